@@ -1,0 +1,15 @@
+#pragma once
+// Warning boxes, OK/Cancel questions and the fatal exits of last resort.
+
+// A warning box with an OK button; returns when it is closed.
+void OS_OkAlertMessage(const char* caption, const char* text);
+// The same with OK and Cancel; returns 1 for OK and 2 for Cancel or a closed box.
+int OS_OkCancelAlertMessage(const char* caption, const char* text);
+
+// Formats the message (at most 1023 characters), shows it in a box titled
+// "OS_Break:" or "OS_Exit:" and ends the process with exit code -1. Nothing is saved.
+[[noreturn]] void OS_BreakMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void OS_ExitMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// End the process with exit code -1 without a box.
+[[noreturn]] void OS_Break();
+[[noreturn]] void OS_Exit();
