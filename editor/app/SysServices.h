@@ -1,0 +1,23 @@
+#pragma once
+// The editor's Sys_ services that every subsystem and the plug-in call. They
+// reach the shell through a small interface that the main frame installs;
+// with none installed (tests, before start-up) console text goes to standard
+// error and requests that need views do nothing.
+
+// What the shell offers the services; the main frame implements it.
+class ISysShell {
+public:
+    virtual ~ISysShell() = default;
+    virtual void AppendConsoleText(const char* text) = 0;
+    // Repaints at once the active child frame's views whose kind is in the mask.
+    virtual void RedrawWindows(int viewKindMask) = 0;
+};
+
+// Installs the shell (null removes it); returns the previous one.
+ISysShell* Sys_SetShell(ISysShell* shell);
+ISysShell* Sys_GetShell();
+
+// Formats into the 16384-byte console buffer and appends the text to the console.
+void Sys_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Masks: -129 every view kind but the texture view, 1 perspective views, 128 the texture view.
+void Sys_RedrawWindows(int viewKindMask);
