@@ -1,0 +1,203 @@
+#pragma once
+// Doubly linked list whose links live in the items, with one built-in cursor.
+// T reaches its links as its own `prev` and `next` members (CLLObject's, or
+// a class's own ones); items are deleted through T's virtual destructor, so an
+// item made by the other module is freed by its own class.
+//
+// Walks: WalkList remembers the successor of the item it hands to the
+// callback, and every unlink keeps that remembered successor valid. So a
+// callback may remove or delete any item (its own through DeleteItem or
+// RemoveItem, or the cursor's through DeleteCurrent) without the walk
+// touching freed memory or skipping an item that is still in the list.
+
+template <class T>
+class CLinkedList {
+public:
+    typedef int (*WalkCallback)(T* item, void* a, void* b);
+
+    // Special GetItem indexes.
+    static constexpr unsigned kHead = 0x20000000u;
+    static constexpr unsigned kTail = 0x40000000u;
+    static constexpr unsigned kCursor = 0x80000000u;
+
+    explicit CLinkedList(bool ownsItems = true) : owns(ownsItems) {}
+    ~CLinkedList()
+    {
+        if (owns)
+            ReleaseList();
+    }
+    CLinkedList(const CLinkedList&) = delete;
+    CLinkedList& operator=(const CLinkedList&) = delete;
+
+    bool AddItem(T* item)
+    {
+        if (!item)
+            return false;
+        item->prev = tail;
+        item->next = nullptr;
+        if (tail)
+            tail->next = item;
+        else
+            head = item;
+        tail = item;
+        cursor = item;
+        return true;
+    }
+
+    // Unlinks item without deleting it; the cursor moves to its successor.
+    // An item that is not linked into this list is refused and the list is
+    // left as it was.
+    bool RemoveItem(T* item)
+    {
+        if (!item) {
+            cursor = nullptr;
+            return false;
+        }
+        if (!head || !IsLinkedHere(item))
+            return false;
+        cursor = item;
+        Unlink(item);
+        return true;
+    }
+
+    // Unlinks and deletes item; false (nothing deleted) when it is not here.
+    bool DeleteItem(T* item)
+    {
+        if (!RemoveItem(item))
+            return false;
+        delete item;
+        return true;
+    }
+
+    T* RemoveCurrent()
+    {
+        if (!head || !cursor)
+            return nullptr;
+        T* item = cursor;
+        Unlink(item);
+        return item;
+    }
+
+    bool DeleteCurrent()
+    {
+        T* item = RemoveCurrent();
+        if (!item)
+            return false;
+        delete item;
+        return true;
+    }
+
+    // Deletes every item, from the tail backwards, whatever the owns flag says.
+    void ReleaseList()
+    {
+        if (!head)
+            return;
+        T* item = tail;
+        head = tail = cursor = nullptr;
+        for (WalkFrame* f = walks; f; f = f->outer)
+            f->next = nullptr;
+        while (item) {
+            T* before = Prev(item);
+            item->prev = item->next = nullptr;
+            delete item;
+            item = before;
+        }
+    }
+
+    T* GetItem(unsigned index)
+    {
+        if (!head)
+            return nullptr;
+        if (index == kHead)
+            return head;
+        if (index == kTail)
+            return tail;
+        if (index == kCursor)
+            return cursor;
+        cursor = head;
+        while (index-- && cursor)
+            cursor = Next(cursor);
+        return cursor;
+    }
+
+    // Calls callback for the items in order. Its result 1 stops the walk, 2
+    // restarts it from the current head, anything else goes on.
+    void WalkList(WalkCallback callback, void* a, void* b)
+    {
+        if (!callback || !head)
+            return;
+        WalkFrame frame{nullptr, walks};
+        walks = &frame;
+        cursor = head;
+        T* item = head;
+        while (item) {
+            frame.next = head ? Next(item) : nullptr;
+            cursor = frame.next;
+            const int result = callback(item, a, b);
+            if (result == 1)
+                break;
+            if (result == 2) {
+                frame.next = head;
+                cursor = head;
+            }
+            item = frame.next;
+        }
+        walks = frame.outer;
+    }
+
+    bool owns;
+    T* head = nullptr;
+    T* tail = nullptr;
+    T* cursor = nullptr;
+
+private:
+    // The successor remembered by a running walk; walks of the same list may
+    // nest, each frame lives on its WalkList call's stack.
+    struct WalkFrame {
+        T* next;
+        WalkFrame* outer;
+    };
+    WalkFrame* walks = nullptr;
+
+    static T* Next(T* item) { return static_cast<T*>(item->next); }
+    static T* Prev(T* item) { return static_cast<T*>(item->prev); }
+
+    // O(1) check that item's links agree with this list's ends and neighbours.
+    bool IsLinkedHere(T* item) const
+    {
+        T* before = Prev(item);
+        T* after = Next(item);
+        if (before ? Next(before) != item : head != item)
+            return false;
+        if (after ? Prev(after) != item : tail != item)
+            return false;
+        return true;
+    }
+
+    // Unlinks c by position; the cursor moves to c's successor.
+    void Unlink(T* c)
+    {
+        T* before = Prev(c);
+        T* after = Next(c);
+        for (WalkFrame* f = walks; f; f = f->outer)
+            if (f->next == c)
+                f->next = after;
+        if (!before && !after) {
+            head = tail = cursor = nullptr;
+        } else if (!after) {
+            tail = before;
+            tail->next = nullptr;
+            cursor = nullptr;
+        } else if (!before) {
+            head = after;
+            head->prev = nullptr;
+            cursor = head;
+        } else {
+            after->prev = c->prev;
+            before->next = c->next;
+            cursor = after;
+        }
+        c->prev = nullptr;
+        c->next = nullptr;
+    }
+};
