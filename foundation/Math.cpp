@@ -158,12 +158,11 @@ void matrix_to_quaternion(quat* out, const mat3x3* mat)
         q[3] = (m[k][j] - m[j][k]) * f;
         q[j] = (m[j][i] + m[i][j]) * f;
         q[k] = (m[k][i] + m[i][k]) * f;
+        // This branch stores the negated quaternion: the same rotation.
+        for (float& c : q)
+            c = -c;
     }
-    // The negated quaternion is the same rotation; this is the stored form.
-    out->x = -q[0];
-    out->y = -q[1];
-    out->z = -q[2];
-    out->w = -q[3];
+    *out = quat(q[0], q[1], q[2], q[3]);
 }
 
 vec3 euler_from_matrix(const mat3x3& mat)

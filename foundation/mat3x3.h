@@ -27,8 +27,8 @@ struct mat3x3 {
     mat4x4 operator*(const mat4x4& b) const;
     mat3x3& operator*=(const mat3x3& b) { mat3x3 r; matrix_mul(&r, this, &b); return *this = r; }
 
-    float* operator[](int i) { return m[i]; }
-    const float* operator[](int i) const { return m[i]; }
+    constexpr float* operator[](int i) { return m[i]; }
+    constexpr const float* operator[](int i) const { return m[i]; }
 
     static const mat3x3 zero;
     static const mat3x3 identity;

@@ -22,8 +22,8 @@ struct mat4x4 : mat4x3 {
     mat4x4& operator*=(const mat4x3& b) { mat4x4 r; matrix_mul(&r, this, &b); return *this = r; }
     mat4x4& operator*=(const mat3x3& b) { mat4x4 r; matrix_mul(&r, this, &b); return *this = r; }
 
-    float* operator[](int i) { return i < 3 ? m[i] : m3; }
-    const float* operator[](int i) const { return i < 3 ? m[i] : m3; }
+    constexpr float* operator[](int i) { return i < 3 ? m[i] : m3; }
+    constexpr const float* operator[](int i) const { return i < 3 ? m[i] : m3; }
 
     static const mat4x4 zero;
     static const mat4x4 identity;
