@@ -1,0 +1,396 @@
+#include "foundation/OSPrefs.h"
+
+#include "foundation/OSMemory.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kMaxLine = 1023;  // characters of a line that are kept
+
+void* Alloc(size_t size) { return OS_AllocAPointerClear_Release(unsigned(size), __FILE__, __LINE__); }
+void Release(void* block) { OS_DeallocAPointer_Release(block, __FILE__, __LINE__); }
+
+bool Fits(size_t n) { return n < std::numeric_limits<unsigned>::max() / 2; }
+
+char* CopyText(const char* text, size_t length)
+{
+    if (!Fits(length))
+        return nullptr;
+    char* block = static_cast<char*>(Alloc(length + 1));
+    std::memcpy(block, text, length);
+    block[length] = 0;
+    return block;
+}
+
+// Links node in before `before` (before the root appends at the end).
+void LinkBefore(OSPrefsNode* before, OSPrefsNode* node)
+{
+    node->next = before;
+    node->prev = before->prev;
+    before->prev->next = node;
+    before->prev = node;
+}
+
+void Unlink(OSPrefsNode* node)
+{
+    node->prev->next = node->next;
+    node->next->prev = node->prev;
+    node->next = node->prev = node;
+}
+
+void FreeNode(OSPrefsNode* node)
+{
+    if (node->kind == kPrefsEntry)
+        Release(static_cast<OSPrefsEntry*>(node)->value);
+    Release(node);
+}
+
+OSPrefsNode* NewRoot()
+{
+    OSPrefsNode* root = static_cast<OSPrefsNode*>(Alloc(sizeof(OSPrefsNode)));
+    root->kind = kPrefsRoot;
+    root->next = root->prev = root;
+    return root;
+}
+
+OSPrefsSection* NewSection(const char* name, size_t length)
+{
+    if (!Fits(length))
+        return nullptr;
+    OSPrefsSection* node = static_cast<OSPrefsSection*>(Alloc(sizeof(OSPrefsSection) + length + 1));
+    node->kind = kPrefsSection;
+    std::memcpy(node->name, name, length);
+    node->name[length] = 0;
+    return node;
+}
+
+OSPrefsRawLine* NewRawLine(const char* text, size_t length)
+{
+    if (!Fits(length))
+        return nullptr;
+    OSPrefsRawLine* node = static_cast<OSPrefsRawLine*>(Alloc(sizeof(OSPrefsRawLine) + length + 1));
+    node->kind = kPrefsRawLine;
+    std::memcpy(node->text, text, length);
+    node->text[length] = 0;
+    return node;
+}
+
+OSPrefsEntry* NewEntry(const char* name, size_t nameLength, const char* value, size_t valueLength)
+{
+    if (!Fits(nameLength))
+        return nullptr;
+    char* valueBlock = CopyText(value, valueLength);
+    if (!valueBlock)
+        return nullptr;
+    OSPrefsEntry* node = static_cast<OSPrefsEntry*>(Alloc(sizeof(OSPrefsEntry) + nameLength + 1));
+    node->kind = kPrefsEntry;
+    node->value = valueBlock;
+    std::memcpy(node->name, name, nameLength);
+    node->name[nameLength] = 0;
+    return node;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Classifies one line (already cut to its kept length) and appends its node.
+void ParseLine(OSPrefsNode* root, const char* line, size_t length)
+{
+    if (length > 0 && line[0] == '[') {
+        const void* close = std::memchr(line + 1, ']', length - 1);
+        if (close) {
+            const size_t nameLength = size_t(static_cast<const char*>(close) - (line + 1));
+            if (OSPrefsSection* node = NewSection(line + 1, nameLength))
+                LinkBefore(root, node);
+            return;
+        }
+    }
+    const bool comment = length > 0 && (line[0] == ';' || line[0] == '=' || (length > 1 && line[0] == '/' && line[1] == '/'));
+    const void* equals = comment ? nullptr : std::memchr(line, '=', length);
+    if (!equals) {
+        if (OSPrefsRawLine* node = NewRawLine(line, length))
+            LinkBefore(root, node);
+        return;
+    }
+    const char* split = static_cast<const char*>(equals);
+    const char* nameStart = line;
+    const char* nameEnd = split;
+    while (nameStart < nameEnd && IsBlank(*nameStart))
+        ++nameStart;
+    while (nameEnd > nameStart && IsBlank(nameEnd[-1]))
+        --nameEnd;
+    if (nameStart == nameEnd)
+        return;  // an entry without a name is dropped
+    const char* valueStart = split + 1;
+    const char* valueEnd = line + length;
+    while (valueStart < valueEnd && IsBlank(*valueStart))
+        ++valueStart;
+    while (valueEnd > valueStart && IsBlank(valueEnd[-1]))
+        --valueEnd;
+    if (OSPrefsEntry* node = NewEntry(nameStart, size_t(nameEnd - nameStart), valueStart, size_t(valueEnd - valueStart)))
+        LinkBefore(root, node);
+}
+
+// A line break inside a stored text would split it into other lines on the
+// next load, so line ends become blanks when written.
+void AppendLineText(std::string& out, const char* text)
+{
+    for (const char* p = text; *p; ++p)
+        out += (*p == '\n' || *p == '\r') ? ' ' : *p;
+}
+
+std::string Format(const OSPrefsNode* root)
+{
+    std::string out;
+    for (const OSPrefsNode* node = root->next; node && node != root; node = node->next) {
+        switch (node->kind) {
+        case kPrefsSection:
+            out += '[';
+            AppendLineText(out, static_cast<const OSPrefsSection*>(node)->name);
+            out += ']';
+            break;
+        case kPrefsEntry: {
+            const OSPrefsEntry* entry = static_cast<const OSPrefsEntry*>(node);
+            AppendLineText(out, entry->name);
+            out += " = ";
+            AppendLineText(out, entry->value ? entry->value : "");
+            break;
+        }
+        case kPrefsRawLine:
+            AppendLineText(out, static_cast<const OSPrefsRawLine*>(node)->text);
+            break;
+        default:
+            continue;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool ReadWholeFile(const char* path, std::string& text)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= std::numeric_limits<unsigned>::max();
+    if (ok) {
+        text.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, &text[got], text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        ok = got == text.size();
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// A symbolic link is written through, as a plain rewrite of it would be.
+std::string TargetOf(const char* path)
+{
+    struct stat st;
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path, nullptr)) {
+            std::string target(real);
+            ::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+// A new, unique file beside target, made with the user's usual permissions.
+int CreateBeside(const std::string& target, std::string& temp)
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The text goes into a new file in the target's folder, which then replaces
+// the target in one rename: the old file stays whole until the new one is.
+int ReplaceFile(const char* path, const std::string& text)
+{
+    const std::string target = TargetOf(path);
+    std::string temp;
+    const int fd = CreateBeside(target, temp);
+    if (fd < 0)
+        return 1;
+    bool ok = true;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0)
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+bool SameName(const char* a, const char* b) { return ::strcasecmp(a, b) == 0; }
+
+OSPrefsSection* FirstSectionNamed(OSPrefsNode* root, const char* name)
+{
+    for (OSPrefsNode* node = root->next; node != root; node = node->next)
+        if (node->kind == kPrefsSection && SameName(static_cast<OSPrefsSection*>(node)->name, name))
+            return static_cast<OSPrefsSection*>(node);
+    return nullptr;
+}
+
+// The node before which the section's run ends: the next section or the root.
+OSPrefsNode* EndOfRun(OSPrefsNode* section)
+{
+    OSPrefsNode* node = section->next;
+    while (node->kind == kPrefsEntry || node->kind == kPrefsRawLine)
+        node = node->next;
+    return node;
+}
+
+}  // namespace
+
+OSPrefsNode* OS_PrefsParse(const char* text, unsigned length)
+{
+    OSPrefsNode* root = NewRoot();
+    if (!text)
+        return root;
+    size_t pos = 0;
+    while (pos < length) {
+        size_t end = pos;
+        while (end < length && text[end] != '\n' && text[end] != '\r' && text[end] != 0)
+            ++end;
+        ParseLine(root, text + pos, end - pos < kMaxLine ? end - pos : kMaxLine);
+        if (end < length && text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')
+            ++end;
+        pos = end + 1;
+    }
+    return root;
+}
+
+OSPrefsNode* OS_PrefsLoad(const char* path)
+{
+    std::string text;
+    if (!path || !ReadWholeFile(path, text))
+        return NewRoot();
+    return OS_PrefsParse(text.data(), unsigned(text.size()));
+}
+
+void OS_PrefsFree(OSPrefsNode* root)
+{
+    if (!root)
+        return;
+    OSPrefsNode* node = root->next;
+    while (node && node != root) {
+        OSPrefsNode* next = node->next;
+        FreeNode(node);
+        node = next;
+    }
+    Release(root);
+}
+
+int OS_PrefsSave(const OSPrefsNode* root, const char* path)
+{
+    if (!root || !path || !*path)
+        return 1;
+    return ReplaceFile(path, Format(root));
+}
+
+OSPrefsSection* OS_PrefsFindSection(OSPrefsNode* root, const char* name)
+{
+    if (!root || !name)
+        return nullptr;
+    if (OSPrefsSection* found = FirstSectionNamed(root, name))
+        return found;
+    OSPrefsSection* node = NewSection(name, std::strlen(name));
+    if (node)
+        LinkBefore(root, node);
+    return node;
+}
+
+void OS_PrefsDeleteSection(OSPrefsNode* root, const char* name)
+{
+    if (!root || !name)
+        return;
+    OSPrefsSection* section = FirstSectionNamed(root, name);
+    if (!section)
+        return;
+    OSPrefsNode* end = EndOfRun(section);
+    OSPrefsNode* node = section;
+    while (node != end) {
+        OSPrefsNode* next = node->next;
+        Unlink(node);
+        FreeNode(node);
+        node = next;
+    }
+}
+
+OSPrefsEntry* OS_PrefsFindEntry(OSPrefsNode* section, const char* name)
+{
+    if (!section || !name)
+        return nullptr;
+    for (OSPrefsNode* node = section->next; node->kind == kPrefsEntry || node->kind == kPrefsRawLine; node = node->next)
+        if (node->kind == kPrefsEntry && SameName(static_cast<OSPrefsEntry*>(node)->name, name))
+            return static_cast<OSPrefsEntry*>(node);
+    return nullptr;
+}
+
+void OS_PrefsSetEntryValue(OSPrefsEntry* entry, const char* value)
+{
+    if (!entry)
+        return;
+    if (!value)
+        value = "";
+    char* block = CopyText(value, std::strlen(value));
+    if (!block)
+        return;
+    Release(entry->value);
+    entry->value = block;
+}
+
+OSPrefsEntry* OS_PrefsAddEntry(OSPrefsNode* section, const char* name, const char* value)
+{
+    if (!section || !name || !*name)
+        return nullptr;
+    if (!value)
+        value = "";
+    OSPrefsEntry* entry = NewEntry(name, std::strlen(name), value, std::strlen(value));
+    if (entry)
+        LinkBefore(EndOfRun(section), entry);
+    return entry;
+}
