@@ -1,0 +1,48 @@
+#include "plugin/quake/CPakFile.h"
+
+#include "plugin/quake/CTexFile.h"
+
+bool CPakFile::Open(const char* path)
+{
+    m_path = path;
+    if (m_file.IsOpen())
+        m_file.Close();
+    return m_file.Open(path, CFile::modeRead);
+}
+
+void CPakFile::InstallReaders(ReadSizeFn size, ReadPixelsFn pixels, FreePixelsFn free)
+{
+    m_readSize = size;
+    m_readPixels = pixels;
+    m_freePixels = free;
+}
+
+bool CPakFile::ReadInfo(CTexture*, int i, int* width, int* height, int* bytesPerTexel)
+{
+    if (!m_readSize)
+        return false;
+    CTexFile* reader = OpenEntry(i);
+    if (!reader)
+        return false;
+    bool ok = m_readSize(reader, width, height, bytesPerTexel);
+    CloseEntry(reader);
+    return ok;
+}
+
+bool CPakFile::ReadPixels(CTexture*, int i, unsigned char** pixels, int* width, int* height, int* bytesPerTexel)
+{
+    if (!m_readPixels)
+        return false;
+    CTexFile* reader = OpenEntry(i);
+    if (!reader)
+        return false;
+    bool ok = m_readPixels(reader, pixels, width, height, bytesPerTexel);
+    CloseEntry(reader);
+    return ok;
+}
+
+void CPakFile::FreePixels(CTexture*, unsigned char* pixels)
+{
+    if (pixels && m_freePixels)
+        m_freePixels(pixels);
+}
