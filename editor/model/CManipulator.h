@@ -1,0 +1,33 @@
+#pragma once
+// Base of the handles drawn in the map views. The document keeps selected and
+// unselected handles in two lists; the holder is the list that has it now.
+#include "editor/model/CPickObject.h"
+#include "foundation/CLLObject.h"
+#include "foundation/CLinkedList.h"
+
+class CManipulator : public CPickObject, public CLLObject {
+public:
+    CManipulator() = default;
+    // A copy keeps parent, view flags, selected flag and holder and starts
+    // unlinked (the list part never copies membership).
+    CManipulator(const CManipulator& src) = default;
+    CManipulator& operator=(const CManipulator&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void* operator new[](std::size_t size);
+    static void operator delete(void* block) noexcept;
+    static void operator delete[](void* block) noexcept;
+
+    ~CManipulator() override;
+    // slot 9: draws the handle in the given view; the base draws nothing.
+    virtual void OnDraw(CMapView* view);
+
+    bool IsSelected() const { return m_selected; }
+    void SetSelected(bool selected) { m_selected = selected; }
+    CLinkedList<CManipulator>* GetHolder() const { return m_holder; }
+    void SetHolder(CLinkedList<CManipulator>* holder) { m_holder = holder; }
+
+protected:
+    bool m_selected = false;
+    CLinkedList<CManipulator>* m_holder = nullptr;
+};

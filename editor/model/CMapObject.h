@@ -1,0 +1,150 @@
+#pragma once
+// Base of every object stored in a map (entities in the editor, brushes in the
+// plug-in). It carries the object's identity, name, group and owner links,
+// selection and visibility state and the track-animation snapshot, and
+// declares the operations through which the document, the views and the
+// native file handle objects without knowing their classes.
+#include "editor/model/CPickObject.h"
+#include "foundation/CLLObject.h"
+#include "foundation/CLinkedList.h"
+#include "foundation/CString.h"
+#include "foundation/Math.h"
+
+class CFile;
+class CObjProp;
+class CObjectGroup;
+class CObjectFilter;
+class CRenderMesh;
+class CEntity;
+
+// Opaque handle of an item of the object and group tree.
+struct OrvexTreeItem;
+typedef OrvexTreeItem* HTREEITEM;
+
+class CMapObject : public CPickObject, public CLLObject {
+public:
+    // Class ids used by the file and the object factories.
+    enum ObjectClass { kClassBrush = 1, kClassEntity = 2 };
+    // Answers of GetFilterState.
+    enum FilterState { kFilterKeep = 0, kFilterHide = 1, kFilterShow = 2 };
+
+    CMapObject() = default;
+    // Copies parent, view flags, visibility and group UID only: the copy has
+    // no identity, name, owner, tree item, holder or snapshot of its own.
+    CMapObject(const CMapObject& src);
+    // Assignment would share the owned snapshot and name.
+    CMapObject& operator=(const CMapObject&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void* operator new[](std::size_t size);
+    static void operator delete(void* block) noexcept;
+    static void operator delete[](void* block) noexcept;
+
+    // slot 0: deletes the snapshot; the holder list unlinks the object first.
+    ~CMapObject() override;
+    // slots 1-8
+    bool OnSelect(COrvexDoc* doc, CPickObject* pick) override;
+    bool OnDeselect(COrvexDoc* doc, CPickObject* pick) override;
+    // (OnMouseDown .. OnPopupMenu keep the pick object's defaults)
+    // slot 9
+    virtual void UpdateOwnerContents(COrvexDoc* doc);
+    // slot 10
+    virtual bool IsSelected();
+    // slots 11-13
+    virtual void GetWorldMinsMaxs(vec3* mins, vec3* maxs) = 0;
+    virtual void GetObjectMinsMaxs(vec3* mins, vec3* maxs) = 0;
+    virtual vec3 GetObjectWorldPos() = 0;
+    // slots 14-17
+    virtual void SetObjectWorldPos(const vec3& pos, COrvexDoc* doc);
+    virtual void SetObjectTransform(const mat3x3& m, COrvexDoc* doc);
+    virtual void Nudge(const vec3& delta, COrvexDoc* doc);
+    virtual void ScaleObject(const vec3& scale, const vec3& origin, const vec3& boundA, const vec3& boundB,
+                             const vec3& newMins, const vec3& newMaxs, COrvexDoc* doc);
+    // slots 18-21
+    virtual const char* GetName();
+    virtual void SetName(const char* name);
+    virtual void SetShaderName(const char* name, COrvexDoc* doc);
+    virtual void RepaintShader(const char* name, COrvexDoc* doc);
+    // slots 22-23: the base record; subclasses write and read theirs after it.
+    virtual bool WriteToFile(CFile* file, COrvexDoc* doc, int version);
+    virtual bool ReadFromFile(CFile* file, COrvexDoc* doc, int version);
+    // slots 24-25
+    virtual CLinkedList<CObjProp>* GetPropList(COrvexDoc* doc);
+    virtual void SetPropA(COrvexDoc* doc, CObjProp* prop);
+    // slots 26-29
+    virtual void OnAddToMap(COrvexDoc* doc);
+    virtual void OnRemoveFromMap(COrvexDoc* doc);
+    virtual void OnAddToSelection(COrvexDoc* doc);
+    virtual void OnSetVisible(bool visible, COrvexDoc* doc);
+    // slots 30-33
+    virtual int GetClass() = 0;
+    virtual int GetSubClass();
+    virtual CMapObject* Clone() = 0;
+    virtual void CopyState(CMapObject* src, COrvexDoc* doc);
+    // slots 34-35
+    virtual int GetNumRenderMeshes(CMapView* view);
+    virtual CRenderMesh* GetRenderMesh(int index, CMapView* view);
+    // slots 36-45
+    virtual const char* GetRootName();
+    virtual void SelectByShader(const char* name, COrvexDoc* doc);
+    virtual void FlipObject(const vec3& point, const vec3& normal);
+    virtual bool CanAddToTree();
+    virtual void SnapToGrid(float grid, bool x, bool y, bool z);
+    virtual void OnConnectToEntDefs(COrvexDoc* doc);
+    virtual bool CheckObject(CString& message, COrvexDoc* doc);
+    virtual int GetFilterState(COrvexDoc* doc, CObjectFilter* filter);
+    virtual void OnAnimationMode(COrvexDoc* doc, bool on);
+    virtual int GetObjectTypeBits();
+
+    int GetUID() const { return m_uid; }
+    void SetUID(int uid) { m_uid = uid; }
+    int GetGroupUID() const { return m_groupUID; }
+    void SetGroupUID(int uid) { m_groupUID = uid; }
+    int GetOwnerUID() const { return m_ownerUID; }
+    void SetOwnerUID(int uid) { m_ownerUID = uid; }
+    HTREEITEM GetTreeItem() const { return m_treeItem; }
+    void SetTreeItem(HTREEITEM item) { m_treeItem = item; }
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(COrvexDoc* doc, bool visible);
+    bool IsAttached() const { return m_attached; }
+    void SetEntOwnerCall(bool on) { m_entOwnerCall = on; }
+    void SetEntGroupCall(bool on) { m_entGroupCall = on; }
+    bool GetEntOwnerCall() const { return m_entOwnerCall; }
+    bool GetEntGroupCall() const { return m_entGroupCall; }
+    CObjectGroup* GetGroup(COrvexDoc* doc);
+    CEntity* GetOwner(COrvexDoc* doc);
+
+    // The document's list bookkeeping: the list that holds the object and
+    // whether that is the selection list.
+    CLinkedList<CMapObject>* GetHolder() const { return m_holder; }
+    void SetHolder(CLinkedList<CMapObject>* holder) { m_holder = holder; }
+    void SetSelected(bool selected) { m_selected = selected; }
+
+    // Track animation: a pose is applied on top of the content saved when the
+    // mode was entered, and leaving the mode restores that content.
+    bool IsInAnimationMode() const { return m_inAnimMode; }
+    void SetInAnimationMode(COrvexDoc* doc, bool on);
+    void RestoreAnimTransform(COrvexDoc* doc);
+    void SetAnimTransform(COrvexDoc* doc, const vec3& position, const vec3& angles);
+    void GetAnimAngles(vec3* out) const;
+    CMapObject* GetAnimSnapshot() const { return m_snapshot; }
+
+protected:
+    // slot 46: restores the content of src, an object of the same class.
+    virtual void CopyObject(CMapObject* src, COrvexDoc* doc);
+
+    int m_uid = -1;
+    int m_groupUID = -1;
+    int m_ownerUID = -1;
+    CString m_name;
+    HTREEITEM m_treeItem = nullptr;
+    CLinkedList<CMapObject>* m_holder = nullptr;
+    bool m_selected = false;
+    bool m_visible = true;
+    bool m_attached = false;
+    bool m_entOwnerCall = false;
+    bool m_entGroupCall = false;
+    vec3 m_animAngles;
+    bool m_inAnimMode = false;
+    CMapObject* m_snapshot = nullptr;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// A rotation held three ways at once (quaternion, matrix, Euler angles in
+// degrees) with the rotated axes; used for view cameras and track animation.
+#include "foundation/Math.h"
+
+class COrientation {
+public:
+    // Starts as the identity rotation, so that an orientation written before
+    // its first change holds defined values.
+    COrientation();
+    COrientation(const COrientation&) = default;
+    COrientation& operator=(const COrientation&) = default;
+    virtual ~COrientation();
+
+    // Stores q and its matrix; the angles become the matrix's Euler angles in
+    // radians (about Y, about Z, about X), unlike set_angles' degrees.
+    void set_q(const quat& q);
+    // a in degrees about X, Y and Z; each brought once into 0 to 360.
+    void set_angles(const vec3& a);
+    // The axes: the matrix applied to the unit axes.
+    void make_vecs();
+
+    quat m_rotation;
+    mat3x3 m_matrix;
+    vec3 m_angles;
+    vec3 m_yAxis;
+    vec3 m_zAxis;
+    vec3 m_xAxis;
+    vec3 m_angleOffset;
+    vec3 m_rawAngles;
+};
