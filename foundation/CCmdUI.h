@@ -26,14 +26,10 @@ public:
     int GetCheck() const { return m_check; }
     bool WasTextSet() const { return m_textSet; }
     const CString& GetText() const { return m_text; }
-    // Whether any handler answered the request.
-    bool WasHandled() const { return m_handled; }
-    void SetHandled(bool on) { m_handled = on; }
 
 private:
     bool m_enabled = true;
     int m_check = 0;
     bool m_textSet = false;
-    bool m_handled = false;
     CString m_text;
 };

@@ -44,6 +44,12 @@ public:
     // Updates menu each time before it is shown.
     void UpdateOnShow(QMenu* menu);
 
+    // While suspended, triggered actions do not execute (a popup shown to
+    // answer the chosen id rather than run it).
+    void Suspend() { ++m_suspended; }
+    void Resume() { --m_suspended; }
+
 private:
     Route m_route;
+    int m_suspended = 0;
 };
