@@ -1,0 +1,9 @@
+#include "editor/model/CManipulator.h"
+
+#include "editor/model/SdkAllocation.h"
+
+ORVEX_SDK_ALLOCATION(CManipulator)
+
+CManipulator::~CManipulator() = default;
+
+void CManipulator::OnDraw(CMapView*) {}
