@@ -1,6 +1,8 @@
 #include "foundation/OSPrefs.h"
 
+#include "foundation/OSFiles.h"
 #include "foundation/OSMemory.h"
+#include "foundation/OSPaths.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -176,30 +178,6 @@ std::string Format(const OSPrefsNode* root)
     return out;
 }
 
-bool ReadWholeFile(const char* path, std::string& text)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= std::numeric_limits<unsigned>::max();
-    if (ok) {
-        text.resize(size_t(st.st_size));
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, &text[got], text.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        ok = got == text.size();
-    }
-    ::close(fd);
-    return ok;
-}
-
 bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
@@ -305,10 +283,11 @@ OSPrefsNode* OS_PrefsParse(const char* text, unsigned length)
 
 OSPrefsNode* OS_PrefsLoad(const char* path)
 {
-    std::string text;
-    if (!path || !ReadWholeFile(path, text))
-        return NewRoot();
-    return OS_PrefsParse(text.data(), unsigned(text.size()));
+    unsigned length = 0;
+    void* text = path ? OS_LoadFile(path, &length) : nullptr;
+    OSPrefsNode* root = OS_PrefsParse(static_cast<const char*>(text), text ? length : 0);
+    OS_DeallocAPointer_Release(text, __FILE__, __LINE__);
+    return root;
 }
 
 void OS_PrefsFree(OSPrefsNode* root)
@@ -328,7 +307,10 @@ int OS_PrefsSave(const OSPrefsNode* root, const char* path)
 {
     if (!root || !path || !*path)
         return 1;
-    return ReplaceFile(path, Format(root));
+    const std::string native = OS_ResolveNativeCase(OS_PathToNativeString(path));
+    if (native.empty())
+        return 1;
+    return ReplaceFile(native.c_str(), Format(root));
 }
 
 OSPrefsSection* OS_PrefsFindSection(OSPrefsNode* root, const char* name)

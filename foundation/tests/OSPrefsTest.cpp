@@ -1,5 +1,7 @@
 #include "foundation/OSPrefs.h"
 
+#include "foundation/OSPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +58,9 @@ std::string ReadFile(const std::string& path)
     return ss.str();
 }
 
+// The prefixed form of a native path, as the prefs services take it.
+std::string P(const std::string& native) { return OS_NativeToPathString(native.c_str()); }
+
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
@@ -90,7 +95,7 @@ protected:
     std::string Saved(const std::string& text)
     {
         Doc doc(text);
-        EXPECT_EQ(OS_PrefsSave(doc.root, path.c_str()), 0);
+        EXPECT_EQ(OS_PrefsSave(doc.root, P(path).c_str()), 0);
         return ReadFile(path);
     }
 
@@ -189,8 +194,8 @@ TEST_F(OSPrefsFiles, RoundTripKeepsCommentsAndOrder)
         "   = dropped\r\n"
         "free text";
     WriteFile(path, text);
-    Doc doc(OS_PrefsLoad(path.c_str()));
-    ASSERT_EQ(OS_PrefsSave(doc.root, path.c_str()), 0);
+    Doc doc(OS_PrefsLoad(P(path).c_str()));
+    ASSERT_EQ(OS_PrefsSave(doc.root, P(path).c_str()), 0);
     EXPECT_EQ(ReadFile(path),
               "; Orvex plug-in settings\n"
               "\n"
@@ -204,8 +209,8 @@ TEST_F(OSPrefsFiles, RoundTripKeepsCommentsAndOrder)
               "free text\n");
     // A second round changes nothing.
     const std::string once = ReadFile(path);
-    Doc again(OS_PrefsLoad(path.c_str()));
-    ASSERT_EQ(OS_PrefsSave(again.root, path.c_str()), 0);
+    Doc again(OS_PrefsLoad(P(path).c_str()));
+    ASSERT_EQ(OS_PrefsSave(again.root, P(path).c_str()), 0);
     EXPECT_EQ(ReadFile(path), once);
     EXPECT_EQ(DirEntries(), Lines{"plugins.ini"}) << "no temporary file is left";
 }
@@ -215,7 +220,7 @@ TEST_F(OSPrefsFiles, UnreadableFilesGiveEmptyDocuments)
     WriteFile(dir + "/empty.ini", "");
     mkdir((dir + "/folder.ini").c_str(), 0755);
     for (const std::string& p : {dir + "/missing.ini", dir + "/empty.ini", dir + "/folder.ini"}) {
-        Doc doc(OS_PrefsLoad(p.c_str()));
+        Doc doc(OS_PrefsLoad(P(p).c_str()));
         ASSERT_NE(doc.root, nullptr) << p;
         EXPECT_TRUE(Describe(doc.root).empty()) << p;
     }
@@ -249,7 +254,7 @@ TEST_F(OSPrefsFiles, SectionsFoundCreatedAndDeleted)
     // Delete and re-create moves the section to the end, as after a configuration.
     OS_PrefsDeleteSection(doc.root, "Quake2");
     OS_PrefsFindSection(doc.root, "Quake2");
-    ASSERT_EQ(OS_PrefsSave(doc.root, path.c_str()), 0);
+    ASSERT_EQ(OS_PrefsSave(doc.root, P(path).c_str()), 0);
     EXPECT_EQ(ReadFile(path), "top comment\n[Quake2]\n");
 }
 
@@ -283,9 +288,9 @@ TEST_F(OSPrefsFiles, LineBreaksInsideTextsCannotSplitLines)
     Doc doc(OS_PrefsParse("", 0));
     OSPrefsSection* s = OS_PrefsFindSection(doc.root, "Quake");
     OS_PrefsAddEntry(s, "EXECmdLine", "\"-game x\n[Quake2]\nEXEPath = evil\r\"");
-    ASSERT_EQ(OS_PrefsSave(doc.root, path.c_str()), 0);
+    ASSERT_EQ(OS_PrefsSave(doc.root, P(path).c_str()), 0);
     EXPECT_EQ(ReadFile(path), "[Quake]\nEXECmdLine = \"-game x [Quake2] EXEPath = evil \"\n");
-    Doc back(OS_PrefsLoad(path.c_str()));
+    Doc back(OS_PrefsLoad(P(path).c_str()));
     EXPECT_EQ(Describe(back.root), (Lines{"S:Quake", "E:EXECmdLine=\"-game x [Quake2] EXEPath = evil \""}));
 }
 
@@ -307,7 +312,7 @@ TEST_F(OSPrefsFiles, FailedSaveLeavesTheOldFile)
     rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = OS_PrefsSave(doc.root, path.c_str());
+    const int result = OS_PrefsSave(doc.root, P(path).c_str());
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &previous, nullptr);
 
@@ -318,10 +323,10 @@ TEST_F(OSPrefsFiles, FailedSaveLeavesTheOldFile)
     // Target that cannot be replaced, and a folder that does not exist.
     const std::string folderTarget = dir + "/folder";
     mkdir(folderTarget.c_str(), 0755);
-    EXPECT_NE(OS_PrefsSave(doc.root, folderTarget.c_str()), 0);
-    EXPECT_NE(OS_PrefsSave(doc.root, (dir + "/no/such/plugins.ini").c_str()), 0);
+    EXPECT_NE(OS_PrefsSave(doc.root, P(folderTarget).c_str()), 0);
+    EXPECT_NE(OS_PrefsSave(doc.root, P((dir + "/no/such/plugins.ini")).c_str()), 0);
     EXPECT_NE(OS_PrefsSave(doc.root, ""), 0);
-    EXPECT_NE(OS_PrefsSave(nullptr, path.c_str()), 0);
+    EXPECT_NE(OS_PrefsSave(nullptr, P(path).c_str()), 0);
     EXPECT_EQ(DirEntries(), (Lines{"folder", "plugins.ini"}));
     EXPECT_EQ(ReadFile(path), old);
 }
@@ -338,8 +343,23 @@ TEST_F(OSPrefsFiles, ReplacementKeepsPermissionsAndLinks)
     const std::string link = dir + "/link.ini";
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
     Doc doc("b = 3");
-    ASSERT_EQ(OS_PrefsSave(doc.root, link.c_str()), 0);
+    ASSERT_EQ(OS_PrefsSave(doc.root, P(link).c_str()), 0);
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadFile(path), "b = 3\n");
+}
+
+TEST_F(OSPrefsFiles, PrefixedPathOfTheStartFolder)
+{
+    const char* before = OS_GetPrefix(OS_PREFIX_START);
+    const std::string saved = before ? before : "";
+    ASSERT_EQ(OS_SetPrefix(OS_PREFIX_START, P(dir).c_str()), 0);
+
+    Doc doc("[Quake]\nGameDir = \"id1\"");
+    EXPECT_EQ(OS_PrefsSave(doc.root, "9:plugins.ini"), 0);
+    EXPECT_EQ(ReadFile(path), "[Quake]\nGameDir = \"id1\"\n");
+    Doc back(OS_PrefsLoad("9:plugins.ini"));
+    EXPECT_EQ(Describe(back.root), (Lines{"S:Quake", "E:GameDir=\"id1\""}));
+
+    OS_SetPrefix(OS_PREFIX_START, saved.empty() ? nullptr : saved.c_str());
 }
