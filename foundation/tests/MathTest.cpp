@@ -271,6 +271,8 @@ TEST(MathTransforms, ConversionsAndInPlaceViews)
     EXPECT_EQ(F[2][3], -1.0f);
     EXPECT_EQ(F[3][3], 1.0f);
     EXPECT_EQ(F[3][0], 0.0f);
+    // Sixteen contiguous floats, as GL takes a matrix.
+    EXPECT_EQ(reinterpret_cast<const char*>(&F[3][0]) - reinterpret_cast<const char*>(&F[0][0]), 48);
 
     // Taking the linear part by value drops the translation.
     mat3x3 linear = M;
