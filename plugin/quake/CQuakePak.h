@@ -1,0 +1,89 @@
+#pragma once
+// The Quake texture source: a PACK archive, whose textures are the miptex
+// lumps of the ".bsp" maps inside it, or a WAD2 texture file. Listing reads
+// only directories and miptex headers; a texture's pixels are read from its
+// own lump when it is decoded.
+#include "plugin/quake/CPakFile.h"
+#include "plugin/quake/CQuakePakBase.h"
+#include "plugin/quake/CTexFile.h"
+
+#include <cstdint>
+#include <vector>
+
+class CQuakePak : public CPakFile, public CQuakePakBase {
+public:
+    // Reads the archive file inside one entry's bytes. Positions are archive
+    // positions; the reader ends at the entry's end and never starts before it,
+    // so a texture's reader can only read its own lump.
+    class CTexFileAdapter : public CTexFile {
+    public:
+        explicit CTexFileAdapter(CFile* file) : m_file(file) {}
+        void SetWindow(uint64_t first, uint64_t end);
+        uint64_t Seek(int64_t offset, int origin) override;
+        unsigned Read(void* buffer, unsigned count) override;
+        uint64_t GetLength() override { return m_end; }
+        uint64_t GetPosition() override { return m_file->GetPosition(); }
+
+    private:
+        CFile* m_file;
+        uint64_t m_first = 0;
+        uint64_t m_end = 0;
+    };
+
+    struct Entry {
+        CString name;
+        CString displayName;
+        int position = 0; // of the stored miptex in the archive
+        int size = 0;     // bytes of the stored miptex
+    };
+
+    // A PACK directory record.
+    struct PackItem {
+        CString name;
+        int32_t position = 0;
+        int32_t length = 0;
+    };
+
+    CQuakePak();
+    ~CQuakePak() override = default;
+    CQuakePak(const CQuakePak&) = delete;
+    CQuakePak& operator=(const CQuakePak&) = delete;
+
+    bool Open(const char* path) override;
+    bool Resolve(const std::vector<CTextureFactory*>&) override { return true; }
+    int GetCount() override { return int(m_entries.size()); }
+    CShader* NewTexture(int i) override;
+    CTexFile* OpenEntry(int i) override;
+    int GetEntrySize(int i) override;
+    void CloseEntry(CTexFile*) override {}
+    virtual void SeekEntry(int i);
+
+    bool IsWad() const { return m_wad; }
+    const std::vector<Entry>& GetEntries() const { return m_entries; }
+    const Entry* GetEntry(int i) const;
+
+    // The size and pixel readers of Quake miptex textures (palette 1005).
+    static bool ReadMiptexSize(CTexFile* reader, int* width, int* height, int* bytesPerTexel);
+    static bool ReadMiptexPixels(CTexFile* reader, unsigned char** pixels, int* width, int* height,
+                                 int* bytesPerTexel);
+    static void FreeMiptexPixels(unsigned char* pixels);
+
+protected:
+    // Reads the 12-byte header's identifier into ident (4 bytes); false on a short read.
+    bool ReadIdentifier(char ident[4]);
+    // Reads the PACK directory after the identifier; false (with a reason) when it lies.
+    bool ReadPackDirectory(std::vector<PackItem>* items, CString* reason);
+    // Appends a texture unless it is a later animation frame; the name is lower-cased.
+    void AddEntry(const CString& rawName, int64_t position, int64_t size);
+    void ReportSkippedTexture(const CString& name, const char* reason);
+    bool Fail(const char* reason);
+
+    bool m_wad = false;
+    std::vector<Entry> m_entries;
+    CTexFileAdapter m_reader;
+
+private:
+    bool OpenWad(CString* reason);
+    bool OpenPack(CString* reason);
+    bool ReadBspTextures(const PackItem& bsp, CString* reason);
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The WAD2 file that a Quake compile export writes next to the map, holding
+// the stored miptex of every Quake texture the map's faces use, so that the
+// compile tools find them. The map exporter walks the faces and hands each
+// one here; the lumps are the sources' bytes copied unchanged.
+#include "foundation/CFile.h"
+#include "foundation/CString.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class CShader;
+
+class CQuakeWadExport {
+public:
+    // Receives the lines meant for the document's compile window.
+    using CompileWindow = std::function<void(const char* text)>;
+
+    explicit CQuakeWadExport(CompileWindow compileWindow);
+
+    // The map path with its extension replaced by "wad".
+    static CString WadPathForMap(const char* mapPath);
+
+    // Creates the WAD and writes its placeholder header; false (with
+    // "error opening wad file!") when the file cannot be created.
+    bool Begin(const char* mapPath);
+    // One face: its texture name and shader. A name is handled once; only
+    // Quake textures give a lump, named with the first 16 characters.
+    void AddFace(const char* textureName, CShader* shader);
+    // Writes the directory and the header, closes the file and forgets the
+    // names; false when anything could not be written.
+    bool Finish();
+
+    const CString& GetWadPath() const { return m_wadPath; }
+    int GetLumpCount() const { return int(m_lumps.size()); }
+
+private:
+    struct Lump {
+        uint32_t position;
+        uint32_t size;
+        CString name;
+    };
+
+    CompileWindow m_compileWindow;
+    CString m_wadPath;
+    CDiskFile m_file;
+    std::set<std::string> m_seenNames;
+    std::vector<Lump> m_lumps;
+    bool m_writeFailed = false;
+};
