@@ -1,0 +1,50 @@
+#pragma once
+// One started program, in a process group of its own so that ending it also
+// ends whatever it started. Programs start from an argument vector, never
+// through a shell. The object reaps what it started: destroying it while the
+// program runs ends the group first.
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class CChildProcess {
+public:
+    CChildProcess() = default;
+    ~CChildProcess();
+    CChildProcess(CChildProcess&& other) noexcept;
+    CChildProcess& operator=(CChildProcess&& other) noexcept;
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Starts program with args (args[0] is the name the program sees) in
+    // directory (null or empty: the editor's). A program without '/' is looked
+    // up in PATH; a relative one with '/' is taken from the editor's folder.
+    // stdoutFd -1 keeps the editor's standard output. Every other descriptor
+    // but the standard three stays closed in the program. 0 when it started,
+    // else the errno of the failure.
+    int Start(const std::string& program, const std::vector<std::string>& args, const char* directory,
+              int stdoutFd = -1);
+
+    bool IsStarted() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+
+    // True once the program has ended (it is reaped then); never blocks.
+    bool HasEnded();
+    // Blocks until the program ends.
+    void Wait();
+    // Its exit code, or 128 + the signal that ended it; -1 while unknown.
+    int ExitStatus() const { return m_exitStatus; }
+
+    // Asks the whole group to end (SIGTERM), gives the program up to grace to
+    // do so, then kills what is left of the group (SIGKILL) and reaps.
+    void EndGroup(std::chrono::milliseconds grace);
+
+private:
+    bool LeaderHasExited(bool reap);
+    void Reaped(int status);
+
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_exitStatus = -1;
+};

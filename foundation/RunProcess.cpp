@@ -1,0 +1,269 @@
+#include "foundation/RunProcess.h"
+
+#include "foundation/CCaptureFolder.h"
+#include "foundation/CChildProcess.h"
+#include "foundation/CPromptService.h"
+#include "foundation/SplitCommandLine.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+std::atomic<int> sysTempFileCounter{0};
+
+namespace {
+
+std::atomic<CompileWindowWriter> g_compileWindowWriter{nullptr};
+
+// How long the output file is left alone while the tool prints nothing.
+constexpr auto kPollInterval = std::chrono::milliseconds(500);
+// How long an aborted tool gets to end on SIGTERM before the group is killed.
+constexpr auto kEndGrace = std::chrono::milliseconds(1000);
+constexpr size_t kChunkBytes = 255;
+
+struct Invocation {
+    std::string program;
+    std::vector<std::string> args;
+    std::string directory;
+};
+
+// Paths joined Windows-style by game code still name the same native file.
+std::string NativePath(const char* path)
+{
+    std::string p = path ? path : "";
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+// 0, or the errno that a start with nothing to run reports.
+int BuildInvocation(const char* exe, const char* commandLine, const char* directory, Invocation& out)
+{
+    out.args = SplitCommandLine(commandLine);
+    if (exe && *exe) {
+        out.program = NativePath(exe);
+        if (out.args.empty()) out.args.push_back(exe);
+    } else {
+        if (out.args.empty()) return ENOENT;
+        out.program = NativePath(out.args[0].c_str());
+    }
+    out.directory = NativePath(directory);
+    return 0;
+}
+
+int StartInvocation(const Invocation& inv, CChildProcess& child, int stdoutFd)
+{
+    return child.Start(inv.program, inv.args, inv.directory.c_str(), stdoutFd);
+}
+
+void ShowSystemError(int error)
+{
+    char buffer[256];
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    OS_Prompt("Error!", text, PromptButtons::Ok, PromptIcon::Error);
+}
+
+bool Aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
+
+void SleepUnlessAborted(const std::atomic<bool>* abort)
+{
+    auto until = std::chrono::steady_clock::now() + kPollInterval;
+    while (!Aborted(abort) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The capture file: created new and private, never through a link, with one
+// descriptor the tool writes and one the runner reads; gone when this is.
+class CaptureFile {
+public:
+    ~CaptureFile()
+    {
+        CloseWriteEnd();
+        if (m_readFd >= 0) close(m_readFd);
+        if (m_created) unlink(m_path.c_str());
+    }
+
+    bool Open(const std::string& path)
+    {
+        if (path.empty()) return false;
+        m_path = path;
+        m_writeFd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_writeFd < 0) return false;
+        m_created = true;
+        m_readFd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        return m_readFd >= 0;
+    }
+
+    int WriteFd() const { return m_writeFd; }
+    void CloseWriteEnd()
+    {
+        if (m_writeFd >= 0) close(m_writeFd);
+        m_writeFd = -1;
+    }
+
+    // Bytes read, 0 at the current end, -1 on a failed read.
+    ssize_t Read(char* buffer, size_t size)
+    {
+        for (;;) {
+            ssize_t got = read(m_readFd, buffer, size);
+            if (got >= 0 || errno != EINTR) return got;
+        }
+    }
+
+    // Where the file ends now; what a finished tool wrote is up to here.
+    off_t Size() const
+    {
+        struct stat st;
+        return fstat(m_readFd, &st) == 0 ? st.st_size : 0;
+    }
+    off_t Offset() const { return lseek(m_readFd, 0, SEEK_CUR); }
+
+private:
+    std::string m_path;
+    int m_writeFd = -1;
+    int m_readFd = -1;
+    bool m_created = false;
+};
+
+// One run of a tool with its capture file, as the steps of RunConsoleProcess.
+class ConsoleRun {
+public:
+    ConsoleRun(const ConsoleOutputSink& sink, const std::atomic<bool>* abort) : m_sink(sink), m_abort(abort) {}
+
+    bool Run(const char* exe, const char* commandLine, const char* directory, int* exitStatus)
+    {
+        int n = sysTempFileCounter.fetch_add(1);
+        if (!m_capture.Open(CCaptureFolder::Editor().FileFor(n))) {
+            Emit("Child I/O failure.\n");
+            return false;
+        }
+        if (!Start(exe, commandLine, directory)) return false;
+        return Follow(exitStatus);
+    }
+
+private:
+    void Emit(const char* text)
+    {
+        if (m_sink) m_sink(text);
+    }
+
+    bool Start(const char* exe, const char* commandLine, const char* directory)
+    {
+        Invocation inv;
+        int error = BuildInvocation(exe, commandLine, directory, inv);
+        if (!error) error = StartInvocation(inv, m_tool, m_capture.WriteFd());
+        if (error) {
+            ShowSystemError(error);
+            Emit("Unable to connect to process.\n");
+            return false;
+        }
+        // Only the tool writes from here on.
+        m_capture.CloseWriteEnd();
+        return true;
+    }
+
+    bool Follow(int* exitStatus)
+    {
+        char buffer[kChunkBytes + 1];
+        while (!Aborted(m_abort)) {
+            ssize_t got = m_capture.Read(buffer, kChunkBytes);
+            if (got > 0) {
+                Pass(buffer, got);
+                std::this_thread::yield();
+                continue;
+            }
+            if (got < 0) return FailedRead();
+            if (m_tool.HasEnded()) {
+                if (!Drain(buffer)) return FailedRead();
+                if (exitStatus) *exitStatus = m_tool.ExitStatus();
+                return true;
+            }
+            SleepUnlessAborted(m_abort);
+        }
+        m_tool.EndGroup(kEndGrace);
+        Emit("\n\nCompilation Aborted.\n");
+        return true;
+    }
+
+    void Pass(char* buffer, ssize_t got)
+    {
+        buffer[got] = '\0';
+        Emit(buffer);
+    }
+
+    // What the tool wrote between the last read and its end; a group member
+    // that goes on writing afterwards cannot keep the runner here.
+    bool Drain(char* buffer)
+    {
+        off_t end = m_capture.Size();
+        while (m_capture.Offset() < end) {
+            ssize_t got = m_capture.Read(buffer, kChunkBytes);
+            if (got < 0) return false;
+            if (got == 0) break;
+            Pass(buffer, got);
+        }
+        return true;
+    }
+
+    // The output can no longer be followed: the tool is stopped rather than
+    // left running unseen, and the run counts as failed.
+    bool FailedRead()
+    {
+        m_tool.EndGroup(kEndGrace);
+        Emit("Child I/O failure.\n");
+        return false;
+    }
+
+    const ConsoleOutputSink& m_sink;
+    const std::atomic<bool>* m_abort;
+    CaptureFile m_capture;
+    CChildProcess m_tool;
+};
+
+} // namespace
+
+bool RunProcess(const char* exe, const char* commandLine, const char* directory)
+{
+    Invocation inv;
+    CChildProcess child;
+    int error = BuildInvocation(exe, commandLine, directory, inv);
+    if (!error) error = StartInvocation(inv, child, -1);
+    if (error) {
+        ShowSystemError(error);
+        return false;
+    }
+    // Nobody waits for the game, but it is reaped when it ends.
+    std::thread([running = std::move(child)]() mutable { running.Wait(); }).detach();
+    return true;
+}
+
+bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char* directory,
+                           const ConsoleOutputSink& sink, const std::atomic<bool>* abort, int* exitStatus)
+{
+    if (exitStatus) *exitStatus = -1;
+    ConsoleRun run(sink, abort);
+    return run.Run(exe, commandLine, directory, exitStatus);
+}
+
+bool RunConsoleProcess(const char* exe, const char* commandLine, const char* directory, COrvexDoc* doc,
+                       const std::atomic<bool>* abort)
+{
+    ConsoleOutputSink sink;
+    if (doc) {
+        sink = [doc](const char* text) {
+            if (CompileWindowWriter writer = g_compileWindowWriter.load()) writer(doc, text);
+        };
+    }
+    return RunConsoleProcessInto(exe, commandLine, directory, sink, abort);
+}
+
+CompileWindowWriter SetCompileWindowWriter(CompileWindowWriter writer)
+{
+    return g_compileWindowWriter.exchange(writer);
+}

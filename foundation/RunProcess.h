@@ -1,0 +1,47 @@
+#pragma once
+// Starting external programs for the game plug-in: the game on a compiled map
+// (RunProcess, returns at once) and the map compilers (RunConsoleProcess, runs
+// one tool to its end on a compile worker and streams what it prints).
+//
+// Command lines are one text, as they are stored and shown; they are split by
+// the Windows quoting rules (SplitCommandLine) right before the start and the
+// program gets the pieces as its arguments. No shell is involved.
+#include <atomic>
+#include <functional>
+
+class COrvexDoc;
+
+// Number of the next capture file; every RunConsoleProcess takes one.
+extern std::atomic<int> sysTempFileCounter;
+
+// Starts exe (null: the first item of the command line names the program)
+// with the command line in directory (null: the editor's folder) and does not
+// wait for it. False, after an "Error!" box with the system's text, when it
+// could not be started.
+bool RunProcess(const char* exe, const char* commandLine, const char* directory);
+
+// Receives the tool's output in the order written, in pieces of at most 255
+// bytes that may end inside a line, and the runner's own messages.
+using ConsoleOutputSink = std::function<void(const char* text)>;
+
+// Runs the tool to its end, or until *abort becomes true (abort may be null).
+// Its standard output goes through a capture file in the editor's private
+// capture folder and reaches sink while it runs; its standard error stays the
+// editor's. True when the tool ran (ended or aborted); false when it could
+// not be started ("Unable to connect to process.\n", after an "Error!" box) or
+// its output could not be captured ("Child I/O failure.\n"). exitStatus, when
+// given, gets the tool's exit code (128 + signal when a signal ended it), or
+// -1 when it was aborted or did not run.
+bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char* directory,
+                           const ConsoleOutputSink& sink, const std::atomic<bool>* abort, int* exitStatus = nullptr);
+
+// The same with the output going to doc's compile window (doc may be null:
+// nothing is shown), through the writer the document installs.
+bool RunConsoleProcess(const char* exe, const char* commandLine, const char* directory, COrvexDoc* doc,
+                       const std::atomic<bool>* abort);
+
+// Hands runner text to a document's compile window (the document passes it on
+// as plain text, never as a format). Installed by the document code; none
+// installed: the text is dropped. Returns the previous writer.
+using CompileWindowWriter = void (*)(COrvexDoc* doc, const char* text);
+CompileWindowWriter SetCompileWindowWriter(CompileWindowWriter writer);

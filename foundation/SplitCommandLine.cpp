@@ -1,0 +1,83 @@
+#include "foundation/SplitCommandLine.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char* SkipBlanks(const char* s)
+{
+    while (IsBlank(*s)) ++s;
+    return s;
+}
+
+// The program name follows simpler rules than the arguments: no backslash
+// escapes, and a leading quote runs to the next quote whatever lies between.
+const char* TakeProgramName(const char* s, std::string& out)
+{
+    if (*s == '"') {
+        ++s;
+        while (*s && *s != '"') out += *s++;
+        if (*s == '"') ++s;
+        return s;
+    }
+    while (*s && !IsBlank(*s)) out += *s++;
+    return s;
+}
+
+// One argument from s on; returns where the next one may start.
+const char* TakeArgument(const char* s, std::string& out)
+{
+    bool quoted = false;
+    size_t backslashes = 0;
+    while (*s) {
+        char c = *s;
+        if (IsBlank(c) && !quoted) break;
+        if (c == '\\') {
+            ++backslashes;
+            out += c;
+            ++s;
+            continue;
+        }
+        if (c != '"') {
+            backslashes = 0;
+            out += c;
+            ++s;
+            continue;
+        }
+        // A quote: the backslashes before it are halved.
+        out.resize(out.size() - (backslashes + 1) / 2);
+        bool escaped = backslashes % 2 == 1;
+        backslashes = 0;
+        ++s;
+        if (escaped) {
+            out += '"';
+            continue;
+        }
+        if (quoted && *s == '"') {
+            // "" inside a quoted part: a literal quote, and the part ends.
+            out += '"';
+            ++s;
+            quoted = false;
+            continue;
+        }
+        quoted = !quoted;
+    }
+    return s;
+}
+
+} // namespace
+
+std::vector<std::string> SplitCommandLine(const char* commandLine)
+{
+    std::vector<std::string> items;
+    if (!commandLine) return items;
+    const char* s = SkipBlanks(commandLine);
+    if (!*s) return items;
+    items.emplace_back();
+    s = SkipBlanks(TakeProgramName(s, items.back()));
+    while (*s) {
+        items.emplace_back();
+        s = SkipBlanks(TakeArgument(s, items.back()));
+    }
+    return items;
+}

@@ -1,0 +1,375 @@
+#include "foundation/CCaptureFolder.h"
+#include "foundation/RunProcess.h"
+#include "tests/support/FakeTool.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A folder of the test's own, removed with what it holds.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/orvex-runtest-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+struct Collected {
+    std::vector<std::string> chunks;
+    ConsoleOutputSink Sink()
+    {
+        return [this](const char* text) { chunks.push_back(text); };
+    }
+    std::string All() const
+    {
+        std::string all;
+        for (const std::string& c : chunks) all += c;
+        return all;
+    }
+};
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The fake tool's command line, quoted as the compilers build theirs.
+std::string ToolLine(const std::vector<std::string>& actions)
+{
+    std::string line = Quoted(FakeToolPath());
+    for (const std::string& a : actions) line += " " + Quoted("fake:" + a);
+    return line;
+}
+
+long ElapsedMs(Clock::time_point since)
+{
+    return long(std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
+}
+
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+TEST(RunConsoleProcess, StreamsStandardOutputInOrderAndSeesTheExitCode)
+{
+    Collected out;
+    int status = -2;
+    ASSERT_TRUE(RunConsoleProcessInto(nullptr,
+                                      ToolLine({"line=first", "sleep=700", "err=not captured", "out=100%d done\\n",
+                                                "sleep=700", "bytes=600", "exit=3"})
+                                          .c_str(),
+                                      nullptr, out.Sink(), nullptr, &status));
+    std::string pattern;
+    for (int i = 0; i < 600; ++i) pattern += "0123456789abcdefghijklmnopqrstuvwxyz"[i % 36];
+    EXPECT_EQ(out.All(), "first\n100%d done\n" + pattern);
+    EXPECT_EQ(status, 3);
+    ASSERT_FALSE(out.chunks.empty());
+    // Printed a poll before the next text, so seen while the tool still ran.
+    EXPECT_EQ(out.chunks.front(), "first\n");
+    for (const std::string& c : out.chunks) EXPECT_LE(c.size(), 255u);
+}
+
+TEST(RunConsoleProcess, ExitCodesComeFromTheEndedProcess)
+{
+    // 259 was once the code for "still running"; it must not keep the runner waiting.
+    const struct {
+        const char* exit;
+        int status;
+    } cases[] = {{"exit=0", 0}, {"exit=1", 1}, {"exit=255", 255}, {"exit=259", 259 & 0xff}};
+    for (const auto& c : cases) {
+        int status = -2;
+        auto start = Clock::now();
+        EXPECT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({c.exit}).c_str(), nullptr, nullptr, nullptr, &status));
+        EXPECT_EQ(status, c.status) << c.exit;
+        EXPECT_LT(ElapsedMs(start), 2000) << c.exit;
+    }
+}
+
+TEST(RunConsoleProcess, SilentToolReturnsWithinAPollAndLeavesNoCaptureFile)
+{
+    TempFolder dir;
+    Collected out;
+    auto start = Clock::now();
+    ASSERT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({"record=" + (dir / "rec")}).c_str(), nullptr, out.Sink(),
+                                      nullptr));
+    EXPECT_LT(ElapsedMs(start), 1500);
+    EXPECT_EQ(out.All(), "");
+    FakeToolRecord rec;
+    ASSERT_TRUE(ReadFakeToolRecord(dir / "rec", rec));
+    EXPECT_NE(rec.stdoutTarget.find("orvex_temp_build_file_"), std::string::npos) << rec.stdoutTarget;
+    EXPECT_FALSE(FileExists(rec.stdoutTarget));
+}
+
+TEST(RunConsoleProcess, ArgumentsReachTheToolAsPlainText)
+{
+    TempFolder dir;
+    std::string canary = dir / "injected";
+    const struct {
+        const char* name;
+        std::string tail;                 // after the quoted tool path
+        std::vector<std::string> args;    // what the tool gets after its name
+    } cases[] = {
+        {"compiler style", "-v -meta -verbose " + Quoted("/maps/my map"), {"-v", "-meta", "-verbose", "/maps/my map"}},
+        {"command substitution", "\"$(touch " + canary + ")\" `touch " + canary + "`",
+         {"$(touch " + canary + ")", "`touch", canary + "`"}},
+        {"separators and redirections", "a;touch " + canary + " | > " + canary + " && b",
+         {"a;touch", canary, "|", ">", canary, "&&", "b"}},
+        {"quotes and backslashes", "\"say \\\"hi\\\"\" back\\slash \"\"", {"say \"hi\"", "back\\slash", ""}},
+    };
+    for (const auto& c : cases) {
+        std::string line = Quoted(FakeToolPath()) + " " + Quoted("fake:record=" + (dir / "rec")) + " " + c.tail;
+        ASSERT_TRUE(RunConsoleProcessInto(nullptr, line.c_str(), nullptr, nullptr, nullptr)) << c.name;
+        FakeToolRecord rec;
+        ASSERT_TRUE(ReadFakeToolRecord(dir / "rec", rec)) << c.name;
+        ASSERT_GE(rec.args.size(), 2u) << c.name;
+        EXPECT_EQ(rec.args[0], FakeToolPath()) << c.name;
+        std::vector<std::string> rest(rec.args.begin() + 2, rec.args.end());
+        EXPECT_EQ(rest, c.args) << c.name;
+        EXPECT_FALSE(FileExists(canary)) << c.name;
+    }
+}
+
+TEST(RunConsoleProcess, NamedExecutableGetsTheWholeCommandLineAndTheWorkingFolder)
+{
+    TempFolder dir;
+    std::string line = "qbsp-name " + Quoted("fake:record=" + (dir / "rec")) + " " +
+                       Quoted("fake:file=out.bsp=BSP") + " map";
+    ASSERT_TRUE(RunConsoleProcessInto(FakeToolPath().c_str(), line.c_str(), dir.path.c_str(), nullptr, nullptr));
+    FakeToolRecord rec;
+    ASSERT_TRUE(ReadFakeToolRecord(dir / "rec", rec));
+    ASSERT_EQ(rec.args.size(), 4u);
+    EXPECT_EQ(rec.args[0], "qbsp-name");
+    EXPECT_EQ(rec.args[3], "map");
+    EXPECT_EQ(rec.cwd, dir.path);
+    std::ifstream bsp(dir / "out.bsp");
+    std::string text;
+    std::getline(bsp, text);
+    EXPECT_EQ(text, "BSP");
+}
+
+TEST(RunConsoleProcess, RelativeToolPathIsTakenFromTheEditorsFolder)
+{
+    TempFolder work, tools;
+    ASSERT_EQ(symlink(FakeToolPath().c_str(), (tools / "qbsp").c_str()), 0);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(tools.path.c_str()), 0);
+    bool ran = RunConsoleProcessInto(nullptr, ("./qbsp " + Quoted("fake:record=" + (work / "rec"))).c_str(),
+                                     work.path.c_str(), nullptr, nullptr);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(ran);
+    FakeToolRecord rec;
+    ASSERT_TRUE(ReadFakeToolRecord(work / "rec", rec));
+    EXPECT_EQ(rec.cwd, work.path);
+}
+
+TEST(RunConsoleProcess, AbortEndsTheToolsWholeProcessGroup)
+{
+    // A tool that ignores the polite request is killed after the grace time.
+    for (bool ignoresTerm : {false, true}) {
+        TempFolder dir;
+        std::vector<std::string> script = {"spawn=" + (dir / "grandchild"), "pid=" + (dir / "tool"), "line=started",
+                                           "sleep=30000"};
+        if (ignoresTerm) script.insert(script.begin(), "ignore-term");
+        std::atomic<bool> abort{false};
+        std::string all;
+        ConsoleOutputSink sink = [&](const char* text) {
+            all += text;
+            if (all.find("started") != std::string::npos) abort = true;
+        };
+        auto start = Clock::now();
+        ASSERT_TRUE(RunConsoleProcessInto(nullptr, ToolLine(script).c_str(), nullptr, sink, &abort));
+        EXPECT_LT(ElapsedMs(start), ignoresTerm ? 4000 : 2500);
+        EXPECT_EQ(all, "started\n\n\nCompilation Aborted.\n");
+        long tool = ReadPidFile(dir / "tool"), grandchild = ReadPidFile(dir / "grandchild");
+        ASSERT_GT(tool, 0);
+        ASSERT_GT(grandchild, 0);
+        EXPECT_FALSE(ProcessIsAlive(tool)) << "ignores SIGTERM: " << ignoresTerm;
+        // The grandchild was not ours to reap; give init a moment to collect it.
+        auto until = Clock::now() + milliseconds(2000);
+        while (ProcessIsAlive(grandchild) && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_FALSE(ProcessIsAlive(grandchild)) << "ignores SIGTERM: " << ignoresTerm;
+    }
+}
+
+TEST(RunConsoleProcess, AbortFromAnotherThreadWhileTheToolSleeps)
+{
+    std::atomic<bool> abort{false};
+    Collected out;
+    std::thread ui([&] {
+        std::this_thread::sleep_for(milliseconds(300));
+        abort = true;
+    });
+    auto start = Clock::now();
+    bool ran = RunConsoleProcessInto(nullptr, ToolLine({"sleep=30000"}).c_str(), nullptr, out.Sink(), &abort);
+    ui.join();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(ElapsedMs(start), 2000);
+    EXPECT_EQ(out.All(), "\n\nCompilation Aborted.\n");
+}
+
+TEST(RunConsoleProcess, AbortSetBeforeTheStartEndsAtOnce)
+{
+    TempFolder dir;
+    std::atomic<bool> abort{true};
+    Collected out;
+    auto start = Clock::now();
+    EXPECT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({"sleep=30000"}).c_str(), nullptr, out.Sink(), &abort));
+    EXPECT_LT(ElapsedMs(start), 1500);
+    EXPECT_EQ(out.All(), "\n\nCompilation Aborted.\n");
+}
+
+TEST(RunConsoleProcess, ToolThatCannotStartIsReportedAndNotRun)
+{
+    TempFolder dir;
+    const struct {
+        const char* name;
+        std::string exe;
+        std::string line;
+        std::string folder;
+        const char* error;
+    } cases[] = {
+        {"missing program", "", Quoted(dir / "no-such-tool") + " -v", "", "Error!|No such file or directory"},
+        {"empty command line", "", "", "", "Error!|No such file or directory"},
+        {"missing working folder", "", ToolLine({}), dir / "gone", "Error!|No such file or directory"},
+        {"not executable", dir / "rec", "x", "", "Error!|Permission denied"},
+    };
+    std::ofstream(dir / "rec") << "plain file\n";
+    for (const auto& c : cases) {
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        Collected out;
+        int before = sysTempFileCounter.load();
+        const char* exe = c.exe.empty() ? nullptr : c.exe.c_str();
+        const char* folder = c.folder.empty() ? nullptr : c.folder.c_str();
+        EXPECT_FALSE(RunConsoleProcessInto(exe, c.line.c_str(), folder, out.Sink(), nullptr))
+            << c.name;
+        EXPECT_EQ(out.All(), "Unable to connect to process.\n") << c.name;
+        ASSERT_EQ(prompts.Shown().size(), 1u) << c.name;
+        EXPECT_EQ(prompts.Shown()[0], c.error) << c.name;
+        EXPECT_FALSE(FileExists(CCaptureFolder::Editor().FileFor(before))) << c.name;
+    }
+}
+
+TEST(CaptureFolder, IsPrivateAndItsFilesNeverCollide)
+{
+    TempFolder dir;
+    std::string folder = CCaptureFolder::Editor().Path();
+    ASSERT_FALSE(folder.empty());
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+
+    // Two compiles at once, as two documents would run them.
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 2; ++i) {
+        runs.emplace_back([&, i] {
+            std::string rec = dir / ("rec" + std::to_string(i));
+            RunConsoleProcessInto(nullptr, ToolLine({"record=" + rec, "sleep=400"}).c_str(), nullptr, nullptr,
+                                  nullptr);
+        });
+    }
+    // While both run, their capture files are there, private, in the folder.
+    FakeToolRecord a, b;
+    ASSERT_TRUE(WaitForFile(dir / "rec0", milliseconds(3000)));
+    ASSERT_TRUE(WaitForFile(dir / "rec1", milliseconds(3000)));
+    ASSERT_TRUE(ReadFakeToolRecord(dir / "rec0", a));
+    ASSERT_TRUE(ReadFakeToolRecord(dir / "rec1", b));
+    for (const FakeToolRecord* r : {&a, &b}) {
+        EXPECT_EQ(r->stdoutTarget.rfind(folder + "/orvex_temp_build_file_", 0), 0u) << r->stdoutTarget;
+        struct stat file;
+        if (stat(r->stdoutTarget.c_str(), &file) == 0) {
+            EXPECT_EQ(file.st_mode & 0777, 0600u);
+        }
+    }
+    EXPECT_NE(a.stdoutTarget, b.stdoutTarget);
+    for (std::thread& t : runs) t.join();
+
+    // Another editor gets a folder of its own.
+    CCaptureFolder other;
+    EXPECT_FALSE(other.Path().empty());
+    EXPECT_NE(other.Path(), folder);
+}
+
+TEST(CaptureFolder, PlantedLinkIsNeitherFollowedNorRemoved)
+{
+    TempFolder dir;
+    std::string victim = dir / "victim";
+    std::ofstream(victim) << "keep me\n";
+    // The name the next run will take.
+    std::string next = CCaptureFolder::Editor().FileFor(sysTempFileCounter.load());
+    ASSERT_EQ(symlink(victim.c_str(), next.c_str()), 0);
+    Collected out;
+    EXPECT_FALSE(RunConsoleProcessInto(nullptr, ToolLine({"line=overwrite"}).c_str(), nullptr, out.Sink(), nullptr));
+    EXPECT_EQ(out.All(), "Child I/O failure.\n");
+    std::ifstream in(victim);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me");
+    struct stat st;
+    EXPECT_EQ(lstat(next.c_str(), &st), 0);
+    unlink(next.c_str());
+}
+
+TEST(RunConsoleProcess, DocumentOutputGoesThroughTheInstalledWriter)
+{
+    static std::vector<std::pair<COrvexDoc*, std::string>> written;
+    written.clear();
+    CompileWindowWriter previous =
+        SetCompileWindowWriter([](COrvexDoc* doc, const char* text) { written.emplace_back(doc, text); });
+    int anchor = 0;
+    COrvexDoc* doc = reinterpret_cast<COrvexDoc*>(&anchor);
+    EXPECT_TRUE(RunConsoleProcess(nullptr, ToolLine({"out=50%s"}).c_str(), nullptr, doc, nullptr));
+    EXPECT_TRUE(RunConsoleProcess(nullptr, ToolLine({"out=unseen"}).c_str(), nullptr, nullptr, nullptr));
+    SetCompileWindowWriter(previous);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, doc);
+    EXPECT_EQ(written[0].second, "50%s");
+}
+
+TEST(RunProcess, StartsTheGameWithoutWaitingAndReapsItLater)
+{
+    TempFolder dir;
+    std::string line = ToolLine({"sleep=400", "record=" + (dir / "rec")}) + " +map " + Quoted("my map");
+    auto start = Clock::now();
+    ASSERT_TRUE(RunProcess(nullptr, line.c_str(), dir.path.c_str()));
+    EXPECT_LT(ElapsedMs(start), 300);
+    ASSERT_TRUE(WaitForFile(dir / "rec", milliseconds(5000)));
+    FakeToolRecord rec;
+    ASSERT_TRUE(ReadFakeToolRecord(dir / "rec", rec));
+    EXPECT_EQ(rec.cwd, dir.path);
+    ASSERT_EQ(rec.args.size(), 5u);
+    EXPECT_EQ(rec.args[3], "+map");
+    EXPECT_EQ(rec.args[4], "my map");
+    // A zombie still answers kill(pid, 0); a reaped process does not.
+    auto until = Clock::now() + milliseconds(3000);
+    while (kill(pid_t(rec.pid), 0) == 0 && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_NE(kill(pid_t(rec.pid), 0), 0);
+}
+
+TEST(RunProcess, FailedStartShowsTheSystemsTextAndReturnsFalse)
+{
+    ScriptedPrompts prompts;
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(RunProcess("/nonexistent/orvex-game", "game +map x", nullptr));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Error!|No such file or directory");
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Stands in for the games' map compilers and the game in tests: it does what
+// its script says, one action after another, and exits with 0 unless told
+// otherwise. The script is the environment variable ORVEX_FAKE_TOOL (actions
+// separated by line breaks) followed by every argument that starts with
+// "fake:" (one action each); all other arguments are only recorded.
+//
+// Actions:
+//   record=FILE    write pid, working folder, standard-output target and the
+//                  arguments to FILE (see FakeTool.h for the reader)
+//   out=TEXT       write TEXT to standard output; \n \t \\ \xNN are decoded
+//   line=TEXT      the same followed by a line break
+//   err=TEXT       write TEXT and a line break to standard error
+//   bytes=N        write N bytes of a repeating 36-character pattern
+//   sleep=MS       sleep MS milliseconds
+//   file=PATH=TEXT write TEXT (decoded) to PATH, relative to the working folder
+//   pid=FILE       write the process id to FILE
+//   spawn=FILE     start a child that writes its id to FILE and sleeps 60 s
+//   ignore-term    ignore SIGTERM from here on (children inherit it)
+//   exit=CODE      exit with CODE at once
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_args;
+
+std::string Decode(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == 'r') out += '\r';
+        else if (c == 'x' && i + 2 < s.size()) {
+            out += char(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else out += c;
+    }
+    return out;
+}
+
+void WriteAll(int fd, const std::string& s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) std::exit(90);
+        done += size_t(n);
+    }
+}
+
+// Written beside the target and renamed, so a reader never sees half a file.
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::string temp = path + ".part";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) std::exit(91);
+    WriteAll(fd, text);
+    close(fd);
+    if (rename(temp.c_str(), path.c_str()) != 0) std::exit(92);
+}
+
+std::string Escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Record()
+{
+    char cwd[PATH_MAX] = "";
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+    char target[PATH_MAX] = "";
+    ssize_t n = readlink("/proc/self/fd/1", target, sizeof target - 1);
+    target[n > 0 ? n : 0] = '\0';
+    std::string r = "pid=" + std::to_string(getpid()) + "\n";
+    r += "cwd=" + Escape(cwd) + "\n";
+    r += "stdout=" + Escape(target) + "\n";
+    for (const std::string& a : g_args) r += "arg=" + Escape(a) + "\n";
+    r += "end\n";
+    return r;
+}
+
+void SleepMs(long ms)
+{
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+void Spawn(const std::string& pidFile)
+{
+    pid_t pid = fork();
+    if (pid < 0) std::exit(93);
+    if (pid == 0) {
+        WriteFile(pidFile, std::to_string(getpid()) + "\n");
+        SleepMs(60000);
+        _exit(0);
+    }
+    // The parent goes on only once the child's id is on record.
+    while (access(pidFile.c_str(), F_OK) != 0) SleepMs(5);
+}
+
+void Act(const std::string& action)
+{
+    size_t eq = action.find('=');
+    std::string name = action.substr(0, eq);
+    std::string value = eq == std::string::npos ? "" : action.substr(eq + 1);
+    if (name == "record") WriteFile(value, Record());
+    else if (name == "out") WriteAll(1, Decode(value));
+    else if (name == "line") WriteAll(1, Decode(value) + "\n");
+    else if (name == "err") WriteAll(2, Decode(value) + "\n");
+    else if (name == "bytes") {
+        static const char pattern[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+        std::string out;
+        for (long i = 0, n = std::atol(value.c_str()); i < n; ++i) out += pattern[i % 36];
+        WriteAll(1, out);
+    } else if (name == "sleep") SleepMs(std::atol(value.c_str()));
+    else if (name == "file") {
+        size_t sep = value.find('=');
+        WriteFile(value.substr(0, sep), sep == std::string::npos ? "" : Decode(value.substr(sep + 1)));
+    } else if (name == "pid") WriteFile(value, std::to_string(getpid()) + "\n");
+    else if (name == "spawn") Spawn(value);
+    else if (name == "ignore-term") signal(SIGTERM, SIG_IGN);
+    else if (name == "exit") std::exit(std::atoi(value.c_str()));
+    else if (!name.empty()) {
+        std::fprintf(stderr, "fake_tool: unknown action '%s'\n", name.c_str());
+        std::exit(94);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) g_args.push_back(argv[i]);
+    std::vector<std::string> script;
+    if (const char* env = std::getenv("ORVEX_FAKE_TOOL")) {
+        std::string s = env;
+        size_t start = 0;
+        while (start <= s.size()) {
+            size_t end = s.find('\n', start);
+            if (end == std::string::npos) end = s.size();
+            script.push_back(s.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "fake:", 5) == 0) script.push_back(argv[i] + 5);
+    for (const std::string& action : script) Act(action);
+    return 0;
+}
