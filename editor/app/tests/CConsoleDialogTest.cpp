@@ -1,0 +1,226 @@
+#include "editor/app/CConsoleDialog.h"
+#include "editor/app/SysServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    return *static_cast<QApplication*>(QApplication::instance());
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        console = std::make_unique<CConsoleDialog>();
+        console->Create(nullptr);
+    }
+
+    QString Text() { return console->Edit().toPlainText(); }
+
+    // Runs the event loop until the console's text reaches length, or a few seconds pass.
+    void ProcessUntilLength(int length)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (console->Edit().TextLength() < length && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    std::unique_ptr<CConsoleDialog> console;
+};
+
+TEST_F(ConsoleTest, AppendedTextShowsAsLines)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> pieces;
+        const char* shown;
+        int blocks;
+    } cases[] = {
+        {"one line break gives two lines", {"a\nb"}, "a\nb", 2},
+        {"windows line ends count once", {"a\r\nb\r\n"}, "a\nb\n", 3},
+        {"line end split between pieces", {"a\r", "\nb"}, "a\nb", 2},
+        {"pieces continue the same line", {"ab", "c\n", "d"}, "abc\nd", 2},
+        {"percent signs stay", {"100%d %s"}, "100%d %s", 1},
+        {"character split between pieces", {"caf\xc3", "\xa9!"}, "caf\xc3\xa9!", 1},
+        {"null and empty add nothing", {nullptr, "", "x"}, "x", 1},
+    };
+    for (const auto& c : cases) {
+        console = std::make_unique<CConsoleDialog>();
+        console->Create(nullptr);
+        for (const char* piece : c.pieces) console->AppendText(piece);
+        EXPECT_EQ(Text(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(console->Edit().blockCount(), c.blocks) << c.name;
+    }
+}
+
+TEST_F(ConsoleTest, IsReadOnlyWithoutUndoAndHoldsTheLimit)
+{
+    EXPECT_TRUE(console->IsInitialised());
+    EXPECT_TRUE(console->Edit().isReadOnly());
+    console->AppendText("text");
+    EXPECT_FALSE(console->Edit().document()->isUndoAvailable());
+    EXPECT_EQ(console->Edit().GetLimitText(), 1048576);
+}
+
+TEST_F(ConsoleTest, FullConsoleIsClearedAndOutputGoesOn)
+{
+    // 64-character lines up to exactly the limit: that still fits.
+    const int limit = CConsoleDialog::kTextLimit;
+    std::string line(63, 'x');
+    line += '\n';
+    std::string full;
+    while (int(full.size()) < limit) full += line;
+    full.resize(size_t(limit));
+    console->AppendText(full.c_str());
+    EXPECT_EQ(console->Edit().TextLength(), limit);
+
+    // The next text does not fit: the console starts empty with all of it.
+    console->AppendText("next line\nand more");
+    EXPECT_EQ(Text(), "next line\nand more");
+    EXPECT_EQ(console->Edit().TextLength(), 18);
+}
+
+TEST_F(ConsoleTest, TextLongerThanTheLimitKeepsItsEnd)
+{
+    std::string big(size_t(CConsoleDialog::kTextLimit) + 10, 'a');
+    big += "END";
+    console->AppendText("before");
+    console->AppendText(big.c_str());
+    EXPECT_EQ(console->Edit().TextLength(), CConsoleDialog::kTextLimit);
+    EXPECT_TRUE(Text().endsWith("aaaEND"));
+    EXPECT_FALSE(Text().startsWith("before"));
+}
+
+TEST_F(ConsoleTest, CloseButtonHidesOnlyWhenAllowed)
+{
+    console->show();
+    console->AppendText("kept\n");
+
+    // During start-up the close button does nothing, Escape neither.
+    console->SetHideOnClose(false);
+    console->close();
+    EXPECT_TRUE(console->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(console.get(), &escape);
+    EXPECT_TRUE(console->isVisible());
+
+    // Afterwards it hides; shown again, the text is still there.
+    console->SetHideOnClose(true);
+    QPointer<CConsoleDialog> alive(console.get());
+    console->close();
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_FALSE(alive.isNull());
+    console->show();
+    EXPECT_EQ(Text(), "kept\n");
+}
+
+TEST_F(ConsoleTest, TextFillsTheWindowAndFollowsTheEnd)
+{
+    console->show();
+    console->resize(400, 250);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(console->Edit().geometry(), console->rect());
+    console->resize(640, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(console->Edit().geometry(), console->rect());
+
+    for (int i = 0; i < 200; ++i) console->AppendText(("line " + std::to_string(i) + "\n").c_str());
+    QCoreApplication::processEvents();
+    // The caret sits after the last text and is in view.
+    CConsoleEdit& edit = console->Edit();
+    EXPECT_GT(edit.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(edit.textCursor().position(), edit.document()->characterCount() - 1);
+    EXPECT_TRUE(edit.viewport()->rect().contains(edit.cursorRect())) << "caret out of view";
+}
+
+TEST_F(ConsoleTest, CreatedCentredOnItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(100, 80, 900, 700);
+    owner.show();
+    CConsoleDialog child;
+    child.Create(&owner);
+    EXPECT_FALSE(child.isVisible());
+    QPoint centre = child.frameGeometry().center();
+    EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 4);
+}
+
+TEST_F(ConsoleTest, TextFromWorkerThreadsArrivesWholeAndInOrder)
+{
+    // Four workers, as compile threads and Sys_printf callers would be.
+    const int kThreads = 4, kLines = 500;
+    struct Shell : ISysShell {
+        CConsoleDialog* console;
+        void AppendConsoleText(const char* text) override { console->AppendText(text); }
+        void RedrawWindows(int) override {}
+    } shell;
+    shell.console = console.get();
+    ISysShell* previous = Sys_SetShell(&shell);
+
+    int expected = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kLines; ++i) expected += int(QString("t%1 %2\n").arg(t).arg(i).size());
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([t, this] {
+            for (int i = 0; i < kLines; ++i) {
+                if (t == 0) Sys_printf("t%d %d\n", t, i);
+                else console->AppendText(("t" + std::to_string(t) + " " + std::to_string(i) + "\n").c_str());
+            }
+        });
+    }
+    ProcessUntilLength(expected);
+    for (std::thread& w : workers) w.join();
+    ProcessUntilLength(expected);
+    Sys_SetShell(previous);
+
+    std::vector<int> next(kThreads, 0);
+    QStringList lines = Text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kThreads * kLines);
+    for (const QString& l : lines) {
+        QStringList parts = l.mid(1).split(' ');
+        ASSERT_EQ(parts.size(), 2) << l.toStdString();
+        int t = parts[0].toInt(), i = parts[1].toInt();
+        EXPECT_EQ(i, next[size_t(t)]) << "thread " << t;
+        next[size_t(t)] = i + 1;
+    }
+}
+
+TEST_F(ConsoleTest, TextPostedToAWindowThatIsGoneIsDropped)
+{
+    auto* doomed = new CConsoleDialog();
+    doomed->Create(nullptr);
+    std::thread worker([doomed] {
+        for (int i = 0; i < 100; ++i) doomed->AppendText("late text\n");
+    });
+    worker.join();
+    delete doomed;
+    // The pending hand-offs die with the window; nothing is run on it.
+    QCoreApplication::processEvents();
+    console->AppendText("still fine");
+    EXPECT_EQ(Text(), "still fine");
+}
+
+} // namespace
