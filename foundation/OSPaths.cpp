@@ -163,7 +163,7 @@ int OS_SetPrefix(unsigned n, const char* path)
     if (n >= OS_PREFIX_COUNT)
         return -1;
     PrefixTable& table = Table();
-    std::string expanded = OS_ExpandPathString(path);
+    std::string expanded = path && path[0] ? OS_ExpandPathString(path) : std::string();
     if (expanded.empty()) {
         table.text[n].clear();
         table.set[n] = false;
