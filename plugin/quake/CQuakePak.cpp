@@ -169,6 +169,11 @@ void CQuakePak::AddEntry(const CString& rawName, int64_t position, int64_t size)
     // Later frames of an animated texture are not offered; the first (+0) is.
     if (rawName.GetLength() >= 1 && rawName[0] == '+' && (rawName.GetLength() < 2 || rawName[1] != '0'))
         return;
+    // Entries keep 32-bit positions, as the formats do.
+    if (position < 0 || size < 0 || position > INT_MAX - size) {
+        ReportSkippedTexture(rawName, "it lies beyond the first 2 GiB of the archive");
+        return;
+    }
     Entry e;
     e.name = rawName;
     e.name.MakeLower();
