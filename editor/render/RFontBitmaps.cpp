@@ -106,7 +106,10 @@ bool R_glUseFontBitmaps(const QFont& font, int first, int count, int listBase)
     for (int code = first; code < first + count; ++code) {
         const GlyphBitmap g = Rasterise(bitmapFont, fm, code);
         glNewList(GLuint(listBase + code), GL_COMPILE);
-        glBitmap(g.width, g.height, g.xorig, g.yorig, g.advance, 0.0f, g.bits.empty() ? nullptr : g.bits.data());
+        // Never a null pointer, even for an empty glyph: Mesa fails to
+        // compile a bitmap without one (GL_OUT_OF_MEMORY).
+        static const GLubyte kNoBits = 0;
+        glBitmap(g.width, g.height, g.xorig, g.yorig, g.advance, 0.0f, g.bits.empty() ? &kNoBits : g.bits.data());
         glEndList();
     }
     return true;

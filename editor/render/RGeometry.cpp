@@ -1,6 +1,9 @@
 #include "editor/render/RGeometry.h"
 
+#include "editor/model/CRenderMesh.h"
+
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -103,4 +106,43 @@ void R_ExtractBBoxPoints(const vec3& mins, const vec3& maxs, vec3 out[8])
     out[5] = vec3(mins.x, maxs.y, mins.z);
     out[6] = vec3(maxs.x, maxs.y, mins.z);
     out[7] = vec3(maxs.x, mins.y, mins.z);
+}
+
+void R_MakeBoxMeshCmds(CRenderMesh* mesh, const vec3& mins, const vec3& maxs, bool solid, bool bothSides)
+{
+    mesh->FreeMesh();
+    mesh->m_shader = nullptr;
+    mesh->m_texture = nullptr;
+    // Arrays are the mesh's own, released by FreeMesh with delete[].
+    mesh->m_vertexCount = 8;
+    mesh->m_positions = new vec3[8];
+    mesh->m_normals = new vec3[8];
+    R_ExtractBBoxPoints(mins, maxs, mesh->m_positions);
+    const float r = 1.0f / std::sqrt(2.0f);
+    for (int i = 0; i < 8; ++i) mesh->m_normals[i] = vec3(r, r, 0);
+
+    if (solid) {
+        const int triangles = bothSides ? 24 : 12;
+        mesh->m_kind = CRenderMesh::kTriangles;
+        mesh->m_primitiveCount = triangles;
+        mesh->m_indices = new uint16_t[size_t(triangles) * 3];
+        uint16_t* out = mesh->m_indices;
+        for (const auto& t : kBoxTriangles)
+            for (int k = 0; k < 3; ++k) *out++ = uint16_t(t[k]);
+        if (bothSides)
+            for (const auto& t : kBoxTriangles)
+                for (int k = 2; k >= 0; --k) *out++ = uint16_t(t[k]);
+        return;
+    }
+
+    // Each triangle's outline as a closed strip, so face diagonals show.
+    mesh->m_kind = CRenderMesh::kLineStrips;
+    mesh->m_primitiveCount = 60;
+    mesh->m_indices = new uint16_t[60];
+    uint16_t* out = mesh->m_indices;
+    for (const auto& t : kBoxTriangles) {
+        for (int k = 0; k < 3; ++k) *out++ = uint16_t(t[k]);
+        *out++ = uint16_t(t[0]);
+        *out++ = CRenderMesh::kStripEnd;
+    }
 }

@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 void DeleteAllTextures()
 {
@@ -134,6 +133,8 @@ bool EnsureGuiApplication()
     static char xcb[] = "xcb";
     static char offscreen[] = "offscreen";
     static char* argv[] = {arg0, arg1, GuiHasDisplay() ? xcb : offscreen, nullptr};
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+    // Lives until the process ends: destroying it after main returns would
+    // run after Qt's own thread storage is gone.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
     return app != nullptr;
 }
