@@ -21,3 +21,20 @@ ISysShell* Sys_GetShell();
 void Sys_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Masks: -129 every view kind but the texture view, 1 perspective views, 128 the texture view.
 void Sys_RedrawWindows(int viewKindMask);
+
+// --- selection walk callbacks and the plug-in host's lookups
+struct vec3;
+class CMapObject;
+class CPluginGame;
+class CGameDef;
+class CString;
+// Sys_Snapf on x, y and z.
+vec3 Sys_SnapVec3(const vec3& v, float grid);
+// Walk callbacks over a selection (a vec3* delta, the document); return 0.
+int Sys_Translate(CMapObject* object, void* delta, void* doc);
+int Sys_Nudge(CMapObject* object, void* delta, void* doc);
+// The loaded plug-in game / game type with exactly this name, or null.
+CPluginGame* Sys_FindPluginGame(const char* name);
+CGameDef* Sys_FindGameDef(const char* name);
+// A copy of the pending game-type name (empty when none).
+CString Sys_GetNewGameType();

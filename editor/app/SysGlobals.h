@@ -1,0 +1,50 @@
+#pragma once
+// Application-wide variables shared by the shell, the documents and the
+// plug-in host. They hold the editor-wide state that outlives one document.
+#include "foundation/CLinkedList.h"
+#include "foundation/CString.h"
+
+class COrvexDoc;
+class CMainFrame;
+class CMapObject;
+class CObjectMenu;
+class CPlugin;
+class CPluginGame;
+class CPluginFileImport;
+class CPluginFileExport;
+class CGameDef;
+class IPropertyPanel;
+class IObjectTree;
+class IDocDialogs;
+class ISelectionHandleFactory;
+
+extern CMainFrame* sysMainFrame;
+// Importer and exporter for the next document opened / saved.
+extern CPluginFileImport* sysPendingImporter;
+extern CPluginFileExport* sysPendingExporter;
+// Game-type name chosen in File New or in the game-type chooser of an open.
+extern CString sysNewGameType;
+extern CObjectMenu* sysObjectMenu;
+extern int sysNumOpenDocs;
+// The editor-wide clipboard (copies, owned) and the document it came from.
+extern CLinkedList<CMapObject> sysClipboard;
+extern COrvexDoc* sysClipboardDoc;
+
+// Plug-in host lists. The plug-in objects live on the plug-in's heap and are
+// given back through Release by the host, so these lists do not own them;
+// the game types are the editor's and are owned.
+extern CLinkedList<CPlugin> sysPluginList;
+extern CLinkedList<CPluginGame> sysPluginGameList;
+extern CLinkedList<CPluginFileImport> sysPluginImporterList;
+extern CLinkedList<CGameDef> sysGameDefList;
+
+// Seams to the widgets; null with no shell (tests, start-up).
+extern IPropertyPanel* sysPropertyPanel;
+extern IObjectTree* sysObjectTree;
+extern IDocDialogs* sysDocDialogs;
+extern ISelectionHandleFactory* sysSelectionHandleFactory;
+
+// The progress-stepping mark: while raised, object and group records read
+// or written step the status-bar progress control. Raise it only through
+// CProgressSteppingMark, which lowers it again on every way out.
+extern bool sysProgressStepping;

@@ -1,0 +1,32 @@
+#pragma once
+// The small part of a framework document that the map document needs: its
+// title, its path name and the modified flag. The frame and template that
+// make and close documents live in the application shell.
+#include "foundation/CString.h"
+
+class CDocument {
+public:
+    CDocument() = default;
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+    virtual ~CDocument() = default;
+
+    // The framework's new-document step: the document starts unmodified.
+    virtual bool OnNewDocument();
+    // The framework's close step; the owner of the document deletes it.
+    virtual void OnCloseDocument();
+
+    const CString& GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(const char* title);
+    const CString& GetPathName() const { return m_strPathName; }
+    // addToRecent is kept for the shell's recent-file list; the document
+    // itself keeps no list.
+    virtual void SetPathName(const char* path, bool addToRecent = true);
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+
+protected:
+    CString m_strTitle;
+    CString m_strPathName;
+    bool m_bModified = false;
+};

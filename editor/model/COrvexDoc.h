@@ -1,0 +1,328 @@
+#pragma once
+// The document of one open map. It owns every map object, handle and group,
+// the undo history, the selection and its bounds, the document's filters and
+// settings, and its binding to one game type and one plug-in game. It works
+// without a frame, views or widgets: those are reached through the seams in
+// IDocViews, IPropertyPanel, IObjectTree and IDocDialogs.
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "editor/model/CDocument.h"
+#include "editor/model/CManipulator.h"
+#include "editor/model/CMapObject.h"
+#include "editor/model/CObjectCreator.h"
+#include "editor/model/CObjectFilter.h"
+#include "editor/model/CObjectGroup.h"
+#include "editor/model/CUndoRedoManager.h"
+#include "foundation/CLinkedList.h"
+#include "foundation/CString.h"
+#include "foundation/Math.h"
+
+class CCmdUI;
+class CEntity;
+class CGameDef;
+class CShader;
+class CPluginGame;
+class CPluginMapCompiler;
+class CChildFrame;
+class CSplineTrack;
+class CSplineSegment;
+class CSplineControlPoint_Manipulator3D;
+class CGenericUndoRedoAction;
+class IDocViews;
+class ICompileWindow;
+
+class COrvexDoc : public CDocument {
+public:
+    static constexpr int kTextureFilterHistorySize = 32;
+    // Every view kind but the texture view.
+    static constexpr int kRedrawEditViews = -129;
+
+    // Walk callback: true stops the whole walk.
+    typedef bool (*ObjectWalkProc)(CMapObject* object, COrvexDoc* doc, void* data);
+
+    // Record of ObjectCounter.
+    struct ObjectCountRecord {
+        int classMask;
+        int subclassMask;
+        int count;
+        bool stopAtFirst;
+    };
+    // Record of CheckObjectNames / CheckGroupNames.
+    struct NameCheckRecord {
+        const char* name;
+        bool unique;
+    };
+
+    COrvexDoc();
+    ~COrvexDoc() override;
+
+    // --- life of a document
+    bool OnNewDocument() override;
+    bool OnGainFocus();
+    void OnCloseDocument() override;
+    bool IsSetUp() const { return m_bSetUp; }
+    void SetSetUp(bool on) { m_bSetUp = on; }
+
+    // --- game binding
+    bool SetupGameDef(bool askForOther);
+    CGameDef* GameDef() const { return m_pGameDef; }
+    CPluginGame* GamePlugin() const { return m_pGamePlugin; }
+    void SetUserData(void* data) { m_pUserData = data; }
+    void* UserData() const { return m_pUserData; }
+    CLinkedList<CShader>* ShaderList();
+    CShader* SelectedShader() const { return m_pSelectedShader; }
+    const char* SelectedShaderName();
+    const char* SelectedShaderDisplayName();
+    void SetSelectedShader(CShader* shader);
+    CShader* ShaderForName(const char* name);
+    CShader* ShaderForDisplayName(const char* name);
+    CObjectCreator* CurrentObjectCreator() const { return m_pCurrentCreator; }
+    void SetCurrentObjectCreator(CObjectCreator* creator) { m_pCurrentCreator = creator; }
+    CLinkedList<CObjectCreator>* ObjectCreatorList() { return &m_ObjectCreators; }
+    void ReconnectEntities();
+    static int ReconnectEntity(CMapObject* object, void* doc, void*);
+
+    // --- UIDs and names
+    int GetUIDOffset() const { return m_nNextUID; }
+    void SetUIDOffset(int next) { m_nNextUID = next; }
+    void AssignUID(CMapObject* object);
+    void AssignUID(CObjectGroup* group);
+    CMapObject* ObjectForUID(int uid);
+    CObjectGroup* GroupForUID(int uid);
+    static int FindObjectFromUID(CMapObject* object, void* uid, void* out);
+    static int FindGroupFromUID(CObjectGroup* group, void* uid, void* out);
+    static int FindUIDPositionInList(int uid, CLinkedList<CMapObject>* list);
+    CString MakeUniqueObjectName(CMapObject* object);
+    CString MakeUniqueGroupName(CObjectGroup* group);
+    static int CheckObjectNames(CMapObject* object, void* record, void*);
+    static int CheckGroupNames(CObjectGroup* group, void* record, void*);
+
+    // --- walks and counts
+    void WalkObjects(ObjectWalkProc cb, void* data, bool unselected, bool selected);
+    void WalkUIDs(ObjectWalkProc cb, void* data, const int* uids, int count, bool unselected, bool selected);
+    static int UIDCompare(const void* a, const void* b);
+    CMapObject** GetObjectsFromUIDs(const int* uids, int count, bool unselected, bool selected);
+    CMapObject** GetObjectsForOwner(int ownerUID, int count, bool unselected, bool selected);
+    CMapObject** GetObjectsForGroup(int groupUID, int count, bool unselected, bool selected);
+    static int ObjectCounter(CMapObject* object, void* record, void*);
+    bool ObjectsAreSelected(int classMask, int subclassMask);
+    int GetSelectedObjectCount(int classMask, int subclassMask);
+    int GetObjectCount(int classMask, int subclassMask);
+
+    // --- lists and flags
+    CLinkedList<CMapObject>* GetObjectList() { return &m_ObjectList; }
+    CLinkedList<CMapObject>* GetSelectedObjectList() { return &m_SelectedObjectList; }
+    CLinkedList<CManipulator>* GetManipulatorList() { return &m_ManipulatorList; }
+    CLinkedList<CManipulator>* GetSelectedManipulatorList() { return &m_SelectedManipulatorList; }
+    CLinkedList<CObjectGroup>* GetObjectGroupList() { return &m_ObjectGroupList; }
+    CUndoRedoManager* GetUndoRedoManager() { return &m_UndoRedoManager; }
+    CObjectFilter* GetObjectFilter() { return &m_ObjectFilter; }
+    void OpenGroups(bool open) { m_bGroupsOpen = open; }
+    bool AreGroupsOpen() const { return m_bGroupsOpen; }
+    bool GetViewShadersFlag() const { return m_bViewShaders; }
+    void SetViewShadersFlag(bool on) { m_bViewShaders = on; }
+    bool GetViewLightingFlag() const { return m_bViewLighting; }
+    void SetViewLightingFlag(bool on) { m_bViewLighting = on; }
+    bool GetViewShadowsFlag() const { return m_bViewShadows; }
+    void SetViewShadowsFlag(bool on) { m_bViewShadows = on; }
+    bool GetAnimateMaterialsFlag() const { return m_bAnimateMaterials; }
+    void SetAnimateMaterialsFlag(bool on) { m_bAnimateMaterials = on; }
+    bool GetBrushesHidden() const { return m_bBrushesHidden; }
+    void SetBrushesHidden(bool on) { m_bBrushesHidden = on; }
+    bool GetModelsHidden() const { return m_bModelsHidden; }
+    void SetModelsHidden(bool on) { m_bModelsHidden = on; }
+    void SetRunOpts(int opts) { m_nRunOpts = opts; }
+    int GetRunOpts() const { return m_nRunOpts; }
+    void SetCompileOpts(int opts) { m_nCompileOpts = opts; }
+    int GetCompileOpts() const { return m_nCompileOpts; }
+    void SetRunReleaseBuildOfGame(bool on) { m_bRunReleaseBuild = on; }
+    bool GetRunReleaseBuildOfGame() const { return m_bRunReleaseBuild; }
+    float GetNudgeFactor() const { return m_fNudgeFactor; }
+    void SetNudgeFactor(float f) { m_fNudgeFactor = f; }
+    bool IsEditingFaces() const { return m_bEditingFaces; }
+    bool IsEditingVerts() const { return m_bEditingVerts; }
+    void SetEditingFaces(bool on);
+    void SetEditingVerts(bool on);
+    void SetChildFrame(CChildFrame* frame) { m_pChildFrame = frame; }
+    CChildFrame* GetChildFrame() const { return m_pChildFrame; }
+    // The frame's views as the document uses them (null: none).
+    void SetViews(IDocViews* views) { m_pViews = views; }
+    IDocViews* GetViews() const { return m_pViews; }
+    void GetEditSplineTrack(CSplineTrack** track, CSplineSegment** segment);
+    void SetEditSplineTrack(CSplineTrack* track, CSplineSegment* segment);
+    CSplineControlPoint_Manipulator3D** GetSpline3DManipulators() { return m_pSpline3DManipulators; }
+    bool IsInTrackAnimationMode() const { return m_bTrackAnimationMode; }
+    // Enters or leaves track-animation mode: every object is told.
+    void SetInTrackAnimationMode(bool on);
+    static COrvexDoc* m_spAnimDoc;
+
+    // --- leak trace (owned array of points)
+    void SetLeakTrace(const vec3* points, int count);
+    int GetLeakTraceCount() const { return m_nLeakTracePoints; }
+    const vec3* GetLeakTrace() const { return m_pLeakTrace.get(); }
+
+    // --- compile (the compile worker calls these two under the lock)
+    void SetMapCompiler(CPluginMapCompiler* compiler);
+    CPluginMapCompiler* GetMapCompiler();
+    std::mutex& GetCompileLock() { return m_CompileLock; }
+    void SetCompileWindow(std::unique_ptr<ICompileWindow> window);
+    ICompileWindow* GetCompileWindow() const { return m_pCompileWindow.get(); }
+    void WriteToCompileWindow(const char* text);
+
+    // --- texture filter
+    void AddTextureFilterToList(const char* text);
+    void SetTextureFilter(const char* text);
+    CString GetTextureFilter() const { return m_strTextureFilter; }
+    CString* GetTextureFilterHistory(int* count);
+    // Takes ownership of a new[] array of 32 strings; the count is held to 32.
+    void SetTextureFilterHistory(CString* array, int count);
+
+    // --- views
+    void CenterOnPosition(const vec3& p);
+    void CenterOnSelection();
+    void UpdateTitle();
+    const CString& GetNativeTitle() const { return m_strNativeTitle; }
+    void SetNativeTitle(const char* title) { m_strNativeTitle = title ? title : ""; }
+
+    // --- selection editing: lists
+    void AddObjectToMap(CMapObject* object);
+    void AddObjectToSelection(CMapObject* object);
+    void DetachObject(CMapObject* object);
+    void AddManipulatorToMap(CManipulator* handle);
+    void AddManipulatorToSelection(CManipulator* handle);
+    void DetachManipulator(CManipulator* handle);
+    void ClearSelectedManipulators();
+    bool ClearSelection();
+    void DeselectTypes(int classMask, int subclassMask);
+    void DeleteSelection();
+
+    // --- after each edit
+    void UpdateSelectionInterface();
+    void BuildSelectionBounds();
+    void UpdateDragMode();
+    void UpdateScaleMode();
+    void UpdateVertMode();
+    void DeleteManipulators();
+    void KillViewTrackPicks(CPickObject* pick);
+    void ClearAllTrackPicks();
+    const vec3& GetSelMins() const { return m_vSelMins; }
+    const vec3& GetSelMaxs() const { return m_vSelMaxs; }
+    const vec3& GetSelCenter() const { return m_vSelCenter; }
+    const vec3& GetHandleBoxMins() const { return m_vHandleBoxMins; }
+    const vec3& GetHandleBoxMaxs() const { return m_vHandleBoxMaxs; }
+    const std::vector<CManipulator*>& GetSelectionHandles() const { return m_SelectionHandles; }
+
+    // --- undo snapshots
+    CGenericUndoRedoAction* GenericUndoRedoFromSelection();
+    void MakeUndoDeselectAction();
+    void MakeUndoCreateAction(const char* title, CMapObject* created);
+    void MakeUndoDeleteAction();
+    void MakeUndoLinkAction(CEntity* entity);
+    void MakeUndoUnlinkAction(CEntity* entity);
+    void AddUndoItem(CUndoRedoAction* action);
+    void ClearUndoStack();
+    // The Undo and Redo commands: tracked picks dropped, then redrawn.
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(CCmdUI* cmdUI);
+    void OnUpdateEditRedo(CCmdUI* cmdUI);
+
+    // --- groups
+    CObjectGroup* GroupSelection();
+    void RemoveSelectionFromGroup();
+    void RemoveNullGroups();
+
+    // --- other edits of the selection
+    void NudgeSelection(int directionBits);
+    void SnapSelectionToGrid(float grid, bool x, bool y, bool z);
+    void SelectObjectsByShader(const char* name);
+    void PaintSelection();
+    void RepaintObjectsWithShader(const char* name);
+    static int RepaintObjectWithShaderProc(CMapObject* object, void* name, void* doc);
+    void FlipSelection(const vec3& origin, const vec3& axis);
+
+    // --- notifications to the property panel and the object and group tree
+    void Prop_UpdateSelection();
+    void Prop_PropChange(const char* name);
+    void Prop_SelectProp(const char* name);
+    void Prop_AddObject(CMapObject* object);
+    void Prop_RemoveObject(CMapObject* object);
+    void Prop_AddGroup(CObjectGroup* group);
+    void Prop_RemoveGroup(CObjectGroup* group);
+    void Prop_UpdateObjectState(CMapObject* object);
+    void Prop_UpdateGroupState(CObjectGroup* group);
+    void Prop_SelectGroup(CObjectGroup* group);
+    // The tree items themselves (nothing without a tree).
+    void Tree_AddObject(CMapObject* object);
+    void Tree_DeleteItem(HTREEITEM item);
+    void Tree_SetItemState(HTREEITEM item, int image, const char* text);
+
+private:
+    void ReleaseCreators();
+    void CollectCreators();
+    void SelectDefaultShader();
+    bool BindImporterGame();
+    bool BindNamedGame(bool askForOther);
+    void BindPanel();
+    void DeselectObject(CMapObject* object);
+    void DeselectSnapshot(const std::vector<CMapObject*>& objects);
+    void DeleteObjectTreeItem(CMapObject* object);
+    void MakeHandle(const struct SelectionHandleSetup& setup);
+    std::vector<CMapObject*> SnapshotSelection();
+
+    vec3 m_vSelMins;
+    vec3 m_vSelMaxs;
+    vec3 m_vSelCenter;
+    std::vector<CManipulator*> m_SelectionHandles;
+    CString m_strNativeTitle;
+    bool m_bSetUp = false;
+    void* m_pUserData = nullptr;
+    CGameDef* m_pGameDef = nullptr;
+    CShader* m_pSelectedShader = nullptr;
+    CPluginGame* m_pGamePlugin = nullptr;
+    CObjectCreator* m_pCurrentCreator = nullptr;
+    // Creators live on the heap of the module that made them: given back
+    // through Release, so the list never deletes them.
+    CLinkedList<CObjectCreator> m_ObjectCreators{false};
+    bool m_bBrushesHidden = false;
+    bool m_bModelsHidden = false;
+    bool m_bGroupsOpen = false;
+    bool m_bViewLighting = false;
+    bool m_bViewShadows = true;
+    bool m_bAnimateMaterials = false;
+    bool m_bViewShaders = true;
+    int m_nCompileOpts = 0;
+    int m_nRunOpts = 0;
+    int m_nLeakTracePoints = 0;
+    std::unique_ptr<vec3[]> m_pLeakTrace;
+    CObjectFilter m_ObjectFilter;
+    bool m_bTrackAnimationMode = false;
+    CSplineControlPoint_Manipulator3D* m_pSpline3DManipulators[3] = {nullptr, nullptr, nullptr};
+    CSplineTrack* m_pEditTrack = nullptr;
+    CSplineSegment* m_pEditSegment = nullptr;
+    CChildFrame* m_pChildFrame = nullptr;
+    IDocViews* m_pViews = nullptr;
+    int m_nTextureFilterHistory = 0;
+    std::unique_ptr<CString[]> m_pTextureFilterHistory;
+    CString m_strTextureFilter;
+    float m_fNudgeFactor = 1.0f;
+    int m_nNextUID = 0;
+    bool m_bEditingFaces = false;
+    bool m_bEditingVerts = false;
+    bool m_bRunReleaseBuild = true;
+    // Declared so that destruction runs objects, selected objects, handles,
+    // selected handles, groups (reverse order) after the undo history.
+    CLinkedList<CMapObject> m_ObjectList{true};
+    CLinkedList<CMapObject> m_SelectedObjectList{true};
+    CLinkedList<CManipulator> m_ManipulatorList{true};
+    CLinkedList<CManipulator> m_SelectedManipulatorList{true};
+    CLinkedList<CObjectGroup> m_ObjectGroupList{true};
+    CUndoRedoManager m_UndoRedoManager;
+    std::mutex m_CompileLock;
+    CPluginMapCompiler* m_pMapCompiler = nullptr;
+    std::unique_ptr<ICompileWindow> m_pCompileWindow;
+    vec3 m_vHandleBoxMins;
+    vec3 m_vHandleBoxMaxs;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// One recorded change of a document: it puts the document back (Undo) and
+// forward again (Redo), and writes and reads its own record so the history
+// is saved with the map. Actions name map objects by UID, so they stay valid
+// while the objects are deleted and re-created.
+#include <cstddef>
+
+#include "foundation/CLLObject.h"
+#include "foundation/CString.h"
+
+class CFile;
+class COrvexDoc;
+
+class CUndoRedoAction : public CLLObject {
+public:
+    // Class ids of the editor's own actions.
+    enum ActionClass {
+        kGeneric = 1,
+        kDeselect = 2,
+        kCreate = 3,
+        kDelete = 4,
+        kPaste = 5,
+        kLink = 6,
+        kUnlink = 7,
+    };
+
+    CUndoRedoAction();
+    CUndoRedoAction(const CUndoRedoAction&) = delete;
+    CUndoRedoAction& operator=(const CUndoRedoAction&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void* operator new[](std::size_t size);
+    static void operator delete(void* block) noexcept;
+    static void operator delete[](void* block) noexcept;
+
+    // slot 0
+    ~CUndoRedoAction() override;
+    // slots 1-3
+    virtual void Undo(COrvexDoc* doc) = 0;
+    virtual void Redo(COrvexDoc* doc) = 0;
+    virtual int GetClass() = 0;
+    // slots 4-5: the base record is the title.
+    virtual bool WriteToFile(CFile* file, COrvexDoc* doc, int version);
+    virtual bool ReadFromFile(CFile* file, COrvexDoc* doc, int version);
+    // slot 6: rebinds held entities to the document's entity definitions.
+    virtual void ReconnectEntDefs(COrvexDoc* doc);
+
+    const char* GetTitle() const { return m_title; }
+    // Null gives an empty title.
+    void SetTitle(const char* title);
+
+    // A new empty action of an editor class, null for any other id.
+    static CUndoRedoAction* UndoRedoFromClass(int id);
+    // Reads a class id and the record of that class; the game plug-in is
+    // asked first. Null when no one knows the id or the record is cut off
+    // (nothing more of it can be trusted).
+    static CUndoRedoAction* ReadUndoRedoFromFile(CFile* file, COrvexDoc* doc, int version);
+    static bool WriteUndoRedoToFile(CFile* file, COrvexDoc* doc, int version, CUndoRedoAction* action);
+
+protected:
+    CString m_title;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The editor-wide windows and choices a document reaches while it opens,
+// gains the focus and closes: the check-map window, the track-animation
+// window, the game-type chooser and the plug-in menus. The main frame
+// implements it and installs it in sysDocDialogs; with none installed the
+// window steps do nothing and a choice is cancelled.
+#include "foundation/CString.h"
+
+class COrvexDoc;
+
+class IDocDialogs {
+public:
+    virtual ~IDocDialogs() = default;
+    virtual void HideCheckMap() = 0;
+    // Empties the check-map list, forgets its document and hides it.
+    virtual void ResetCheckMap() = 0;
+    // The track-animation window gets no track, document or segment.
+    virtual void ClearTrackAnimation() = 0;
+    // The game-type chooser, filtered to the game types served by the plug-in
+    // game named filterGame (null: all). False when cancelled.
+    virtual bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) = 0;
+    // Rebuilds the plug-in items of the main menu for doc (null: none).
+    virtual void BuildPluginMenus(COrvexDoc* doc) = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// What the document needs from the four map views of its frame. The child
+// frame implements it and hands it to COrvexDoc::SetViews; a document
+// without views (tests, before the frame exists) skips every view step.
+#include "foundation/Math.h"
+
+class CPickObject;
+
+class IDocViews {
+public:
+    static constexpr int kViewCount = 4;
+
+    virtual ~IDocViews() = default;
+    // View-kind bit of view i (1 perspective ... 128 texture), 0 for none.
+    virtual int GetViewKind(int index) = 0;
+    // The perspective view's camera axes, a 2D view's view axes.
+    virtual void GetViewAxes(int index, vec3* left, vec3* up) = 0;
+    // Perspective view: places the camera (angles in degrees).
+    virtual void SetCamera(int index, const vec3& position, const vec3& angles) = 0;
+    // 2D view: the centre in the view's own horizontal and vertical
+    // coordinates, followed by the view's size calculation.
+    virtual void SetViewCentre(int index, float horizontal, float vertical) = 0;
+    // Repaints view i at once.
+    virtual void RedrawNow(int index) = 0;
+    // Index of the active view, -1 when the frame has none.
+    virtual int GetActiveView() = 0;
+    // Every view forgets the pick wherever it tracks it.
+    virtual void KillTrackPicks(CPickObject* pick) = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The properties panel as the document drives it. The panel implements it
+// and installs it in sysPropertyPanel; with none installed nothing happens.
+class COrvexDoc;
+
+class IPropertyPanel {
+public:
+    virtual ~IPropertyPanel() = default;
+    // Binds the panel to a document (null detaches it).
+    virtual void SetDocument(COrvexDoc* doc) = 0;
+    // Shows the bound document's selection again.
+    virtual void UpdateSelection() = 0;
+    // Re-reads the named property shared by the selected objects.
+    virtual void PropChange(const char* name) = 0;
+    // Selects the named property.
+    virtual void SelectProp(const char* name) = 0;
+};
