@@ -316,9 +316,13 @@ bool CQuakePak::ReadBspTextures(const PackItem& bsp, CString* reason)
         }
         MiptexHeader h;
         ParseMiptexHeader(raw, &h);
-        // The stored form ends with the smallest mip level.
-        const int64_t size = (int64_t(h.width) / 8 * h.height) / 8 + h.offsets[3];
-        if (h.width <= 0 || h.height <= 0 || size < kMiptexHeaderBytes || size > lumpLength - offset) {
+        // The stored form ends with the smallest mip level. For sides that are
+        // not multiples of 8 that rule can pass the lump's end; the entry then
+        // ends with the lump, so that it covers only bytes of this map.
+        int64_t size = (int64_t(h.width) / 8 * h.height) / 8 + h.offsets[3];
+        if (size > lumpLength - offset)
+            size = lumpLength - offset;
+        if (h.width <= 0 || h.height <= 0 || size < kMiptexHeaderBytes) {
             ReportSkippedTexture(h.name, "its size does not fit the lump");
             continue;
         }

@@ -80,7 +80,7 @@ Bytes SamplePack()
                                          Miptex("+1button", 16, 16, 3), Miptex("+abutton", 16, 16, 4),
                                          Miptex("sky4", 32, 16, 5)})},
         {"maps/E1M3.BSP", fixtures::Bsp({Miptex("hidden", 16, 16)})}, // the name match is case-sensitive
-        {"maps/e1m2.bsp", fixtures::Bsp({Miptex("wall1", 64, 32, 6), Miptex("Odd", 24, 8, 7)})},
+        {"maps/e1m2.bsp", fixtures::Bsp({Miptex("wall1", 64, 32, 6), Miptex("Odd", 24, 8, 7), Miptex("odd2", 20, 12, 8)})},
     });
 }
 
@@ -93,16 +93,17 @@ TEST(QuakePak, PackListsTheMiptexOfItsMapsInArchiveOrder)
     ASSERT_TRUE(pak.Open(dir.Write("pak0.pak", SamplePack()).c_str()));
     EXPECT_FALSE(pak.IsWad());
     // -1 is skipped, later animation frames too, duplicates across maps stay.
-    const std::vector<std::string> expected = {"wall1", "+0button", "sky4", "wall1", "odd"};
+    const std::vector<std::string> expected = {"wall1", "+0button", "sky4", "wall1", "odd", "odd2"};
     EXPECT_EQ(Names(pak), expected);
-    ASSERT_EQ(pak.GetCount(), 5);
-    // The stored form runs to the end of the smallest mip level.
+    ASSERT_EQ(pak.GetCount(), 6);
+    // The stored form runs to the end of the smallest mip level; for 20 x 12
+    // that rule passes the end of the lump by a byte, and the entry ends with it.
     const int sizes[] = {int(Miptex("", 64, 32).size()), int(Miptex("", 16, 16).size()),
                          int(Miptex("", 32, 16).size()), int(Miptex("", 64, 32).size()),
-                         int(Miptex("", 24, 8).size())};
-    for (int i = 0; i < 5; ++i)
+                         int(Miptex("", 24, 8).size()), int(Miptex("", 20, 12).size())};
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(pak.GetEntrySize(i), sizes[i]) << i;
-    EXPECT_EQ(pak.GetEntrySize(5), 0);
+    EXPECT_EQ(pak.GetEntrySize(6), 0);
     EXPECT_EQ(pak.OpenEntry(-1), nullptr);
 }
 
@@ -113,7 +114,7 @@ TEST(QuakePak, TexturesDecodeThroughTheQuakePalette)
     ASSERT_TRUE(pak.Open(dir.Write("pak0.pak", SamplePack()).c_str()));
     struct Case {
         int entry, w, h, seed;
-    } cases[] = {{0, 64, 32, 1}, {2, 32, 16, 5}, {3, 64, 32, 6}, {4, 24, 8, 7}};
+    } cases[] = {{0, 64, 32, 1}, {2, 32, 16, 5}, {3, 64, 32, 6}, {4, 24, 8, 7}, {5, 20, 12, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "entry " << c.entry);
         int w = 0, h = 0, b = 0;
@@ -262,7 +263,6 @@ TEST(QuakePak, BadTexturesAreSkippedAndTheRestList)
         {"miptex width negative", Patched(p.file, p.miptex + 16, -16), "second"},
         {"miptex height zero", Patched(p.file, p.miptex + 20, 0), "second"},
         {"miptex past its lump", Patched(p.file, p.lump + 4, 0x100000), "second"},
-        {"mip offsets past the lump", Patched(p.file, p.miptex + 36, 0x7FFFFF00), "second"},
         {"wad lump past the end", Patched(wad, int32_t(wadDir), 0x7FFFFFF0), "b"},
         {"wad lump size past the end", Patched(wad, int32_t(wadDir + 4), 0x7FFFFFFF), "b"},
         {"wad lump smaller than a header", Patched(wad, int32_t(wadDir + 4), 39), "b"},
@@ -278,6 +278,20 @@ TEST(QuakePak, BadTexturesAreSkippedAndTheRestList)
         EXPECT_NE(console.Text().find(path), std::string::npos) << console.Text();
         EXPECT_TRUE(Decode(pak, 0).ok);
     }
+}
+
+TEST(QuakePak, MiptexClaimingMoreThanItsLumpEndsWithTheLump)
+{
+    const OnePack p = MakeOnePack();
+    fixtures::TempDir dir;
+    const std::string path = dir.Write("long.pak", Patched(p.file, p.miptex + 36, 0x7FFFFF00));
+    CQuakePak pak;
+    ASSERT_TRUE(pak.Open(path.c_str()));
+    EXPECT_EQ(Names(pak), (std::vector<std::string>{"first", "second"}));
+    const CQuakePak::Entry& e = pak.GetEntries()[0];
+    EXPECT_EQ(size_t(e.position), p.miptex);
+    EXPECT_EQ(size_t(e.position + e.size), p.dirEntry); // the map and its lump end there
+    EXPECT_TRUE(Decode(pak, 0).ok);
 }
 
 TEST(QuakePak, DecodingReadsOnlyTheTexturesOwnLump)
