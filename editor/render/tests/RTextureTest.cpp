@@ -462,6 +462,93 @@ TEST_F(TextureTest, SubImagesReplaceARectangleOfA2DTexture)
     R_glCommitState();
 }
 
+TEST_F(TextureTest, OneAndThreeDimensionalTexturesUploadOnTheirTarget)
+{
+    const struct {
+        int width, height, depth, flags;
+        bool mipArray;
+        GLenum target, binding;
+        int levels;  // levels with a width, 0: nothing uploaded
+        int32_t charged;
+    } cases[] = {
+        {16, 1, 1, 0, false, GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, 1, 64},
+        {16, 1, 1, RTEX_MIPMAPS, false, GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, 5, 64 + 22},  // built by GLU
+        {16, 1, 1, RTEX_MIPMAPS, true, GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, 5, 64 + 22},
+        {4, 4, 2, 0, false, GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, 1, 128},
+        {4, 4, 2, RTEX_MIPMAPS, false, GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, 0, 128 + 43},
+    };
+    for (const auto& c : cases) {
+        static int width, height, depth, flags;
+        static bool mipArray;
+        width = c.width, height = c.height, depth = c.depth, flags = c.flags, mipArray = c.mipArray;
+        RTex_s* t = R_glCreateTexture("n-d", c.width, c.height, c.depth, 4,
+                                      [](RTex_s* tex) {
+                                          std::vector<unsigned char> pixels(size_t(width) * height * depth * 4, 9);
+                                          void* mips[8];
+                                          for (void*& m : mips) m = pixels.data();
+                                          R_glUploadTexture(tex, width, height, depth, GL_UNSIGNED_BYTE, GL_RGBA,
+                                                            flags, pixels.data(), mipArray ? mips : nullptr);
+                                          return true;
+                                      },
+                                      nullptr, nullptr);
+        EXPECT_EQ(t->target, c.target);
+        CommitOnUnit0(t);
+        GLint bound = 0;
+        glGetIntegerv(c.binding, &bound);
+        EXPECT_EQ(GLuint(bound), t->glName);
+        int levels = 0;
+        for (int i = 0; i < 8; ++i) {
+            GLint w = 0;
+            glGetTexLevelParameteriv(c.target, i, GL_TEXTURE_WIDTH, &w);
+            levels += w > 0;
+        }
+        EXPECT_EQ(levels, c.levels) << c.width << "x" << c.height << "x" << c.depth << " flags " << c.flags;
+        EXPECT_EQ(t->chargedSize, c.charged);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        r_glWanted.units[0].texture = nullptr;
+        R_glCommitState();
+        R_glDeleteTexture(t);
+    }
+}
+
+TEST_F(TextureTest, CubeFacesAddTheirBytesAndAreGivenBackTogether)
+{
+    r_glTextures.partitionSize = 1 << 20;
+    RTex_s* t = R_glCreateTexture("cube", 8, 8, 1, 4,
+                                  [](RTex_s* tex) {
+                                      std::vector<unsigned char> face(8 * 8 * 3);
+                                      for (int i = 0; i < 6; ++i)
+                                          R_glUploadTexture_CubeMap(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i, tex, 8, 8,
+                                                                    1, GL_UNSIGNED_BYTE, GL_RGB, RTEX_WRAP,
+                                                                    face.data(), nullptr);
+                                      return true;
+                                  },
+                                  nullptr, nullptr);
+    // The record starts from its creation estimate (8 x 8 x 4) and every
+    // face adds its own; the partition holds only what the faces charged.
+    Bind(t);
+    EXPECT_EQ(t->chargedSize, 256 + 6 * 192);
+    EXPECT_EQ(r_glTextures.partitionTotal, 6 * 192);
+    R_glForceTextureUpload(t);
+    Bind(t);
+    EXPECT_EQ(r_glTextures.partitionTotal, 6 * 192);
+    ExpectTotalIsSumOfCharges("cube uploaded again");
+    R_glDeleteTexture(t);
+    EXPECT_EQ(r_glTextures.partitionTotal, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+TEST_F(TextureDeathTest, CubeFacesTakeColourFormatsOnly)
+{
+    RTex_s* t = R_glCreateTexture("cube", 4, 4, 1, 1, nullptr, nullptr, nullptr);
+    std::vector<unsigned char> face(4 * 4);
+    EXPECT_EXIT(R_glUploadTexture_CubeMap(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB, t, 4, 4, 1, GL_UNSIGNED_BYTE,
+                                          GL_COLOR_INDEX, 0, face.data(), nullptr),
+                ::testing::ExitedWithCode(255), "ERROR: R_glUploadTexture_CubeMap: invalid component type!");
+    R_glDeleteTexture(t);
+}
+
 TEST(NextPowerOfTwo, Table)
 {
     const struct {
