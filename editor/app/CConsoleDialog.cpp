@@ -73,10 +73,11 @@ void CConsoleDialog::AppendText(const char* text)
 void CConsoleDialog::AppendOnThisThread(const QByteArray& bytes)
 {
     QString text = m_Decoder.decode(bytes);
-    // A line break split between two pieces was already made by its "\r".
-    if (m_bEndedWithCR && text.startsWith('\n')) text.remove(0, 1);
-    if (text.isEmpty()) return;
+    if (text.isEmpty()) return;  // only the start of a character so far
+    bool afterCR = m_bEndedWithCR;
     m_bEndedWithCR = text.endsWith('\r');
+    // A line break split between two pieces was already made by its "\r".
+    if (afterCR && text.startsWith('\n')) text.remove(0, 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_Edit.AppendAtEnd(text);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,8 @@ const SplitCase kCases[] = {
     {"shell characters inside quotes", "p \"a;b $(c) `d`\"", {"p", "a;b $(c) `d`"}},
     {"unclosed quote runs to the end", "p \"a b", {"p", "a b"}},
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitCommandLineCases : public ::testing::TestWithParam<SplitCase> {};
 

@@ -61,6 +61,7 @@ TEST_F(ConsoleTest, AppendedTextShowsAsLines)
         {"one line break gives two lines", {"a\nb"}, "a\nb", 2},
         {"windows line ends count once", {"a\r\nb\r\n"}, "a\nb\n", 3},
         {"line end split between pieces", {"a\r", "\nb"}, "a\nb", 2},
+        {"only the first break after a split line end is joined", {"a\r", "\n", "\n", "b"}, "a\n\nb", 3},
         {"pieces continue the same line", {"ab", "c\n", "d"}, "abc\nd", 2},
         {"percent signs stay", {"100%d %s"}, "100%d %s", 1},
         {"character split between pieces", {"caf\xc3", "\xa9!"}, "caf\xc3\xa9!", 1},
