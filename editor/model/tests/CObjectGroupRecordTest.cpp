@@ -140,7 +140,11 @@ TEST(CObjectGroup, DamagedRecordsFailTheRead)
              AppendInt(d, 2);
              return d;
          }()},
-        {"cut before the count", std::vector<uint8_t>(header(0).begin(), header(0).end() - 4)},
+        {"cut before the count", [&] {
+             auto d = header(0);
+             d.resize(d.size() - 4);
+             return d;
+         }()},
         {"name longer than the reader holds", [] {
              std::vector<uint8_t> d;
              AppendInt(d, 65536);
