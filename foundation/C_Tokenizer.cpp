@@ -121,7 +121,7 @@ void C_Tokenizer::ReadPlain()
 
 // A backslash before a quote or a backslash is dropped; newlines are counted
 // and left out. An unterminated quote ends at the end of input.
-int C_Tokenizer::ReadQuoted()
+void C_Tokenizer::ReadQuoted()
 {
     m_tokenStart = m_cursor;
     ++m_cursor;
@@ -145,7 +145,6 @@ int C_Tokenizer::ReadQuoted()
     }
     m_token = CString(std::move(text));
     m_tokenEnd = m_cursor;
-    return 0;
 }
 
 bool C_Tokenizer::GetToken(CString& out)

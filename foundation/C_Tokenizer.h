@@ -57,7 +57,7 @@ private:
     void CopyFrom(const C_Tokenizer& src);
     bool AllocScript(int len);
     void SkipSeparators();
-    int ReadQuoted();
+    void ReadQuoted();
     void ReadPlain();
 
     char m_inline[kInlineSize + 1] = {};

@@ -157,8 +157,14 @@ OSModule OS_LoadLibrary(const char* name)
     if (!name || !name[0])
         return nullptr;
     std::string native = name;
-    if (std::strchr(name, ':') && !NativeFor(name, &native))
-        return nullptr;
+    if (std::strchr(name, ':')) {
+        if (!NativeFor(name, &native))
+            return nullptr;
+    } else {
+        for (char& c : native)
+            if (c == '\\')
+                c = '/';
+    }
     return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
