@@ -1,5 +1,14 @@
 #include "editor/app/SysServices.h"
 
+#include <cstring>
+
+#include "editor/app/CPluginGame.h"
+#include "editor/app/SysGlobals.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/CMapObject.h"
+#include "foundation/CString.h"
+#include "foundation/Math.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -29,3 +38,36 @@ void Sys_RedrawWindows(int viewKindMask)
 {
     if (ISysShell* shell = g_shell.load()) shell->RedrawWindows(viewKindMask);
 }
+
+// --- selection walk callbacks and the plug-in host's lookups
+
+int Sys_Translate(CMapObject* object, void* delta, void* doc)
+{
+    COrvexDoc* d = static_cast<COrvexDoc*>(doc);
+    object->SetObjectWorldPos(object->GetObjectWorldPos() + *static_cast<const vec3*>(delta), d);
+    return 0;
+}
+
+int Sys_Nudge(CMapObject* object, void* delta, void* doc)
+{
+    object->Nudge(*static_cast<const vec3*>(delta), static_cast<COrvexDoc*>(doc));
+    return 0;
+}
+
+CPluginGame* Sys_FindPluginGame(const char* name)
+{
+    for (CPluginGame* g = name ? sysPluginGameList.head : nullptr; g; g = static_cast<CPluginGame*>(g->next))
+        if (const char* n = g->GetName(); n && std::strcmp(n, name) == 0)
+            return g;
+    return nullptr;
+}
+
+CGameDef* Sys_FindGameDef(const char* name)
+{
+    for (CGameDef* g = name ? sysGameDefList.head : nullptr; g; g = static_cast<CGameDef*>(g->next))
+        if (std::strcmp(g->Name(), name) == 0)
+            return g;
+    return nullptr;
+}
+
+CString Sys_GetNewGameType() { return sysNewGameType; }

@@ -2,6 +2,7 @@
 // A document's undo history: at most 64 actions, oldest first, with the
 // action the next Undo undoes and the one the next Redo redoes.
 #include <cstddef>
+#include <vector>
 
 #include "editor/model/CUndoRedoAction.h"
 #include "foundation/CLinkedList.h"
@@ -52,6 +53,20 @@ public:
     static void SelectObjectsByUIDs(COrvexDoc* doc, const int* uids, int n);
     // A copy of an object that keeps its UID, name and owner UID.
     static CMapObject* CopyObject(CMapObject* object, COrvexDoc* doc);
+
+    // Object records inside undo records: class id, subclass, the object's
+    // own record. The reader gives null, with the file marked damaged, for a
+    // class no one knows or a record cut off, instead of ending the program.
+    static void WriteObjectRecord(CFile* file, COrvexDoc* doc, int version, CMapObject* object);
+    static CMapObject* ReadObjectRecord(CFile* file, COrvexDoc* doc, int version);
+    // int count, then the object records. False when the list could not be
+    // read whole; the objects read before stay in list.
+    static void WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list);
+    static bool ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list);
+    // int count, then the UIDs.
+    static void WriteUIDs(CFile* file, const std::vector<int>& uids);
+    static bool ReadUIDs(CFile* file, std::vector<int>* uids);
+    static std::vector<int> UIDsOf(CLinkedList<CMapObject>* list);
 
 private:
     void PurgeFromPos(CUndoRedoAction* action);

@@ -1,0 +1,28 @@
+#include "editor/app/SysGlobals.h"
+
+#include "editor/app/CPlugin.h"
+#include "editor/app/CPluginFileImport.h"
+#include "editor/app/CPluginGame.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/CMapObject.h"
+
+CMainFrame* sysMainFrame = nullptr;
+CPluginFileImport* sysPendingImporter = nullptr;
+CPluginFileExport* sysPendingExporter = nullptr;
+CString sysNewGameType;
+CObjectMenu* sysObjectMenu = nullptr;
+int sysNumOpenDocs = 0;
+CLinkedList<CMapObject> sysClipboard{true};
+COrvexDoc* sysClipboardDoc = nullptr;
+
+CLinkedList<CPlugin> sysPluginList{false};
+CLinkedList<CPluginGame> sysPluginGameList{false};
+CLinkedList<CPluginFileImport> sysPluginImporterList{false};
+CLinkedList<CGameDef> sysGameDefList{true};
+
+IPropertyPanel* sysPropertyPanel = nullptr;
+IObjectTree* sysObjectTree = nullptr;
+IDocDialogs* sysDocDialogs = nullptr;
+ISelectionHandleFactory* sysSelectionHandleFactory = nullptr;
+
+bool sysProgressStepping = false;

@@ -1,0 +1,75 @@
+#include "editor/model/CGenericUndoRedoAction.h"
+
+#include "editor/model/CEntity.h"
+#include "editor/model/UndoActionSteps.h"
+#include "foundation/CFile.h"
+
+namespace undo_steps {
+void ReconnectObject(CMapObject* object, COrvexDoc* doc)
+{
+    if (object && object->GetClass() == CMapObject::kClassEntity)
+        object->OnConnectToEntDefs(doc);
+}
+
+void ReconnectList(CLinkedList<CMapObject>* list, COrvexDoc* doc)
+{
+    for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+        ReconnectObject(o, doc);
+}
+}  // namespace undo_steps
+
+using namespace undo_steps;
+
+void CGenericUndoRedoAction::InitUndo(CLinkedList<CMapObject>* list, COrvexDoc* doc)
+{
+    CUndoRedoManager::CopyObjectList(list, &m_undoList, doc);
+    m_uids = CUndoRedoManager::UIDsOf(list);
+}
+
+void CGenericUndoRedoAction::MakeRedoList(COrvexDoc* doc)
+{
+    CUndoRedoManager::CopyObjectList(doc->GetSelectedObjectList(), &m_redoList, doc);
+}
+
+void CGenericUndoRedoAction::Undo(COrvexDoc* doc)
+{
+    doc->ClearSelection();
+    SelectUIDs(doc, m_uids);
+    MakeRedoList(doc);
+    doc->DeleteSelection();
+    CUndoRedoManager::DuplicateListIntoDocument(&m_undoList, doc);
+    Finish(doc);
+}
+
+void CGenericUndoRedoAction::Redo(COrvexDoc* doc)
+{
+    doc->ClearSelection();
+    SelectUIDs(doc, m_uids);
+    doc->DeleteSelection();
+    CUndoRedoManager::DuplicateListIntoDocument(&m_redoList, doc);
+    Finish(doc);
+}
+
+bool CGenericUndoRedoAction::WriteToFile(CFile* file, COrvexDoc* doc, int version)
+{
+    CUndoRedoAction::WriteToFile(file, doc, version);
+    CUndoRedoManager::WriteUIDs(file, m_uids);
+    CUndoRedoManager::WriteObjectList(file, doc, version, &m_undoList);
+    CUndoRedoManager::WriteObjectList(file, doc, version, &m_redoList);
+    return true;
+}
+
+bool CGenericUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
+{
+    m_undoList.ReleaseList();
+    m_redoList.ReleaseList();
+    return CUndoRedoAction::ReadFromFile(file, doc, version) && CUndoRedoManager::ReadUIDs(file, &m_uids) &&
+           CUndoRedoManager::ReadObjectList(file, doc, version, &m_undoList) &&
+           CUndoRedoManager::ReadObjectList(file, doc, version, &m_redoList);
+}
+
+void CGenericUndoRedoAction::ReconnectEntDefs(COrvexDoc* doc)
+{
+    ReconnectList(&m_undoList, doc);
+    ReconnectList(&m_redoList, doc);
+}

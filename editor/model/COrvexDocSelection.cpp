@@ -1,0 +1,630 @@
+// The document's side of every edit: list moves, deletion, bounds and
+// handles, undo snapshots, groups, nudging, snapping, painting, flipping and
+// the notifications to the property panel and the object tree.
+#include <cmath>
+#include <cstdlib>
+
+#include "editor/app/CPluginGame.h"
+#include "editor/app/SysGlobals.h"
+#include "editor/app/SysServices.h"
+#include "editor/model/CCreateUndoRedoAction.h"
+#include "editor/model/CDeleteUndoRedoAction.h"
+#include "editor/model/CDeselectUndoRedoAction.h"
+#include "editor/model/CEntity.h"
+#include "editor/model/CGenericUndoRedoAction.h"
+#include "editor/model/CLinkUndoRedoAction.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/CShader.h"
+#include "editor/model/CUnlinkUndoRedoAction.h"
+#include "editor/model/IDocViews.h"
+#include "editor/model/IObjectTree.h"
+#include "editor/model/IPropertyPanel.h"
+#include "editor/model/ISelectionHandleFactory.h"
+#include "foundation/CCmdUI.h"
+
+namespace {
+constexpr int kTextureView = 128;
+constexpr int kPerspectiveOnly = 1;
+constexpr int kAllButPerspectiveAndTexture = -130;
+constexpr float kHalfHandleBox = 112.0f;
+
+CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
+
+[[noreturn]] void EndProcess() { std::_Exit(-1); }
+}  // namespace
+
+// --- lists
+
+void COrvexDoc::AddObjectToMap(CMapObject* object)
+{
+    if (CLinkedList<CMapObject>* holder = object->GetHolder())
+        holder->RemoveItem(object);
+    m_ObjectList.AddItem(object);
+    object->SetHolder(&m_ObjectList);
+    object->OnAddToMap(this);
+    object->SetSelected(false);
+}
+
+void COrvexDoc::AddObjectToSelection(CMapObject* object)
+{
+    if (CLinkedList<CMapObject>* holder = object->GetHolder())
+        holder->RemoveItem(object);
+    m_SelectedObjectList.AddItem(object);
+    object->SetHolder(&m_SelectedObjectList);
+    object->OnAddToSelection(this);
+    object->SetSelected(true);
+}
+
+void COrvexDoc::DetachObject(CMapObject* object)
+{
+    CLinkedList<CMapObject>* holder = object->GetHolder();
+    if (!holder)
+        EndProcess();
+    holder->RemoveItem(object);
+    object->SetSelected(false);
+    object->OnRemoveFromMap(this);
+    object->SetHolder(nullptr);
+}
+
+void COrvexDoc::AddManipulatorToMap(CManipulator* handle)
+{
+    if (CLinkedList<CManipulator>* holder = handle->GetHolder())
+        holder->RemoveItem(handle);
+    m_ManipulatorList.AddItem(handle);
+    handle->SetHolder(&m_ManipulatorList);
+    handle->SetSelected(false);
+}
+
+void COrvexDoc::AddManipulatorToSelection(CManipulator* handle)
+{
+    if (CLinkedList<CManipulator>* holder = handle->GetHolder())
+        holder->RemoveItem(handle);
+    m_SelectedManipulatorList.AddItem(handle);
+    handle->SetHolder(&m_SelectedManipulatorList);
+    handle->SetSelected(true);
+}
+
+void COrvexDoc::DetachManipulator(CManipulator* handle)
+{
+    CLinkedList<CManipulator>* holder = handle->GetHolder();
+    if (!holder)
+        EndProcess();
+    holder->RemoveItem(handle);
+    handle->SetHolder(nullptr);
+    handle->SetSelected(false);
+    KillViewTrackPicks(handle);
+}
+
+void COrvexDoc::ClearSelectedManipulators()
+{
+    while (CManipulator* handle = m_SelectedManipulatorList.head)
+        AddManipulatorToMap(handle);
+}
+
+std::vector<CMapObject*> COrvexDoc::SnapshotSelection()
+{
+    std::vector<CMapObject*> objects;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o))
+        objects.push_back(o);
+    return objects;
+}
+
+void COrvexDoc::DeselectObject(CMapObject* object)
+{
+    if (CPickObject* top = object->GetParent(false))
+        top->Deselect(this, object, false);
+    else
+        object->OnDeselect(this, object);
+}
+
+void COrvexDoc::DeselectSnapshot(const std::vector<CMapObject*>& objects)
+{
+    // Deselecting a grouped or entity-owned object moves its companions as
+    // well, so the walk goes over a copy taken first and skips objects that
+    // an earlier step has already moved out of the selection.
+    for (CMapObject* o : objects)
+        if (o->GetHolder() == &m_SelectedObjectList)
+            DeselectObject(o);
+}
+
+bool COrvexDoc::ClearSelection()
+{
+    DeselectSnapshot(SnapshotSelection());
+    // An object whose deselection left it selected is moved directly, so the
+    // selection always ends empty.
+    while (CMapObject* o = m_SelectedObjectList.head)
+        AddObjectToMap(o);
+    return true;
+}
+
+void COrvexDoc::DeselectTypes(int classMask, int subclassMask)
+{
+    std::vector<CMapObject*> matching;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o))
+        if ((o->GetClass() & classMask) && (o->GetSubClass() & subclassMask))
+            matching.push_back(o);
+    DeselectSnapshot(matching);
+}
+
+void COrvexDoc::DeleteObjectTreeItem(CMapObject* object)
+{
+    if (object->CanAddToTree() && object->GetTreeItem()) {
+        Tree_DeleteItem(object->GetTreeItem());
+        object->SetTreeItem(nullptr);
+    }
+}
+
+void COrvexDoc::DeleteSelection()
+{
+    ClearAllTrackPicks();
+    while (CMapObject* o = m_SelectedObjectList.head) {
+        DeleteObjectTreeItem(o);
+        DetachObject(o);
+        delete o;
+    }
+}
+
+// --- after each edit
+
+void COrvexDoc::BuildSelectionBounds()
+{
+    m_vSelMins = vec3::bogus_max;
+    m_vSelMaxs = vec3::bogus_min;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        vec3 mins, maxs;
+        o->GetWorldMinsMaxs(&mins, &maxs);
+        m_vSelMins = vec3(std::fmin(m_vSelMins.x, mins.x), std::fmin(m_vSelMins.y, mins.y),
+                          std::fmin(m_vSelMins.z, mins.z));
+        m_vSelMaxs = vec3(std::fmax(m_vSelMaxs.x, maxs.x), std::fmax(m_vSelMaxs.y, maxs.y),
+                          std::fmax(m_vSelMaxs.z, maxs.z));
+    }
+    m_vSelCenter = (m_vSelMins + m_vSelMaxs) * 0.5f;
+    auto grow = [](float mins, float maxs, float centre, float* lo, float* hi) {
+        const float lower = std::fmin(mins - centre, -kHalfHandleBox);
+        const float upper = std::fmax(maxs - centre, kHalfHandleBox);
+        *lo = centre + lower;
+        *hi = centre + upper;
+    };
+    grow(m_vSelMins.x, m_vSelMaxs.x, m_vSelCenter.x, &m_vHandleBoxMins.x, &m_vHandleBoxMaxs.x);
+    grow(m_vSelMins.y, m_vSelMaxs.y, m_vSelCenter.y, &m_vHandleBoxMins.y, &m_vHandleBoxMaxs.y);
+    grow(m_vSelMins.z, m_vSelMaxs.z, m_vSelCenter.z, &m_vHandleBoxMins.z, &m_vHandleBoxMaxs.z);
+    if (m_pGamePlugin)
+        m_pGamePlugin->UpdateVertDragCentre(this);
+}
+
+void COrvexDoc::UpdateSelectionInterface()
+{
+    BuildSelectionBounds();
+    DeleteManipulators();
+    if (!m_SelectedObjectList.head)
+        return;
+    bool anyBrush = false;
+    bool allBrushes = true;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        const bool brush = o->GetClass() == CMapObject::kClassBrush;
+        anyBrush = anyBrush || brush;
+        allBrushes = allBrushes && brush;
+    }
+    if ((m_bEditingFaces || m_bEditingVerts) && anyBrush) {
+        if (m_bEditingVerts)
+            UpdateVertMode();
+        return;
+    }
+    if (!m_bTrackAnimationMode && allBrushes)
+        UpdateScaleMode();
+    UpdateDragMode();
+}
+
+void COrvexDoc::MakeHandle(const SelectionHandleSetup& setup)
+{
+    CManipulator* handle = sysSelectionHandleFactory ? sysSelectionHandleFactory->MakeHandle(this, setup) : nullptr;
+    if (!handle) {
+        // No handle code installed: a plain handle keeps the set of handles
+        // and their view masks as they would be.
+        handle = new CManipulator;
+        handle->SetViewFlags(setup.viewMask);
+    }
+    m_SelectionHandles.push_back(handle);
+    AddManipulatorToMap(handle);
+}
+
+void COrvexDoc::UpdateDragMode()
+{
+    static const char* const kLabels[3] = {"drag/rotate x", "drag/rotate y", "drag/rotate z"};
+    static const uint32_t kColours[3] = {0x400000FFu, 0x4000FF00u, 0x40FF0000u};
+    const vec3 axes[3] = {sysAxisX, sysAxisY, sysAxisZ};
+    for (int i = 0; i < 3; ++i) {
+        SelectionHandleSetup s;
+        s.kind = SelectionHandleSetup::kDragRotate;
+        s.label = kLabels[i];
+        s.axis = axes[i];
+        s.arrowLength = 256.0f;
+        s.colour = kColours[i];
+        s.hoverColour = 0x604DE6F2u;
+        s.viewMask = kPerspectiveOnly;
+        s.originX = s.originY = s.originZ = &m_vSelCenter;
+        MakeHandle(s);
+    }
+}
+
+void COrvexDoc::UpdateScaleMode()
+{
+    static const int kBoxDirections[20][3] = {
+        {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
+        {-1, 1, 1},   {-1, 0, 1},  {1, 0, 1},  {0, -1, 1},  {0, 1, 1},   {-1, 0, -1}, {1, 0, -1},
+        {0, -1, -1},  {0, 1, -1},  {-1, -1, 0}, {-1, 1, 0}, {1, 1, 0},   {1, -1, 0},
+    };
+    auto boxOrigin = [this](int d) { return d < 0 ? &m_vSelMins : (d > 0 ? &m_vSelMaxs : &m_vSelCenter); };
+    for (const auto& d : kBoxDirections) {
+        SelectionHandleSetup s;
+        s.kind = SelectionHandleSetup::kScaleBox;
+        s.label = "";
+        s.axis = vec3(float(d[0]), float(d[1]), float(d[2]));
+        s.boxSize = 6.0f;
+        s.boxScreenSize = true;
+        s.colour = 0xFF800040u;
+        s.hoverColour = 0xFF4DE6F2u;
+        s.viewMask = kAllButPerspectiveAndTexture;
+        s.originX = boxOrigin(d[0]);
+        s.originY = boxOrigin(d[1]);
+        s.originZ = boxOrigin(d[2]);
+        MakeHandle(s);
+    }
+    const vec3 axes[3] = {sysAxisX, sysAxisY, sysAxisZ};
+    for (int a = 0; a < 3; ++a) {
+        for (int sign = -1; sign <= 1; sign += 2) {
+            SelectionHandleSetup s;
+            s.kind = SelectionHandleSetup::kScaleArrow;
+            s.label = "scale this way";
+            s.axis = axes[a] * float(sign);
+            s.arrowLength = 64.0f;
+            s.colour = 0xFFFFFFFFu;
+            s.hoverColour = 0xFF4DE6F2u;
+            s.viewMask = kPerspectiveOnly;
+            const vec3* along = sign < 0 ? &m_vHandleBoxMins : &m_vHandleBoxMaxs;
+            s.originX = a == 0 ? along : &m_vSelCenter;
+            s.originY = a == 1 ? along : &m_vSelCenter;
+            s.originZ = a == 2 ? along : &m_vSelCenter;
+            MakeHandle(s);
+        }
+    }
+}
+
+void COrvexDoc::UpdateVertMode()
+{
+    if (m_pGamePlugin)
+        m_pGamePlugin->AddVertDragManipulators(this);
+}
+
+void COrvexDoc::DeleteManipulators()
+{
+    // Through each handle's holder: a selection handle that was moved to the
+    // selected list is still found and unlinked.
+    for (CManipulator* handle : m_SelectionHandles) {
+        if (CLinkedList<CManipulator>* holder = handle->GetHolder())
+            holder->RemoveItem(handle);
+        handle->SetHolder(nullptr);
+        KillViewTrackPicks(handle);
+        delete handle;
+    }
+    m_SelectionHandles.clear();
+}
+
+void COrvexDoc::KillViewTrackPicks(CPickObject* pick)
+{
+    if (m_pViews)
+        m_pViews->KillTrackPicks(pick);
+}
+
+void COrvexDoc::ClearAllTrackPicks()
+{
+    if (!m_pViews)
+        return;
+    for (CLinkedList<CManipulator>* list : {&m_ManipulatorList, &m_SelectedManipulatorList})
+        for (CManipulator* h = list->head; h; h = static_cast<CManipulator*>(h->next))
+            KillViewTrackPicks(h);
+}
+
+// --- undo snapshots
+
+CGenericUndoRedoAction* COrvexDoc::GenericUndoRedoFromSelection()
+{
+    if (!m_SelectedObjectList.head)
+        return nullptr;
+    CGenericUndoRedoAction* action = new CGenericUndoRedoAction;
+    action->InitUndo(&m_SelectedObjectList, this);
+    m_UndoRedoManager.AddUndoItem(action);
+    return action;
+}
+
+void COrvexDoc::MakeUndoDeselectAction()
+{
+    if (!m_SelectedObjectList.head)
+        return;
+    CDeselectUndoRedoAction* action = new CDeselectUndoRedoAction;
+    action->InitUndo(&m_SelectedObjectList, this);
+    action->SetTitle("Selection Change");
+    m_UndoRedoManager.AddUndoItem(action);
+}
+
+void COrvexDoc::MakeUndoCreateAction(const char* title, CMapObject* created)
+{
+    CCreateUndoRedoAction* action = new CCreateUndoRedoAction;
+    action->InitUndo(created, &m_SelectedObjectList, this);
+    action->SetTitle(title);
+    m_UndoRedoManager.AddUndoItem(action);
+}
+
+void COrvexDoc::MakeUndoDeleteAction()
+{
+    if (!m_SelectedObjectList.head)
+        return;
+    CDeleteUndoRedoAction* action = new CDeleteUndoRedoAction;
+    action->InitUndo(&m_SelectedObjectList, this);
+    action->SetTitle("Delete");
+    m_UndoRedoManager.AddUndoItem(action);
+}
+
+void COrvexDoc::MakeUndoLinkAction(CEntity* entity)
+{
+    CLinkUndoRedoAction* action = new CLinkUndoRedoAction;
+    action->InitUndo(entity);
+    action->SetTitle("Link To Entity");
+    m_UndoRedoManager.AddUndoItem(action);
+}
+
+void COrvexDoc::MakeUndoUnlinkAction(CEntity* entity)
+{
+    CUnlinkUndoRedoAction* action = new CUnlinkUndoRedoAction;
+    action->InitUndo(entity);
+    action->SetTitle("Unlink From Entity");
+    m_UndoRedoManager.AddUndoItem(action);
+}
+
+void COrvexDoc::AddUndoItem(CUndoRedoAction* action)
+{
+    if (action)
+        m_UndoRedoManager.AddUndoItem(action);
+}
+
+void COrvexDoc::ClearUndoStack() { m_UndoRedoManager.ClearUndoStack(); }
+
+void COrvexDoc::OnEditUndo()
+{
+    ClearAllTrackPicks();
+    m_UndoRedoManager.PerformUndo(this);
+    Sys_RedrawWindows(-1);
+}
+
+void COrvexDoc::OnEditRedo()
+{
+    ClearAllTrackPicks();
+    m_UndoRedoManager.PerformRedo(this);
+    Sys_RedrawWindows(-1);
+}
+
+void COrvexDoc::OnUpdateEditUndo(CCmdUI* cmdUI) { m_UndoRedoManager.UpdateUndoMenu(cmdUI); }
+
+void COrvexDoc::OnUpdateEditRedo(CCmdUI* cmdUI) { m_UndoRedoManager.UpdateRedoMenu(cmdUI); }
+
+// --- groups
+
+CObjectGroup* COrvexDoc::GroupSelection()
+{
+    if (!m_SelectedObjectList.head)
+        return nullptr;
+    CObjectGroup* group = new CObjectGroup;
+    AssignUID(group);
+    group->MakeList(&m_SelectedObjectList);
+    group->SetName(MakeUniqueGroupName(group));
+    m_ObjectGroupList.AddItem(group);
+    Prop_AddGroup(group);
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        DeleteObjectTreeItem(o);
+        if (o->GetGroupUID() != -1)
+            if (CObjectGroup* old = GroupForUID(o->GetGroupUID()))
+                old->RemoveObject(o->GetUID());
+        o->SetGroupUID(group->GetUID());
+        Prop_AddObject(o);
+    }
+    Prop_SelectGroup(group);
+    RemoveNullGroups();
+    return group;
+}
+
+void COrvexDoc::RemoveSelectionFromGroup()
+{
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        CObjectGroup* group = o->GetGroupUID() != -1 ? GroupForUID(o->GetGroupUID()) : nullptr;
+        if (!group)
+            continue;
+        DeleteObjectTreeItem(o);
+        group->RemoveObject(o->GetUID());
+        o->SetGroupUID(-1);
+        Prop_AddObject(o);
+    }
+}
+
+void COrvexDoc::RemoveNullGroups()
+{
+    CObjectGroup* group = m_ObjectGroupList.head;
+    while (group) {
+        CObjectGroup* next = static_cast<CObjectGroup*>(group->next);
+        if (group->IsNullGroup(this)) {
+            Prop_RemoveGroup(group);
+            m_ObjectGroupList.DeleteItem(group);
+        }
+        group = next;
+    }
+}
+
+// --- other edits of the selection
+
+namespace {
+float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+}  // namespace
+
+void COrvexDoc::NudgeSelection(int directionBits)
+{
+    if (!m_pViews)
+        return;
+    const int active = m_pViews->GetActiveView();
+    if (active < 0 || m_pViews->GetViewKind(active) == kTextureView)
+        return;
+    if (!m_SelectedObjectList.head || !(m_fNudgeFactor > 0.0f))
+        return;
+    vec3 left, up;
+    m_pViews->GetViewAxes(active, &left, &up);
+    const vec3 direction = (directionBits & 3) ? up : left;
+    const float sign = (directionBits & (2 | 8)) ? -1.0f : 1.0f;
+    const vec3 axes[3] = {sysAxisX, sysAxisY, sysAxisZ};
+    int best = 0;
+    for (int a = 1; a < 3; ++a)
+        if (std::fabs(Dot(axes[a], direction)) > std::fabs(Dot(axes[best], direction)))
+            best = a;
+    const float dot = Dot(axes[best], direction);
+    const float d = dot > 0.0f ? 1.0f : (dot < 0.0f ? -1.0f : 0.0f);
+    vec3 delta = axes[best] * (d * sign * m_fNudgeFactor);
+    if (CGenericUndoRedoAction* action = GenericUndoRedoFromSelection())
+        action->SetTitle("Nudge Selection");
+    m_SelectedObjectList.WalkList(Sys_Nudge, &delta, this);
+    UpdateSelectionInterface();
+    Sys_RedrawWindows(kRedrawEditViews);
+}
+
+void COrvexDoc::SnapSelectionToGrid(float grid, bool x, bool y, bool z)
+{
+    for (CMapObject* o : SnapshotSelection())
+        o->SnapToGrid(grid, x, y, z);
+}
+
+void COrvexDoc::SelectObjectsByShader(const char* name)
+{
+    MakeUndoDeselectAction();
+    CMapObject* o = m_ObjectList.head;
+    while (o) {
+        CMapObject* next = NextObject(o);
+        if (o->IsVisible()) {
+            o->SelectByShader(name, this);
+            if (o->GetHolder() != &m_ObjectList) {
+                // It has left the unselected list (perhaps with companions):
+                // start again from the head.
+                o = m_ObjectList.head;
+                continue;
+            }
+        }
+        o = next;
+    }
+}
+
+void COrvexDoc::PaintSelection()
+{
+    const char* name = SelectedShaderName();
+    for (CMapObject* o : SnapshotSelection())
+        o->SetShaderName(name, this);
+    Prop_UpdateSelection();
+}
+
+int COrvexDoc::RepaintObjectWithShaderProc(CMapObject* object, void* name, void* doc)
+{
+    object->RepaintShader(static_cast<const char*>(name), static_cast<COrvexDoc*>(doc));
+    return 0;
+}
+
+void COrvexDoc::RepaintObjectsWithShader(const char* name)
+{
+    m_ObjectList.WalkList(RepaintObjectWithShaderProc, const_cast<char*>(name), this);
+    m_SelectedObjectList.WalkList(RepaintObjectWithShaderProc, const_cast<char*>(name), this);
+    if (name)
+        return;
+    // The texture list was rebuilt: the old shader may be gone, so it is
+    // forgotten without being touched.
+    m_pSelectedShader = nullptr;
+    SelectDefaultShader();
+}
+
+void COrvexDoc::FlipSelection(const vec3& origin, const vec3& axis)
+{
+    for (CMapObject* o : SnapshotSelection())
+        o->FlipObject(origin, axis);
+}
+
+// --- notifications
+
+void COrvexDoc::Prop_UpdateSelection()
+{
+    if (!sysPropertyPanel)
+        return;
+    sysPropertyPanel->SetDocument(this);
+    sysPropertyPanel->UpdateSelection();
+}
+
+void COrvexDoc::Prop_PropChange(const char* name)
+{
+    if (sysPropertyPanel)
+        sysPropertyPanel->PropChange(name);
+}
+
+void COrvexDoc::Prop_SelectProp(const char* name)
+{
+    if (sysPropertyPanel)
+        sysPropertyPanel->SelectProp(name);
+}
+
+void COrvexDoc::Prop_AddObject(CMapObject* object)
+{
+    if (object->CanAddToTree())
+        Tree_AddObject(object);
+}
+
+void COrvexDoc::Prop_RemoveObject(CMapObject* object) { DeleteObjectTreeItem(object); }
+
+void COrvexDoc::Prop_AddGroup(CObjectGroup* group)
+{
+    if (sysObjectTree)
+        sysObjectTree->AddGroup(this, group);
+}
+
+void COrvexDoc::Prop_RemoveGroup(CObjectGroup* group)
+{
+    if (group->GetTreeItem()) {
+        Tree_DeleteItem(group->GetTreeItem());
+        group->SetTreeItem(nullptr);
+    }
+}
+
+void COrvexDoc::Prop_UpdateObjectState(CMapObject* object)
+{
+    if (object->GetTreeItem())
+        Tree_SetItemState(object->GetTreeItem(), object->IsVisible() ? 3 : 2, object->GetName());
+}
+
+void COrvexDoc::Prop_UpdateGroupState(CObjectGroup* group)
+{
+    if (group->GetTreeItem())
+        Tree_SetItemState(group->GetTreeItem(), group->IsVisible() ? 3 : 2, group->GetName());
+}
+
+void COrvexDoc::Prop_SelectGroup(CObjectGroup* group)
+{
+    if (sysObjectTree && group->GetTreeItem())
+        sysObjectTree->ShowCollapsed(group->GetTreeItem());
+}
+
+void COrvexDoc::Tree_AddObject(CMapObject* object)
+{
+    if (sysObjectTree)
+        sysObjectTree->AddObject(this, object);
+}
+
+void COrvexDoc::Tree_DeleteItem(HTREEITEM item)
+{
+    if (sysObjectTree && item)
+        sysObjectTree->DeleteItem(item);
+}
+
+void COrvexDoc::Tree_SetItemState(HTREEITEM item, int image, const char* text)
+{
+    if (sysObjectTree && item)
+        sysObjectTree->SetItemState(item, image, text);
+}
