@@ -85,18 +85,38 @@ TEST(CRenderMesh, AllocAndFreeKeepTheLook)
 
 TEST(CRenderMesh, DestructorDeletesPolygonsButLeavesArraysToTheOwner)
 {
-    vec3* positions = nullptr;
+    // The owner keeps the arrays it let the mesh allocate; writing to them
+    // after the mesh is gone shows they were not freed with it.
+    vec3 *positions, *normals, *tangentS, *tangentT;
+    vec2* texCoords;
+    uint32_t* colors;
+    uint16_t* indices;
     sPolysDeleted = 0;
     {
         auto mesh = std::make_unique<CRenderMesh>();
         mesh->AllocMesh(3, 1);
         positions = mesh->m_positions;
+        normals = mesh->m_normals;
+        tangentS = mesh->m_tangentS;
+        tangentT = mesh->m_tangentT;
+        texCoords = mesh->m_texCoords;
+        colors = mesh->m_colors;
+        indices = mesh->m_indices;
         AddPoly(*mesh, 3);
         AddPoly(*mesh, 4);
-        mesh->m_positions = nullptr;  // the owner keeps this array
     }
     EXPECT_EQ(sPolysDeleted, 2);
+    positions[2] = normals[2] = tangentS[2] = tangentT[2] = vec3(1, 2, 3);
+    texCoords[2] = vec2(1, 1);
+    colors[2] = 0;
+    indices[2] = 7;
     delete[] positions;
+    delete[] normals;
+    delete[] tangentS;
+    delete[] tangentT;
+    delete[] texCoords;
+    delete[] colors;
+    delete[] indices;
 
     // A list that does not own its polygons leaves them alone.
     CountedPoly kept;
