@@ -16,6 +16,16 @@ class CCommandRouter {
 public:
     using Route = std::function<std::vector<CCmdTarget*>()>;
 
+    // Command-id ranges: object popup menus (item id + 33000, 2000 ids), the
+    // editor's own commands, and the plug-in host's menu items.
+    static constexpr unsigned kObjectMenuFirst = 33000;
+    static constexpr unsigned kObjectMenuCount = 2000;
+    static constexpr unsigned kEditorFirst = 35000;
+    static constexpr unsigned kEditorLast = 35099;
+    static constexpr unsigned kPluginFirst = 37001;
+    static constexpr unsigned kPluginLast = 38000;
+    static bool IsObjectMenuId(unsigned id) { return id - kObjectMenuFirst < kObjectMenuCount; }
+
     // The editor's one router; menus made by CMenu route through it.
     static CCommandRouter& Instance();
 

@@ -156,4 +156,14 @@ TEST_F(RoutingTest, TargetsLeftOffTheRouteAndEmptyRoutes)
     EXPECT_EQ(runs, 1);
 }
 
+TEST(CommandIds, ObjectMenuRangeIsTheTwoThousandIdsFrom33000)
+{
+    struct Case {
+        unsigned id;
+        bool objectMenu;
+    } cases[] = {{32999, false}, {33000, true}, {34999, true}, {35000, false}, {0, false}, {0xFFFFFFFFu, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CCommandRouter::IsObjectMenuId(c.id), c.objectMenu) << c.id;
+}
+
 }  // namespace
