@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <vector>
 
@@ -184,6 +186,36 @@ TEST_F(MenuTest, EnableAndCheckAnswerThePreviousState)
     CString text;
     menu.GetMenuString(1, text, MF_BYPOSITION);
     EXPECT_STREQ(text, "Renamed");
+}
+
+// Chooses the first item of the popup that is open when the event loop runs.
+void ChooseFirstItemSoon()
+{
+    QTimer::singleShot(0, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        for (int key : {int(Qt::Key_Down), int(Qt::Key_Return)}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(popup, &press);
+        }
+    });
+}
+
+TEST_F(MenuTest, TrackPopupMenuRunsOrAnswersTheChosenCommand)
+{
+    int runs = 0;
+    target.AddCommand(35060, [&](unsigned) { ++runs; });
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 35060, "Run");
+
+    ChooseFirstItemSoon();
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, 10, 10, nullptr), 35060u);
+    EXPECT_EQ(runs, 0);
+
+    ChooseFirstItemSoon();
+    EXPECT_NE(menu.TrackPopupMenu(TPM_LEFTALIGN, 10, 10, nullptr), 0u);
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace
