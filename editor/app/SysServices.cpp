@@ -10,6 +10,7 @@
 #include "foundation/Math.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -39,7 +40,41 @@ void Sys_RedrawWindows(int viewKindMask)
     if (ISysShell* shell = g_shell.load()) shell->RedrawWindows(viewKindMask);
 }
 
+COrvexDoc* Sys_GetActiveDocument()
+{
+    ISysShell* shell = g_shell.load();
+    return shell ? shell->GetActiveDocument() : nullptr;
+}
+
+float Sys_Snapf(float value, float grid)
+{
+    const float q = value / grid;
+    const float lo = grid * std::floor(q);
+    const float hi = grid * std::ceil(q);
+    return std::fabs(value - hi) <= std::fabs(value - lo) ? hi : lo;
+}
+
+void Sys_SetStatusBarRange(int lo, int hi)
+{
+    if (ISysShell* shell = g_shell.load()) shell->SetStatusBarRange(lo & 0xFFFF, hi & 0xFFFF);
+}
+
+void Sys_SetStatusBarPos(int pos)
+{
+    if (ISysShell* shell = g_shell.load()) shell->SetStatusBarPos(pos);
+}
+
+void Sys_StepStatusBar()
+{
+    if (ISysShell* shell = g_shell.load()) shell->StepStatusBar();
+}
+
 // --- selection walk callbacks and the plug-in host's lookups
+
+vec3 Sys_SnapVec3(const vec3& v, float grid)
+{
+    return vec3(Sys_Snapf(v.x, grid), Sys_Snapf(v.y, grid), Sys_Snapf(v.z, grid));
+}
 
 int Sys_Translate(CMapObject* object, void* delta, void* doc)
 {

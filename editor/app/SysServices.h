@@ -4,6 +4,8 @@
 // with none installed (tests, before start-up) console text goes to standard
 // error and requests that need views do nothing.
 
+class COrvexDoc;
+
 // What the shell offers the services; the main frame implements it.
 class ISysShell {
 public:
@@ -11,6 +13,12 @@ public:
     virtual void AppendConsoleText(const char* text) = 0;
     // Repaints at once the active child frame's views whose kind is in the mask.
     virtual void RedrawWindows(int viewKindMask) = 0;
+    // The document of the active child frame; null when none is active.
+    virtual COrvexDoc* GetActiveDocument() { return nullptr; }
+    // The status-bar progress control.
+    virtual void SetStatusBarRange(int lo, int hi) { (void)lo; (void)hi; }
+    virtual void SetStatusBarPos(int pos) { (void)pos; }
+    virtual void StepStatusBar() {}
 };
 
 // Installs the shell (null removes it); returns the previous one.
@@ -21,6 +29,16 @@ ISysShell* Sys_GetShell();
 void Sys_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Masks: -129 every view kind but the texture view, 1 perspective views, 128 the texture view.
 void Sys_RedrawWindows(int viewKindMask);
+
+// The document of the active child frame, null when none is active.
+COrvexDoc* Sys_GetActiveDocument();
+// Nearest multiple of grid; exact halves go to the higher multiple.
+float Sys_Snapf(float value, float grid);
+// Range (both as 16-bit values), position and one step of the status-bar
+// progress control; nothing without a shell.
+void Sys_SetStatusBarRange(int lo, int hi);
+void Sys_SetStatusBarPos(int pos);
+void Sys_StepStatusBar();
 
 // --- selection walk callbacks and the plug-in host's lookups
 struct vec3;

@@ -1,16 +1,131 @@
 #pragma once
-// An entity of the map: for now only what the object bases need to hand the
-// selection of an owned object to its owner.
+// The editor's own map object (class id 2): a point with a class name, an
+// origin, model angles, a texture name and typed keys, bound by class name to
+// an entity definition of the document's game type. An entity whose
+// definition is an owner stands for the brushes it owns by UID.
+#include <cstdint>
+
 #include "editor/model/CMapObject.h"
+#include "editor/model/CObjProp.h"
+#include "editor/model/CRenderMesh.h"
+#include "foundation/CLinkedList.h"
+#include "foundation/CString.h"
+#include "foundation/Math.h"
+
+class CEntDef;
+class CEntKey;
+struct RTex_s;
 
 class CEntity : public CMapObject {
 public:
+    CEntity() = default;
+    // Copies the base part, names, position, owned UIDs and keys, then binds
+    // to the definitions of the active document (none without one). Owned
+    // brushes are not copied: the copy names the same UIDs.
+    CEntity(const CEntity& src);
+    CEntity& operator=(const CEntity&) = delete;
+    ~CEntity() override;
+
     static void* operator new(std::size_t size);
     static void* operator new[](std::size_t size);
     static void operator delete(void* block) noexcept;
     static void operator delete[](void* block) noexcept;
 
-    // Selects (deselects) every object the entity owns, and the entity.
+    // CMapObject
+    void GetWorldMinsMaxs(vec3* mins, vec3* maxs) override;
+    void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override;
+    vec3 GetObjectWorldPos() override;
+    void SetObjectWorldPos(const vec3& pos, COrvexDoc* doc) override;
+    void SetObjectTransform(const mat3x3& m, COrvexDoc* doc) override;
+    void SetShaderName(const char* name, COrvexDoc* doc) override;
+    void RepaintShader(const char* name, COrvexDoc* doc) override;
+    bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
+    // Reads into a new entity. A record whose counts the file cannot hold
+    // marks the file damaged and answers false.
+    bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
+    CLinkedList<CObjProp>* GetPropList(COrvexDoc* doc) override;
+    void SetPropA(COrvexDoc* doc, CObjProp* source) override;
+    void OnSetVisible(bool visible, COrvexDoc* doc) override;
+    int GetClass() override { return kClassEntity; }
+    int GetSubClass() override;
+    CMapObject* Clone() override;
+    const char* GetRootName() override;
+    void SelectByShader(const char* name, COrvexDoc* doc) override;
+    void FlipObject(const vec3& point, const vec3& normal) override;
+    bool CanAddToTree() override;
+    void SnapToGrid(float grid, bool x, bool y, bool z) override;
+    void OnConnectToEntDefs(COrvexDoc* doc) override;
+    bool CheckObject(CString& message, COrvexDoc* doc) override;
+    void OnAnimationMode(COrvexDoc* doc, bool on) override;
+    int GetObjectTypeBits() override { return 0; }
+
+    const char* GetClassname() const { return m_className; }
+    void SetClassname(const char* name) { m_className = name ? name : ""; }
+    const char* GetShaderName() const { return m_shaderName; }
+    // The definition's display name, else the class name.
+    const char* GetDisplayName() const;
+    CEntDef* GetEntDef() const { return m_entDef; }
+    CLinkedList<CObjProp>* GetKeys() { return &m_keys; }
+    vec3 GetAngles() const { return m_modelAngles; }
+
+    int* GetOwnedObjectUIDs(int* count);
+    int GetOwnedCount() const { return m_ownedCount; }
+    const int32_t* GetOwnedUIDs() const { return m_ownedUIDs; }
+    void OwnObjectList(COrvexDoc* doc, CLinkedList<CMapObject>* list);
+    void UnlinkOwnedObjects(COrvexDoc* doc);
+    void RelinkOwnedObjects(COrvexDoc* doc);
+    // Selects (deselects) every object the entity owns, and then the entity.
     void SelectOwnedObjects(COrvexDoc* doc);
     void DeselectOwnedObjects(COrvexDoc* doc);
+    bool ObjectIsFirstOwned(CMapObject* object) const;
+
+    // First key named name ignoring case; null for a null or empty name.
+    static CEntKey* FindKey(CLinkedList<CEntKey>* keys, const char* name);
+    // An entity from an importer's key list, bound; null for a null list.
+    static CMapObject* MakeFromKeyList(COrvexDoc* doc, CLinkedList<CEntKey>* keys);
+    // A new entity of the definition's class, bound, with the document's
+    // selected texture. The caller adds it to the document.
+    static CMapObject* MakeEntity(COrvexDoc* doc, void* definition);
+
+    // The box mesh (entity display uses it; tests read it).
+    CRenderMesh* GetBoxMesh() { return &m_boxMesh; }
+
+protected:
+    void CopyObject(CMapObject* src, COrvexDoc* doc) override;
+    vec3 GetModelAngles();
+    static void CopyPropList(CLinkedList<CObjProp>* from, CLinkedList<CObjProp>* to);
+    void SetupProps(CLinkedList<CObjProp>* definitionKeys);
+
+private:
+    void SetOwnedUIDs(const int32_t* uids, int count);
+    void ForgetIcon();
+    void SetupBoxMesh();
+    // Moves the box mesh from where it was placed to the origin.
+    void UpdateBoxMesh();
+    void SetupLightBoxMesh();
+    void MovedOrigin();
+    bool IsOwnerDef() const;
+    bool IsSkeletal() const;
+    CObjProp* RotationKey();
+    void WriteRotationKey(CObjProp* key, const vec3& angles) const;
+    void TellPropChanged(COrvexDoc* doc, const char* name, bool select);
+
+    bool m_dragging = false;
+    bool m_lightBoxesValid = false;
+    CString m_className;
+    CString m_shaderName;
+    CEntDef* m_entDef = nullptr;  // borrowed from the game type
+    int32_t m_ownedCount = 0;
+    int32_t* m_ownedUIDs = nullptr;  // owned array of m_ownedCount UIDs
+    int32_t m_iconImage = -1;
+    int32_t m_iconLock = -1;
+    RTex_s* m_iconTexture = nullptr;
+    CRenderMesh m_boxMesh;
+    CRenderMesh m_iconMesh;
+    CRenderMesh m_solidLightBox;
+    CRenderMesh m_wireLightBox;
+    vec3 m_modelAngles;
+    vec3 m_origin;
+    vec3 m_meshOrigin;
+    CLinkedList<CObjProp> m_keys{true};
 };

@@ -1,0 +1,666 @@
+#include "editor/model/CEntity.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <strings.h>
+
+#include "editor/app/SysServices.h"
+#include "editor/model/CEntDef.h"
+#include "editor/model/CEntKey.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/CObjProp.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/CShader.h"
+#include "editor/model/MapFile.h"
+#include "editor/model/SdkAllocation.h"
+#include "editor/render/RGeometry.h"
+#include "foundation/CFile.h"
+#include "foundation/MathFunctions.h"
+
+ORVEX_SDK_ALLOCATION(CEntity)
+
+namespace {
+constexpr float kRadToDeg = 180.0f / 3.1415927f;
+
+// Every stored key is at least its two string lengths.
+constexpr uint64_t kMinKeyBytes = 8;
+
+// A stored count: negative reads as none, as it always has; a count the rest
+// of the file cannot hold marks the file damaged.
+bool ReadEntityCount(CFile* file, int* count, uint64_t bytesPerEntry)
+{
+    *count = 0;
+    const int stored = MAP_ReadInt(file);
+    if (MAP_ReadFailed(file))
+        return false;
+    if (stored <= 0)
+        return true;
+    if (uint64_t(stored) * bytesPerEntry > file->Remaining()) {
+        MAP_MarkReadFailed(file);
+        return false;
+    }
+    *count = stored;
+    return true;
+}
+
+float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+bool NameIs(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+
+uint32_t ColourWord(const vec3& c)
+{
+    auto channel = [](float v) { return uint32_t(uint8_t(int(v * 255.0f))); };
+    // Bytes red, green, blue, alpha in memory order.
+    return channel(c.x) | channel(c.y) << 8 | channel(c.z) << 16 | 0xFF000000u;
+}
+
+CString FormatFloat(float v)
+{
+    CString text;
+    text.Format("%f", double(v));
+    return text;
+}
+
+CString FormatVector(const vec3& v)
+{
+    CString text;
+    text.Format("%f %f %f", double(v.x), double(v.y), double(v.z));
+    return text;
+}
+
+vec3 ParseVector(const char* text)
+{
+    vec3 v;
+    if (text)
+        std::sscanf(text, "%f %f %f", &v.x, &v.y, &v.z);
+    return v;
+}
+
+float ParseFloat(const char* text)
+{
+    float f = 0.0f;
+    if (text)
+        std::sscanf(text, "%f", &f);
+    return f;
+}
+
+float ClampAngle(float a) { return a < 0.0f ? 0.0f : (a > 360.0f ? 360.0f : a); }
+
+float WrapAngle(float a)
+{
+    if (a > 360.0f)
+        a -= 360.0f;
+    if (a < 0.0f)
+        a += 360.0f;
+    return a;
+}
+
+CGameDef* GameOf(COrvexDoc* doc) { return doc ? doc->GameDef() : nullptr; }
+}  // namespace
+
+CEntity::CEntity(const CEntity& src)
+    : CMapObject(src),
+      m_className(src.m_className),
+      m_shaderName(src.m_shaderName),
+      m_modelAngles(src.m_modelAngles),
+      m_origin(src.m_origin)
+{
+    SetOwnedUIDs(src.m_ownedUIDs, src.m_ownedCount);
+    CopyPropList(const_cast<CLinkedList<CObjProp>*>(&src.m_keys), &m_keys);
+    OnConnectToEntDefs(Sys_GetActiveDocument());
+}
+
+CEntity::~CEntity()
+{
+    m_boxMesh.FreeMesh();
+    m_iconMesh.FreeMesh();
+    m_solidLightBox.FreeMesh();
+    m_wireLightBox.FreeMesh();
+    delete[] m_ownedUIDs;
+}
+
+// ---- bounds and placement ----
+
+void CEntity::GetObjectMinsMaxs(vec3* mins, vec3* maxs)
+{
+    if (m_entDef) {
+        vec3 colour;
+        m_entDef->GetBoxInfo(mins, maxs, &colour);
+        return;
+    }
+    *mins = vec3(-8.0f, -8.0f, -8.0f);
+    *maxs = vec3(8.0f, 8.0f, 8.0f);
+}
+
+void CEntity::GetWorldMinsMaxs(vec3* mins, vec3* maxs)
+{
+    GetObjectMinsMaxs(mins, maxs);
+    *mins = *mins + m_origin;
+    *maxs = *maxs + m_origin;
+}
+
+vec3 CEntity::GetObjectWorldPos() { return m_origin; }
+
+void CEntity::MovedOrigin()
+{
+    UpdateBoxMesh();
+    SetupLightBoxMesh();
+}
+
+void CEntity::SetObjectWorldPos(const vec3& pos, COrvexDoc*)
+{
+    m_origin = pos;
+    MovedOrigin();
+}
+
+void CEntity::FlipObject(const vec3& point, const vec3& normal)
+{
+    const float distance = Dot(normal, m_origin) - Dot(normal, point);
+    m_origin = m_origin - normal * (2.0f * distance);
+    MovedOrigin();
+}
+
+void CEntity::SnapToGrid(float grid, bool x, bool y, bool z)
+{
+    if (x)
+        m_origin.x = Sys_Snapf(m_origin.x, grid);
+    if (y)
+        m_origin.y = Sys_Snapf(m_origin.y, grid);
+    if (z)
+        m_origin.z = Sys_Snapf(m_origin.z, grid);
+    MovedOrigin();
+}
+
+void CEntity::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
+{
+    // euler_from_matrix answers radians about Y, about Z, about X.
+    const vec3 e = euler_from_matrix(m);
+    const vec3 turn(e.z * kRadToDeg, e.x * kRadToDeg, e.y * kRadToDeg);
+    if (IsSkeletal()) {
+        m_modelAngles = m_modelAngles + turn;
+        m_modelAngles = vec3(WrapAngle(m_modelAngles.x), WrapAngle(m_modelAngles.y), WrapAngle(m_modelAngles.z));
+        if (CObjProp* key = RotationKey()) {
+            if (key->GetType() == CObjProp::facing) {
+                m_modelAngles.x = 0.0f;
+                m_modelAngles.y = 0.0f;
+            }
+            WriteRotationKey(key, m_modelAngles);
+            TellPropChanged(doc, key->GetName(), true);
+        }
+    } else if (m_entDef) {
+        if (CObjProp* angles = CObjProp::FindProp(&m_keys, "angles")) {
+            angles->SetString(FormatVector(ParseVector(angles->GetString()) + turn));
+            TellPropChanged(doc, "angles", true);
+        }
+    }
+    CMapObject::SetObjectTransform(m, doc);
+}
+
+void CEntity::SetShaderName(const char* name, COrvexDoc*) { m_shaderName = name ? name : ""; }
+
+void CEntity::RepaintShader(const char*, COrvexDoc*) {}
+
+void CEntity::OnSetVisible(bool, COrvexDoc*) {}
+
+void CEntity::OnAnimationMode(COrvexDoc*, bool) {}
+
+void CEntity::SelectByShader(const char*, COrvexDoc*) {}
+
+// ---- the entity record ----
+
+bool CEntity::WriteToFile(CFile* file, COrvexDoc* doc, int version)
+{
+    CMapObject::WriteToFile(file, doc, version);
+    MAP_WriteString(file, m_className);
+    MAP_WriteVec3(file, &m_origin);
+    MAP_WriteVec3(file, &m_modelAngles);
+    MAP_WriteString(file, m_shaderName);
+    int count = 0;
+    for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next))
+        ++count;
+    MAP_WriteInt(file, count);
+    for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next)) {
+        MAP_WriteString(file, key->GetName());
+        MAP_WriteString(file, key->GetString());
+    }
+    MAP_WriteInt(file, m_ownedCount > 0 ? m_ownedCount : 0);
+    for (int i = 0; i < m_ownedCount; ++i)
+        MAP_WriteInt(file, m_ownedUIDs[i]);
+    return !file->HasFailed();
+}
+
+bool CEntity::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
+{
+    if (!CMapObject::ReadFromFile(file, doc, version))
+        return false;
+    m_className = MAP_ReadString(file);
+    MAP_ReadVec3(file, &m_origin);
+    MAP_ReadVec3(file, &m_modelAngles);
+    m_shaderName = MAP_ReadString(file);
+    int keyCount = 0;
+    if (!ReadEntityCount(file, &keyCount, kMinKeyBytes))
+        return false;
+    for (int i = 0; i < keyCount; ++i) {
+        // The name must be copied before the value overwrites the shared buffer.
+        const CString name = MAP_ReadString(file);
+        const char* value = MAP_ReadString(file);
+        if (MAP_ReadFailed(file))
+            return false;
+        auto key = std::make_unique<CObjProp>();
+        key->SetName(name);
+        key->SetDisplayName(name);
+        key->SetType(CObjProp::string);
+        key->SetString(value);
+        m_keys.AddItem(key.release());
+    }
+    int ownedCount = 0;
+    if (!ReadEntityCount(file, &ownedCount, 4))
+        return false;
+    std::unique_ptr<int32_t[]> owned(ownedCount > 0 ? new int32_t[size_t(ownedCount)] : nullptr);
+    for (int i = 0; i < ownedCount; ++i)
+        owned[size_t(i)] = MAP_ReadInt(file);
+    if (MAP_ReadFailed(file))
+        return false;
+    delete[] m_ownedUIDs;
+    m_ownedUIDs = owned.release();
+    m_ownedCount = ownedCount;
+    OnConnectToEntDefs(doc);
+    return true;
+}
+
+// ---- keys ----
+
+CLinkedList<CObjProp>* CEntity::GetPropList(COrvexDoc* doc)
+{
+    if (IsOwnerDef() && doc && doc->IsEditingFaces())
+        return nullptr;
+    return &m_keys;
+}
+
+void CEntity::SetPropA(COrvexDoc* doc, CObjProp* source)
+{
+    if (!source)
+        return;
+    CObjProp* key = CObjProp::FindProp(&m_keys, source->GetName());
+    if (!key)
+        return;
+    key->SetString(source->GetString());
+    if (!m_entDef)
+        return;
+    if (IsSkeletal() && NameIs(key->GetName(), m_entDef->GetRotationKey())) {
+        const bool facing = key->GetType() == CObjProp::facing;
+        vec3 angles = facing ? vec3(0.0f, 0.0f, ParseFloat(source->GetString())) : ParseVector(source->GetString());
+        angles = vec3(ClampAngle(angles.x), ClampAngle(angles.y), ClampAngle(angles.z));
+        m_modelAngles = angles;
+        source->SetString(facing ? FormatFloat(angles.z) : FormatVector(angles));
+        key->SetString(source->GetString());
+        TellPropChanged(doc, key->GetName(), false);
+    }
+    if (NameIs(key->GetName(), "light_size") || NameIs(key->GetName(), "function_range") ||
+        NameIs(key->GetName(), "light_flags"))
+        SetupLightBoxMesh();
+}
+
+void CEntity::TellPropChanged(COrvexDoc* doc, const char* name, bool select)
+{
+    if (!doc)
+        return;
+    doc->Prop_PropChange(name);
+    if (select)
+        doc->Prop_SelectProp(name);
+}
+
+CObjProp* CEntity::RotationKey()
+{
+    if (!m_entDef)
+        return nullptr;
+    const char* name = m_entDef->GetRotationKey();
+    if (!name || !*name)
+        return nullptr;
+    return CObjProp::FindProp(&m_keys, name);
+}
+
+void CEntity::WriteRotationKey(CObjProp* key, const vec3& angles) const
+{
+    key->SetString(key->GetType() == CObjProp::facing ? FormatFloat(angles.z) : FormatVector(angles));
+}
+
+vec3 CEntity::GetModelAngles()
+{
+    CObjProp* key = RotationKey();
+    if (!key)
+        return vec3::zero;
+    if (key->GetType() == CObjProp::vector)
+        return ParseVector(key->GetString());
+    return vec3(0.0f, 0.0f, ParseFloat(key->GetString()));
+}
+
+void CEntity::CopyPropList(CLinkedList<CObjProp>* from, CLinkedList<CObjProp>* to)
+{
+    for (CObjProp* key = from->head; key; key = static_cast<CObjProp*>(key->next))
+        to->AddItem(new CObjProp(*key));
+}
+
+void CEntity::SetupProps(CLinkedList<CObjProp>* definitionKeys)
+{
+    if (!m_keys.head) {
+        CopyPropList(definitionKeys, &m_keys);
+        return;
+    }
+    for (CObjProp* known = definitionKeys->head; known; known = static_cast<CObjProp*>(known->next)) {
+        auto merged = std::make_unique<CObjProp>(*known);
+        if (CObjProp* old = CObjProp::FindProp(&m_keys, known->GetName())) {
+            merged->SetString(old->GetString());
+            m_keys.DeleteItem(old);
+        }
+        m_keys.AddItem(merged.release());
+    }
+}
+
+// ---- binding ----
+
+void CEntity::ForgetIcon()
+{
+    m_iconTexture = nullptr;
+    m_iconImage = -1;
+    m_iconLock = -1;
+    for (CRenderMesh* mesh : {&m_iconMesh, &m_boxMesh}) {
+        mesh->FreeMesh();
+        mesh->m_shader = nullptr;
+        mesh->m_texture = nullptr;
+    }
+}
+
+void CEntity::OnConnectToEntDefs(COrvexDoc* doc)
+{
+    ForgetIcon();
+    m_entDef = nullptr;
+    if (m_className.IsEmpty())
+        return;
+    if (CGameDef* game = GameOf(doc))
+        m_entDef = game->EntDefForName(m_className);
+    if (!m_entDef) {
+        SetupBoxMesh();
+        return;
+    }
+    SetupProps(m_entDef->GetKeys());
+    if (CObjProp* key = RotationKey())
+        WriteRotationKey(key, m_modelAngles);
+    SetupBoxMesh();
+    SetupLightBoxMesh();
+}
+
+void CEntity::SetupBoxMesh()
+{
+    vec3 mins(-8.0f, -8.0f, -8.0f), maxs(8.0f, 8.0f, 8.0f), colour(0.0f, 0.0f, 1.0f);
+    if (m_entDef)
+        m_entDef->GetBoxInfo(&mins, &maxs, &colour);
+    R_MakeBoxMeshCmds(&m_boxMesh, mins, maxs, true, false);
+    m_boxMesh.m_material[0] = colour.x;
+    m_boxMesh.m_material[1] = colour.y;
+    m_boxMesh.m_material[2] = colour.z;
+    m_boxMesh.m_material[3] = 1.0f;
+    m_boxMesh.m_color2DWire = m_boxMesh.m_color3DShaded = ColourWord(colour);
+    m_boxMesh.m_2DVariant = true;
+    m_boxMesh.m_acceptsTint = true;
+    m_boxMesh.m_draw3DWire = true;
+    m_boxMesh.m_pickName = this;
+    m_meshOrigin = vec3::zero;
+    UpdateBoxMesh();
+}
+
+void CEntity::UpdateBoxMesh()
+{
+    const vec3 delta = m_origin - m_meshOrigin;
+    for (int i = 0; i < m_boxMesh.m_vertexCount; ++i)
+        m_boxMesh.m_positions[i] = m_boxMesh.m_positions[i] + delta;
+    m_meshOrigin = m_origin;
+}
+
+// The light boxes belong to the entity's display; until a light is shown
+// there is nothing to rebuild.
+void CEntity::SetupLightBoxMesh() { m_lightBoxesValid = false; }
+
+bool CEntity::IsOwnerDef() const { return m_entDef && m_entDef->IsOwner(); }
+
+bool CEntity::IsSkeletal() const { return m_entDef && m_entDef->GetDrawStyle() == CEntDef::DRAW_SKEL; }
+
+// ---- identity ----
+
+int CEntity::GetSubClass() { return IsOwnerDef() ? 4 : 1; }
+
+CMapObject* CEntity::Clone() { return new CEntity(*this); }
+
+const char* CEntity::GetRootName() { return m_entDef ? m_entDef->GetDisplayName() : "Object"; }
+
+const char* CEntity::GetDisplayName() const { return m_entDef ? m_entDef->GetDisplayName() : m_className.c_str(); }
+
+bool CEntity::CanAddToTree() { return !IsOwnerDef(); }
+
+void CEntity::CopyObject(CMapObject* src, COrvexDoc*)
+{
+    CEntity* from = dynamic_cast<CEntity*>(src);
+    if (!from)
+        return;
+    m_origin = from->m_origin;
+    m_modelAngles = from->m_modelAngles;
+    CObjProp* mine = CObjProp::FindProp(&m_keys, "angles");
+    CObjProp* theirs = CObjProp::FindProp(&from->m_keys, "angles");
+    if (mine && theirs)
+        mine->SetString(theirs->GetString());
+    MovedOrigin();
+}
+
+bool CEntity::CheckObject(CString& message, COrvexDoc* doc)
+{
+    if (!m_entDef) {
+        message = "class definition not found for entity!";
+        return true;
+    }
+    if (!m_entDef->IsOwner())
+        return false;
+    const char* name = m_entDef->GetDisplayName();
+    if (m_ownedCount < 1) {
+        message.Format("detached %s! (0)", name);
+        return true;
+    }
+    if (m_uid == -1 || !doc) {
+        message.Format("detached %s! (1)", name);
+        return true;
+    }
+    std::unique_ptr<CMapObject*[]> owned(doc->GetObjectsForOwner(m_uid, m_ownedCount, true, true));
+    int found = 0;
+    for (int i = 0; owned && i < m_ownedCount && owned[size_t(i)]; ++i)
+        ++found;
+    if (found < m_ownedCount) {
+        message.Format("detached %s! (3)", name);
+        return true;
+    }
+    return false;
+}
+
+// ---- owned objects ----
+
+void CEntity::SetOwnedUIDs(const int32_t* uids, int count)
+{
+    delete[] m_ownedUIDs;
+    m_ownedUIDs = nullptr;
+    m_ownedCount = 0;
+    if (count < 1 || !uids)
+        return;
+    m_ownedUIDs = new int32_t[size_t(count)];
+    for (int i = 0; i < count; ++i)
+        m_ownedUIDs[i] = uids[i];
+    m_ownedCount = count;
+}
+
+int* CEntity::GetOwnedObjectUIDs(int* count)
+{
+    if (count)
+        *count = m_ownedCount;
+    return m_ownedUIDs;
+}
+
+bool CEntity::ObjectIsFirstOwned(CMapObject* object) const
+{
+    return object && m_ownedCount > 0 && m_ownedUIDs[0] == object->GetUID();
+}
+
+void CEntity::OwnObjectList(COrvexDoc* doc, CLinkedList<CMapObject>* list)
+{
+    int count = 0;
+    for (CMapObject* o = list ? list->head : nullptr; o; o = static_cast<CMapObject*>(o->next))
+        ++count;
+    if (count == 0)
+        return;
+    auto uids = std::make_unique<int32_t[]>(size_t(count));
+    vec3 mins, maxs;
+    int i = 0;
+    for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next), ++i) {
+        uids[size_t(i)] = o->GetUID();
+        o->SetOwnerUID(m_uid);
+        o->UpdateOwnerContents(doc);
+        vec3 a, b;
+        o->GetWorldMinsMaxs(&a, &b);
+        if (i == 0) {
+            mins = a;
+            maxs = b;
+        } else {
+            mins = vec3(std::fmin(mins.x, a.x), std::fmin(mins.y, a.y), std::fmin(mins.z, a.z));
+            maxs = vec3(std::fmax(maxs.x, b.x), std::fmax(maxs.y, b.y), std::fmax(maxs.z, b.z));
+        }
+    }
+    SetOwnedUIDs(uids.get(), count);
+    m_origin = (mins + maxs) * 0.5f;
+}
+
+void CEntity::UnlinkOwnedObjects(COrvexDoc* doc)
+{
+    if (!doc || m_ownedCount < 1 || m_uid == -1)
+        return;
+    std::unique_ptr<CMapObject*[]> owned(doc->GetObjectsForOwner(m_uid, m_ownedCount, true, true));
+    for (int i = 0; owned && i < m_ownedCount && owned[size_t(i)]; ++i) {
+        owned[size_t(i)]->SetOwnerUID(-1);
+        owned[size_t(i)]->UpdateOwnerContents(doc);
+    }
+}
+
+void CEntity::RelinkOwnedObjects(COrvexDoc* doc)
+{
+    if (!doc || m_ownedCount < 1)
+        return;
+    std::unique_ptr<CMapObject*[]> owned(doc->GetObjectsFromUIDs(m_ownedUIDs, m_ownedCount, true, true));
+    for (int i = 0; owned && i < m_ownedCount; ++i) {
+        if (CMapObject* o = owned[size_t(i)]) {
+            o->SetOwnerUID(m_uid);
+            o->UpdateOwnerContents(doc);
+        }
+    }
+}
+
+namespace {
+void ChangeSelection(COrvexDoc* doc, CMapObject* object, bool select)
+{
+    if (CPickObject* top = object->GetParent(false)) {
+        if (select)
+            top->Select(doc, object, false);
+        else
+            top->Deselect(doc, object, false);
+    } else if (select) {
+        object->OnSelect(doc, object);
+    } else {
+        object->OnDeselect(doc, object);
+    }
+}
+
+// Snapshot of the owned objects in one of the document's lists: selecting
+// them moves them between lists, which a live walk would skip or repeat.
+void ChangeOwnedSelection(CEntity* entity, COrvexDoc* doc, bool select)
+{
+    if (entity->GetOwnedCount() < 1 || entity->GetUID() == -1)
+        return;
+    const int count = entity->GetOwnedCount();
+    std::unique_ptr<CMapObject*[]> owned(doc->GetObjectsForOwner(entity->GetUID(), count, select, !select));
+    if (owned) {
+        for (int i = 0; i < count && owned[size_t(i)]; ++i) {
+            CMapObject* object = owned[size_t(i)];
+            if (select && !object->IsVisible()) {
+                object->OnSetVisible(true, doc);
+                doc->Prop_UpdateObjectState(object);
+            }
+            object->SetEntOwnerCall(true);
+            ChangeSelection(doc, object, select);
+        }
+        for (int i = 0; i < count && owned[size_t(i)]; ++i)
+            owned[size_t(i)]->SetEntOwnerCall(false);
+    }
+    ChangeSelection(doc, entity, select);
+}
+}  // namespace
+
+void CEntity::SelectOwnedObjects(COrvexDoc* doc) { ChangeOwnedSelection(this, doc, true); }
+
+void CEntity::DeselectOwnedObjects(COrvexDoc* doc) { ChangeOwnedSelection(this, doc, false); }
+
+// ---- makers ----
+
+CEntKey* CEntity::FindKey(CLinkedList<CEntKey>* keys, const char* name)
+{
+    if (!keys || !name || !*name)
+        return nullptr;
+    for (CEntKey* key = keys->head; key; key = static_cast<CEntKey*>(key->next))
+        if (NameIs(key->GetName(), name))
+            return key;
+    return nullptr;
+}
+
+CMapObject* CEntity::MakeFromKeyList(COrvexDoc* doc, CLinkedList<CEntKey>* keys)
+{
+    if (!keys)
+        return nullptr;
+    auto entity = std::make_unique<CEntity>();
+    // A list without a class name gives an unbound entity.
+    CEntKey* classKey = FindKey(keys, "classname");
+    const bool nalmesh = classKey && NameIs(classKey->StringForKey(), "nalmesh");
+    if (nalmesh) {
+        CEntKey* model = FindKey(keys, "model");
+        CString suffix = model ? CString(model->StringForKey()).Mid(9) : CString();
+        suffix.Replace('/', ':');
+        entity->m_className = CString("nalmesh@@") + suffix;
+        if (CEntKey* shader = FindKey(keys, "shader"))
+            entity->m_shaderName = shader->StringForKey();
+    } else if (classKey) {
+        entity->m_className = classKey->StringForKey();
+    }
+    for (CEntKey* key = keys->head; key; key = static_cast<CEntKey*>(key->next)) {
+        if (key == classKey)
+            continue;
+        if (nalmesh && (NameIs(key->GetName(), "model") || NameIs(key->GetName(), "shader")))
+            continue;
+        if (NameIs(key->GetName(), "origin")) {
+            std::sscanf(key->StringForKey(), "%f %f %f", &entity->m_origin.x, &entity->m_origin.y,
+                        &entity->m_origin.z);
+            continue;
+        }
+        auto prop = std::make_unique<CObjProp>();
+        prop->SetName(key->GetName());
+        prop->SetDisplayName(key->GetDisplayName());
+        prop->SetType(CObjProp::string);
+        prop->SetString(key->StringForKey());
+        entity->m_keys.AddItem(prop.release());
+    }
+    entity->OnConnectToEntDefs(doc);
+    return entity.release();
+}
+
+CMapObject* CEntity::MakeEntity(COrvexDoc* doc, void* definition)
+{
+    auto entity = std::make_unique<CEntity>();
+    if (auto* def = static_cast<CEntDef*>(definition))
+        entity->m_className = def->GetClassNameA();
+    if (doc && doc->SelectedShader())
+        entity->m_shaderName = doc->SelectedShader()->GetName();
+    entity->OnConnectToEntDefs(doc);
+    return entity.release();
+}

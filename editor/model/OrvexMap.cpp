@@ -1,0 +1,521 @@
+#include "editor/model/OrvexMap.h"
+
+#include <cmath>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/app/CPluginGame.h"
+#include "editor/app/CProgressSteppingMark.h"
+#include "editor/app/SysGlobals.h"
+#include "editor/app/SysServices.h"
+#include "editor/model/CEntity.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/CObjectFilter.h"
+#include "editor/model/CObjectGroup.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/IDocViews.h"
+#include "editor/model/MapFile.h"
+#include "foundation/CFile.h"
+
+namespace {
+// The brush-filter flags in the order the file keeps them.
+constexpr CObjectFilter::ContentClass kFileFilterOrder[CObjectFilter::kNumClasses] = {
+    CObjectFilter::kAlwaysShadow, CObjectFilter::kAreaportal, CObjectFilter::kCameraClip,
+    CObjectFilter::kCoronaBlock,  CObjectFilter::kDetail,     CObjectFilter::kMonsterClip,
+    CObjectFilter::kNoDraw,       CObjectFilter::kNoShadow,   CObjectFilter::kPlayerClip,
+    CObjectFilter::kSkybox,       CObjectFilter::kSkyPortal,  CObjectFilter::kSolid,
+    CObjectFilter::kWater,        CObjectFilter::kWindow};
+
+// Panes in file order hold these kinds when a document is made.
+constexpr int kPaneKinds[MAP_VIEW_COUNT] = {2, 32, 128, 1};
+
+constexpr float kCameraLimit = 65536.0f;
+constexpr int kMaxFilterHistory = COrvexDoc::kTextureFilterHistorySize;
+// Smallest object record: class, subclass and the base record's five ints.
+constexpr uint64_t kMinObjectBytes = 8 + 20;
+// Smallest group record: name length, UID, visible and member count.
+constexpr uint64_t kMinGroupBytes = 16;
+
+int sLastUnknownClass = -1;
+int sLastUnknownSubClass = -1;
+
+void WriteBool(CFile* file, bool value) { MAP_WriteInt(file, value ? 1 : 0); }
+bool ReadBool(CFile* file) { return MAP_ReadInt(file) != 0; }
+
+void StepProgress()
+{
+    if (sysProgressStepping)
+        Sys_StepStatusBar();
+}
+
+IMapFileViews* FileViews(COrvexDoc* doc) { return dynamic_cast<IMapFileViews*>(doc->GetViews()); }
+
+int CountList(CLinkedList<CMapObject>* list)
+{
+    int n = 0;
+    for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+        ++n;
+    return n;
+}
+
+int CountGroups(CLinkedList<CObjectGroup>* list)
+{
+    int n = 0;
+    for (CObjectGroup* g = list->head; g; g = static_cast<CObjectGroup*>(g->next))
+        ++n;
+    return n;
+}
+
+void SetError(CString* error, const char* text)
+{
+    if (error)
+        *error = text;
+}
+
+// ---- writing ----
+
+void WriteViewStates(CFile* file, COrvexDoc* doc)
+{
+    IMapFileViews* views = FileViews(doc);
+    for (int pane = 0; pane < MAP_VIEW_COUNT; ++pane) {
+        MapViewState state = MapViewState::ForKind(kPaneKinds[pane]);
+        if (views)
+            views->GetViewState(pane, &state);
+        MAP_WriteViewState(file, &state);
+    }
+}
+
+void WriteDocumentBlock(CFile* file, COrvexDoc* doc)
+{
+    MAP_WriteInt(file, doc->GetUIDOffset());
+    int sizes[MAP_PANE_SIZE_COUNT] = {0, 0, 0, 0, 0, 0};
+    if (IMapFileViews* views = FileViews(doc))
+        views->GetPaneSizes(sizes);
+    for (int size : sizes)
+        MAP_WriteInt(file, size);
+    WriteBool(file, doc->GetRunReleaseBuildOfGame());
+    MAP_WriteInt(file, doc->GetCompileOpts());
+    MAP_WriteInt(file, doc->GetRunOpts());
+    MAP_WriteString(file, doc->GetTextureFilter());
+    int count = 0;
+    CString* history = doc->GetTextureFilterHistory(&count);
+    if (!history || count < 0)
+        count = 0;
+    if (count > kMaxFilterHistory)
+        count = kMaxFilterHistory;
+    MAP_WriteInt(file, count);
+    for (int i = 0; i < count; ++i)
+        MAP_WriteString(file, history[i]);
+    MAP_WriteFloat(file, doc->GetNudgeFactor());
+    CObjectFilter* filter = doc->GetObjectFilter();
+    for (CObjectFilter::ContentClass c : kFileFilterOrder)
+        WriteBool(file, filter->m_flags[c]);
+}
+
+// ---- reading ----
+
+// Why a read stopped; the reader frees what it holds on any of them.
+struct ReadFailure {};
+
+void Check(CFile* file)
+{
+    if (MAP_ReadFailed(file))
+        throw ReadFailure{};
+}
+
+void ReadViewStates(CFile* file, COrvexDoc* doc)
+{
+    IMapFileViews* views = FileViews(doc);
+    MapViewState states[MAP_VIEW_COUNT];
+    for (MapViewState& state : states)
+        MAP_ReadViewState(file, &state);
+    Check(file);
+    if (views)
+        for (int pane = 0; pane < MAP_VIEW_COUNT; ++pane)
+            views->SetViewState(pane, states[pane]);
+}
+
+void ReadDocumentBlock(CFile* file, COrvexDoc* doc)
+{
+    const int nextUID = MAP_ReadInt(file);
+    int sizes[MAP_PANE_SIZE_COUNT];
+    for (int& size : sizes)
+        size = MAP_ReadInt(file);
+    const bool runRelease = ReadBool(file);
+    const int compileOpts = MAP_ReadInt(file);
+    const int runOpts = MAP_ReadInt(file);
+    const CString filterText = MAP_ReadString(file);
+    Check(file);
+    const int historyCount = MAP_ReadInt(file);
+    Check(file);
+    // The document's history holds 32 entries; a longer one is not ours.
+    if (historyCount < 0 || historyCount > kMaxFilterHistory)
+        throw ReadFailure{};
+    std::unique_ptr<CString[]> history(new CString[kMaxFilterHistory]);
+    for (int i = 0; i < historyCount; ++i)
+        history[size_t(i)] = MAP_ReadString(file);
+    const float nudge = MAP_ReadFloat(file);
+    bool flags[CObjectFilter::kNumClasses];
+    for (bool& flag : flags)
+        flag = ReadBool(file);
+    Check(file);
+
+    doc->SetUIDOffset(nextUID);
+    if (IMapFileViews* views = FileViews(doc))
+        views->SetPaneSizesDeferred(sizes);
+    doc->SetRunReleaseBuildOfGame(runRelease);
+    doc->SetCompileOpts(compileOpts);
+    doc->SetRunOpts(runOpts);
+    doc->SetTextureFilterHistory(history.release(), historyCount);
+    doc->SetTextureFilter(filterText);
+    doc->SetNudgeFactor(nudge);
+    CObjectFilter* filter = doc->GetObjectFilter();
+    for (int i = 0; i < CObjectFilter::kNumClasses; ++i)
+        filter->m_flags[kFileFilterOrder[i]] = flags[i];
+}
+
+// Reads one stored list into a temporary owning list; only a whole list
+// goes into the document, so a damaged one leaves nothing behind.
+void ReadObjectsInto(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* temp)
+{
+    if (!MAP_ReadObjectList(file, doc, version, temp))
+        throw ReadFailure{};
+}
+
+void MoveIntoDocument(COrvexDoc* doc, CLinkedList<CMapObject>* temp, bool select)
+{
+    while (CMapObject* object = temp->head) {
+        temp->RemoveItem(object);
+        doc->AddObjectToMap(object);
+        if (select)
+            doc->AddObjectToSelection(object);
+    }
+}
+
+void ReadGroups(CFile* file, int version, CLinkedList<CObjectGroup>* temp)
+{
+    int count = 0;
+    if (!MAP_ReadCount(file, &count, kMinGroupBytes))
+        throw ReadFailure{};
+    for (int i = 0; i < count; ++i) {
+        auto group = std::make_unique<CObjectGroup>();
+        if (!group->ReadFromFile(file, version) || MAP_ReadFailed(file))
+            throw ReadFailure{};
+        StepProgress();
+        temp->AddItem(group.release());
+    }
+}
+
+void MoveGroupsIntoDocument(COrvexDoc* doc, CLinkedList<CObjectGroup>* temp)
+{
+    while (CObjectGroup* group = temp->head) {
+        temp->RemoveItem(group);
+        if (group->IsNullGroup(doc))
+            delete group;
+        else
+            doc->GetObjectGroupList()->AddItem(group);
+    }
+}
+
+CString DamagedMessage()
+{
+    CString text;
+    if (sLastUnknownClass != -1)
+        text.Format("Unable to read map object class %i, subclass %i", sLastUnknownClass, sLastUnknownSubClass);
+    else
+        text = "The map file is damaged or incomplete.";
+    return text;
+}
+}  // namespace
+
+MapViewState MapViewState::ForKind(int kind)
+{
+    MapViewState state;
+    state.viewKind = kind;
+    state.lastViewKind = kind;
+    return state;
+}
+
+void MAP_WriteViewState(CFile* file, const MapViewState* s)
+{
+    MAP_WriteInt(file, s->viewKind);
+    MAP_WriteInt(file, s->lastViewKind);
+    MAP_WriteOR(file, &s->axes2D);
+    MAP_WriteOR(file, &s->camera);
+    WriteBool(file, s->gridVisible);
+    MAP_WriteFloat(file, s->clipDistance);
+    MAP_WriteFloat(file, s->inverseScale);
+    MAP_WriteFloat(file, s->scale);
+    MAP_WriteFloat(file, s->centreX);
+    MAP_WriteFloat(file, s->centreY);
+    MAP_WriteFloat(file, s->fov);
+    MAP_WriteFloat(file, s->cameraPos.x);
+    MAP_WriteFloat(file, s->cameraPos.y);
+    MAP_WriteFloat(file, s->cameraPos.z);
+    MAP_WriteFloat(file, s->thumbnailSize);
+    MAP_WriteFloat(file, s->textureScroll);
+    WriteBool(file, s->gridSnap);
+    MAP_WriteFloat(file, s->gridSize);
+    WriteBool(file, s->wireframe);
+    WriteBool(file, s->selectedWireframe);
+    WriteBool(file, s->shaded);
+    WriteBool(file, s->entityNames);
+}
+
+void MAP_ReadViewState(CFile* file, MapViewState* s)
+{
+    s->viewKind = MAP_ReadInt(file);
+    s->lastViewKind = MAP_ReadInt(file);
+    MAP_ReadOR(file, &s->axes2D);
+    MAP_ReadOR(file, &s->camera);
+    s->gridVisible = ReadBool(file);
+    s->clipDistance = MAP_ReadFloat(file);
+    s->inverseScale = MAP_ReadFloat(file);
+    s->scale = MAP_ReadFloat(file);
+    s->centreX = MAP_ReadFloat(file);
+    s->centreY = MAP_ReadFloat(file);
+    s->fov = MAP_ReadFloat(file);
+    s->cameraPos.x = MAP_ReadFloat(file);
+    s->cameraPos.y = MAP_ReadFloat(file);
+    s->cameraPos.z = MAP_ReadFloat(file);
+    s->thumbnailSize = MAP_ReadFloat(file);
+    s->textureScroll = MAP_ReadFloat(file);
+    s->gridSnap = ReadBool(file);
+    s->gridSize = MAP_ReadFloat(file);
+    s->wireframe = ReadBool(file);
+    s->selectedWireframe = ReadBool(file);
+    s->shaded = ReadBool(file);
+    s->entityNames = ReadBool(file);
+    // A camera thrown far out of the map comes back to its axis with level
+    // angles.
+    for (int axis = 0; axis < 3; ++axis) {
+        const float c = s->cameraPos[axis];
+        if (c > kCameraLimit || c < -kCameraLimit) {
+            s->cameraPos[axis] = 0.0f;
+            s->camera.set_angles(vec3::zero);
+        }
+    }
+}
+
+bool MAP_WriteObject(CFile* file, COrvexDoc* doc, int version, CMapObject* object)
+{
+    MAP_WriteInt(file, object->GetClass());
+    MAP_WriteInt(file, object->GetSubClass());
+    object->WriteToFile(file, doc, version);
+    StepProgress();
+    return !file->HasFailed();
+}
+
+CMapObject* MAP_ReadObject(CFile* file, COrvexDoc* doc, int version)
+{
+    const int classId = MAP_ReadInt(file);
+    const int subClass = MAP_ReadInt(file);
+    if (MAP_ReadFailed(file))
+        return nullptr;
+    std::unique_ptr<CMapObject> object;
+    if (CPluginGame* game = doc ? doc->GamePlugin() : nullptr)
+        object.reset(game->NewObject(classId, subClass));
+    if (!object && classId == CMapObject::kClassEntity)
+        object.reset(new CEntity);
+    if (!object) {
+        // A class nobody knows means a foreign or damaged file: refuse it
+        // rather than end the program with every other document.
+        sLastUnknownClass = classId;
+        sLastUnknownSubClass = subClass;
+        MAP_MarkReadFailed(file);
+        return nullptr;
+    }
+    if (!object->ReadFromFile(file, doc, version) || MAP_ReadFailed(file)) {
+        MAP_MarkReadFailed(file);
+        return nullptr;
+    }
+    StepProgress();
+    return object.release();
+}
+
+bool MAP_WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list)
+{
+    MAP_WriteInt(file, CountList(list));
+    for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+        MAP_WriteObject(file, doc, version, o);
+    return !file->HasFailed();
+}
+
+bool MAP_ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list)
+{
+    int count = 0;
+    if (!MAP_ReadCount(file, &count, kMinObjectBytes))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        CMapObject* object = MAP_ReadObject(file, doc, version);
+        if (!object)
+            return false;
+        list->AddItem(object);
+    }
+    return true;
+}
+
+void MAP_GetLastUnknownClass(int* classId, int* subClass)
+{
+    if (classId)
+        *classId = sLastUnknownClass;
+    if (subClass)
+        *subClass = sLastUnknownSubClass;
+}
+
+bool WriteOrvexMap(CFile* file, COrvexDoc* doc)
+{
+    CPluginGame* game = doc->GamePlugin();
+    const int version = int(uint32_t(game ? game->GetDataVersion() : 0) << 16 | MAP_FILE_FORMAT_VERSION);
+    MAP_WriteInt(file, MAP_FILE_TAG);
+    MAP_WriteInt(file, MAP_FILE_MAGIC);
+    MAP_WriteInt(file, version);
+    MAP_WriteString(file, doc->GameDef() ? doc->GameDef()->Name() : "");
+    WriteViewStates(file, doc);
+    WriteDocumentBlock(file, doc);
+    if (game)
+        game->WriteUserData(file, doc, version);
+
+    CUndoRedoManager* undo = doc->GetUndoRedoManager();
+    const int total = CountList(doc->GetObjectList()) + CountList(doc->GetSelectedObjectList()) +
+                      CountGroups(doc->GetObjectGroupList()) + undo->GetUndoHistoryCount();
+    MAP_WriteInt(file, total);
+    Sys_SetStatusBarRange(0, total % 65536);
+    Sys_SetStatusBarPos(0);
+    {
+        CProgressSteppingMark stepping(true);
+        MAP_WriteObjectList(file, doc, version, doc->GetObjectList());
+        MAP_WriteObjectList(file, doc, version, doc->GetSelectedObjectList());
+        CLinkedList<CObjectGroup>* groups = doc->GetObjectGroupList();
+        MAP_WriteInt(file, CountGroups(groups));
+        for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next)) {
+            g->WriteToFile(file, version);
+            StepProgress();
+        }
+    }
+    undo->WriteUndoHistoryToFile(file, doc, version);
+    return !file->HasFailed();
+}
+
+bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
+{
+    sLastUnknownClass = sLastUnknownSubClass = -1;
+    const int tag = MAP_ReadInt(file);
+    const int magic = MAP_ReadInt(file);
+    const uint32_t version = uint32_t(MAP_ReadInt(file));
+    if (MAP_ReadFailed(file) || tag != MAP_FILE_TAG || magic != MAP_FILE_MAGIC) {
+        SetError(error, "This is not an Orvex map file.");
+        return false;
+    }
+    if ((version & 0xFFFF) > uint32_t(MAP_FILE_FORMAT_VERSION)) {
+        SetError(error, "This map file was written by a newer version of Orvex.");
+        return false;
+    }
+    sysNewGameType = MAP_ReadString(file);
+    if (MAP_ReadFailed(file)) {
+        SetError(error, DamagedMessage());
+        return false;
+    }
+    // The game binding reports a missing game type itself.
+    SetError(error, "");
+    if (!doc->SetupGameDef(false))
+        return false;
+    CPluginGame* game = doc->GamePlugin();
+    if (!game || (version >> 16) > uint32_t(game->GetDataVersion())) {
+        SetError(error, "This map file was written by a newer version of its game's plug-in.");
+        return false;
+    }
+
+    CLinkedList<CMapObject> unselected(true);
+    CLinkedList<CMapObject> selected(true);
+    CLinkedList<CObjectGroup> groups(true);
+    try {
+        ReadViewStates(file, doc);
+        ReadDocumentBlock(file, doc);
+        if (!game->ReadUserData(file, doc, int(version))) {
+            SetError(error, MAP_ReadFailed(file) ? DamagedMessage() : CString("The map's game data could not be read."));
+            return false;
+        }
+        Check(file);
+        const int total = MAP_ReadInt(file);
+        Check(file);
+        Sys_SetStatusBarRange(0, total & 0xFFFF);
+        Sys_SetStatusBarPos(0);
+        {
+            CProgressSteppingMark stepping(true);
+            ReadObjectsInto(file, doc, int(version), &unselected);
+            ReadObjectsInto(file, doc, int(version), &selected);
+            ReadGroups(file, int(version), &groups);
+        }
+    } catch (const ReadFailure&) {
+        SetError(error, DamagedMessage());
+        return false;
+    }
+    MoveIntoDocument(doc, &unselected, false);
+    MoveIntoDocument(doc, &selected, true);
+    MoveGroupsIntoDocument(doc, &groups);
+    // A damaged history ends where it breaks; the map itself is whole.
+    doc->GetUndoRedoManager()->ReadUndoHistroryFromFile(file, doc, int(version));
+    return true;
+}
+
+namespace {
+bool FileExists(const char* path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+}  // namespace
+
+bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
+{
+    if (!doc || !nativePath || !*nativePath) {
+        SetError(error, "No file name to save the map to.");
+        return false;
+    }
+    // Renaming would replace a file the user has made read-only.
+    if (FileExists(nativePath) && ::access(nativePath, W_OK) != 0) {
+        SetError(error, "Map is read only!");
+        return false;
+    }
+    CString temp;
+    temp.Format("%s.%d.saving", nativePath, int(::getpid()));
+    bool ok = false;
+    {
+        CDiskFile file;
+        if (!file.Open(temp, CFile::modeWrite | CFile::modeCreate)) {
+            CString text;
+            text.Format("Unable to create %s", temp.c_str());
+            SetError(error, text);
+            return false;
+        }
+        ok = WriteOrvexMap(&file, doc);
+        ok = file.Flush() && ok;
+        ok = file.Close() && ok;
+    }
+    if (ok)
+        ok = ::rename(temp, nativePath) == 0;
+    if (!ok) {
+        ::unlink(temp);
+        CString text;
+        text.Format("Unable to write %s: the map was not saved.", nativePath);
+        SetError(error, text);
+        return false;
+    }
+    doc->SetModifiedFlag(false);
+    return true;
+}
+
+bool MAP_LoadDocument(COrvexDoc* doc, const char* nativePath, CString* error)
+{
+    CDiskFile file;
+    if (!doc || !nativePath || !file.Open(nativePath, CFile::modeRead)) {
+        CString text;
+        text.Format("Unable to open %s", nativePath ? nativePath : "");
+        SetError(error, text);
+        return false;
+    }
+    return ReadOrvexMap(&file, doc, error);
+}

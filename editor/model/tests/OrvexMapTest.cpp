@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "editor/model/CEntity.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/CObjectFilter.h"
+#include "editor/model/CObjectGroup.h"
+#include "editor/model/MapFile.h"
+#include "editor/model/OrvexMap.h"
+#include "editor/model/tests/MapDocFixture.h"
+#include "foundation/CFile.h"
+#include "tests/support/ScriptedPrompts.h"
+
+namespace {
+
+// Little-endian bytes written independently of the MAP_ primitives, so that
+// a mistake in order, width or byte order there shows here.
+class Bytes {
+public:
+    Bytes& I(int v)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& F(float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return I(int(bits));
+    }
+    Bytes& S(const std::string& s)
+    {
+        I(int(s.size()));
+        data.insert(data.end(), s.begin(), s.end());
+        return *this;
+    }
+    Bytes& V(const vec3& v) { return F(v.x).F(v.y).F(v.z); }
+    Bytes& OR(const COrientation& o)
+    {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                F(o.m_matrix.m[r][c]);
+        F(o.m_rotation.x).F(o.m_rotation.y).F(o.m_rotation.z).F(o.m_rotation.w);
+        return V(o.m_angles).V(o.m_xAxis).V(o.m_yAxis).V(o.m_zAxis);
+    }
+    Bytes& View(const MapViewState& s)
+    {
+        I(s.viewKind).I(s.lastViewKind).OR(s.axes2D).OR(s.camera);
+        I(s.gridVisible).F(s.clipDistance).F(s.inverseScale).F(s.scale).F(s.centreX).F(s.centreY).F(s.fov);
+        V(s.cameraPos).F(s.thumbnailSize).F(s.textureScroll).I(s.gridSnap).F(s.gridSize);
+        return I(s.wireframe).I(s.selectedWireframe).I(s.shaded).I(s.entityNames);
+    }
+    std::vector<uint8_t> data;
+};
+
+void Put32(std::vector<uint8_t>* bytes, size_t at, int value)
+{
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[at + size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+size_t Find(const std::vector<uint8_t>& bytes, const std::string& text)
+{
+    auto it = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    return size_t(it - bytes.begin());
+}
+
+int Count(CLinkedList<CMapObject>* list)
+{
+    int n = 0;
+    for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+        ++n;
+    return n;
+}
+
+class NativeFile : public ::testing::Test {
+protected:
+    // The small document of the golden test: a light and a box unselected, a
+    // box selected, the two boxes grouped, every document setting changed.
+    void SetUp() override
+    {
+        doc = fix.NewDoc();
+        ASSERT_NE(nullptr, doc);
+        FakeViews* views = fix.ViewsOf(doc.get());
+        views->states[0].gridSize = 16.0f;
+        views->states[1].cameraPos = vec3(1, 2, 3);
+        views->states[1].camera.set_angles(vec3(0, 0, 90));
+        views->states[2].textureScroll = 40.0f;
+        views->states[3].axes2D.set_angles(vec3(30, 0, 0));
+        views->states[3].wireframe = true;
+        for (int i = 0; i < MAP_PANE_SIZE_COUNT; ++i)
+            views->paneSizes[i] = 100 * (i + 1);
+        doc->SetRunReleaseBuildOfGame(false);
+        doc->SetCompileOpts(5);
+        doc->SetRunOpts(6);
+        doc->SetTextureFilter("wall");
+        doc->SetTextureFilter("metal");
+        doc->SetNudgeFactor(2.5f);
+        doc->GetObjectFilter()->m_flags[CObjectFilter::kNoDraw] = true;
+        doc->GetObjectFilter()->m_flags[CObjectFilter::kAlwaysShadow] = true;
+        doc->GetObjectFilter()->m_flags[CObjectFilter::kWindow] = true;
+
+        light = static_cast<CEntity*>(CEntity::MakeEntity(doc.get(), fix.gameDef->EntDefForName("light")));
+        doc->AssignUID(light);
+        light->SetName("light 0");
+        light->SetObjectWorldPos(vec3(64, -32, 8), doc.get());
+        doc->AddObjectToMap(light);
+        for (int i = 0; i < 2; ++i) {
+            boxes[i] = new TestBox(vec3(0, 0, float(i)), vec3(8, 8, float(i + 8)));
+            doc->AssignUID(boxes[i]);
+            boxes[i]->SetName(i ? "box 2" : "box 1");
+            doc->AddObjectToMap(boxes[i]);
+        }
+        doc->AddObjectToSelection(boxes[1]);
+        auto* group = new CObjectGroup;
+        doc->AssignUID(group);
+        group->SetName("group 3");
+        const int32_t members[2] = {1, 2};
+        group->SetMembers(members, 2);
+        doc->GetObjectGroupList()->AddItem(group);
+        boxes[0]->SetGroupUID(3);
+        boxes[1]->SetGroupUID(3);
+    }
+
+    std::vector<uint8_t> Golden()
+    {
+        FakeViews* views = fix.ViewsOf(doc.get());
+        Bytes b;
+        b.I(MAP_FILE_TAG).I(0x050BBA51).I(0x20001).S("TestGame");
+        for (const MapViewState& s : views->states)
+            b.View(s);
+        b.I(4);
+        for (int size : {100, 200, 300, 400, 500, 600})
+            b.I(size);
+        b.I(0).I(5).I(6).S("metal").I(2).S("metal").S("wall").F(2.5f);
+        // always shadow .. window, alphabetical: set are always shadow, nodraw, window.
+        for (int flag : {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1})
+            b.I(flag);
+        b.I(FakeGame::kBlockMarker);
+        b.I(4);  // 3 objects + 1 group + no undo actions
+        b.I(2);
+        b.I(2).I(1).S("light 0").I(0).I(-1).I(1).I(-1);
+        b.S("light").V(vec3(64, -32, 8)).V(vec3(0, 0, 0)).S("");
+        b.I(2).S("light").S("300").S("angles").S("0 0 0").I(0);
+        b.I(1).I(1).S("box 1").I(1).I(3).I(1).I(-1).V(vec3(0, 0, 0)).V(vec3(8, 8, 8));
+        b.I(1);
+        b.I(1).I(1).S("box 2").I(2).I(3).I(1).I(-1).V(vec3(0, 0, 1)).V(vec3(8, 8, 9));
+        b.I(1).S("group 3").I(3).I(1).I(2).I(1).I(2);
+        b.I(0).I(-1).I(-1);
+        return b.data;
+    }
+
+    MapDocFixture fix;
+    std::unique_ptr<COrvexDoc> doc;
+    CEntity* light = nullptr;
+    TestBox* boxes[2] = {nullptr, nullptr};
+};
+
+TEST_F(NativeFile, WritesTheDocumentByteForByte)
+{
+    const std::vector<uint8_t> golden = Golden();
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    ASSERT_EQ(golden.size(), saved.size());
+    for (size_t i = 0; i < golden.size(); ++i)
+        ASSERT_EQ(golden[i], saved[i]) << "at byte " << i;
+    // The first bytes spell the tag backwards; a view state is 304 bytes.
+    EXPECT_EQ(0, std::memcmp(saved.data(), "mxvo", 4));
+}
+
+TEST_F(NativeFile, ReadsBackEverythingAndSavesTheSameBytes)
+{
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    CString error;
+    std::unique_ptr<COrvexDoc> back = fix.Load(saved, &error);
+    ASSERT_NE(nullptr, back) << error.c_str();
+    EXPECT_EQ(saved, MapDocFixture::Save(back.get()));
+
+    FakeViews* views = fix.ViewsOf(back.get());
+    EXPECT_FLOAT_EQ(16.0f, views->states[0].gridSize);
+    EXPECT_FLOAT_EQ(2.0f, views->states[1].cameraPos.y);
+    EXPECT_EQ(128, views->states[2].viewKind);
+    EXPECT_TRUE(views->states[3].wireframe);
+    EXPECT_TRUE(views->restorePending);
+    EXPECT_EQ(600, views->paneSizes[5]);
+    EXPECT_EQ(4, back->GetUIDOffset());
+    EXPECT_FALSE(back->GetRunReleaseBuildOfGame());
+    EXPECT_EQ(5, back->GetCompileOpts());
+    EXPECT_EQ(6, back->GetRunOpts());
+    EXPECT_STREQ("metal", back->GetTextureFilter());
+    int historyCount = 0;
+    CString* history = back->GetTextureFilterHistory(&historyCount);
+    ASSERT_EQ(2, historyCount);
+    EXPECT_STREQ("wall", history[1]);
+    EXPECT_FLOAT_EQ(2.5f, back->GetNudgeFactor());
+    EXPECT_TRUE(back->GetObjectFilter()->m_flags[CObjectFilter::kNoDraw]);
+    EXPECT_FALSE(back->GetObjectFilter()->m_flags[CObjectFilter::kSolid]);
+
+    // UIDs, the group and its members, and which list each object is in.
+    EXPECT_EQ(2, Count(back->GetObjectList()));
+    EXPECT_EQ(1, Count(back->GetSelectedObjectList()));
+    auto* entity = dynamic_cast<CEntity*>(back->ObjectForUID(0));
+    ASSERT_NE(nullptr, entity);
+    EXPECT_EQ(fix.gameDef->EntDefForName("light"), entity->GetEntDef());
+    CMapObject* selected = back->GetSelectedObjectList()->head;
+    EXPECT_EQ(2, selected->GetUID());
+    EXPECT_TRUE(selected->IsSelected());
+    CObjectGroup* group = back->GroupForUID(3);
+    ASSERT_NE(nullptr, group);
+    EXPECT_EQ(3, back->ObjectForUID(1)->GetGroupUID());
+    EXPECT_EQ(2, group->GetMemberCount());
+}
+
+TEST_F(NativeFile, OwnerLinksSurviveByUID)
+{
+    auto* door = static_cast<CEntity*>(CEntity::MakeEntity(doc.get(), fix.gameDef->EntDefForName("func_door")));
+    doc->AssignUID(door);
+    doc->AddObjectToMap(door);
+    CLinkedList<CMapObject> owned(false);
+    for (TestBox* b : boxes) {
+        b->GetHolder()->RemoveItem(b);
+        owned.AddItem(b);
+    }
+    door->OwnObjectList(doc.get(), &owned);
+    while (CMapObject* b = owned.head) {
+        owned.RemoveItem(b);
+        b->SetHolder(nullptr);
+        doc->AddObjectToMap(b);
+    }
+
+    std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, back);
+    auto* loaded = dynamic_cast<CEntity*>(back->ObjectForUID(door->GetUID()));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(4, loaded->GetSubClass());
+    ASSERT_EQ(2, loaded->GetOwnedCount());
+    EXPECT_EQ(1, loaded->GetOwnedUIDs()[0]);
+    EXPECT_EQ(2, loaded->GetOwnedUIDs()[1]);
+    EXPECT_EQ(door->GetUID(), back->ObjectForUID(1)->GetOwnerUID());
+    CString message;
+    EXPECT_FALSE(loaded->CheckObject(message, back.get())) << message.c_str();
+}
+
+TEST_F(NativeFile, AnEmptyDocumentReadsBackEmpty)
+{
+    std::unique_ptr<COrvexDoc> empty = fix.NewDoc();
+    const std::vector<uint8_t> saved = MapDocFixture::Save(empty.get());
+    std::unique_ptr<COrvexDoc> back = fix.Load(saved);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(nullptr, back->GetObjectList()->head);
+    EXPECT_EQ(nullptr, back->GetObjectGroupList()->head);
+    // Without views the panes of a new document are written, sizes 0.
+    empty->SetViews(nullptr);
+    const std::vector<uint8_t> bare = MapDocFixture::Save(empty.get());
+    EXPECT_EQ(saved.size(), bare.size());
+    EXPECT_EQ(0, bare[24 + 4 * MAP_VIEW_STATE_BYTES + 4]);
+}
+
+TEST_F(NativeFile, AGroupWithNoMemberLeftIsDropped)
+{
+    auto* gone = new CObjectGroup;
+    doc->AssignUID(gone);
+    const int32_t members[1] = {99};
+    gone->SetMembers(members, 1);
+    doc->GetObjectGroupList()->AddItem(gone);
+    std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, back);
+    EXPECT_NE(nullptr, back->GroupForUID(3));
+    EXPECT_EQ(nullptr, back->GroupForUID(gone->GetUID()));
+}
+
+TEST_F(NativeFile, FarCamerasComeBackToTheirAxis)
+{
+    FakeViews* views = fix.ViewsOf(doc.get());
+    views->states[3].cameraPos = vec3(70000.0f, 5.0f, -65536.0f);
+    views->states[3].camera.set_angles(vec3(10, 20, 30));
+    views->states[1].cameraPos = vec3(1, -65537.0f, 3);
+    std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, back);
+    const MapViewState& s = fix.ViewsOf(back.get())->states[3];
+    EXPECT_EQ(0.0f, s.cameraPos.x);
+    EXPECT_EQ(5.0f, s.cameraPos.y);
+    EXPECT_EQ(-65536.0f, s.cameraPos.z);
+    EXPECT_EQ(0.0f, s.camera.m_angles.x);
+    EXPECT_EQ(0.0f, s.camera.m_angles.z);
+    const MapViewState& t = fix.ViewsOf(back.get())->states[1];
+    EXPECT_EQ(0.0f, t.cameraPos.y);
+    EXPECT_EQ(3.0f, t.cameraPos.z);
+}
+
+TEST_F(NativeFile, VersionsDecideWhoMayReadTheFile)
+{
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    struct Case {
+        const char* what;
+        int versionWord;
+        bool read;
+    };
+    const Case cases[] = {
+        {"same data version", 0x20001, true},
+        {"older data version", 0x10001, true},
+        {"format version 0", 0x20000, true},
+        {"newer data version", 0x30001, false},
+        {"newer format", 0x20002, false},
+        {"data version with the top bit", int(0x80000001u), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = saved;
+        Put32(&bytes, 8, c.versionWord);
+        EXPECT_EQ(c.read, fix.Load(bytes) != nullptr);
+    }
+}
+
+TEST_F(NativeFile, AFormatTooNewIsRefusedBeforeTheGameTypeIsLookedUp)
+{
+    Bytes b;
+    b.I(MAP_FILE_TAG).I(0x050BBA51).I(0x20002).S("NoSuchGame");
+    CString error;
+    // An unscripted "Missing Game Definition!" box would fail the test.
+    EXPECT_EQ(nullptr, fix.Load(b.data, &error));
+    EXPECT_FALSE(error.IsEmpty());
+}
+
+TEST_F(NativeFile, AMissingGameTypeIsReportedByTheBinding)
+{
+    std::vector<uint8_t> bytes = MapDocFixture::Save(doc.get());
+    bytes[12 + 4] = 'X';  // "XestGame"
+    ScriptedPrompts prompts;
+    prompts.ExpectBox(IDOK);
+    EXPECT_EQ(nullptr, fix.Load(bytes));
+    ASSERT_EQ(1u, prompts.Shown().size());
+    EXPECT_NE(std::string::npos, prompts.Shown()[0].find("Missing Game Definition!"));
+}
+
+TEST_F(NativeFile, ARefusedGameBlockFailsTheLoad)
+{
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    fix.game.refuseBlock = true;
+    EXPECT_EQ(nullptr, fix.Load(saved));
+}
+
+// Each damaged file fails to load with a message, frees what it read and
+// leaves the other open document alone.
+TEST_F(NativeFile, DamagedFilesFailTheLoadCleanly)
+{
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    // Header with "TestGame", four views, next UID, pane sizes, three words, "metal".
+    const size_t historyCount = 24 + 4 * MAP_VIEW_STATE_BYTES + 4 + 24 + 12 + 9;
+    const size_t firstObjectList = Find(saved, std::string("\x02\0\0\0\x02\0\0\0\x01\0\0\0", 12));
+    const size_t boxClass = Find(saved, std::string("\x01\0\0\0\x01\0\0\0\x05\0\0\0box 1", 17));
+    const size_t lightKeys = Find(saved, std::string("\x02\0\0\0\x05\0\0\0light\x03\0\0\0", 16));
+    const size_t groupCount = Find(saved, std::string("\x01\0\0\0\x07\0\0\0group 3", 15));
+    ASSERT_LT(boxClass, saved.size());
+    ASSERT_LT(lightKeys, saved.size());
+    ASSERT_LT(groupCount, saved.size());
+    struct Case {
+        const char* what;
+        size_t at;
+        int value;
+        const char* message;  // part of the message, null: any
+    };
+    const Case cases[] = {
+        {"tag", 0, 0x6F76786E, "not an Orvex map"},
+        {"magic", 4, 0x050BBA52, "not an Orvex map"},
+        {"game name longer than the file", 12, 0x7fffffff, nullptr},
+        {"game name longer than the string buffer", 12, 65536, nullptr},
+        {"filter history above 32", historyCount, 33, nullptr},
+        {"negative filter history", historyCount, -1, nullptr},
+        {"object count beyond the data", firstObjectList, 0x10000000, nullptr},
+        {"negative object count", firstObjectList, -2, nullptr},
+        {"unknown object class", boxClass, 9, "Unable to read map object class 9, subclass 1"},
+        {"entity key count beyond the data", lightKeys, 1000000, nullptr},
+        {"group count beyond the data", groupCount, 5000, nullptr},
+        {"group name longer than the buffer", groupCount + 4, 70000, nullptr},
+    };
+    std::unique_ptr<COrvexDoc> other = fix.NewDoc();
+    other->AddObjectToMap(new TestBox);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = saved;
+        Put32(&bytes, c.at, c.value);
+        CString error;
+        EXPECT_EQ(nullptr, fix.Load(bytes, &error));
+        EXPECT_FALSE(error.IsEmpty());
+        if (c.message)
+            EXPECT_NE(nullptr, std::strstr(error, c.message)) << error.c_str();
+        EXPECT_EQ(1, Count(other->GetObjectList()));
+    }
+}
+
+TEST_F(NativeFile, EveryTruncationFailsUntilTheMapIsWhole)
+{
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    const size_t historyStart = saved.size() - 12;
+    for (size_t length = 0; length < saved.size(); ++length) {
+        std::vector<uint8_t> cut(saved.begin(), saved.begin() + long(length));
+        std::unique_ptr<COrvexDoc> back = fix.Load(cut);
+        // A cut history is dropped; the map before it stays.
+        ASSERT_EQ(length >= historyStart, back != nullptr) << "length " << length;
+    }
+}
+
+TEST_F(NativeFile, EverySingleByteChangeIsReadOrRefusedWithoutHarm)
+{
+    // Not every change is damage (a float may take any value); what matters
+    // is that none crashes, hangs or overflows, which the sanitizer builds see.
+    // The game name's bytes are left out: a changed name asks about a
+    // missing game type, which has its own test.
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    for (size_t at = 0; at < saved.size(); ++at) {
+        if (at >= 12 && at < 24)
+            continue;
+        for (uint8_t value : {uint8_t(0x00), uint8_t(0x7f), uint8_t(0xff)}) {
+            std::vector<uint8_t> bytes = saved;
+            bytes[at] = value;
+            fix.Load(bytes);
+        }
+    }
+}
+
+class FailingFile : public CMemFile {
+public:
+    explicit FailingFile(size_t limit) : m_limit(limit) {}
+    bool Write(const void* buffer, unsigned count) override
+    {
+        if (Data().size() + count > m_limit) {
+            m_failed = true;
+            return false;
+        }
+        return CMemFile::Write(buffer, count);
+    }
+
+private:
+    size_t m_limit;
+};
+
+TEST_F(NativeFile, AFailedWriteIsReported)
+{
+    const size_t size = MapDocFixture::Save(doc.get()).size();
+    for (size_t limit : {size_t(0), size_t(100), size / 2, size - 1}) {
+        FailingFile file(limit);
+        EXPECT_FALSE(WriteOrvexMap(&file, doc.get())) << limit;
+    }
+    CMemFile file;
+    EXPECT_TRUE(WriteOrvexMap(&file, doc.get()));
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(NativeFile, SavingReplacesTheOldFileOnlyWhenTheNewOneIsComplete)
+{
+    const std::string path = fix.folder.Native("maps/level.ovx");
+    fix.folder.Write("maps/level.ovx", "old contents");
+    doc->SetModifiedFlag(true);
+    CString error;
+    ASSERT_TRUE(MAP_SaveDocument(doc.get(), path.c_str(), &error)) << error.c_str();
+    EXPECT_FALSE(doc->IsModified());
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), ReadAll(path));
+    CString loadError;
+    auto loaded = std::make_unique<COrvexDoc>();
+    EXPECT_TRUE(MAP_LoadDocument(loaded.get(), path.c_str(), &loadError)) << loadError.c_str();
+    EXPECT_EQ(3, Count(loaded->GetObjectList()) + Count(loaded->GetSelectedObjectList()));
+
+    // A read-only map is not replaced.
+    fix.folder.Write("maps/locked.ovx", "locked");
+    const std::string locked = fix.folder.Native("maps/locked.ovx");
+    ::chmod(locked.c_str(), 0444);
+    doc->SetModifiedFlag(true);
+    if (::access(locked.c_str(), W_OK) != 0) {  // root may write anyway
+        EXPECT_FALSE(MAP_SaveDocument(doc.get(), locked.c_str(), &error));
+        EXPECT_STREQ("Map is read only!", error);
+        EXPECT_EQ("locked", ReadAll(locked));
+        EXPECT_TRUE(doc->IsModified());
+    }
+
+    // A folder that cannot take the new file leaves nothing behind.
+    const std::string missing = fix.folder.Native("nowhere/level.ovx");
+    EXPECT_FALSE(MAP_SaveDocument(doc.get(), missing.c_str(), &error));
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_TRUE(doc->IsModified());
+
+    // A folder the new file cannot be written to (as a plain file stands where the folder should be).
+    fix.folder.Write("plain", "x");
+    EXPECT_FALSE(MAP_SaveDocument(doc.get(), fix.folder.Native("plain/level.ovx").c_str(), &error));
+    EXPECT_FALSE(MAP_LoadDocument(loaded.get(), fix.folder.Native("nothing.ovx").c_str(), &error));
+}
+
+}  // namespace
