@@ -233,14 +233,18 @@ bool CMenu::RemoveMenu(unsigned item, unsigned flags)
         return false;
     // By command the item may sit in a popup: take it out of every menu
     // that shows it.
+    bool madeByHolder = false;
     const QList<QObject*> holders = action->associatedObjects();
     for (QObject* object : holders)
         if (QWidget* widget = qobject_cast<QWidget*>(object))
-            if (qobject_cast<QMenu*>(widget) || qobject_cast<QMenuBar*>(widget))
+            if (qobject_cast<QMenu*>(widget) || qobject_cast<QMenuBar*>(widget)) {
                 widget->removeAction(action);
-    // A plain item belongs to the menu that made it; a popup's entry belongs
-    // to the popup, which lives on for its owner.
-    if (!QMenu::menuInAction(action) && qobject_cast<QWidget*>(action->parent()))
+                madeByHolder = madeByHolder || action->parent() == widget;
+            }
+    // An item made by the menu goes with it; a popup's entry belongs to the
+    // popup, which lives on for its owner, and an action some window owns
+    // (for its key) stays with that window.
+    if (!QMenu::menuInAction(action) && madeByHolder)
         delete action;
     return true;
 }

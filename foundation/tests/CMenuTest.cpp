@@ -112,6 +112,21 @@ TEST_F(MenuTest, RemoveKeepsPopupDeleteDestroysIt)
     EXPECT_EQ(menu.GetSubMenu(0), &kept);
 }
 
+TEST_F(MenuTest, RemovingAWindowsActionLeavesItToTheWindow)
+{
+    QWidget window;
+    auto* shared = new QAction("Key and menu", &window);
+    window.addAction(shared);
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.GetQMenu()->addAction(shared);
+    QPointer<QAction> alive(shared);
+    EXPECT_TRUE(menu.RemoveMenu(0, MF_BYPOSITION));
+    EXPECT_EQ(menu.GetMenuItemCount(), 0);
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(window.actions().contains(shared));
+}
+
 TEST_F(MenuTest, OwnedMenuGoesWithItsObjectAttachedOneStays)
 {
     QPointer<QWidget> made;
