@@ -70,8 +70,9 @@ TEST_F(RoutingTest, UpdateStatesAndAutomaticDisabling)
         EXPECT_EQ(ui.IsEnabled(), c.enabled);
         EXPECT_EQ(ui.GetCheck(), c.check);
         EXPECT_EQ(ui.WasTextSet(), c.text != nullptr);
-        if (c.text)
+        if (c.text) {
             EXPECT_STREQ(ui.GetText(), c.text);
+        }
     }
 }
 
