@@ -1,5 +1,6 @@
 #include "plugin/quake/CQuakeTex.h"
 
+#include "editor/app/SysServices.h"
 #include "editor/render/RTexture.h"
 #include "plugin/quake/CTexFile.h"
 #include "plugin/quake/CTextureFactory.h"
@@ -29,8 +30,10 @@ RTex_s* CQuakeTex::GetGLTexture()
         return m_texture;
     int bytesPerTexel = 0;
     // A size that cannot be read gives no texture now; the next call asks again.
-    if (!m_source->ReadInfo(this, m_index, &m_width, &m_height, &bytesPerTexel))
+    if (!m_source->ReadInfo(this, m_index, &m_width, &m_height, &bytesPerTexel)) {
+        ReportUnreadable();
         return nullptr;
+    }
     m_texture = R_glCreateTexture(m_name.c_str(), m_width, m_height, 1, bytesPerTexel, UploadPixels, nullptr, nullptr);
     if (m_texture)
         m_texture->owner = this;
@@ -75,13 +78,23 @@ bool CQuakeTex::WriteRaw(CFile* file)
     return read && file->Write(bytes.data(), unsigned(size));
 }
 
+void CQuakeTex::ReportUnreadable()
+{
+    if (m_reportedUnreadable)
+        return;
+    m_reportedUnreadable = true;
+    Sys_printf("Texture '%s' cannot be read.\n", m_name.c_str());
+}
+
 bool CQuakeTex::UploadPixels(RTex_s* texture)
 {
     CQuakeTex* self = static_cast<CQuakeTex*>(texture->owner);
     unsigned char* pixels = nullptr;
     int width = 0, height = 0, bytesPerTexel = 0;
-    if (!self->m_source->ReadPixels(self, self->m_index, &pixels, &width, &height, &bytesPerTexel))
+    if (!self->m_source->ReadPixels(self, self->m_index, &pixels, &width, &height, &bytesPerTexel)) {
+        self->ReportUnreadable();
         return false;
+    }
     R_glUploadTexture(texture, width, height, 1, GL_UNSIGNED_BYTE, bytesPerTexel == 3 ? GL_RGB : GL_RGBA,
                       kUploadFlags, pixels, nullptr);
     self->m_source->FreePixels(self, pixels);

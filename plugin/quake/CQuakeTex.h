@@ -35,6 +35,8 @@ public:
 protected:
     // Upload callback of the renderer texture: decodes and uploads the pixels.
     static bool UploadPixels(RTex_s* texture);
+    // One console line per texture whose image cannot be read, however often it is asked for.
+    void ReportUnreadable();
 
     int m_index;
     int m_width = 0;
@@ -43,4 +45,5 @@ protected:
     CString m_name;
     CString m_displayName;
     CTextureFactory* m_source;
+    bool m_reportedUnreadable = false;
 };

@@ -1,5 +1,6 @@
 // The Quake texture as the editor sees it: lazy size, renderer texture and
 // raw copies, against a source that can be told to fail.
+#include "editor/app/SysServices.h"
 #include "editor/render/RTexture.h"
 #include "plugin/quake/CBuffReader.h"
 #include "plugin/quake/CQuakeTex.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 using fixtures::Bytes;
 
@@ -95,8 +97,12 @@ TEST(QuakeTex, RendererTextureIsMadeOnDemandAndRetriedAfterAFailure)
     {
         CQuakeTex tex(&src, 0, "wall", "wall");
         src.infoFails = true;
-        EXPECT_EQ(tex.GetGLTexture(), nullptr);
-        EXPECT_EQ(tex.GetGLTexture(), nullptr);
+        {
+            fixtures::ConsoleRecorder console;
+            EXPECT_EQ(tex.GetGLTexture(), nullptr);
+            EXPECT_EQ(tex.GetGLTexture(), nullptr);
+            EXPECT_EQ(console.Text(), "Texture 'wall' cannot be read.\n");
+        }
         EXPECT_EQ(src.infoCalls, 2);
 
         src.infoFails = false;

@@ -17,20 +17,6 @@ using fixtures::Miptex;
 
 namespace {
 
-// Keeps the console lines written while it lives.
-class ConsoleRecorder : public ISysShell {
-public:
-    ConsoleRecorder() : m_previous(Sys_SetShell(this)) {}
-    ~ConsoleRecorder() override { Sys_SetShell(m_previous); }
-    void AppendConsoleText(const char* text) override { m_text += text; }
-    void RedrawWindows(int) override {}
-    const std::string& Text() const { return m_text; }
-
-private:
-    ISysShell* m_previous;
-    std::string m_text;
-};
-
 std::vector<std::string> Names(const CQuakePak& pak)
 {
     std::vector<std::string> names;
@@ -238,7 +224,7 @@ TEST(QuakePak, TruncatedAndLyingArchivesFailCleanly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.Write("bad.pak", c.file);
-        ConsoleRecorder console;
+        fixtures::ConsoleRecorder console;
         CQuakePak pak;
         EXPECT_FALSE(pak.Open(path.c_str()));
         EXPECT_EQ(pak.GetCount(), 0);
@@ -271,7 +257,7 @@ TEST(QuakePak, BadTexturesAreSkippedAndTheRestList)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.Write("odd.pak", c.file);
-        ConsoleRecorder console;
+        fixtures::ConsoleRecorder console;
         CQuakePak pak;
         ASSERT_TRUE(pak.Open(path.c_str()));
         EXPECT_EQ(Names(pak), std::vector<std::string>{c.survivor});

@@ -2,6 +2,8 @@
 // Builders for the archive and image fixtures of the texture tests: miptex,
 // BSP texture lumps, PACK and WAD2 archives, TGA and JPEG images, all made
 // here from generated pixels.
+#include "editor/app/SysServices.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,5 +60,19 @@ private:
 };
 
 Bytes ReadFile(const std::string& path);
+
+// Keeps the console lines written while it lives.
+class ConsoleRecorder : public ISysShell {
+public:
+    ConsoleRecorder() : m_previous(Sys_SetShell(this)) {}
+    ~ConsoleRecorder() override { Sys_SetShell(m_previous); }
+    void AppendConsoleText(const char* text) override { m_text += text; }
+    void RedrawWindows(int) override {}
+    const std::string& Text() const { return m_text; }
+
+private:
+    ISysShell* m_previous;
+    std::string m_text;
+};
 
 } // namespace fixtures
