@@ -1,6 +1,7 @@
 #include "editor/model/CCreateUndoRedoAction.h"
 
 #include "editor/model/MapFile.h"
+#include "editor/model/OrvexMap.h"
 #include "editor/model/UndoActionSteps.h"
 
 using namespace undo_steps;
@@ -46,7 +47,7 @@ bool CCreateUndoRedoAction::WriteToFile(CFile* file, COrvexDoc* doc, int version
     MAP_WriteInt(file, m_createdUID);
     MAP_WriteInt(file, m_held ? 1 : 0);
     if (m_held)
-        CUndoRedoManager::WriteObjectRecord(file, doc, version, m_held);
+        MAP_WriteObject(file, doc, version, m_held);
     return true;
 }
 
@@ -61,7 +62,7 @@ bool CCreateUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int versio
     if (MAP_ReadFailed(file))
         return false;
     if (held)
-        m_held = CUndoRedoManager::ReadObjectRecord(file, doc, version);
+        m_held = MAP_ReadObject(file, doc, version);
     return !held || m_held;
 }
 

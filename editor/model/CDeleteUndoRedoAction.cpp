@@ -1,5 +1,6 @@
 #include "editor/model/CDeleteUndoRedoAction.h"
 
+#include "editor/model/OrvexMap.h"
 #include "editor/model/UndoActionSteps.h"
 
 using namespace undo_steps;
@@ -33,7 +34,7 @@ bool CDeleteUndoRedoAction::WriteToFile(CFile* file, COrvexDoc* doc, int version
     CUndoRedoAction::WriteToFile(file, doc, version);
     CUndoRedoManager::WriteUIDs(file, m_uidsA);
     CUndoRedoManager::WriteUIDs(file, m_uidsB);
-    CUndoRedoManager::WriteObjectList(file, doc, version, &m_stored);
+    MAP_WriteObjectList(file, doc, version, &m_stored);
     return true;
 }
 
@@ -42,7 +43,7 @@ bool CDeleteUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int versio
     m_stored.ReleaseList();
     return CUndoRedoAction::ReadFromFile(file, doc, version) && CUndoRedoManager::ReadUIDs(file, &m_uidsA) &&
            CUndoRedoManager::ReadUIDs(file, &m_uidsB) &&
-           CUndoRedoManager::ReadObjectList(file, doc, version, &m_stored);
+           MAP_ReadObjectList(file, doc, version, &m_stored);
 }
 
 void CDeleteUndoRedoAction::ReconnectEntDefs(COrvexDoc* doc) { ReconnectList(&m_stored, doc); }

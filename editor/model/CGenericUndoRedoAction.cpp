@@ -1,6 +1,7 @@
 #include "editor/model/CGenericUndoRedoAction.h"
 
 #include "editor/model/CEntity.h"
+#include "editor/model/OrvexMap.h"
 #include "editor/model/UndoActionSteps.h"
 #include "foundation/CFile.h"
 
@@ -54,8 +55,8 @@ bool CGenericUndoRedoAction::WriteToFile(CFile* file, COrvexDoc* doc, int versio
 {
     CUndoRedoAction::WriteToFile(file, doc, version);
     CUndoRedoManager::WriteUIDs(file, m_uids);
-    CUndoRedoManager::WriteObjectList(file, doc, version, &m_undoList);
-    CUndoRedoManager::WriteObjectList(file, doc, version, &m_redoList);
+    MAP_WriteObjectList(file, doc, version, &m_undoList);
+    MAP_WriteObjectList(file, doc, version, &m_redoList);
     return true;
 }
 
@@ -64,8 +65,8 @@ bool CGenericUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int versi
     m_undoList.ReleaseList();
     m_redoList.ReleaseList();
     return CUndoRedoAction::ReadFromFile(file, doc, version) && CUndoRedoManager::ReadUIDs(file, &m_uids) &&
-           CUndoRedoManager::ReadObjectList(file, doc, version, &m_undoList) &&
-           CUndoRedoManager::ReadObjectList(file, doc, version, &m_redoList);
+           MAP_ReadObjectList(file, doc, version, &m_undoList) &&
+           MAP_ReadObjectList(file, doc, version, &m_redoList);
 }
 
 void CGenericUndoRedoAction::ReconnectEntDefs(COrvexDoc* doc)

@@ -2,6 +2,7 @@
 
 #include "editor/model/CEntity.h"
 #include "editor/model/MapFile.h"
+#include "editor/model/OrvexMap.h"
 #include "editor/model/UndoActionSteps.h"
 
 using namespace undo_steps;
@@ -47,7 +48,7 @@ bool CLinkUndoRedoAction::WriteToFile(CFile* file, COrvexDoc* doc, int version)
     MAP_WriteInt(file, m_entityUID);
     MAP_WriteInt(file, m_held ? 1 : 0);
     if (m_held)
-        CUndoRedoManager::WriteObjectRecord(file, doc, version, m_held);
+        MAP_WriteObject(file, doc, version, m_held);
     return true;
 }
 
@@ -63,7 +64,7 @@ bool CLinkUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
         return false;
     if (!held)
         return true;
-    CMapObject* object = CUndoRedoManager::ReadObjectRecord(file, doc, version);
+    CMapObject* object = MAP_ReadObject(file, doc, version);
     m_held = dynamic_cast<CEntity*>(object);
     if (!m_held) {
         // A held record that is not an entity cannot be put back as one.

@@ -4,7 +4,6 @@
 #include "editor/app/CProgressSteppingMark.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/app/SysServices.h"
-#include "editor/model/CEntity.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/MapFile.h"
 #include "foundation/CCmdUI.h"
@@ -19,8 +18,6 @@ CUndoRedoAction* PrevAction(CUndoRedoAction* a) { return static_cast<CUndoRedoAc
 
 // Smallest stored action: its class id and an empty title.
 constexpr uint64_t kMinActionBytes = 8;
-// Smallest object record: class id and subclass.
-constexpr uint64_t kMinObjectBytes = 8;
 
 CUndoRedoAction* ActionAt(CLinkedList<CUndoRedoAction>* list, int index)
 {
@@ -269,60 +266,6 @@ void CUndoRedoManager::SelectObjectsByUIDs(COrvexDoc* doc, const int* uids, int 
 }
 
 // --- records
-
-void CUndoRedoManager::WriteObjectRecord(CFile* file, COrvexDoc* doc, int version, CMapObject* object)
-{
-    MAP_WriteInt(file, object->GetClass());
-    MAP_WriteInt(file, object->GetSubClass());
-    object->WriteToFile(file, doc, version);
-}
-
-CMapObject* CUndoRedoManager::ReadObjectRecord(CFile* file, COrvexDoc* doc, int version)
-{
-    const int classId = MAP_ReadInt(file);
-    const int subClass = MAP_ReadInt(file);
-    if (MAP_ReadFailed(file))
-        return nullptr;
-    CMapObject* object = nullptr;
-    if (doc && doc->GamePlugin())
-        object = doc->GamePlugin()->NewObject(classId, subClass);
-    if (!object && classId == CMapObject::kClassEntity)
-        object = new CEntity;
-    if (!object) {
-        MAP_MarkReadFailed(file);
-        return nullptr;
-    }
-    object->ReadFromFile(file, doc, version);
-    if (MAP_ReadFailed(file)) {
-        delete object;
-        return nullptr;
-    }
-    return object;
-}
-
-void CUndoRedoManager::WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list)
-{
-    int count = 0;
-    for (CMapObject* o = list->head; o; o = NextObject(o))
-        ++count;
-    MAP_WriteInt(file, count);
-    for (CMapObject* o = list->head; o; o = NextObject(o))
-        WriteObjectRecord(file, doc, version, o);
-}
-
-bool CUndoRedoManager::ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list)
-{
-    int count = 0;
-    if (!MAP_ReadCount(file, &count, kMinObjectBytes))
-        return false;
-    for (int i = 0; i < count; ++i) {
-        CMapObject* object = ReadObjectRecord(file, doc, version);
-        if (!object)
-            return false;
-        list->AddItem(object);
-    }
-    return true;
-}
 
 void CUndoRedoManager::WriteUIDs(CFile* file, const std::vector<int>& uids)
 {

@@ -54,15 +54,6 @@ public:
     // A copy of an object that keeps its UID, name and owner UID.
     static CMapObject* CopyObject(CMapObject* object, COrvexDoc* doc);
 
-    // Object records inside undo records: class id, subclass, the object's
-    // own record. The reader gives null, with the file marked damaged, for a
-    // class no one knows or a record cut off, instead of ending the program.
-    static void WriteObjectRecord(CFile* file, COrvexDoc* doc, int version, CMapObject* object);
-    static CMapObject* ReadObjectRecord(CFile* file, COrvexDoc* doc, int version);
-    // int count, then the object records. False when the list could not be
-    // read whole; the objects read before stay in list.
-    static void WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list);
-    static bool ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list);
     // int count, then the UIDs.
     static void WriteUIDs(CFile* file, const std::vector<int>& uids);
     static bool ReadUIDs(CFile* file, std::vector<int>* uids);
