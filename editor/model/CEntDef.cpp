@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "editor/app/SysServices.h"
+#include "editor/model/CEntityObjectCreator.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/SdkAllocation.h"
 #include "foundation/C_Tokenizer.h"
@@ -394,7 +395,7 @@ bool CEntDef::ParseAtt(C_Tokenizer* t)
 
 CObjectCreator* CEntDef::MakeObjectFactory()
 {
-    // Entity creators come with the entity classes; until they are in this
-    // build no definition offers one.
-    return nullptr;
+    if (m_baseClass || m_owner)
+        return nullptr;
+    return new CEntityObjectCreator(this);
 }

@@ -8,6 +8,7 @@
 #include "editor/app/SysServices.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntKey.h"
+#include "editor/model/CEntityObjectCreator.h"
 #include "editor/model/CGameDef.h"
 #include "foundation/CPromptService.h"
 #include "foundation/FileSystem.h"
@@ -322,10 +323,22 @@ TEST_F(GameTypeFiles, InheritanceMergesBasesInOrderAndKeepsKeyPlaces)
 TEST_F(GameTypeFiles, OnlyPlaceableClassesOfferACreatorMenuPath)
 {
     std::unique_ptr<CGameDef> game(Load(
-        "G P\n@worldspawn {}\n@base B {}\nbrushes { $att owner true }\nplaced {}\n"));
+        "G P\n@worldspawn {}\n@base B {}\nbrushes { $att owner true }\nplaced {}\n"
+        "grouped : \"Lamp:Red\" { $att category \"Lights\" }\n"));
     ASSERT_NE(nullptr, game);
     for (const char* name : {"@worldspawn", "B", "brushes"})
         EXPECT_EQ(nullptr, game->EntDefForName(name)->MakeObjectFactory()) << name;
+    const struct {
+        const char* name;
+        const char* menu;
+    } placeable[] = {{"placed", "Entities\nplaced"}, {"grouped", "Entities\nLights\nLamp\nRed"}};
+    for (const auto& p : placeable) {
+        CObjectCreator* creator = game->EntDefForName(p.name)->MakeObjectFactory();
+        ASSERT_NE(nullptr, creator) << p.name;
+        EXPECT_STREQ(p.menu, creator->GetMenuName());
+        EXPECT_EQ(game->EntDefForName(p.name), static_cast<CEntityObjectCreator*>(creator)->GetEntDef());
+        creator->Release();
+    }
 }
 
 TEST_F(GameTypeFiles, AnEmptyFileGivesNoGameTypeAndNoExit)
