@@ -17,7 +17,9 @@ public:
     static void operator delete(void* block) noexcept;
     static void operator delete[](void* block) noexcept;
 
-    // Never null: a file that cannot be loaded or parsed ends the program.
+    // A file that cannot be loaded or parsed ends the program. An empty file
+    // yields no game type (null), so that a stray empty file in "base" is
+    // passed over like any other file that yields none.
     static CGameDef* LoadFromFile(const char* path);
 
     const char* Name() const { return m_name; }
