@@ -1,0 +1,60 @@
+#pragma once
+// The eight properties of a brush face that the property panel edits: the
+// five alignment values and, for games after Quake, the surface flags,
+// content flags and value with their choice lists.
+//
+// With their choices these are some thirty property objects, far more memory
+// than the face itself, and only the faces the user selects ever show them. So
+// they are made on the first request; until then this object holds the value
+// each property was last given, and the made properties start from those.
+#include <cstdint>
+#include <memory>
+
+class CObjProp;
+
+class CBrushFaceProps {
+public:
+    enum Index {
+        kXShift,
+        kYShift,
+        kXScale,
+        kYScale,
+        kRotation,
+        kSurfaceFlags,
+        kContentFlags,
+        kValue,
+        kCount
+    };
+
+    CBrushFaceProps();
+    CBrushFaceProps(const CBrushFaceProps& src);
+    CBrushFaceProps& operator=(const CBrushFaceProps& src);
+    CBrushFaceProps(CBrushFaceProps&& src) noexcept;
+    CBrushFaceProps& operator=(CBrushFaceProps&& src) noexcept;
+    ~CBrushFaceProps();
+
+    void SetFloat(Index index, float value);
+    void SetInt(Index index, int value);
+    // The property takes other's value text (the properties are made).
+    void SetValue(Index index, CObjProp* other);
+    // The property itself, made on the first call of any index.
+    CObjProp* Get(Index index);
+    bool AreMade() const { return m_made != nullptr; }
+    // What the property holds, without making it.
+    float GetFloat(Index index) const;
+    int GetInt(Index index) const;
+
+    static const char* NameOf(Index index);
+
+private:
+    struct Made;
+    void Make();
+
+    union Pending {
+        float f;
+        int i;
+    };
+    Pending m_pending[kCount];
+    uint8_t m_given = 0;  // bit per index: a value was given before the properties were made
+    std::unique_ptr<Made> m_made;
+};

@@ -1,0 +1,184 @@
+#pragma once
+// The plug-in's map object: one convex polyhedron of the map, held as a vertex
+// array and a face array. Every face carries its own texture, alignment and
+// Quake 2 numbers. The editor reaches a brush only through the CMapObject
+// operations; the plug-in's own code uses the fields directly.
+#include <memory>
+#include <vector>
+
+#include "editor/model/CMapObject.h"
+#include "editor/model/CObjProp.h"
+#include "editor/model/CRenderMesh.h"
+#include "foundation/CLinkedList.h"
+#include "foundation/Math.h"
+
+class CShader;
+class COrvexDoc;
+class CMapView;
+class CQBrushHandle_Manipulator;
+class CQBrushVertex_Manipulator;
+
+class CQBrush : public CMapObject {
+public:
+    class BrushFace_t;         // plugin/brush/CQBrushFace.h
+    struct BrushPlane_t;       // plugin/brush/CQBrushPlane.h
+    class BrushFaceChange_t;   // plugin/brush/CQBrushFaceChange.h
+
+    // The game that made the brush; Quake 2 behaviour is tied to kQuake2.
+    enum GameKind { kQuake = 0, kQuake2 = 1, kQuake3 = 2 };
+
+    // Working storage of the builder is fixed, so these are hard limits.
+    static constexpr int kMaxPlanes = 256;
+    static constexpr int kMaxVertices = 1024;
+    static constexpr int kMinFaces = 4;
+    // Equal planes: distances and each normal component within these.
+    static constexpr float kPlaneDistEpsilon = 0.001f;
+    static constexpr float kPlaneNormalEpsilon = 0.000001f;
+    // A point closer than this to a plane lies on it.
+    static constexpr float kOnPlaneEpsilon = 0.01f;
+    // Winding points this close on every axis become one brush vertex.
+    static constexpr float kVertexMergeEpsilon = 0.9f;
+    static constexpr float kBaseWindingSize = 999999.0f;
+
+    // Quake 2 bits the brush code tests.
+    static constexpr int kSurfNoDraw = 0x80;
+    static constexpr int kSurfHint = 0x100;
+    static constexpr int kSurfSkip = 0x200;
+    static constexpr int kContentsAreaPortal = 0x8000;
+    static constexpr int kContentsPlayerClip = 0x10000;
+    static constexpr int kContentsMonsterClip = 0x20000;
+
+    // Wire and shaded colours of the render mesh.
+    static constexpr uint32_t kColor2DFree = 0xff400040u;
+    static constexpr uint32_t kColor3DFree = 0xffddddddu;
+    static constexpr uint32_t kColorOwned = 0xff00ffffu;
+    static constexpr uint32_t kColorWhite = 0xFFFFFFFFu;
+
+    explicit CQBrush(int gameKind);
+    // The copy Clone makes: faces, points and vertices of its own, shaders
+    // resolved again, no handles, a fresh render mesh.
+    CQBrush(const CQBrush& src);
+    CQBrush& operator=(const CQBrush&) = delete;
+    ~CQBrush() override;
+
+    // CMapObject
+    void GetWorldMinsMaxs(vec3* mins, vec3* maxs) override;
+    void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override;
+    vec3 GetObjectWorldPos() override;
+    void SetShaderName(const char* name, COrvexDoc* doc) override;
+    void RepaintShader(const char* name, COrvexDoc* doc) override;
+    bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
+    bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
+    CLinkedList<CObjProp>* GetPropList(COrvexDoc* doc) override;
+    void SetPropA(COrvexDoc* doc, CObjProp* prop) override;
+    void OnAddToMap(COrvexDoc* doc) override;
+    void OnRemoveFromMap(COrvexDoc* doc) override;
+    void OnAddToSelection(COrvexDoc* doc) override;
+    void OnSetVisible(bool visible, COrvexDoc* doc) override;
+    int GetClass() override { return kClassBrush; }
+    int GetSubClass() override;
+    CMapObject* Clone() override;
+    void CopyState(CMapObject* src, COrvexDoc* doc) override;
+    int GetNumRenderMeshes(CMapView* view) override { return 1; }
+    CRenderMesh* GetRenderMesh(int index, CMapView* view) override;
+    const char* GetRootName() override { return "brush"; }
+    void SelectByShader(const char* name, COrvexDoc* doc) override;
+    int GetFilterState(COrvexDoc* doc, CObjectFilter* filter) override { return kFilterShow; }
+    int GetObjectTypeBits() override;
+
+    // Bounds, render mesh and face selection.
+    void ComputeBounds();
+    void BuildRenderMesh();
+    void UpdateRenderVerts();
+    void UpdateRenderTexCoords();
+    void UpdateRenderTangents();
+    void SelectAllFaces();
+    void DeselectAllFaces();
+    void SetFaceSelected(int index, bool selected);
+
+    // Face planes, projection and texture operations.
+    void ComputeFacePlanes();
+    static void TextureAxisFromPlane(const vec3& normal, vec3* sAxis, vec3* tAxis);
+    // After vertices moved: bounds, planes, texture coordinates unless the
+    // texture is locked, then the render mesh.
+    void UpdateGeometry();
+    // doc null: the active document.
+    void UpdateSpecialShaders(COrvexDoc* doc);
+    int DefaultContentsFromTexture(bool selectedOnly);
+    int DefaultSurfaceFromTexture(bool selectedOnly);
+    void DefaultValueFromTexture(bool selectedOnly);
+    int GetContents() const;
+    int GetSurfaceFlags() const;
+    void ClearContents();
+    void ClearSurfaceFlags();
+    void SetAreaportalContents();
+    void SetShaderAllFaces(const char* name);
+    void PaintFaces(const char* name, CShader* shader);
+    // List-walk callback: applies change (a const BrushFaceChange_t*) to the
+    // selected faces of object when it is a brush; always 0 (go on).
+    static int ApplyFaceChangeCallback(CMapObject* object, void* change, void* unused);
+
+    // The handles of a selected brush in vertex-edit mode.
+    void CreateVertexManipulators(COrvexDoc* doc);
+    void DestroyVertexManipulators(COrvexDoc* doc);
+    static int CreateVertexManipulatorsCallback(CMapObject* object, void* doc, void* unused);
+    static int DestroyVertexManipulatorsCallback(CMapObject* object, void* doc, void* unused);
+
+    // The geometry core. A new brush, or null when the planes do not close a
+    // bounded region of at least four faces or need more than kMaxPlanes
+    // planes or kMaxVertices vertices. Texture coordinates, bounds and the
+    // render mesh are left to the caller.
+    static CQBrush* BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count);
+    // front: the part with normal . p >= d, back: the part with normal . p <= d;
+    // either may be null. The brush is not changed.
+    static void SplitByPlane(const CQBrush* brush, const BrushPlane_t& plane, CQBrush** front, CQBrush** back);
+    // Index of the first pool vertex within eps of point on every axis, else
+    // the point appended; -1 when the pool already holds kMaxVertices.
+    static int FindOrAddVertex(int& count, const vec3& point, vec3* pool, float eps);
+    // A square of half-size kBaseWindingSize in the plane, its corners running
+    // so that the plane computed back from the first three is the plane.
+    static bool BaseWindingForPlane(const plane3& plane, vec3 out[4]);
+    // The part of the winding behind the plane (empty when none is).
+    static void ClipWinding(const std::vector<vec3>& in, const plane3& plane, std::vector<vec3>& out);
+    // The parts in front of and behind the plane; a winding on the plane goes
+    // to the back.
+    static void SplitWinding(const std::vector<vec3>& in, const plane3& plane, std::vector<vec3>& front,
+                             std::vector<vec3>& back);
+
+    // Fields after the base.
+    vec3 m_origin;
+    vec3 m_mins;
+    vec3 m_maxs;
+    CRenderMesh m_mesh;
+    bool m_lockTexture = false;
+    bool m_selectionDrag = false;
+    bool m_faceDrag = false;
+    bool m_faceDragMoving = false;
+    bool m_textureUndoOpened = false;
+    int m_pressY = 0;
+    int m_gameKind;
+    // Links the selected faces' own properties; owns nothing.
+    CLinkedList<CObjProp> m_propList{false};
+    // Owned by the document's handle lists while the brush is shown in the map.
+    CQBrushHandle_Manipulator* m_pickHandle = nullptr;
+    int m_vertexCount = 0;
+    std::unique_ptr<vec3[]> m_vertices;
+    int m_faceCount = 0;
+    std::unique_ptr<BrushFace_t[]> m_faces;
+    int m_vertexHandleCount = 0;
+    // The array is the brush's; the handles are the document's.
+    std::unique_ptr<CQBrushVertex_Manipulator*[]> m_vertexHandles;
+
+protected:
+    void CopyObject(CMapObject* src, COrvexDoc* doc) override;
+
+private:
+    void CopyGeometryFrom(const CQBrush& src, COrvexDoc* doc);
+    void ReplaceFaces(std::unique_ptr<BrushFace_t[]> faces, int count);
+    void ReleasePickHandle(COrvexDoc* doc);
+    void AddPickHandle(COrvexDoc* doc);
+    bool ReadVertices(CFile* file);
+    bool ReadFaces(CFile* file, COrvexDoc* doc);
+    void FinishAfterRead();
+    void UpdateFaceDefaults(bool selectedOnly, int* contents, int* surface);
+};

@@ -1,0 +1,168 @@
+#include "plugin/brush/CQBrushFace.h"
+
+#include <cmath>
+
+CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
+    : CPickObject(src),
+      m_axisIndex(src.m_axisIndex),
+      m_pointCount(src.m_pointCount),
+      m_plane(src.m_plane),
+      m_textureName(src.m_textureName),
+      m_shader(src.m_shader),
+      m_xShift(src.m_xShift),
+      m_yShift(src.m_yShift),
+      m_xScale(src.m_xScale),
+      m_yScale(src.m_yScale),
+      m_rotation(src.m_rotation),
+      m_surfaceFlags(src.m_surfaceFlags),
+      m_contents(src.m_contents),
+      m_value(src.m_value),
+      m_props(src.m_props),
+      m_selected(src.m_selected)
+{
+    if (src.m_pointCount > 0) {
+        m_points.reset(new Point_t[size_t(src.m_pointCount)]);
+        for (int i = 0; i < src.m_pointCount; ++i)
+            m_points[size_t(i)] = src.m_points[size_t(i)];
+    }
+}
+
+CQBrush::BrushFace_t& CQBrush::BrushFace_t::operator=(const BrushFace_t& src)
+{
+    if (this != &src) {
+        BrushFace_t copy(src);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CQBrush::BrushFace_t::~BrushFace_t() = default;
+
+void CQBrush::BrushFace_t::SetAlignment(float xShift, float yShift, float xScale, float yScale, float rotation)
+{
+    m_xShift = xShift;
+    m_yShift = yShift;
+    m_xScale = xScale;
+    m_yScale = yScale;
+    m_rotation = rotation;
+    m_props.SetFloat(CBrushFaceProps::kXShift, xShift);
+    m_props.SetFloat(CBrushFaceProps::kYShift, yShift);
+    m_props.SetFloat(CBrushFaceProps::kXScale, xScale);
+    m_props.SetFloat(CBrushFaceProps::kYScale, yScale);
+    m_props.SetFloat(CBrushFaceProps::kRotation, rotation);
+}
+
+void CQBrush::BrushFace_t::SetQuake2Numbers(int surfaceFlags, int contents, int value)
+{
+    m_surfaceFlags = surfaceFlags;
+    m_contents = contents;
+    m_value = value;
+    m_props.SetInt(CBrushFaceProps::kSurfaceFlags, surfaceFlags);
+    m_props.SetInt(CBrushFaceProps::kContentFlags, contents);
+    m_props.SetInt(CBrushFaceProps::kValue, value);
+}
+
+void CQBrush::BrushFace_t::SetPoints(std::unique_ptr<Point_t[]> points, int count)
+{
+    m_points = std::move(points);
+    m_pointCount = m_points ? count : 0;
+}
+
+namespace {
+struct BaseAxis {
+    vec3 normal, s, t;
+};
+
+const BaseAxis kBaseAxes[6] = {
+    {vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, -1, 0)},  {vec3(0, 0, -1), vec3(1, 0, 0), vec3(0, -1, 0)},
+    {vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, -1)},  {vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, 0, -1)},
+    {vec3(0, 1, 0), vec3(1, 0, 0), vec3(0, 0, -1)},  {vec3(0, -1, 0), vec3(1, 0, 0), vec3(0, 0, -1)},
+};
+
+inline float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+int FirstNonZero(const vec3& v)
+{
+    if (v.x != 0.0f)
+        return 0;
+    if (v.y != 0.0f)
+        return 1;
+    return 2;
+}
+
+// The quarter turns are exact so that a rotated texture lines up with the
+// grid without rounding.
+void SinCosOfDegrees(float degrees, float* sinv, float* cosv)
+{
+    if (degrees == 0.0f) {
+        *sinv = 0.0f;
+        *cosv = 1.0f;
+    } else if (degrees == 90.0f) {
+        *sinv = 1.0f;
+        *cosv = 0.0f;
+    } else if (degrees == 180.0f) {
+        *sinv = 0.0f;
+        *cosv = -1.0f;
+    } else if (degrees == 270.0f) {
+        *sinv = -1.0f;
+        *cosv = 0.0f;
+    } else {
+        const float radians = degrees / 180.0f * 3.1415927f;
+        *sinv = std::sin(radians);
+        *cosv = std::cos(radians);
+    }
+}
+
+void Turn(vec3& a, int sv, int tv, float sinv, float cosv)
+{
+    const float as = a[sv];
+    const float at = a[tv];
+    a[sv] = cosv * as - sinv * at;
+    a[tv] = sinv * as + cosv * at;
+}
+}  // namespace
+
+void CQBrush::TextureAxisFromPlane(const vec3& normal, vec3* sAxis, vec3* tAxis)
+{
+    float best = 0.0f;
+    int row = 0;
+    for (int i = 0; i < 6; ++i) {
+        const float dot = Dot(normal, kBaseAxes[i].normal);
+        if (dot > best) {
+            best = dot;
+            row = i;
+        }
+    }
+    *sAxis = kBaseAxes[row].s;
+    *tAxis = kBaseAxes[row].t;
+}
+
+void CQBrush::BrushFace_t::UpdateTexCoords(const CQBrush& brush)
+{
+    vec3 s, t;
+    if (m_axisIndex >= 0 && m_axisIndex < 6) {
+        s = kBaseAxes[m_axisIndex].s;
+        t = kBaseAxes[m_axisIndex].t;
+    } else {
+        TextureAxisFromPlane(Normal(), &s, &t);
+    }
+    if (m_xScale == 0.0f)
+        m_xScale = 1.0f;
+    if (m_yScale == 0.0f)
+        m_yScale = 1.0f;
+    float sinv, cosv;
+    SinCosOfDegrees(m_rotation, &sinv, &cosv);
+    const int sv = FirstNonZero(s);
+    const int tv = FirstNonZero(t);
+    Turn(s, sv, tv, sinv, cosv);
+    Turn(t, sv, tv, sinv, cosv);
+    s = s / m_xScale;
+    t = t / m_yScale;
+    for (int i = 0; i < m_pointCount; ++i) {
+        Point_t& point = m_points[size_t(i)];
+        if (point.m_vertex < 0 || point.m_vertex >= brush.m_vertexCount)
+            continue;
+        const vec3& v = brush.m_vertices[size_t(point.m_vertex)];
+        point.m_st = vec2(Dot(v, s) + m_xShift, Dot(v, t) + m_yShift);
+    }
+}

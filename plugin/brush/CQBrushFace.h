@@ -1,0 +1,64 @@
+#pragma once
+// One face of a brush: its corners (brush vertex indices with texture
+// coordinates in texels), its outward plane, its texture and alignment, the
+// Quake 2 numbers and the properties the panel edits. A face is the pick name
+// of its polygon, so a pick in the 3D view answers the face; its parent is
+// the brush.
+#include <memory>
+
+#include "editor/model/CPickObject.h"
+#include "foundation/CString.h"
+#include "foundation/Math.h"
+#include "plugin/brush/CBrushFaceProps.h"
+#include "plugin/brush/CQBrush.h"
+
+class CShader;
+class COrvexDoc;
+
+class CQBrush::BrushFace_t : public CPickObject {
+public:
+    struct Point_t {
+        int m_vertex = 0;
+        vec2 m_st;
+    };
+
+    BrushFace_t() = default;
+    // Deep copies: the points and the made properties are the copy's own.
+    BrushFace_t(const BrushFace_t& src);
+    BrushFace_t& operator=(const BrushFace_t& src);
+    BrushFace_t(BrushFace_t&& src) noexcept = default;
+    BrushFace_t& operator=(BrushFace_t&& src) noexcept = default;
+    ~BrushFace_t() override;
+
+    // Projects the corners' st from the brush vertices by the base axis (or
+    // the fixed row), shift, scale and rotation.
+    void UpdateTexCoords(const CQBrush& brush);
+    // The texture the face shows: a Quake 2 special texture by its flags,
+    // else the texture of its name; doc null: the active document.
+    void ResolveShader(const CQBrush& brush, COrvexDoc* doc);
+
+    // The five alignment values and the three Quake 2 numbers, each with its
+    // property.
+    void SetAlignment(float xShift, float yShift, float xScale, float yScale, float rotation);
+    void SetQuake2Numbers(int surfaceFlags, int contents, int value);
+    void SetPoints(std::unique_ptr<Point_t[]> points, int count);
+
+    const vec3& Normal() const { return m_plane; }
+
+    int m_axisIndex = -1;  // -1: from the normal; 0-5: a fixed row of the base-axis table
+    int m_pointCount = 0;
+    std::unique_ptr<Point_t[]> m_points;
+    plane3 m_plane;
+    CString m_textureName;
+    CShader* m_shader = nullptr;  // not owned; may be null
+    float m_xShift = 0.0f;
+    float m_yShift = 0.0f;
+    float m_xScale = 1.0f;
+    float m_yScale = 1.0f;
+    float m_rotation = 0.0f;
+    int m_surfaceFlags = 0;
+    int m_contents = 0;
+    int m_value = 0;
+    CBrushFaceProps m_props;
+    bool m_selected = false;
+};

@@ -1,0 +1,149 @@
+// The brush's record in the native map file.
+#include <memory>
+
+#include "editor/model/MapFile.h"
+#include "foundation/CFile.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+
+namespace {
+// Smallest stored sizes, used to check counts against the data left.
+constexpr uint64_t kVertexBytes = 3 * 4;
+constexpr uint64_t kPointBytes = 4 + 2 * 4;
+// Name length, three numbers, selected, five alignment floats, the plane,
+// the axis index and the point count.
+constexpr uint64_t kFaceBytes = 4 + 3 * 4 + 4 + 5 * 4 + 4 * 4 + 4 + 4;
+// A face needs three corners for its plane; a mesh indexes 65536 corners.
+constexpr int kMinCorners = 3;
+constexpr int kMaxCorners = 65536;
+
+void WriteFace(CFile* file, const CQBrush::BrushFace_t& face)
+{
+    MAP_WriteString(file, face.m_textureName);
+    MAP_WriteInt(file, face.m_surfaceFlags);
+    MAP_WriteInt(file, face.m_contents);
+    MAP_WriteInt(file, face.m_value);
+    MAP_WriteInt(file, face.m_selected ? 1 : 0);
+    MAP_WriteFloat(file, face.m_xShift);
+    MAP_WriteFloat(file, face.m_yShift);
+    MAP_WriteFloat(file, face.m_xScale);
+    MAP_WriteFloat(file, face.m_yScale);
+    MAP_WriteFloat(file, face.m_rotation);
+    MAP_WritePlane(file, &face.m_plane);
+    MAP_WriteInt(file, face.m_axisIndex);
+    MAP_WriteInt(file, face.m_pointCount);
+    for (int p = 0; p < face.m_pointCount; ++p) {
+        MAP_WriteInt(file, face.m_points[size_t(p)].m_vertex);
+        MAP_WriteVec2(file, &face.m_points[size_t(p)].m_st);
+    }
+}
+}  // namespace
+
+bool CQBrush::WriteToFile(CFile* file, COrvexDoc* doc, int version)
+{
+    CMapObject::WriteToFile(file, doc, version);
+    MAP_WriteInt(file, m_lockTexture ? 1 : 0);
+    MAP_WriteInt(file, m_vertexCount);
+    for (int i = 0; i < m_vertexCount; ++i)
+        MAP_WriteVec3(file, &m_vertices[size_t(i)]);
+    MAP_WriteInt(file, m_faceCount);
+    for (int f = 0; f < m_faceCount; ++f)
+        WriteFace(file, m_faces[size_t(f)]);
+    return !file->HasFailed();
+}
+
+bool CQBrush::ReadVertices(CFile* file)
+{
+    int count = 0;
+    if (!MAP_ReadCount(file, &count, kVertexBytes))
+        return false;
+    std::unique_ptr<vec3[]> vertices;
+    if (count > 0) {
+        vertices.reset(new vec3[size_t(count)]);
+        for (int i = 0; i < count; ++i)
+            MAP_ReadVec3(file, &vertices[size_t(i)]);
+    }
+    if (MAP_ReadFailed(file))
+        return false;
+    m_vertices = std::move(vertices);
+    m_vertexCount = count;
+    return true;
+}
+
+bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc)
+{
+    int count = 0;
+    if (!MAP_ReadCount(file, &count, kFaceBytes))
+        return false;
+    std::unique_ptr<BrushFace_t[]> faces;
+    if (count > 0)
+        faces.reset(new BrushFace_t[size_t(count)]);
+    int corners = 0;
+    for (int f = 0; f < count; ++f) {
+        BrushFace_t& face = faces[size_t(f)];
+        face.m_textureName = MAP_ReadString(file);
+        const int surface = MAP_ReadInt(file);
+        const int contents = MAP_ReadInt(file);
+        const int value = MAP_ReadInt(file);
+        face.SetQuake2Numbers(surface, contents, value);
+        face.ResolveShader(*this, doc);
+        face.m_selected = MAP_ReadInt(file) != 0;
+        const float xShift = MAP_ReadFloat(file);
+        const float yShift = MAP_ReadFloat(file);
+        const float xScale = MAP_ReadFloat(file);
+        const float yScale = MAP_ReadFloat(file);
+        const float rotation = MAP_ReadFloat(file);
+        face.SetAlignment(xShift, yShift, xScale, yScale, rotation);
+        MAP_ReadPlane(file, &face.m_plane);
+        face.m_axisIndex = MAP_ReadInt(file);
+        int points = 0;
+        if (!MAP_ReadCount(file, &points, kPointBytes))
+            return false;
+        // Every later use of a face reads its first three corners and the
+        // vertices they name, so a record without them is damaged.
+        corners += points;
+        if (points < kMinCorners || corners > kMaxCorners) {
+            MAP_MarkReadFailed(file);
+            return false;
+        }
+        std::unique_ptr<BrushFace_t::Point_t[]> read(new BrushFace_t::Point_t[size_t(points)]);
+        for (int p = 0; p < points; ++p) {
+            read[size_t(p)].m_vertex = MAP_ReadInt(file);
+            MAP_ReadVec2(file, &read[size_t(p)].m_st);
+            if (read[size_t(p)].m_vertex < 0 || read[size_t(p)].m_vertex >= m_vertexCount) {
+                MAP_MarkReadFailed(file);
+                return false;
+            }
+        }
+        face.SetPoints(std::move(read), points);
+        if (MAP_ReadFailed(file))
+            return false;
+    }
+    ReplaceFaces(std::move(faces), count);
+    return true;
+}
+
+bool CQBrush::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
+{
+    if (!CMapObject::ReadFromFile(file, doc, version))
+        return false;
+    m_lockTexture = MAP_ReadInt(file) != 0;
+    // Whatever the brush held goes first, so a damaged record leaves an
+    // empty brush and never a half-read one.
+    DestroyVertexManipulators(doc);
+    ReplaceFaces(nullptr, 0);
+    m_vertices.reset();
+    m_vertexCount = 0;
+    m_mesh.FreeMesh();
+    if (!ReadVertices(file) || !ReadFaces(file, doc)) {
+        m_vertices.reset();
+        m_vertexCount = 0;
+        ComputeBounds();
+        return false;
+    }
+    ComputeBounds();
+    BuildRenderMesh();
+    UpdateRenderTexCoords();
+    UpdateRenderTangents();
+    return true;
+}

@@ -1,0 +1,341 @@
+// Face planes, texture lookup and the brush's texture operations.
+#include "editor/app/SysServices.h"
+#include "editor/model/CEntity.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/CObjProp.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushFaceChange.h"
+#include "plugin/brush/Quake2TextureDefaults.h"
+
+namespace {
+// Texture lookups prefer the document being worked on; callers without one
+// fall back to the active document.
+COrvexDoc* DocOr(COrvexDoc* doc) { return doc ? doc : Sys_GetActiveDocument(); }
+
+CShader* ShaderFor(COrvexDoc* doc, const char* name) { return doc ? doc->ShaderForName(name) : nullptr; }
+
+// The Quake 2 texture a face shows by its flags instead of its own, tested
+// surface bits first.
+const char* SpecialTextureFor(const CQBrush::BrushFace_t& face)
+{
+    if (face.m_surfaceFlags & CQBrush::kSurfHint)
+        return "hint";
+    if (face.m_surfaceFlags & CQBrush::kSurfSkip)
+        return "skip";
+    if (face.m_surfaceFlags & CQBrush::kSurfNoDraw)
+        return "nodraw";
+    if (face.m_contents & CQBrush::kContentsPlayerClip)
+        return "clip";
+    if (face.m_contents & CQBrush::kContentsMonsterClip)
+        return "clip_mon";
+    return nullptr;
+}
+
+bool ValidPoint(const CQBrush& brush, const CQBrush::BrushFace_t& face, int p)
+{
+    const int v = face.m_points[size_t(p)].m_vertex;
+    return v >= 0 && v < brush.m_vertexCount;
+}
+
+enum class Default { kContents, kSurface, kValue };
+
+// Takes one Quake 2 default from each face's texture; answers the OR of that
+// field over all faces.
+int TakeDefault(CQBrush& brush, bool selectedOnly, Default which)
+{
+    int all = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        Quake2TextureDefaults defaults;
+        if ((!selectedOnly || face.m_selected) && Quake2TextureDefaultsOf(face.m_shader, &defaults)) {
+            switch (which) {
+            case Default::kContents:
+                // A texture without contents is solid.
+                face.m_contents = defaults.contents == 0 ? 1 : defaults.contents;
+                face.m_props.SetInt(CBrushFaceProps::kContentFlags, face.m_contents);
+                break;
+            case Default::kSurface:
+                face.m_surfaceFlags = defaults.surfaceFlags;
+                face.m_props.SetInt(CBrushFaceProps::kSurfaceFlags, face.m_surfaceFlags);
+                break;
+            case Default::kValue:
+                face.m_value = defaults.value;
+                face.m_props.SetInt(CBrushFaceProps::kValue, face.m_value);
+                break;
+            }
+        }
+        all |= which == Default::kContents ? face.m_contents : (which == Default::kSurface ? face.m_surfaceFlags : 0);
+    }
+    return all;
+}
+
+void TakeAllDefaults(CQBrush& brush, bool selectedOnly)
+{
+    brush.DefaultContentsFromTexture(selectedOnly);
+    brush.DefaultSurfaceFromTexture(selectedOnly);
+    brush.DefaultValueFromTexture(selectedOnly);
+}
+}  // namespace
+
+void CQBrush::BrushFace_t::ResolveShader(const CQBrush& brush, COrvexDoc* doc)
+{
+    COrvexDoc* from = DocOr(doc);
+    if (!from)
+        return;  // nothing to look the texture up in: keep what the face has
+    const char* special = brush.m_gameKind == kQuake2 ? SpecialTextureFor(*this) : nullptr;
+    m_shader = special ? from->ShaderForDisplayName(special) : from->ShaderForName(m_textureName);
+}
+
+void CQBrush::ComputeFacePlanes()
+{
+    for (int f = 0; f < m_faceCount; ++f) {
+        BrushFace_t& face = m_faces[size_t(f)];
+        if (face.m_pointCount < 3 || !ValidPoint(*this, face, 0) || !ValidPoint(*this, face, 1) ||
+            !ValidPoint(*this, face, 2))
+            continue;
+        const vec3& a = m_vertices[size_t(face.m_points[0].m_vertex)];
+        const vec3& b = m_vertices[size_t(face.m_points[1].m_vertex)];
+        const vec3& c = m_vertices[size_t(face.m_points[2].m_vertex)];
+        face.m_plane = plane3(c, a, b);
+    }
+}
+
+void CQBrush::UpdateGeometry()
+{
+    ComputeBounds();
+    ComputeFacePlanes();
+    if (!m_lockTexture) {
+        for (int f = 0; f < m_faceCount; ++f)
+            m_faces[size_t(f)].UpdateTexCoords(*this);
+        UpdateRenderTexCoords();
+    }
+    UpdateRenderVerts();
+    UpdateRenderTangents();
+}
+
+void CQBrush::UpdateSpecialShaders(COrvexDoc* doc)
+{
+    for (int f = 0; f < m_faceCount; ++f)
+        m_faces[size_t(f)].ResolveShader(*this, doc);
+}
+
+int CQBrush::DefaultContentsFromTexture(bool selectedOnly) { return TakeDefault(*this, selectedOnly, Default::kContents); }
+
+int CQBrush::DefaultSurfaceFromTexture(bool selectedOnly) { return TakeDefault(*this, selectedOnly, Default::kSurface); }
+
+void CQBrush::DefaultValueFromTexture(bool selectedOnly) { TakeDefault(*this, selectedOnly, Default::kValue); }
+
+int CQBrush::GetContents() const
+{
+    int all = 0;
+    for (int f = 0; f < m_faceCount; ++f)
+        all |= m_faces[size_t(f)].m_contents;
+    return all;
+}
+
+int CQBrush::GetSurfaceFlags() const
+{
+    int all = 0;
+    for (int f = 0; f < m_faceCount; ++f)
+        all |= m_faces[size_t(f)].m_surfaceFlags;
+    return all;
+}
+
+void CQBrush::ClearContents()
+{
+    for (int f = 0; f < m_faceCount; ++f)
+        m_faces[size_t(f)].m_contents = 0;
+}
+
+void CQBrush::ClearSurfaceFlags()
+{
+    for (int f = 0; f < m_faceCount; ++f)
+        m_faces[size_t(f)].m_surfaceFlags = 0;
+}
+
+void CQBrush::SetAreaportalContents()
+{
+    for (int f = 0; f < m_faceCount; ++f)
+        m_faces[size_t(f)].m_contents |= kContentsAreaPortal;
+}
+
+void CQBrush::SetShaderAllFaces(const char* name)
+{
+    COrvexDoc* doc = Sys_GetActiveDocument();
+    for (int f = 0; f < m_faceCount; ++f) {
+        BrushFace_t& face = m_faces[size_t(f)];
+        if (name) {
+            face.m_textureName = name;
+            face.m_shader = ShaderFor(doc, name);
+        }
+        face.UpdateTexCoords(*this);
+    }
+    if (name && m_gameKind == kQuake2)
+        TakeAllDefaults(*this, false);
+}
+
+void CQBrush::PaintFaces(const char* name, CShader* shader)
+{
+    for (int f = 0; f < m_faceCount; ++f) {
+        m_faces[size_t(f)].m_textureName = name;
+        m_faces[size_t(f)].m_shader = shader;
+    }
+    UpdateRenderTexCoords();
+    UpdateRenderTangents();
+}
+
+int CQBrush::ApplyFaceChangeCallback(CMapObject* object, void* changeData, void* docData)
+{
+    CQBrush* brush = dynamic_cast<CQBrush*>(object);
+    const BrushFaceChange_t* change = static_cast<const BrushFaceChange_t*>(changeData);
+    if (!brush || !change)
+        return 0;
+    COrvexDoc* doc = DocOr(static_cast<COrvexDoc*>(docData));
+    for (int f = 0; f < brush->m_faceCount; ++f) {
+        BrushFace_t& face = brush->m_faces[size_t(f)];
+        if (!face.m_selected)
+            continue;
+        face.SetAlignment(face.m_xShift + change->m_xShift, face.m_yShift + change->m_yShift,
+                          face.m_xScale + change->m_xScale, face.m_yScale + change->m_yScale,
+                          face.m_rotation + change->m_rotation);
+        if (!change->m_textureName.IsEmpty()) {
+            face.m_textureName = change->m_textureName;
+            face.m_shader = ShaderFor(doc, change->m_textureName);
+        }
+        for (int p = 0; p < face.m_pointCount; ++p) {
+            face.m_points[size_t(p)].m_st.x += change->m_xShift;
+            face.m_points[size_t(p)].m_st.y += change->m_yShift;
+        }
+    }
+    if (change->m_xScale != 0.0f || change->m_yScale != 0.0f || change->m_rotation != 0.0f)
+        for (int f = 0; f < brush->m_faceCount; ++f)
+            brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
+    if (brush->m_gameKind == kQuake2)
+        TakeAllDefaults(*brush, true);
+    brush->UpdateRenderTexCoords();
+    brush->UpdateRenderTangents();
+    return 0;
+}
+
+void CQBrush::SetShaderName(const char* name, COrvexDoc* doc)
+{
+    if (!name || !doc)
+        return;
+    if (doc->IsEditingFaces()) {
+        // Paints every selected face of every selected brush; the document
+        // calls this for each selected object and repeating changes nothing.
+        BrushFaceChange_t change;
+        change.m_textureName = name;
+        doc->GetSelectedObjectList()->WalkList(ApplyFaceChangeCallback, &change, doc);
+        return;
+    }
+    CShader* shader = doc->ShaderForName(name);
+    for (int f = 0; f < m_faceCount; ++f) {
+        m_faces[size_t(f)].m_textureName = name;
+        m_faces[size_t(f)].m_shader = shader;
+    }
+    if (m_gameKind == kQuake2)
+        TakeAllDefaults(*this, false);
+    UpdateRenderTexCoords();
+    UpdateRenderTangents();
+}
+
+void CQBrush::RepaintShader(const char* name, COrvexDoc* doc)
+{
+    for (int f = 0; f < m_faceCount; ++f) {
+        BrushFace_t& face = m_faces[size_t(f)];
+        if (name && face.m_textureName.CompareNoCase(name) != 0)
+            continue;
+        face.m_shader = ShaderFor(doc, face.m_textureName);
+        face.UpdateTexCoords(*this);
+    }
+    UpdateRenderTexCoords();
+    UpdateRenderTangents();
+}
+
+void CQBrush::SelectByShader(const char* name, COrvexDoc* doc)
+{
+    if (!name || !*name || !doc)
+        return;
+    for (int f = 0; f < m_faceCount; ++f) {
+        bool mark = false;
+        if (m_faces[size_t(f)].m_textureName.CompareNoCase(name) == 0) {
+            if (!IsSelected())
+                Select(doc, nullptr, true);
+            if (!doc->IsEditingFaces())
+                continue;
+            mark = true;
+        }
+        SetFaceSelected(f, mark);
+    }
+}
+
+CLinkedList<CObjProp>* CQBrush::GetPropList(COrvexDoc* doc)
+{
+    if (!doc)
+        return nullptr;
+    if (!doc->IsEditingFaces()) {
+        CEntity* owner = GetOwner(doc);
+        return owner ? owner->GetPropList(doc) : nullptr;
+    }
+    // Emptied, not released: the faces own the properties it links.
+    m_propList.head = m_propList.tail = m_propList.cursor = nullptr;
+    const int shown = m_gameKind > kQuake ? CBrushFaceProps::kCount : CBrushFaceProps::kSurfaceFlags;
+    for (int f = 0; f < m_faceCount; ++f) {
+        BrushFace_t& face = m_faces[size_t(f)];
+        if (!face.m_selected)
+            continue;
+        for (int i = 0; i < shown; ++i)
+            m_propList.AddItem(face.m_props.Get(CBrushFaceProps::Index(i)));
+    }
+    return &m_propList;
+}
+
+void CQBrush::SetPropA(COrvexDoc* doc, CObjProp* prop)
+{
+    if (!doc || !prop || !doc->IsEditingFaces())
+        return;
+    CString name = prop->GetName();
+    const bool surface = name.CompareNoCase("surface flags") == 0;
+    const bool contents = name.CompareNoCase("content flags") == 0;
+    const bool value = name.CompareNoCase("value") == 0;
+    const bool xShift = name.CompareNoCase("x shift") == 0;
+    const bool yShift = name.CompareNoCase("y shift") == 0;
+    const bool xScale = name.CompareNoCase("x scale") == 0;
+    const bool yScale = name.CompareNoCase("y scale") == 0;
+    const bool rotation = name.CompareNoCase("rotation") == 0;
+    if (!(surface || contents || value || xShift || yShift || xScale || yScale || rotation))
+        return;
+    const int asInt = prop->GetInt();
+    const float asFloat = prop->GetFloat();
+    for (int f = 0; f < m_faceCount; ++f) {
+        BrushFace_t& face = m_faces[size_t(f)];
+        if (!face.m_selected)
+            continue;
+        if (surface || contents) {
+            (surface ? face.m_surfaceFlags : face.m_contents) = asInt;
+            face.m_props.SetValue(surface ? CBrushFaceProps::kSurfaceFlags : CBrushFaceProps::kContentFlags, prop);
+            face.ResolveShader(*this, doc);
+        } else if (value) {
+            face.m_value = asInt;
+            face.m_props.SetValue(CBrushFaceProps::kValue, prop);
+        } else if (xShift || yShift) {
+            // The corners move by the change; the projection is not run again.
+            float& shift = xShift ? face.m_xShift : face.m_yShift;
+            const float delta = asFloat - shift;
+            shift = asFloat;
+            face.m_props.SetValue(xShift ? CBrushFaceProps::kXShift : CBrushFaceProps::kYShift, prop);
+            for (int p = 0; p < face.m_pointCount; ++p)
+                (xShift ? face.m_points[size_t(p)].m_st.x : face.m_points[size_t(p)].m_st.y) += delta;
+        } else {
+            (xScale ? face.m_xScale : (yScale ? face.m_yScale : face.m_rotation)) = asFloat;
+            face.m_props.SetValue(
+                xScale ? CBrushFaceProps::kXScale : (yScale ? CBrushFaceProps::kYScale : CBrushFaceProps::kRotation),
+                prop);
+            face.UpdateTexCoords(*this);
+        }
+    }
+    UpdateRenderTexCoords();
+    UpdateRenderTangents();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A box on one vertex of a selected brush in vertex-edit mode. Its position
+// points into the brush's vertex array, so whatever replaces that array
+// removes and remakes the handles first. The document's handle lists own it.
+#include <cstdint>
+#include <memory>
+
+#include "editor/model/CManipulator.h"
+#include "foundation/Math.h"
+
+class CQBrush;
+
+class CQBrushVertex_Manipulator : public CManipulator {
+public:
+    // Every view kind but the texture view.
+    static constexpr int kViewMask = -129;
+    static constexpr float kBoxSize = 5.0f;
+    // Colour words hold red, green, blue, alpha bytes in memory order.
+    static constexpr uint32_t kColor = 0xff00ff00u;
+    static constexpr uint32_t kHoverColor = 0xff4de6f2u;
+
+    CQBrushVertex_Manipulator(CQBrush* brush, vec3* position);
+    ~CQBrushVertex_Manipulator() override;
+
+    float m_boxSize = kBoxSize;  // pixels in 2D views, units in the perspective view
+    vec3* m_position = nullptr;
+    uint32_t m_color = kColor;
+    uint32_t m_hoverColor = kHoverColor;
+    CQBrush* m_brush = nullptr;
+    bool m_hover = false;
+    bool m_dragging = false;
+    bool m_inDrag = false;
+    bool m_snappedPointKnown = false;
+    bool m_undoOpened = false;
+    int m_dragCount = 0;
+    float m_lastX = 0.0f;
+    float m_lastY = 0.0f;
+    // The handles a drag started on this one carries.
+    std::unique_ptr<CQBrushVertex_Manipulator*[]> m_carried;
+};

@@ -1,0 +1,244 @@
+// The brush's record in the native map file: exact bytes, round trips and
+// damaged records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "editor/model/MapFile.h"
+#include "foundation/CFile.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/tests/BrushFixtures.h"
+
+using namespace brushtest;
+
+namespace {
+// Little-endian record bytes written by hand.
+struct Bytes {
+    std::vector<uint8_t> data;
+    Bytes& Int(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& Float(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return Int(int32_t(v));
+    }
+    Bytes& Str(const char* s)
+    {
+        Int(int32_t(std::strlen(s)));
+        data.insert(data.end(), s, s + std::strlen(s));
+        return *this;
+    }
+    Bytes& Base(const char* name, int uid, int group, bool visible, int owner)
+    {
+        return Str(name).Int(uid).Int(group).Int(visible ? 1 : 0).Int(owner);
+    }
+};
+
+// A tetrahedron whose stored planes and texture coordinates do not match its
+// vertices, so a reader that recomputes them shows.
+BrushPtr Tetrahedron()
+{
+    BrushPtr brush(new CQBrush(CQBrush::kQuake2));
+    brush->SetName("brush7");
+    brush->SetUID(7);
+    brush->SetGroupUID(3);
+    brush->m_lockTexture = true;
+    const vec3 v[4] = {vec3(0, 0, 0), vec3(64, 0, 0), vec3(0, 64, 0), vec3(0, 0, 64)};
+    brush->m_vertexCount = 4;
+    brush->m_vertices.reset(new vec3[4]);
+    for (int i = 0; i < 4; ++i)
+        brush->m_vertices[size_t(i)] = v[i];
+    const int corners[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    brush->m_faceCount = 4;
+    brush->m_faces.reset(new CQBrush::BrushFace_t[4]);
+    for (int f = 0; f < 4; ++f) {
+        CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+        face.SetParent(brush.p);
+        face.m_textureName = f == 3 ? "e1u1/floor" : "";
+        face.SetQuake2Numbers(f, f * 2, f * 100);
+        face.SetAlignment(float(f), -float(f), 1.5f, 0.5f, 30.0f * float(f));
+        face.m_selected = f == 1;
+        face.m_plane = plane3(0.5f, 0.25f, float(f), 12.5f);
+        face.m_axisIndex = f - 1;
+        std::unique_ptr<CQBrush::BrushFace_t::Point_t[]> points(new CQBrush::BrushFace_t::Point_t[3]);
+        for (int p = 0; p < 3; ++p) {
+            points[size_t(p)].m_vertex = corners[f][p];
+            points[size_t(p)].m_st = vec2(float(f * 10 + p), -float(p));
+        }
+        face.SetPoints(std::move(points), 3);
+    }
+    return brush;
+}
+
+Bytes TetrahedronBytes()
+{
+    Bytes b;
+    b.Base("brush7", 7, 3, true, -1).Int(1).Int(4);
+    const float v[4][3] = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}, {0, 0, 64}};
+    for (const auto& p : v)
+        b.Float(p[0]).Float(p[1]).Float(p[2]);
+    b.Int(4);
+    const int corners[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    for (int f = 0; f < 4; ++f) {
+        b.Str(f == 3 ? "e1u1/floor" : "").Int(f).Int(f * 2).Int(f * 100).Int(f == 1 ? 1 : 0);
+        b.Float(float(f)).Float(-float(f)).Float(1.5f).Float(0.5f).Float(30.0f * float(f));
+        b.Float(0.5f).Float(0.25f).Float(float(f)).Float(12.5f);
+        b.Int(f - 1).Int(3);
+        for (int p = 0; p < 3; ++p)
+            b.Int(corners[f][p]).Float(float(f * 10 + p)).Float(-float(p));
+    }
+    return b;
+}
+
+std::vector<uint8_t> Write(CQBrush& brush)
+{
+    CMemFile file;
+    EXPECT_TRUE(brush.WriteToFile(&file, nullptr, 0x20001));
+    return file.Data();
+}
+}  // namespace
+
+TEST(BrushRecord, WritesTheFieldsInOrderByteForByte)
+{
+    BrushPtr brush = Tetrahedron();
+    EXPECT_EQ(Write(*brush.p), TetrahedronBytes().data);
+}
+
+TEST(BrushRecord, ReadsBackAsWrittenWithoutRecomputing)
+{
+    const Bytes bytes = TetrahedronBytes();
+    CMemFile file(bytes.data);
+    BrushPtr brush(new CQBrush(CQBrush::kQuake2));
+    ASSERT_TRUE(brush->ReadFromFile(&file, nullptr, 0x20001));
+    EXPECT_EQ(file.GetPosition(), bytes.data.size());
+    EXPECT_STREQ(brush->GetName(), "brush7");
+    EXPECT_TRUE(brush->m_lockTexture);
+    ASSERT_EQ(brush->m_faceCount, 4);
+    const CQBrush::BrushFace_t& face = brush->m_faces[2];
+    EXPECT_EQ(face.GetParent(true), brush.p);
+    EXPECT_EQ(face.m_plane.c, 2.0f);
+    EXPECT_EQ(face.m_plane.d, 12.5f);
+    EXPECT_EQ(face.m_points[1].m_st.x, 21.0f);
+    EXPECT_EQ(face.m_axisIndex, 1);
+    EXPECT_EQ(face.m_value, 200);
+    EXPECT_TRUE(brush->m_faces[1].m_selected);
+    // The properties show the values read.
+    CBrushFaceProps props = face.m_props;
+    EXPECT_FLOAT_EQ(props.Get(CBrushFaceProps::kRotation)->GetFloat(), 60.0f);
+    EXPECT_EQ(props.Get(CBrushFaceProps::kContentFlags)->GetInt(), 4);
+    // Bounds and mesh were made.
+    EXPECT_EQ(brush->m_maxs.z, 64.0f);
+    EXPECT_EQ(brush->m_mesh.m_vertexCount, 12);
+    EXPECT_EQ(Write(*brush.p), bytes.data);
+}
+
+TEST(BrushRecord, EmptyBrushWritesLockAndTwoZeroCounts)
+{
+    BrushPtr brush(new CQBrush(CQBrush::kQuake));
+    Bytes expected;
+    expected.Base("", -1, -1, true, -1).Int(0).Int(0).Int(0);
+    EXPECT_EQ(Write(*brush.p), expected.data);
+    CMemFile file(expected.data);
+    BrushPtr back(new CQBrush(CQBrush::kQuake));
+    ASSERT_TRUE(back->ReadFromFile(&file, nullptr, 1));
+    EXPECT_EQ(back->m_vertexCount, 0);
+    EXPECT_EQ(back->m_faceCount, 0);
+    EXPECT_EQ(back->m_vertices, nullptr);
+    EXPECT_EQ(back->m_faces, nullptr);
+    EXPECT_EQ(back->m_mins.x, 999999.0f);
+    EXPECT_EQ(back->m_maxs.x, -999999.0f);
+    EXPECT_EQ(back->m_origin.x, 0.0f);
+}
+
+TEST(BrushRecord, BuiltBrushRoundTripsByteForByte)
+{
+    BrushPtr brush = Build(Prism(7, 100, -20, 36));
+    ASSERT_TRUE(brush);
+    brush->ComputeFacePlanes();
+    for (int f = 0; f < brush->m_faceCount; ++f)
+        brush->m_faces[size_t(f)].UpdateTexCoords(*brush.p);
+    brush->ComputeBounds();
+    const std::vector<uint8_t> bytes = Write(*brush.p);
+    CMemFile file(bytes);
+    BrushPtr back(new CQBrush(CQBrush::kQuake));
+    ASSERT_TRUE(back->ReadFromFile(&file, nullptr, 1));
+    EXPECT_EQ(Write(*back.p), bytes);
+}
+
+TEST(BrushRecord, DamagedRecordsFailTheReadAndLeaveAnEmptyBrush)
+{
+    // Offsets into the tetrahedron record: base (26 bytes), lock, V.
+    const size_t vOffset = 26 + 4;
+    const size_t fOffset = vOffset + 4 + 4 * 12;
+    const size_t face0 = fOffset + 4;
+    const size_t p0 = face0 + 4 + 16 + 20 + 16 + 4;  // the first face's point count
+    const size_t index0 = p0 + 4;                    // its first vertex index
+    struct Case {
+        const char* what;
+        size_t offset;
+        int32_t value;
+    } cases[] = {
+        {"negative vertex count", vOffset, -1},
+        {"vertex count past the data", vOffset, 0x10000000},
+        {"negative face count", fOffset, -4},
+        {"face count past the data", fOffset, 1000000},
+        {"face with two corners", p0, 2},
+        {"face without corners", p0, 0},
+        {"negative corner count", p0, -3},
+        {"corner count past the data", p0, 0x7fffffff},
+        {"vertex index below zero", index0, -1},
+        {"vertex index equal to the count", index0, 4},
+        {"vertex index far out", index0, 123456},
+        {"texture name longer than the data", face0, 1 << 30},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = TetrahedronBytes();
+        for (int i = 0; i < 4; ++i)
+            bytes.data[c.offset + size_t(i)] = uint8_t(uint32_t(c.value) >> (8 * i));
+        CMemFile file(bytes.data);
+        BrushPtr brush(new CQBrush(CQBrush::kQuake2));
+        EXPECT_FALSE(brush->ReadFromFile(&file, nullptr, 1)) << c.what;
+        EXPECT_EQ(brush->m_faceCount, 0) << c.what;
+        EXPECT_EQ(brush->m_vertexCount, 0) << c.what;
+        EXPECT_EQ(brush->m_mesh.m_vertexCount, 0) << c.what;
+    }
+}
+
+TEST(BrushRecord, EveryCutShortRecordFails)
+{
+    const std::vector<uint8_t> whole = TetrahedronBytes().data;
+    for (size_t length = 0; length < whole.size(); ++length) {
+        CMemFile file(whole.data(), length);
+        BrushPtr brush(new CQBrush(CQBrush::kQuake2));
+        EXPECT_FALSE(brush->ReadFromFile(&file, nullptr, 1)) << "length " << length;
+        EXPECT_EQ(brush->m_faceCount, 0);
+    }
+}
+
+TEST(BrushRecord, MoreCornersThanAMeshCanIndexFail)
+{
+    // 1100 faces of 60 corners each over three vertices.
+    Bytes b;
+    b.Base("big", 1, -1, true, -1).Int(0).Int(3);
+    for (int i = 0; i < 9; ++i)
+        b.Float(float(i));
+    b.Int(1100);
+    for (int f = 0; f < 1100; ++f) {
+        b.Str("").Int(0).Int(0).Int(0).Int(0);
+        for (int i = 0; i < 9; ++i)
+            b.Float(0);
+        b.Int(-1).Int(60);
+        for (int p = 0; p < 60; ++p)
+            b.Int(p % 3).Float(0).Float(0);
+    }
+    CMemFile file(b.data);
+    BrushPtr brush(new CQBrush(CQBrush::kQuake));
+    EXPECT_FALSE(brush->ReadFromFile(&file, nullptr, 1));
+    EXPECT_EQ(brush->m_faceCount, 0);
+}
