@@ -1,0 +1,127 @@
+#include "plugin/brush/CQBrushWeld.h"
+
+#include <memory>
+#include <vector>
+
+#include "editor/model/COrvexDoc.h"
+#include "foundation/CPromptService.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+
+namespace {
+// Working storage, separate from the brush builder's pool. The weld runs on
+// the user-interface thread only.
+vec3 s_pool[CQBrush::kMaxVertices];
+
+// The number of distinct positions among the corners, or -1 when the pool
+// would overflow or a face is too large to weld.
+int CountDistinct(const CQBrush& brush, float eps)
+{
+    int count = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        if (face.m_pointCount > CQBrushWeld::kMaxFaceCorners)
+            return -1;
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const int v = face.m_points[size_t(c)].m_vertex;
+            if (v < 0 || v >= brush.m_vertexCount)
+                return -1;
+            if (CQBrush::FindOrAddVertex(count, brush.m_vertices[size_t(v)], s_pool, eps) < 0)
+                return -1;
+        }
+    }
+    return count;
+}
+
+bool UserAgrees()
+{
+    return OS_Prompt("Weld Verts", "Would you like to weld the touching vertices and remove any collapsed faces?",
+                     PromptButtons::YesNo, PromptIcon::Question) == IDYES;
+}
+
+// Gives every corner the index of its merged position and replaces the
+// vertex array by the pool.
+void RenumberCorners(CQBrush& brush, float eps)
+{
+    int count = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            CQBrush::BrushFace_t::Point_t& point = face.m_points[size_t(c)];
+            point.m_vertex = CQBrush::FindOrAddVertex(count, brush.m_vertices[size_t(point.m_vertex)], s_pool, eps);
+        }
+    }
+    auto vertices = std::make_unique<vec3[]>(size_t(count > 0 ? count : 1));
+    for (int i = 0; i < count; ++i)
+        vertices[size_t(i)] = s_pool[i];
+    brush.m_vertices = std::move(vertices);
+    brush.m_vertexCount = count;
+}
+
+// Drops every corner that repeats the next one; true when the face keeps at
+// least three.
+bool DropRepeatedCorners(CQBrush::BrushFace_t& face)
+{
+    const int n = face.m_pointCount;
+    auto kept = std::make_unique<CQBrush::BrushFace_t::Point_t[]>(size_t(n > 0 ? n : 1));
+    int count = 0;
+    for (int c = 0; c < n; ++c)
+        if (face.m_points[size_t(c)].m_vertex != face.m_points[size_t((c + 1) % n)].m_vertex)
+            kept[size_t(count++)] = face.m_points[size_t(c)];
+    if (count < 3)
+        return false;
+    if (count < n)
+        face.SetPoints(std::move(kept), count);
+    return true;
+}
+
+void RemoveCollapsedFaces(CQBrush& brush)
+{
+    std::vector<bool> keep(size_t(brush.m_faceCount));
+    int kept = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        keep[size_t(f)] = DropRepeatedCorners(brush.m_faces[size_t(f)]);
+        kept += keep[size_t(f)] ? 1 : 0;
+    }
+    if (kept == brush.m_faceCount)
+        return;
+    auto faces = std::make_unique<CQBrush::BrushFace_t[]>(size_t(kept > 0 ? kept : 1));
+    int next = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f)
+        if (keep[size_t(f)])
+            faces[size_t(next++)] = std::move(brush.m_faces[size_t(f)]);
+    // The property list links properties of the faces being replaced.
+    brush.m_propList.head = brush.m_propList.tail = brush.m_propList.cursor = nullptr;
+    brush.m_faces = std::move(faces);
+    brush.m_faceCount = kept;
+    for (int f = 0; f < kept; ++f)
+        brush.m_faces[size_t(f)].SetParent(&brush);
+}
+
+void Refresh(CQBrush& brush, COrvexDoc* doc)
+{
+    brush.ComputeFacePlanes();
+    for (int f = 0; f < brush.m_faceCount; ++f)
+        brush.m_faces[size_t(f)].UpdateTexCoords(brush);
+    brush.BuildRenderMesh();
+    brush.UpdateRenderTexCoords();
+    brush.UpdateRenderTangents();
+    brush.ComputeBounds();
+    // The handles point into the vertex array that was just replaced.
+    brush.DestroyVertexManipulators(doc);
+    if (doc && doc->IsEditingVerts())
+        brush.CreateVertexManipulators(doc);
+}
+}  // namespace
+
+void CQBrushWeld::WeldVerts(CQBrush& brush, COrvexDoc* doc, float eps, bool ask)
+{
+    const int distinct = CountDistinct(brush, eps);
+    if (distinct < 0 || distinct >= brush.m_vertexCount)
+        return;
+    if (ask && !UserAgrees())
+        return;
+    RenumberCorners(brush, eps);
+    RemoveCollapsedFaces(brush);
+    Refresh(brush, doc);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The Quake 2 game: the Quake game with its own name, folders, tools and
+// archives, and a point file of the compile's leak trace.
+#include "plugin/quake/CQuakeGame.h"
+
+class CQuake2Game : public CQuakeGame {
+public:
+    CQuake2Game() : CQuakeGame(1) {}
+    ~CQuake2Game() override;
+
+    bool HasPointFile(COrvexDoc* doc) override;
+    void GetPointFilePath(COrvexDoc* doc, char* out, int outLen) override;
+    const char* GetPakExtension(int index) override;
+    CTextureFactory* NewPakFile() override;
+    CQuakeMap* NewMapFormat() override;
+    const char* GetMapsFolder() override { return "/baseq2/maps/"; }
+    const char* GetToolOptsPath() override { return "9:base:quake2.opts"; }
+
+protected:
+    std::vector<const char*> GetToolNames() override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The Quake 3 game: the Quake game with its own name, folders, tools and
+// archives, and a point file of the compile's leak trace.
+#include "plugin/quake/CQuakeGame.h"
+
+class CQuake3Game : public CQuakeGame {
+public:
+    CQuake3Game() : CQuakeGame(2) {}
+    ~CQuake3Game() override;
+
+    bool HasPointFile(COrvexDoc* doc) override;
+    void GetPointFilePath(COrvexDoc* doc, char* out, int outLen) override;
+    const char* GetPakExtension(int index) override;
+    CTextureFactory* NewPakFile() override;
+    CQuakeMap* NewMapFormat() override;
+    const char* GetMapsFolder() override { return "/baseq3/maps/"; }
+    const char* GetToolOptsPath() override { return "9:base:quake3.opts"; }
+
+protected:
+    std::vector<const char*> GetToolNames() override;
+};

@@ -1,0 +1,121 @@
+#pragma once
+// The Quake game: its settings in its section of "9:plugins.ini", its compile
+// tools, its texture list from the configured archives, the editor's
+// factories for brushes, map exporters and game runs, point files and the
+// brush edit modes. Quake 2 and Quake 3 derive from it and change only their
+// constants and texture sources.
+#include <memory>
+#include <vector>
+
+#include "editor/app/CPluginGame.h"
+#include "editor/model/CShader.h"
+#include "foundation/CLinkedList.h"
+#include "foundation/CString.h"
+#include "plugin/quake/CQuakeTool.h"
+
+#include "plugin/quake/CTextureFactory.h"
+class CQuakeMap;
+
+// The settings the configuration dialog edits, as copies.
+struct CQuakeGameSettings {
+    CString exePath;
+    CString exeCmdLine;
+    CString gameDir;
+    std::vector<CQuakeTool> tools;
+    std::vector<CString> pakPaths;
+};
+
+class CQuakeGame : public CPluginGame {
+public:
+    // Runs the configuration dialog on the copies; true for OK. The dialog
+    // installs itself here; with none installed Configure changes nothing.
+    using ConfigDialogRunner = bool (*)(CQuakeGameSettings* settings, const char* gameName, const char* filter);
+    static ConfigDialogRunner SetConfigDialogRunner(ConfigDialogRunner runner);
+
+    CQuakeGame() : CQuakeGame(0) {}
+    ~CQuakeGame() override;
+    CQuakeGame(const CQuakeGame&) = delete;
+    CQuakeGame& operator=(const CQuakeGame&) = delete;
+
+    // CPluginGame
+    void LoadSettings(OSPrefsSection* section) override;
+    void SaveSettings(OSPrefsSection* section) override;
+    void Release() override;
+    const char* GetName() override;
+    bool HasConfigDialog() override { return true; }
+    bool Configure() override;
+    int GetDataVersion() override { return 2; }
+    void GetMapPath(const char* title, char* out, int outLen) override;
+    CPluginFileExport* NewCompileExporter() override;
+    CPluginFileExport* NewMapExporter(int index) override;
+    CLinkedList<CShader>* GetTextureList() override;
+    void CompileMap(COrvexDoc* doc, bool runAfter) override {}
+    bool HasPointFile(COrvexDoc* doc) override;
+    void LoadPointFile(COrvexDoc* doc) override;
+    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc* doc) override { return nullptr; }
+    // Class 1 is the brush, made for this game.
+    CMapObject* NewObject(int classId, int subClass) override;
+    CUndoRedoAction* NewUndoAction(int classId) override { return nullptr; }
+    CObjectCreator* NewObjectCreator(int index) override { return nullptr; }
+    void RunGame(const char* mapPath) override;
+    void AddVertDragManipulators(COrvexDoc* doc) override {}
+    void UpdateVertDragCentre(COrvexDoc* doc) override {}
+    void SetVertEditMode(COrvexDoc* doc, bool on) override;
+    void SetFaceEditMode(COrvexDoc* doc, bool on) override;
+    void AddVertManipulators(COrvexDoc* doc, int count, CPickObject** picks, bool select) override;
+    void AttachUserData(COrvexDoc* doc) override {}
+    void DetachUserData(COrvexDoc* doc) override {}
+    bool ReadUserData(CFile* file, COrvexDoc* doc, int version) override { return true; }
+    bool WriteUserData(CFile* file, COrvexDoc* doc, int version) override { return true; }
+
+    // The game's own operations.
+    // Quake: empty. Quake 2 and 3: the compile map's path with the extension "lin".
+    virtual void GetPointFilePath(COrvexDoc* doc, char* out, int outLen);
+    // Null past the last extension.
+    virtual const char* GetPakExtension(int index);
+    // Appends the game's tools with their options from its tool-options file.
+    virtual void BuildToolList(std::vector<CQuakeTool>& tools);
+    // A new, unopened texture source of the game's kind (null when the game
+    // has no source of its own yet).
+    virtual CTextureFactory* NewPakFile();
+    // A new map-text object of the game's format.
+    virtual CQuakeMap* NewMapFormat();
+    // "\id1\maps\" and its kind, with Linux separators.
+    virtual const char* GetMapsFolder();
+    // The prefixed path of the tool-options file.
+    virtual const char* GetToolOptsPath();
+
+    int GetGameIndex() const { return m_gameIndex; }
+    const CString& GetExePath() const { return m_exePath; }
+    const CString& GetExeCmdLine() const { return m_exeCmdLine; }
+    const CString& GetGameDir() const { return m_gameDir; }
+    const std::vector<CQuakeTool>& GetTools() const { return m_tools; }
+    const std::vector<CString>& GetPakPaths() const { return m_pakPaths; }
+    // The command line RunGame starts, and the folder it starts in.
+    CString GetRunCommandLine(const char* mapPath) const;
+
+protected:
+    explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}
+    // The tool names in their running order.
+    virtual std::vector<const char*> GetToolNames();
+
+private:
+    void DeleteSources();
+    void RetireTextures();
+    CString MapPathForTitle(const char* title);
+
+    bool m_texturesBuilt = false;
+    CLinkedList<CShader> m_textures{true};
+    std::vector<CTextureFactory*> m_sources;
+    CString m_exePath;
+    CString m_exeCmdLine;
+    CString m_gameDir;
+    std::vector<CQuakeTool> m_tools;
+    std::vector<CString> m_pakPaths;
+    int m_gameIndex;
+    // Textures and sources replaced by a new configuration. Faces, undo
+    // records and clipboard copies may still point at them, so they live
+    // until the game goes.
+    CLinkedList<CShader> m_retiredTextures{true};
+    std::vector<std::unique_ptr<CTextureFactory>> m_retiredSources;
+};

@@ -1,0 +1,96 @@
+#pragma once
+// The Quake map text format in both directions: imported into a document and
+// exported from one, for the File menu and for compiling. Quake 3 files use
+// the Quake face syntax; Quake 2 adds contents, surface flags and value to
+// every face line. The export side is a second base, so the editor may hold
+// a pointer into the middle of the object; Release deletes all of it.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/app/CPluginFileExport.h"
+#include "editor/app/CPluginFileImport.h"
+#include "foundation/CLinkedList.h"
+#include "foundation/CString.h"
+
+class C_Tokenizer;
+class CEntity;
+class CEntKey;
+class CMapObject;
+class CQBrush;
+class CShader;
+class CQuakeWadExport;
+
+class CQuakeMap : public CPluginFileImport, public CPluginFileExport {
+public:
+    // A brush with more face lines than the brush builder holds is refused.
+    static constexpr int kMaxFaceLines = 256;
+
+    CQuakeMap() = default;
+    ~CQuakeMap() override;
+    CQuakeMap(const CQuakeMap&) = delete;
+    CQuakeMap& operator=(const CQuakeMap&) = delete;
+
+    // Both interfaces
+    void Release() override;
+    const char* GetTypeName() override { return "Quake Map"; }
+    const char* GetExtension() override { return "map"; }
+    // CPluginFileImport
+    bool Import(const char* path, COrvexDoc* doc) override;
+    const char* GetGameName() override { return "Quake"; }
+    // CPluginFileExport
+    bool Export(const char* path, bool forCompile, COrvexDoc* doc) override;
+
+    // Quake writes the map's texture WAD beside it; the others need none.
+    virtual bool ExportWad(const char* mapPath, COrvexDoc* doc);
+    virtual void WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* objects,
+                                 CLinkedList<CMapObject>* selected, COrvexDoc* doc);
+    virtual void WriteEntity(CEntity* entity, COrvexDoc* doc);
+    virtual void WriteBrush(CQBrush* brush, COrvexDoc* doc);
+    // The brush's "{" has been read. Null for a brush that does not build.
+    virtual CQBrush* ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc);
+    // The entity's "{" has been read. False when the text ends inside it.
+    virtual bool ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc);
+    // The number of "}" tokens in the whole text.
+    int CountBlocks(C_Tokenizer& tokens);
+
+    // Blocks the editor cannot hold that the last import skipped.
+    int GetSkippedBlockCount() const { return m_skippedBlocks; }
+    // The exported text is built here before it is written; tests and the
+    // benchmark read it.
+    const std::string& GetOutputText() const { return m_out; }
+
+protected:
+    // 0 Quake, 1 Quake 2, 2 Quake 3: the game kind of brushes read without a
+    // game of this family bound to the document.
+    virtual int GetFormatGameIndex() const { return 0; }
+    // Quake 2 and Quake 3 files carry contents, flags and value after a face.
+    virtual bool ReadsFaceNumbers() const { return false; }
+    // Quake 3 maps hold patches and brush primitives inside entities.
+    virtual bool SkipsUnheldBlocks() const { return false; }
+    // The face's texture, after the lower-cased name was read.
+    virtual CShader* LookupShader(const CString& lowerName, COrvexDoc* doc);
+    // Brush writing shared by the formats.
+    void WriteBrushFaces(CQBrush* brush, bool quake2Syntax);
+    void WriteKeyLine(const char* key, const char* value);
+    // The object of a UID, from the table built once per export.
+    CMapObject* ObjectForUID(int uid) const;
+    // The game kind brushes of this import get.
+    int BrushGameIndex(COrvexDoc* doc) const;
+    // The cached result of a shader lookup by key.
+    CShader* CachedShader(const CString& key, COrvexDoc* doc, bool byDisplayName);
+
+private:
+    bool ReadAll(const char* path, std::vector<char>* text);
+    void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
+    bool SkipBlock(C_Tokenizer& tokens);
+    void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc);
+    void BuildUIDTable(COrvexDoc* doc);
+
+    std::string m_out;
+    std::unordered_map<int, CMapObject*> m_uidTable;
+    std::unordered_map<std::string, CShader*> m_shaderCache;
+    int m_skippedBlocks = 0;
+    int m_gameIndexForRead = 0;
+};

@@ -1,0 +1,115 @@
+#include "plugin/quake/QuakeText.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace {
+const char* SkipBlanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        ++p;
+    return p;
+}
+
+int LastSeparator(const char* path)
+{
+    int last = -1;
+    for (int i = 0; path[i]; ++i)
+        if (path[i] == '/' || path[i] == '\\')
+            last = i;
+    return last;
+}
+}  // namespace
+
+float QuakeParseFloat(const char* text)
+{
+    if (!text)
+        return 0.0f;
+    const char* p = SkipBlanks(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // from_chars takes no sign of its own beyond '-', and a second sign is no number.
+    if (*p == '+' || *p == '-')
+        return 0.0f;
+    double value = 0.0;
+    const auto result = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // atof answers the nearest representable extreme; only the sign of
+        // such a number matters to a map.
+        value = 0.0;
+        const char* e = p;
+        while ((*e >= '0' && *e <= '9') || *e == '.')
+            ++e;
+        if (*e == 'e' || *e == 'E')
+            value = (e[1] == '-') ? 0.0 : 1e300;
+    } else if (result.ec != std::errc()) {
+        return 0.0f;
+    }
+    return float(negative ? -value : value);
+}
+
+int QuakeParseInt(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = SkipBlanks(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p < '0' || *p > '9')
+        return 0;
+    unsigned long long value = 0;
+    const auto result = std::from_chars(p, p + std::strlen(p), value, 10);
+    if (result.ec == std::errc::result_out_of_range || value > (unsigned long long)INT_MAX + 1)
+        return negative ? INT_MIN : INT_MAX;
+    if (!negative && value > (unsigned long long)INT_MAX)
+        return INT_MAX;
+    return negative ? int(-(long long)value) : int(value);
+}
+
+void QuakeAppendFloat(std::string& out, float v)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(v), std::chars_format::general, 6);
+    out.append(buffer, result.ptr);
+}
+
+void QuakeAppendInt(std::string& out, long long v)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, result.ptr);
+}
+
+CString QuakeReplaceExtension(const char* path, const char* ext)
+{
+    std::string text = path ? path : "";
+    const int sep = LastSeparator(text.c_str());
+    const size_t dot = text.rfind('.');
+    if (dot != std::string::npos && int(dot) > sep)
+        text.resize(dot);
+    text += '.';
+    text += ext ? ext : "";
+    return CString(text);
+}
+
+CString QuakeFileName(const char* path)
+{
+    if (!path)
+        return CString();
+    return CString(path + (LastSeparator(path) + 1));
+}
+
+CString QuakeFolderOf(const char* path)
+{
+    if (!path)
+        return CString();
+    const int sep = LastSeparator(path);
+    return sep < 0 ? CString() : CString(path, sep);
+}

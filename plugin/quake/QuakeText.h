@@ -1,0 +1,24 @@
+#pragma once
+// Number and path text for the game plug-in. Numbers in map text, tool
+// options and point files are read and written in the "C" form whatever the
+// user's locale is, since the game tools read them that way.
+#include "foundation/CString.h"
+
+// Reads a float the way atof does in the "C" locale: leading blanks, an
+// optional sign, the longest number that fits; 0 when there is none.
+float QuakeParseFloat(const char* text);
+// The same for a decimal integer (atoi); values past int are clamped.
+int QuakeParseInt(const char* text);
+// Appends v in the general notation with at most 6 significant digits
+// (1, 0.5, 0.333333, 1e+06), as printf's "%g" writes it in the "C" locale.
+void QuakeAppendFloat(std::string& out, float v);
+// Appends a decimal integer.
+void QuakeAppendInt(std::string& out, long long v);
+
+// The path with the text after the last '.' of its last component replaced
+// by ext; a last component without '.' gets "." + ext appended.
+CString QuakeReplaceExtension(const char* path, const char* ext);
+// The last component of path ('/' and '\' both separate).
+CString QuakeFileName(const char* path);
+// Everything before the last component, without the separator; "" if none.
+CString QuakeFolderOf(const char* path);

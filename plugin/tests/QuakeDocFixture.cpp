@@ -1,0 +1,98 @@
+#include "plugin/tests/QuakeDocFixture.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "editor/app/SysGlobals.h"
+#include "editor/model/CGameDef.h"
+#include "plugin/brush/CQBrush.h"
+
+namespace {
+const char* const kGameNames[] = {"Quake", "Quake2", "Quake3"};
+
+std::string GameTypeText(int gameIndex)
+{
+    const std::string name = kGameNames[gameIndex];
+    return name + " " + name + "\n" +
+           "@worldspawn : \"World\" { $key message : \"Level name\" = \"\" : string }\n"
+           "light : \"Light\" { $key light : \"Brightness\" = \"300\" : integer }\n"
+           "func_door : \"Door\" { $att owner true $key speed : \"Speed\" = \"100\" : integer }\n";
+}
+
+template <class G>
+std::unique_ptr<CQuakeGame> MakeGame(std::function<void(const char*, const char*)>* add)
+{
+    auto game = std::make_unique<WorldspawnGame<G>>();
+    WorldspawnGame<G>* raw = game.get();
+    *add = [raw](const char* name, const char* value) { raw->AddProp(name, value); };
+    return game;
+}
+}  // namespace
+
+QuakeDocFixture::QuakeDocFixture(int gameIndex)
+{
+    folder.UseAsStartFolder();
+    const std::string file = std::string("base/") + kGameNames[gameIndex] + ".txt";
+    folder.Write(file, GameTypeText(gameIndex));
+    m_gameDef = CGameDef::LoadFromFile(("/" + file).c_str());
+    sysGameDefList.AddItem(m_gameDef);
+    if (gameIndex == 0)
+        m_game = MakeGame<CQuakeGame>(&m_addProp);
+    else if (gameIndex == 1)
+        m_game = MakeGame<CQuake2Game>(&m_addProp);
+    else
+        m_game = MakeGame<CQuake3Game>(&m_addProp);
+    sysPluginGameList.AddItem(m_game.get());
+}
+
+QuakeDocFixture::~QuakeDocFixture()
+{
+    sysPluginGameList.RemoveItem(m_game.get());
+    sysGameDefList.DeleteItem(m_gameDef);
+}
+
+std::unique_ptr<COrvexDoc> QuakeDocFixture::NewDoc()
+{
+    auto doc = std::make_unique<COrvexDoc>();
+    sysNewGameType = m_game->GetName();
+    if (!doc->SetupGameDef(false))
+        return nullptr;
+    return doc;
+}
+
+void QuakeDocFixture::AddWorldspawnProp(const char* name, const char* value) { m_addProp(name, value); }
+
+std::string QuakeDocFixture::WriteFile(const std::string& name, const std::string& text)
+{
+    folder.Write(name, text);
+    return folder.Native(name);
+}
+
+std::string QuakeDocFixture::ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<CQBrush*> BrushesOf(COrvexDoc* doc)
+{
+    std::vector<CQBrush*> out;
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            if (CQBrush* b = dynamic_cast<CQBrush*>(o))
+                out.push_back(b);
+    return out;
+}
+
+int CountClass(COrvexDoc* doc, int classId)
+{
+    int n = 0;
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            if (o->GetClass() == classId)
+                ++n;
+    return n;
+}

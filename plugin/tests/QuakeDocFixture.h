@@ -1,0 +1,63 @@
+#pragma once
+// Headless documents bound to one of the Quake games, through a small
+// game-type file written for the test, for the map-text tests.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/model/CObjProp.h"
+#include "editor/model/COrvexDoc.h"
+#include "foundation/CLinkedList.h"
+#include "foundation/tests/TestFolder.h"
+#include "plugin/quake/CQuake2Game.h"
+#include "plugin/quake/CQuake3Game.h"
+#include "plugin/quake/CQuakeGame.h"
+
+class CGameDef;
+class CQBrush;
+
+// A game of kind G whose worldspawn properties are a fixed list the test
+// fills (the per-document data that normally holds them is not needed here).
+template <class G>
+class WorldspawnGame : public G {
+public:
+    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return props.head ? &props : nullptr; }
+    void AddProp(const char* name, const char* value)
+    {
+        CObjProp* p = new CObjProp();
+        p->SetName(name);
+        p->SetString(value);
+        props.AddItem(p);
+    }
+    CLinkedList<CObjProp> props{true};
+};
+
+class QuakeDocFixture {
+public:
+    // gameIndex: 0 Quake, 1 Quake 2, 2 Quake 3.
+    explicit QuakeDocFixture(int gameIndex);
+    ~QuakeDocFixture();
+    QuakeDocFixture(const QuakeDocFixture&) = delete;
+    QuakeDocFixture& operator=(const QuakeDocFixture&) = delete;
+
+    std::unique_ptr<COrvexDoc> NewDoc();
+    CQuakeGame* Game() { return m_game.get(); }
+    void AddWorldspawnProp(const char* name, const char* value);
+    // Writes text to a file of the test folder and gives its native path.
+    std::string WriteFile(const std::string& name, const std::string& text);
+    static std::string ReadFile(const std::string& path);
+
+    PrefixGuard guard;
+    TestFolder folder;
+
+private:
+    std::unique_ptr<CQuakeGame> m_game;
+    std::function<void(const char*, const char*)> m_addProp;
+    CGameDef* m_gameDef = nullptr;
+};
+
+// Every brush of the document, map and selection.
+std::vector<CQBrush*> BrushesOf(COrvexDoc* doc);
+// Counts of the document's objects by class.
+int CountClass(COrvexDoc* doc, int classId);

@@ -1,0 +1,493 @@
+// Map text import and export for the three games: the face-line form, the
+// rounding and letter case, the Quake 2 numbers, entities, groups, the
+// brushes that are refused, the files that fail, and the round trip.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "editor/model/CEntity.h"
+#include "editor/model/CMapObject.h"
+#include "editor/model/CObjProp.h"
+#include "editor/model/CObjectGroup.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake3Map.h"
+#include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/BrushFixtures.h"
+#include "plugin/tests/QuakeDocFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+
+namespace {
+struct Vec {
+    int x, y, z;
+};
+
+std::string Point(const Vec& p)
+{
+    return "( " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " )";
+}
+
+// The six face lines of the box lo..hi, each followed by tail; the three
+// points run so that the face's normal points out of the box.
+std::string BoxLines(Vec lo, Vec hi, const std::string& texture = "BASE", const std::string& tail = "0 0 0 1 1")
+{
+    struct Side {
+        int axis;
+        bool high;
+        int u, v;
+    };
+    const Side sides[] = {{0, true, 1, 2}, {0, false, 2, 1}, {1, true, 2, 0},
+                          {1, false, 0, 2}, {2, true, 0, 1}, {2, false, 1, 0}};
+    std::string out;
+    for (const Side& s : sides) {
+        int base[3] = {lo.x, lo.y, lo.z};
+        if (s.high)
+            base[s.axis] = (&hi.x)[s.axis];
+        int p1[3] = {base[0], base[1], base[2]};
+        int p3[3] = {base[0], base[1], base[2]};
+        p1[s.u] += 64;
+        p3[s.v] += 64;
+        out += Point({p1[0], p1[1], p1[2]}) + " " + Point({base[0], base[1], base[2]}) + " " +
+               Point({p3[0], p3[1], p3[2]}) + " " + texture + " " + tail + "\n";
+    }
+    return out;
+}
+
+std::string Brush(const std::string& lines) { return "{\n" + lines + "}\n"; }
+
+std::string World(const std::string& body, const std::string& keys = "")
+{
+    return "{\n\"classname\" \"worldspawn\"\n" + keys + body + "}\n";
+}
+
+std::unique_ptr<CQuakeMap> FormatFor(int gameIndex)
+{
+    if (gameIndex == 1)
+        return std::make_unique<CQuake2Map>();
+    if (gameIndex == 2)
+        return std::make_unique<CQuake3Map>();
+    return std::make_unique<CQuakeMap>();
+}
+
+struct MapTest {
+    explicit MapTest(int gameIndex) : fixture(gameIndex), format(FormatFor(gameIndex)), doc(fixture.NewDoc()) {}
+
+    bool Import(const std::string& text)
+    {
+        const std::string path = fixture.WriteFile("in.map", text);
+        return format->Import(path.c_str(), doc.get());
+    }
+    std::string Export(COrvexDoc* from = nullptr)
+    {
+        const std::string path = fixture.folder.Native("out/out.map");
+        EXPECT_TRUE(format->Export(path.c_str(), false, from ? from : doc.get()));
+        return QuakeDocFixture::ReadFile(path);
+    }
+
+    QuakeDocFixture fixture;
+    std::unique_ptr<CQuakeMap> format;
+    std::unique_ptr<COrvexDoc> doc;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t i; (i = text.find('\n', start)) != std::string::npos; start = i + 1)
+        out.push_back(text.substr(start, i - start));
+    return out;
+}
+
+// The face lines (those that start with "(") of an exported text.
+std::vector<std::string> FaceLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(text))
+        if (!line.empty() && line[0] == '(')
+            out.push_back(line);
+    return out;
+}
+
+std::set<std::tuple<float, float, float>> VertexSet(const CQBrush* b)
+{
+    std::set<std::tuple<float, float, float>> out;
+    for (int i = 0; i < b->m_vertexCount; ++i)
+        out.insert({b->m_vertices[size_t(i)].x, b->m_vertices[size_t(i)].y, b->m_vertices[size_t(i)].z});
+    return out;
+}
+}  // namespace
+
+TEST(QuakeMapImport, BoxBrushBuildsWithLowerCaseNamesAndSolidDefaults)
+{
+    for (int game = 0; game < 3; ++game) {
+        SCOPED_TRACE(game);
+        MapTest t(game);
+        ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 32, 16}, "Base/Floor")))));
+        const auto brushes = BrushesOf(t.doc.get());
+        ASSERT_EQ(brushes.size(), 1u);
+        const CQBrush* b = brushes[0];
+        EXPECT_EQ(b->m_gameKind, game);
+        EXPECT_EQ(b->m_faceCount, 6);
+        EXPECT_EQ(b->m_vertexCount, 8);
+        EXPECT_NEAR(b->m_mins.x, 0.0f, 0.01f);
+        EXPECT_NEAR(b->m_maxs.x, 64.0f, 0.01f);
+        EXPECT_NEAR(b->m_maxs.y, 32.0f, 0.01f);
+        EXPECT_NEAR(b->m_maxs.z, 16.0f, 0.01f);
+        EXPECT_EQ(b->GetOwnerUID(), -1);
+        for (int f = 0; f < b->m_faceCount; ++f) {
+            EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName, "base/floor");
+            // Quake 2 faces are solid when nothing says otherwise.
+            EXPECT_EQ(b->m_faces[size_t(f)].m_contents, game == 1 ? 1 : 0);
+        }
+    }
+}
+
+TEST(QuakeMapExport, FaceLineRoundsCoordinatesTruncatesShiftsAndCasesNames)
+{
+    struct Case {
+        int game;
+        const char* expected;
+    };
+    // Vertices 2.5, -2.5, -2.6 on the first three corners; shifts -1.7 and
+    // 2.9, rotation -45.5, scales 0.5 and 1/3; contents 1 is written as 0.
+    const Case cases[] = {
+        {0, "( 3 -2 -3 ) ( 3 -2 -3 ) ( 3 -2 -3 ) MIXED/CASE -1 2 -45 0.5 0.333333"},
+        {1, "( 3 -2 -3 ) ( 3 -2 -3 ) ( 3 -2 -3 ) mixed/case -1 2 -45 0.5 0.333333 0 8 5"},
+        {2, "( 3 -2 -3 ) ( 3 -2 -3 ) ( 3 -2 -3 ) MIXED/CASE -1 2 -45 0.5 0.333333"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        MapTest t(c.game);
+        ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
+        CQBrush* b = BrushesOf(t.doc.get()).at(0);
+        CQBrush::BrushFace_t& face = b->m_faces[0];
+        for (int i = 0; i < 3; ++i)
+            b->m_vertices[size_t(face.m_points[size_t(i)].m_vertex)] = vec3(2.5f, -2.5f, -2.6f);
+        face.m_textureName = "Mixed/Case";
+        face.m_xShift = -1.7f;
+        face.m_yShift = 2.9f;
+        face.m_rotation = -45.5f;
+        face.m_xScale = 0.5f;
+        face.m_yScale = 1.0f / 3.0f;
+        face.m_contents = 1;
+        face.m_surfaceFlags = 8;
+        face.m_value = 5;
+        const auto faces = FaceLines(t.Export());
+        ASSERT_EQ(faces.size(), 6u);
+        EXPECT_EQ(faces[0], c.expected);
+    }
+}
+
+TEST(QuakeMapExport, ScalesUseTheGeneralNotation)
+{
+    const std::pair<float, const char*> cases[] = {{1.0f, "1"}, {0.25f, "0.25"}, {1e6f, "1e+06"},
+                                                   {-2.0f, "-2"}, {0.0001f, "0.0001"}, {0.00001f, "1e-05"}};
+    MapTest t(0);
+    ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
+    CQBrush* b = BrushesOf(t.doc.get()).at(0);
+    for (const auto& [scale, text] : cases) {
+        b->m_faces[0].m_xScale = scale;
+        const std::string line = FaceLines(t.Export()).at(0);
+        EXPECT_EQ(line.substr(line.find("BASE ") + 11), std::string(text) + " 1") << scale;
+    }
+}
+
+TEST(QuakeMapRoundTrip, ExportThenImportKeepsBrushesWithinTheRounding)
+{
+    for (int game = 0; game < 3; ++game) {
+        SCOPED_TRACE(game);
+        MapTest t(game);
+        // A box, an eight-sided prism and a wedge, with fractional alignment
+        // that comes back whole.
+        brushtest::Planes wedge = brushtest::Box(vec3(200, 0, 0), vec3(264, 64, 64));
+        const float r = 1.0f / std::sqrt(2.0f);
+        // Box order is +x, -x, +y, -y, +z, -z: the slope replaces +x and +z.
+        wedge.erase(wedge.begin() + 4);
+        wedge.erase(wedge.begin());
+        wedge.push_back(brushtest::Plane(vec3(r, 0, r), 264.0f * r));
+        const brushtest::Planes sets[] = {brushtest::Box(vec3(-32, -16, 0), vec3(32, 16, 48)),
+                                          brushtest::Prism(8, 64, 0, 32), wedge};
+        std::vector<std::set<std::tuple<float, float, float>>> before;
+        for (const auto& planes : sets) {
+            CQBrush* b = CQBrush::BrushFromPlanes(planes.data(), game, int(planes.size()));
+            ASSERT_NE(b, nullptr);
+            for (int f = 0; f < b->m_faceCount; ++f) {
+                b->m_faces[size_t(f)].m_textureName = "Wall/Brick";
+                b->m_faces[size_t(f)].m_xShift = 3.75f;
+                b->m_faces[size_t(f)].m_rotation = 10.5f;
+                b->m_faces[size_t(f)].m_yScale = 0.5f;
+            }
+            b->ComputeBounds();
+            t.doc->AssignUID(b);
+            t.doc->AddObjectToMap(b);
+        }
+        for (CQBrush* b : BrushesOf(t.doc.get())) {
+            std::set<std::tuple<float, float, float>> rounded;
+            for (int i = 0; i < b->m_vertexCount; ++i) {
+                const vec3& v = b->m_vertices[size_t(i)];
+                rounded.insert({std::floor(v.x + 0.5f), std::floor(v.y + 0.5f), std::floor(v.z + 0.5f)});
+            }
+            before.push_back(rounded);
+        }
+        const std::string text = t.Export();
+        auto second = t.fixture.NewDoc();
+        const std::string path = t.fixture.WriteFile("again.map", text);
+        ASSERT_TRUE(t.format->Import(path.c_str(), second.get()));
+        const auto after = BrushesOf(second.get());
+        ASSERT_EQ(after.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            // The corners lie on the rounded positions.
+            std::set<std::tuple<float, float, float>> got;
+            for (int v = 0; v < after[i]->m_vertexCount; ++v) {
+                const vec3& p = after[i]->m_vertices[size_t(v)];
+                got.insert({std::floor(p.x + 0.5f), std::floor(p.y + 0.5f), std::floor(p.z + 0.5f)});
+                EXPECT_NEAR(p.x, std::floor(p.x + 0.5f), 0.5f);
+            }
+            EXPECT_EQ(got.size(), before[i].size()) << i;
+        }
+        EXPECT_EQ(after[0]->m_vertexCount, 8);
+        EXPECT_EQ(after[2]->m_vertexCount, 6);
+        EXPECT_NEAR(after[0]->m_mins.x, -32.0f, 0.01f);
+        EXPECT_NEAR(after[0]->m_maxs.z, 48.0f, 0.01f);
+        for (const CQBrush* b : after)
+            for (int f = 0; f < b->m_faceCount; ++f) {
+                EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName, "wall/brick");
+                EXPECT_EQ(b->m_faces[size_t(f)].m_xShift, 3.0f);
+                EXPECT_EQ(b->m_faces[size_t(f)].m_rotation, 10.0f);
+                EXPECT_EQ(b->m_faces[size_t(f)].m_yScale, 0.5f);
+            }
+        // The text of the second export is the first one's.
+        EXPECT_EQ(t.Export(second.get()), text);
+    }
+}
+
+TEST(QuakeMapImport, Quake2FaceNumbersAreOptional)
+{
+    struct Case {
+        const char* tail;
+        int contents, flags, value;
+    };
+    const Case cases[] = {
+        {"0 0 0 1 1", 1, 0, 0},              // no numbers: the texture's (none here), solid
+        {"0 0 0 1 1 0 0 0", 1, 0, 0},        // contents 0 becomes solid
+        {"0 0 0 1 1 32 4 7", 32, 4, 7},
+        {"0 0 0 1 1 8 16 2 9 9 9", 8, 16, 2},  // three more numbers are dropped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        MapTest t(1);
+        ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, "e1u1/floor1_1", c.tail)))));
+        const auto brushes = BrushesOf(t.doc.get());
+        ASSERT_EQ(brushes.size(), 1u);
+        for (int f = 0; f < brushes[0]->m_faceCount; ++f) {
+            EXPECT_EQ(brushes[0]->m_faces[size_t(f)].m_contents, c.contents);
+            EXPECT_EQ(brushes[0]->m_faces[size_t(f)].m_surfaceFlags, c.flags);
+            EXPECT_EQ(brushes[0]->m_faces[size_t(f)].m_value, c.value);
+        }
+    }
+}
+
+TEST(QuakeMapImport, Quake3FaceNumbersAndPatchBlocks)
+{
+    MapTest t(2);
+    const std::string patch =
+        "{\npatchDef2\n{\ncommon/caulk\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 0 64 0 0 1 ) ( 0 128 0 0 2 ) )\n"
+        "( ( 64 0 0 1 0 ) ( 64 64 0 1 1 ) ( 64 128 0 1 2 ) )\n"
+        "( ( 128 0 0 2 0 ) ( 128 64 0 2 1 ) ( 128 128 0 2 2 ) )\n)\n}\n}\n";
+    const std::string text =
+        World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 134217728 0 0")) + patch +
+              Brush(BoxLines({128, 0, 0}, {192, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 0 0 0"))) +
+        "{\n\"classname\" \"light\"\n\"origin\" \"8 16 24\"\n}\n";
+    ASSERT_TRUE(t.Import(text));
+    EXPECT_EQ(BrushesOf(t.doc.get()).size(), 2u);
+    EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 1);
+    EXPECT_EQ(t.format->GetSkippedBlockCount(), 1);
+    for (const CQBrush* b : BrushesOf(t.doc.get()))
+        EXPECT_EQ(b->m_faces[0].m_surfaceFlags, 0);
+}
+
+TEST(QuakeMapImport, EntitiesOriginKeysAndFuncGroups)
+{
+    MapTest t(0);
+    const std::string text =
+        World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}))) +
+        "{\n\"classname\" \"light\"\n\"origin\" \"8 -16 24.5\"\n\"light\" \"200\"\n}\n"
+        "{\n\"classname\" \"func_door\"\n\"speed\" \"50\"\n" + Brush(BoxLines({0, 0, 128}, {64, 16, 192})) + "}\n"
+        "{\n\"classname\" \"func_group\"\n\"_layer\" \"x\"\n" + Brush(BoxLines({256, 0, 0}, {320, 64, 64})) +
+        Brush(BoxLines({256, 128, 0}, {320, 192, 64})) + "}\n";
+    ASSERT_TRUE(t.Import(text));
+    EXPECT_EQ(BrushesOf(t.doc.get()).size(), 4u);
+    EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 2);
+    ASSERT_NE(t.doc->GetObjectGroupList()->head, nullptr);
+    CObjectGroup* group = t.doc->GetObjectGroupList()->head;
+    EXPECT_EQ(group->next, nullptr);
+    EXPECT_EQ(group->GetMemberCount(), 2);
+    EXPECT_EQ(std::string(group->GetName()), "group " + std::to_string(group->GetUID()));
+    int grouped = 0, owned = 0;
+    for (CQBrush* b : BrushesOf(t.doc.get())) {
+        grouped += b->GetGroupUID() == group->GetUID();
+        owned += b->GetOwnerUID() != -1;
+        if (b->GetGroupUID() == group->GetUID())
+            EXPECT_EQ(b->GetOwnerUID(), -1);
+    }
+    EXPECT_EQ(grouped, 2);
+    EXPECT_EQ(owned, 1);
+
+    // Written back: the point entity with its origin, the door with its
+    // brush and no origin; group brushes are world brushes.
+    const std::string out = t.Export();
+    EXPECT_NE(out.find("{\n\"classname\" \"light\"\n\"light\" \"200\"\n\"origin\" \"8 -16 24.5\"\n}\n"),
+              std::string::npos)
+        << out;
+    const size_t door = out.find("\"classname\" \"func_door\"");
+    ASSERT_NE(door, std::string::npos);
+    const std::string doorText = out.substr(door, out.find("}\n}\n", door) - door);
+    EXPECT_EQ(doorText.find("origin"), std::string::npos);
+    EXPECT_NE(doorText.find("\"speed\" \"50\""), std::string::npos);
+    EXPECT_EQ(FaceLines(out).size(), 24u);
+    EXPECT_EQ(out.find("_layer"), std::string::npos);
+}
+
+TEST(QuakeMapExport, ValuesWithDoubleQuotesAreWrittenWithApostrophes)
+{
+    MapTest t(0);
+    t.fixture.AddWorldspawnProp("message", "The \"Slipgate\" Complex");
+    t.fixture.AddWorldspawnProp("sounds", "");
+    ASSERT_TRUE(t.Import("{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n\"light\" \"say \\\"hi\\\"\"\n}\n"));
+    const std::string out = t.Export();
+    EXPECT_EQ(Lines(out).at(0), "{");
+    EXPECT_EQ(Lines(out).at(1), "\"classname\" \"worldspawn\"");
+    EXPECT_EQ(Lines(out).at(2), "\"wad\" \"id1/maps/out.wad\"");
+    EXPECT_EQ(Lines(out).at(3), "\"message\" \"The 'Slipgate' Complex\"");
+    EXPECT_EQ(out.find("sounds"), std::string::npos);
+    EXPECT_NE(out.find("\"light\" \"say 'hi'\""), std::string::npos) << out;
+    // And it reads back, as the world's message.
+    auto again = t.fixture.NewDoc();
+    ASSERT_TRUE(t.format->Import(t.fixture.WriteFile("again.map", out).c_str(), again.get()));
+}
+
+TEST(QuakeMapExport, OnlyQuakeWritesTheWadKey)
+{
+    for (int game = 0; game < 3; ++game) {
+        MapTest t(game);
+        ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
+        const size_t afterClassname = std::string("{\n\"classname\" \"worldspawn\"\n").size();
+        EXPECT_EQ(t.Export().find("\"wad\""), game == 0 ? afterClassname : std::string::npos) << game;
+    }
+}
+
+TEST(QuakeMapImport, BrushesThatDoNotBuildAreDroppedAndTheImportGoesOn)
+{
+    const std::string box = BoxLines({0, 0, 0}, {64, 64, 64});
+    const std::string threePlanes = box.substr(0, box.find('\n', box.find('\n', box.find('\n') + 1) + 1) + 1);
+    std::string manyLines;
+    for (int i = 0; i < 257; ++i)
+        manyLines += box.substr(0, box.find('\n') + 1);
+    manyLines += box;
+    struct Case {
+        const char* name;
+        std::string brush;
+    };
+    const Case cases[] = {{"three planes", threePlanes}, {"257 face lines and more", manyLines}, {"no faces", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapTest t(0);
+        ASSERT_TRUE(t.Import(World(Brush(c.brush) + Brush(BoxLines({128, 0, 0}, {192, 64, 64})))));
+        EXPECT_EQ(BrushesOf(t.doc.get()).size(), 1u);
+    }
+}
+
+TEST(QuakeMapImport, FilesThatFail)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool result;
+        const char* box;  // "caption|text" or null for none
+    };
+    const std::string world = World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})));
+    const std::string twoBrushes = World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush(BoxLines({0, 0, 0}, {8, 8, 8})));
+    const Case cases[] = {
+        {"empty file", "", false, nullptr},
+        {"only blanks", "  \n\t \r\n ", false, nullptr},
+        {"only comments and braces open", "// nothing\n{ {", false, nullptr},
+        {"cut inside a brush", twoBrushes.substr(0, twoBrushes.size() * 3 / 4), false, "Error Importing|Error parsing entity!"},
+        {"cut after a key", "{\n\"classname\" \"light\"\n}\n{\n\"classname\"", false,
+         "Error Importing|Error parsing entity!"},
+        {"one empty entity", "{ }", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts prompts;
+        if (c.box)
+            prompts.ExpectBox(IDOK);
+        MapTest t(0);
+        EXPECT_EQ(t.Import(c.text), c.result);
+        EXPECT_EQ(prompts.Shown(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("what was read before the cut stays");
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        MapTest t(0);
+        EXPECT_FALSE(t.Import(world + "{\n\"classname\" \"light\"\n\"origin\""));
+        EXPECT_EQ(BrushesOf(t.doc.get()).size(), 1u);
+    }
+    {
+        SCOPED_TRACE("missing file");
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        MapTest t(0);
+        EXPECT_FALSE(t.format->Import(t.fixture.folder.Native("missing.map").c_str(), t.doc.get()));
+        EXPECT_EQ(prompts.Shown(), std::vector<std::string>{"Error Importing|Error importing map!"});
+    }
+}
+
+TEST(QuakeMapExport, AFileThatCannotBeWrittenFailsWithAMessage)
+{
+    ScriptedPrompts prompts;
+    prompts.ExpectBox(IDOK);
+    MapTest t(0);
+    t.fixture.folder.MakeFolder("taken.map");
+    EXPECT_FALSE(t.format->Export(t.fixture.folder.Native("taken.map").c_str(), false, t.doc.get()));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind("Error Exporting|Unable to create the map file", 0), 0u) << prompts.Shown()[0];
+}
+
+TEST(QuakeMapExport, FolderOfTheMapIsCreated)
+{
+    MapTest t(1);
+    ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
+    const std::string path = t.fixture.folder.Native("deep/er/maps/x.map");
+    EXPECT_TRUE(t.format->Export(path.c_str(), false, t.doc.get()));
+    EXPECT_EQ(FaceLines(QuakeDocFixture::ReadFile(path)).size(), 6u);
+}
+
+TEST(QuakeMapText, ReadAndWrittenTheSameUnderACommaLocale)
+{
+    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    const char* used = nullptr;
+    for (const char* name : locales)
+        if (std::setlocale(LC_NUMERIC, name)) {
+            used = name;
+            break;
+        }
+    if (!used)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    MapTest t(0);
+    const bool imported = t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, "BASE", "0 0 0 0.5 0.25"))) +
+                                   "{\n\"classname\" \"light\"\n\"origin\" \"0.5 0 0\"\n}\n");
+    const std::string out = imported ? t.Export() : std::string();
+    std::setlocale(LC_NUMERIC, old.c_str());
+    ASSERT_TRUE(imported);
+    ASSERT_FALSE(BrushesOf(t.doc.get()).empty());
+    EXPECT_EQ(BrushesOf(t.doc.get())[0]->m_faces[0].m_xScale, 0.5f);
+    EXPECT_NE(out.find("0.5 0.25\n"), std::string::npos) << out;
+}
