@@ -323,6 +323,29 @@ TEST(COrvexDocBinding, CreatorsComeFromPluginsThenTheGameAndTheFirstIsCurrent)
     EXPECT_EQ(guard.game.creatorReleases, 3);
 }
 
+TEST(COrvexDocBinding, EntityCreatorsFollowTheGamesForEveryPlaceableClass)
+{
+    // Five placeable classes, one owner class and one base class.
+    DocGameGuard guard(
+        "@base common { $key angle : \"Angle\" = \"0\" : facing }\n"
+        "light : \"Light\" { }\n"
+        "func_door : \"Door\" { $att owner true }\n"
+        "info_player : \"Start\" { }\n"
+        "monster_a : \"A\" { }\n"
+        "monster_b : \"B\" { }\n"
+        "item_c : \"C\" { }\n");
+    guard.game.creatorNames = {"Brushes\nCube", "Brushes\nCylinder", "Brushes\nSpike"};
+    auto doc = guard.NewDoc();
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::string> names = CreatorNames(doc.get());
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[0], "Brushes\nCube");
+    EXPECT_EQ(names[2], "Brushes\nSpike");
+    for (size_t i = 3; i < names.size(); ++i)
+        EXPECT_EQ(names[i].find("Brushes"), std::string::npos) << names[i];
+    EXPECT_STREQ(doc->CurrentObjectCreator()->GetMenuName(), "Brushes\nCube");
+}
+
 TEST(COrvexDocBinding, ASecondBindingReplacesTheEarlierCreators)
 {
     DocGameGuard guard;
