@@ -1,4 +1,16 @@
-// The plug-in's exported entry points. The root object and the games arrive
-// with the plug-in interfaces; until then the plug-in offers nothing.
-extern "C" int PluginAPIVersion() { return 1; }
-extern "C" void* PluginCreate(int) { return nullptr; }
+// The plug-in's two plain exports, through which the host finds its root
+// object. Only this file is compiled into the module itself.
+#include <new>
+
+#include "editor/app/CPlugin.h"
+#include "plugin/quake/CQuakeGames.h"
+
+extern "C" __attribute__((visibility("default"))) int PluginAPIVersion() { return kPluginAPIVersion; }
+
+// Index 0 is the one root object; the host stops asking at the first null.
+extern "C" __attribute__((visibility("default"))) CPlugin* PluginCreate(int index)
+{
+    if (index != 0)
+        return nullptr;
+    return new (std::nothrow) CQuakeGames();
+}
