@@ -130,6 +130,7 @@ protected:
         doc->GetObjectGroupList()->AddItem(group);
         boxes[0]->SetGroupUID(3);
         boxes[1]->SetGroupUID(3);
+        doc->MakeUndoDeselectAction();
     }
 
     std::vector<uint8_t> Golden()
@@ -147,7 +148,7 @@ protected:
         for (int flag : {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1})
             b.I(flag);
         b.I(FakeGame::kBlockMarker);
-        b.I(4);  // 3 objects + 1 group + no undo actions
+        b.I(5);  // 3 objects + 1 group + 1 undo action
         b.I(2);
         b.I(2).I(1).S("light 0").I(0).I(-1).I(1).I(-1);
         b.S("light").V(vec3(64, -32, 8)).V(vec3(0, 0, 0)).S("");
@@ -156,7 +157,10 @@ protected:
         b.I(1);
         b.I(1).I(1).S("box 2").I(2).I(3).I(1).I(-1).V(vec3(0, 0, 1)).V(vec3(8, 8, 9));
         b.I(1).S("group 3").I(3).I(1).I(2).I(1).I(2);
-        b.I(0).I(-1).I(-1);
+        // One action, the undo position on it, nothing to redo: the selection
+        // change with box 2 selected before it.
+        b.I(1).I(0).I(-1);
+        b.I(2).S("Selection Change").I(1).I(2).I(0);
         return b.data;
     }
 
@@ -218,6 +222,7 @@ TEST_F(NativeFile, ReadsBackEverythingAndSavesTheSameBytes)
     ASSERT_NE(nullptr, group);
     EXPECT_EQ(3, back->ObjectForUID(1)->GetGroupUID());
     EXPECT_EQ(2, group->GetMemberCount());
+    EXPECT_EQ(1, back->GetUndoRedoManager()->GetUndoHistoryCount());
 }
 
 TEST_F(NativeFile, OwnerLinksSurviveByUID)
@@ -401,7 +406,7 @@ TEST_F(NativeFile, DamagedFilesFailTheLoadCleanly)
 TEST_F(NativeFile, EveryTruncationFailsUntilTheMapIsWhole)
 {
     const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
-    const size_t historyStart = saved.size() - 12;
+    const size_t historyStart = saved.size() - (12 + 4 + 4 + 16 + 12);
     for (size_t length = 0; length < saved.size(); ++length) {
         std::vector<uint8_t> cut(saved.begin(), saved.begin() + long(length));
         std::unique_ptr<COrvexDoc> back = fix.Load(cut);
