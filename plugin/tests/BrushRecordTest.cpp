@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "editor/model/MapFile.h"
 #include "foundation/CFile.h"
@@ -241,4 +242,37 @@ TEST(BrushRecord, MoreCornersThanAMeshCanIndexFail)
     BrushPtr brush(new CQBrush(CQBrush::kQuake));
     EXPECT_FALSE(brush->ReadFromFile(&file, nullptr, 1));
     EXPECT_EQ(brush->m_faceCount, 0);
+}
+
+TEST(BrushRecord, RandomlyDamagedRecordsNeverLeaveBadIndices)
+{
+    const std::vector<uint8_t> whole = TetrahedronBytes().data;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> at(0, whole.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<uint8_t> bytes = whole;
+        for (int n = 1 + trial % 4; n > 0; --n)
+            bytes[at(rng)] = uint8_t(byte(rng));
+        CMemFile file(bytes);
+        BrushPtr brush(new CQBrush(CQBrush::kQuake2));
+        if (!brush->ReadFromFile(&file, nullptr, 1)) {
+            EXPECT_EQ(brush->m_faceCount, 0);
+            continue;
+        }
+        int corners = 0;
+        for (int f = 0; f < brush->m_faceCount; ++f) {
+            const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+            ASSERT_GE(face.m_pointCount, 3) << "trial " << trial;
+            corners += face.m_pointCount;
+            for (int p = 0; p < face.m_pointCount; ++p) {
+                ASSERT_GE(face.m_points[size_t(p)].m_vertex, 0);
+                ASSERT_LT(face.m_points[size_t(p)].m_vertex, brush->m_vertexCount);
+            }
+        }
+        EXPECT_EQ(brush->m_mesh.m_vertexCount, corners);
+        brush->ComputeFacePlanes();
+        for (int f = 0; f < brush->m_faceCount; ++f)
+            brush->m_faces[size_t(f)].UpdateTexCoords(*brush.p);
+    }
 }
