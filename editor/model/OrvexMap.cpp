@@ -1,7 +1,9 @@
 #include "editor/model/OrvexMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -482,7 +484,10 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
     }
     CString temp;
     temp.Format("%s.%d.saving", nativePath, int(::getpid()));
-    bool ok = false;
+    // The records are many small values: they are gathered in memory and go
+    // to the disk in large writes.
+    CMemFile records;
+    bool ok = WriteOrvexMap(&records, doc);
     {
         CDiskFile file;
         if (!file.Open(temp, CFile::modeWrite | CFile::modeCreate)) {
@@ -491,7 +496,10 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
             SetError(error, text);
             return false;
         }
-        ok = WriteOrvexMap(&file, doc);
+        const std::vector<uint8_t>& data = records.Data();
+        constexpr size_t kChunk = 1u << 20;
+        for (size_t at = 0; ok && at < data.size(); at += kChunk)
+            ok = file.Write(data.data() + at, unsigned(std::min(kChunk, data.size() - at)));
         ok = file.Flush() && ok;
         ok = file.Close() && ok;
     }
@@ -517,5 +525,19 @@ bool MAP_LoadDocument(COrvexDoc* doc, const char* nativePath, CString* error)
         SetError(error, text);
         return false;
     }
-    return ReadOrvexMap(&file, doc, error);
+    // Read whole, then parsed from memory: the file is no larger than what
+    // the disk holds, and the reader asks for a few bytes at a time.
+    std::vector<uint8_t> data(size_t(file.GetLength()));
+    constexpr size_t kChunk = 1u << 20;
+    for (size_t at = 0; at < data.size(); at += kChunk) {
+        const unsigned want = unsigned(std::min(kChunk, data.size() - at));
+        if (file.Read(data.data() + at, want) != want) {
+            CString text;
+            text.Format("Unable to read %s", nativePath);
+            SetError(error, text);
+            return false;
+        }
+    }
+    CMemFile records(std::move(data));
+    return ReadOrvexMap(&records, doc, error);
 }
