@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "editor/app/CPluginFileImport.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjectGroup.h"
@@ -408,6 +409,81 @@ TEST(COrvexDocBinding, AMissingGameTypeIsReportedAndRefused)
     EXPECT_STREQ(sysNewGameType, "");
     EXPECT_TRUE(prompts.AllUsed());
     EXPECT_EQ(doc.GamePlugin(), nullptr);
+}
+
+namespace {
+class DocImporter : public CPluginFileImport {
+public:
+    explicit DocImporter(const char* game) : m_game(game) {}
+    void Release() override {}
+    bool Import(const char*, COrvexDoc*) override { return true; }
+    const char* GetTypeName() override { return "Doc Map"; }
+    const char* GetExtension() override { return "dmap"; }
+    const char* GetGameName() override { return m_game; }
+
+private:
+    const char* m_game;
+};
+
+// Sets the pending importer for one scope.
+struct PendingImporter {
+    explicit PendingImporter(CPluginFileImport* importer) { sysPendingImporter = importer; }
+    ~PendingImporter() { sysPendingImporter = nullptr; }
+};
+}  // namespace
+
+TEST(COrvexDocBinding, AnImportBindsTheImportersGame)
+{
+    DocGameGuard guard;
+    ScriptedPrompts prompts;
+    struct Case {
+        const char* name;
+        const char* importerGame;
+        std::vector<int> answers;
+        bool expectBound;
+        const char* expectBox;  // caption|text of the first box, or null
+    };
+    const Case cases[] = {
+        {"served game with one game type", "DocPluginGame", {}, true, nullptr},
+        {"no such game", "OtherGame", {IDOK}, false,
+         "Error|Doc Map importer requires a plugin for a OtherGame file which could not be found!"},
+    };
+    for (const Case& c : cases) {
+        DocImporter importer(c.importerGame);
+        PendingImporter pending(&importer);
+        for (int a : c.answers)
+            prompts.ExpectBox(a);
+        const size_t shownBefore = prompts.Shown().size();
+        COrvexDoc doc;
+        EXPECT_EQ(doc.SetupGameDef(false), c.expectBound) << c.name;
+        if (c.expectBound) {
+            EXPECT_EQ(doc.GameDef(), guard.gameDef) << c.name;
+            EXPECT_EQ(doc.GamePlugin(), &guard.game) << c.name;
+        }
+        if (c.expectBox) {
+            ASSERT_GT(prompts.Shown().size(), shownBefore) << c.name;
+            EXPECT_EQ(prompts.Shown()[shownBefore], c.expectBox) << c.name;
+        }
+        EXPECT_TRUE(prompts.AllUsed()) << c.name;
+    }
+}
+
+TEST(COrvexDocBinding, AnImportWithoutAGameTypeAsksForOne)
+{
+    DocGameGuard guard;
+    DocGame stray("StrayGame");  // served by no game type
+    sysPluginGameList.AddItem(&stray);
+    ScriptedPrompts prompts;
+    DocImporter importer("StrayGame");
+    PendingImporter pending(&importer);
+    COrvexDoc doc;
+    prompts.ExpectBox(IDNO);
+    EXPECT_FALSE(doc.SetupGameDef(false));
+    sysPluginGameList.RemoveItem(&stray);
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0],
+              "Missing Game Definition!|Unable to find a game definition to use for importing a Doc Map file. "
+              "Would you like to select a game type for this map?");
 }
 
 TEST(COrvexDocLife, NewDocumentCountsOpenDocumentsUntilClosed)
