@@ -145,7 +145,7 @@ TEST(COrvexDocDeselect, DeselectTypesTakesOnlyMatchingObjectsAndTheirGroups)
 TEST(COrvexDocDeselect, DeleteSelectionDeletesTheSelectedAndTheirTreeItems)
 {
     COrvexDoc doc;
-    RecordingTree tree;
+    DocRecordingTree tree;
     sysObjectTree = &tree;
     DocBox* kept = AddBox(&doc, vec3(0, 0, 0), vec3(1, 1, 1), false);
     for (int i = 0; i < 3; ++i)
@@ -289,7 +289,7 @@ TEST(COrvexDocNudge, ArrowKeysMoveAlongTheViewsDominantWorldAxis)
     };
     for (const Case& c : cases) {
         COrvexDoc doc;
-        RecordingViews views;
+        DocRecordingViews views;
         views.views[0] = {c.kind, c.left, c.up};
         views.active = 0;
         doc.SetViews(&views);
@@ -308,7 +308,7 @@ TEST(COrvexDocNudge, ArrowKeysMoveAlongTheViewsDominantWorldAxis)
 TEST(COrvexDocGroups, GroupingDeletesTheGroupItEmptied)
 {
     COrvexDoc doc;
-    RecordingTree tree;
+    DocRecordingTree tree;
     sysObjectTree = &tree;
     DocBox* a = AddBox(&doc, vec3(0, 0, 0), vec3(1, 1, 1), true);
     DocBox* b = AddBox(&doc, vec3(0, 0, 0), vec3(1, 1, 1), true);

@@ -259,7 +259,7 @@ TEST(COrvexDocTextureFilter, AHandedOverHistoryNeverCountsPastItsSlots)
 TEST(COrvexDocViews, CenterOnPositionMovesTheCameraAndThe2DCentresButNotTheTextureView)
 {
     COrvexDoc doc;
-    RecordingViews views;
+    DocRecordingViews views;
     views.views[0] = {1, vec3(0, 1, 0), vec3(0, 0, 1)};
     views.views[1] = {32, vec3(-1, 0, 0), vec3(0, 1, 0)};  // top: left on X, up on Y
     views.views[2] = {2, vec3(0, 1, 0), vec3(0, 0, 1)};    // front: Y and Z

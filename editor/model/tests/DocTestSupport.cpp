@@ -45,7 +45,7 @@ CUndoRedoAction* DocGame::NewUndoAction(int classId)
     return ownUndoClass != 0 && classId == ownUndoClass ? new DocOwnAction(classId) : nullptr;
 }
 
-void RecordingTree::AddGroup(COrvexDoc*, CObjectGroup* group) { group->SetTreeItem(NewItem()); }
+void DocRecordingTree::AddGroup(COrvexDoc*, CObjectGroup* group) { group->SetTreeItem(NewItem()); }
 
 DocGameGuard::DocGameGuard(const char* entityText)
 {

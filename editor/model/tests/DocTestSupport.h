@@ -171,7 +171,7 @@ public:
 };
 
 // Four views with fixed kinds and axes; records what the document does.
-class RecordingViews : public IDocViews {
+class DocRecordingViews : public IDocViews {
 public:
     struct View {
         int kind = 0;
@@ -206,7 +206,7 @@ public:
 };
 
 // A tree whose items are numbered records.
-class RecordingTree : public IObjectTree {
+class DocRecordingTree : public IObjectTree {
 public:
     void AddObject(COrvexDoc*, CMapObject* object) override { object->SetTreeItem(NewItem()); }
     void AddGroup(COrvexDoc*, CObjectGroup* group) override;
