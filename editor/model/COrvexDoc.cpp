@@ -46,6 +46,8 @@ COrvexDoc::COrvexDoc() : m_pTextureFilterHistory(new CString[kTextureFilterHisto
 
 COrvexDoc::~COrvexDoc()
 {
+    // Workers still write through this document until they end.
+    EndAllCompiles();
     m_pTextureFilterHistory.reset();
     m_pCompileWindow.reset();
     if (sysClipboardDoc == this) {
@@ -110,6 +112,7 @@ bool COrvexDoc::OnGainFocus()
 
 void COrvexDoc::OnCloseDocument()
 {
+    EndAllCompiles();
     if (sysPropertyPanel) {
         sysPropertyPanel->SetDocument(nullptr);
         sysPropertyPanel->UpdateSelection();

@@ -4,6 +4,7 @@
 // settings, and its binding to one game type and one plug-in game. It works
 // without a frame, views or widgets: those are reached through the seams in
 // IDocViews, IPropertyPanel, IObjectTree and IDocDialogs.
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -170,6 +171,46 @@ public:
     void SetCompileWindow(std::unique_ptr<ICompileWindow> window);
     ICompileWindow* GetCompileWindow() const { return m_pCompileWindow.get(); }
     void WriteToCompileWindow(const char* text);
+    // Compile and run (COrvexDocCompile.cpp). The printf form; arbitrary
+    // text goes through the one-argument form above, never as a format.
+    template <class First, class... Rest>
+    void WriteToCompileWindow(const char* format, First first, Rest... rest)
+    {
+        WriteToCompileWindow(CStringFormat(format, first, rest...).c_str());
+    }
+    bool SaveIfNoPath();
+    // len is the size of out, terminator included (callers pass 1024).
+    void GetMapExportPathName(char* out, int len);
+    void GetMapExportName(char* out, int len);
+    bool ExportMapForCompile(char* out, int len);
+    bool SetupForCompile(const char* path);
+    bool IsCompileWindowVisible();
+    void ShowCompileWindow(bool show);
+    // Aborts the running compile and clears the slot; its worker may go on
+    // until it notices.
+    void KillCompile();
+    // A compile's worker from its start to its end: the slot holds it until
+    // it ends or is aborted; the document waits for every started worker
+    // before it goes. EndMapCompile clears the slot only while it holds
+    // that compile, so an aborted worker never clears a newer one.
+    void BeginMapCompile(CPluginMapCompiler* compiler);
+    void EndMapCompile(CPluginMapCompiler* compiler);
+    int GetLiveCompileCount();
+    // Aborts every worker of this document and waits until all have ended.
+    void EndAllCompiles();
+    void OnToolsRunmap();
+    void OnUpdateToolsRunmap(CCmdUI* cmdUI);
+    void OnToolsCompilerunmap();
+    void OnToolsCompilemap();
+    void OnToolsAbortactivecompile();
+    void OnUpdateToolsAbortactivecompile(CCmdUI* cmdUI);
+    void OnToolsRunkorvath();
+    void OnViewMapcompileroutput();
+    void OnUpdateViewMapcompileroutput(CCmdUI* cmdUI);
+    void OnToolsViewleaktrace();
+    void OnUpdateToolsViewleaktrace(CCmdUI* cmdUI);
+    void OnToolsReloadleaktrace();
+    void OnUpdateToolsReloadleaktrace(CCmdUI* cmdUI);
 
     // --- texture filter
     void AddTextureFilterToList(const char* text);
@@ -323,6 +364,9 @@ private:
     std::mutex m_CompileLock;
     CPluginMapCompiler* m_pMapCompiler = nullptr;
     std::unique_ptr<ICompileWindow> m_pCompileWindow;
+    // Workers started and not yet ended, aborted ones included.
+    std::vector<CPluginMapCompiler*> m_LiveCompilers;
+    std::condition_variable m_CompileEnded;
     vec3 m_vHandleBoxMins;
     vec3 m_vHandleBoxMaxs;
 };

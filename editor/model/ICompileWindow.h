@@ -5,4 +5,9 @@ class ICompileWindow {
 public:
     virtual ~ICompileWindow() = default;
     virtual void AppendText(const char* text) = 0;
+    // Shown or hidden; closing the window only hides it.
+    virtual void Show(bool show) { (void)show; }
+    virtual bool IsVisible() const { return false; }
+    // Empties the text (on the user-interface thread).
+    virtual void Clear() {}
 };

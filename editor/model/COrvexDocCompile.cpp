@@ -1,0 +1,272 @@
+// The document's side of compiling and running a map: the export for the
+// game's tools, the "Map Compile" window, the slot of the running compile
+// with the workers it waits for, the leak trace and the Compile menu.
+#include "editor/model/COrvexDoc.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "editor/app/CCompileWindow.h"
+#include "editor/app/CPluginFileExport.h"
+#include "editor/app/CPluginGame.h"
+#include "editor/app/CPluginMapCompiler.h"
+#include "editor/app/SysServices.h"
+#include "editor/model/ICompileWindow.h"
+#include "foundation/CCmdUI.h"
+#include "foundation/CPromptService.h"
+#include "foundation/RunProcess.h"
+
+namespace {
+constexpr int kExportPathSize = 1024;
+
+// Tool output from the process runner reaches the document's window as text.
+void WriteRunnerText(COrvexDoc* doc, const char* text)
+{
+    if (doc)
+        doc->WriteToCompileWindow(text);
+}
+
+struct RunnerWriterInstaller {
+    RunnerWriterInstaller() { SetCompileWindowWriter(&WriteRunnerText); }
+} g_runnerWriterInstaller;
+
+// The part after the last '/', '\' or ':'.
+const char* FileNamePart(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            name = p + 1;
+    return name;
+}
+
+// At most size - 1 characters and a terminator.
+void CopyBounded(char* out, int size, const char* text)
+{
+    if (!out || size <= 0)
+        return;
+    const size_t n = std::min(std::strlen(text), size_t(size - 1));
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+bool OnApplicationThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+}  // namespace
+
+bool COrvexDoc::SaveIfNoPath()
+{
+    if (!m_strPathName.IsEmpty())
+        return true;
+    OS_Prompt("Error!", "You can't compile or run a map without saving it first!", PromptButtons::Ok,
+              PromptIcon::Warning);
+    return false;
+}
+
+void COrvexDoc::GetMapExportPathName(char* out, int len)
+{
+    if (!out || len <= 0)
+        return;
+    out[0] = '\0';
+    if (m_pGamePlugin)
+        m_pGamePlugin->GetMapPath(FileNamePart(m_strPathName.c_str()), out, len);
+}
+
+void COrvexDoc::GetMapExportName(char* out, int len)
+{
+    if (!out || len <= 0)
+        return;
+    out[0] = '\0';
+    char path[kExportPathSize];
+    GetMapExportPathName(path, kExportPathSize);
+    if (path[0])
+        CopyBounded(out, len, FileNamePart(path));
+}
+
+bool COrvexDoc::ExportMapForCompile(char* out, int len)
+{
+    if (!SaveIfNoPath())
+        return false;
+    char path[kExportPathSize];
+    GetMapExportPathName(path, kExportPathSize);
+    if (!SetupForCompile(path))
+        return false;
+    CopyBounded(out, len, path);
+    return true;
+}
+
+bool COrvexDoc::SetupForCompile(const char* path)
+{
+    if (GetMapCompiler()) {
+        const int answer =
+            OS_Prompt("Abort Compilation",
+                      "You currently have a compile running for this map. Would you like to abort it?",
+                      PromptButtons::OkCancel, PromptIcon::Question);
+        if (answer != IDOK)
+            return false;
+    }
+    // An aborted worker may still be ending; the new export and tools must
+    // not share the map and its outputs with it.
+    EndAllCompiles();
+    ShowCompileWindow(true);
+    if (m_pCompileWindow)
+        m_pCompileWindow->Clear();
+    CPluginFileExport* exporter = m_pGamePlugin ? m_pGamePlugin->NewCompileExporter() : nullptr;
+    if (!exporter)
+        return false;
+    const bool exported = exporter->Export(path, true, this);
+    exporter->Release();
+    return exported;
+}
+
+bool COrvexDoc::IsCompileWindowVisible() { return m_pCompileWindow && m_pCompileWindow->IsVisible(); }
+
+void COrvexDoc::ShowCompileWindow(bool show)
+{
+    if (!m_pCompileWindow)
+        m_pCompileWindow = CCompileWindow::Make();
+    if (m_pCompileWindow)
+        m_pCompileWindow->Show(show);
+}
+
+// --- the running compile and its workers
+
+void COrvexDoc::KillCompile()
+{
+    std::lock_guard<std::mutex> lock(m_CompileLock);
+    if (m_pMapCompiler) {
+        m_pMapCompiler->Abort();
+        m_pMapCompiler = nullptr;
+    }
+}
+
+void COrvexDoc::BeginMapCompile(CPluginMapCompiler* compiler)
+{
+    if (!compiler)
+        return;
+    std::lock_guard<std::mutex> lock(m_CompileLock);
+    m_pMapCompiler = compiler;
+    m_LiveCompilers.push_back(compiler);
+}
+
+void COrvexDoc::EndMapCompile(CPluginMapCompiler* compiler)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_CompileLock);
+        if (m_pMapCompiler == compiler)
+            m_pMapCompiler = nullptr;
+        m_LiveCompilers.erase(std::remove(m_LiveCompilers.begin(), m_LiveCompilers.end(), compiler),
+                              m_LiveCompilers.end());
+    }
+    m_CompileEnded.notify_all();
+}
+
+int COrvexDoc::GetLiveCompileCount()
+{
+    std::lock_guard<std::mutex> lock(m_CompileLock);
+    return int(m_LiveCompilers.size());
+}
+
+void COrvexDoc::EndAllCompiles()
+{
+    std::unique_lock<std::mutex> lock(m_CompileLock);
+    // A compiler stays alive until it has left the list, so it can be told
+    // under the lock.
+    for (CPluginMapCompiler* compiler : m_LiveCompilers)
+        compiler->Abort();
+    m_pMapCompiler = nullptr;
+    const bool serveEvents = OnApplicationThread();
+    while (!m_LiveCompilers.empty()) {
+        m_CompileEnded.wait_for(lock, std::chrono::milliseconds(20));
+        if (serveEvents && !m_LiveCompilers.empty()) {
+            // A worker may be waiting for a box or a call it handed over.
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            lock.lock();
+        }
+    }
+}
+
+// --- commands of the Compile menu and the leak-trace items
+
+void COrvexDoc::OnToolsRunmap()
+{
+    if (!SaveIfNoPath())
+        return;
+    char path[kExportPathSize];
+    GetMapExportPathName(path, kExportPathSize);
+    if (m_pGamePlugin)
+        m_pGamePlugin->RunGame(path);
+}
+
+void COrvexDoc::OnUpdateToolsRunmap(CCmdUI* cmdUI) { cmdUI->Enable(GetMapCompiler() == nullptr); }
+
+void COrvexDoc::OnToolsCompilerunmap()
+{
+    if (m_pGamePlugin)
+        m_pGamePlugin->CompileMap(this, true);
+}
+
+void COrvexDoc::OnToolsCompilemap()
+{
+    if (m_pGamePlugin)
+        m_pGamePlugin->CompileMap(this, false);
+}
+
+void COrvexDoc::OnToolsAbortactivecompile()
+{
+    ShowCompileWindow(true);
+    KillCompile();
+}
+
+void COrvexDoc::OnUpdateToolsAbortactivecompile(CCmdUI* cmdUI) { cmdUI->Enable(GetMapCompiler() != nullptr); }
+
+void COrvexDoc::OnToolsRunkorvath()
+{
+    if (m_pGamePlugin)
+        m_pGamePlugin->RunGame(nullptr);
+}
+
+void COrvexDoc::OnViewMapcompileroutput() { ShowCompileWindow(!IsCompileWindowVisible()); }
+
+void COrvexDoc::OnUpdateViewMapcompileroutput(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(m_pCompileWindow != nullptr);
+    cmdUI->SetCheck(IsCompileWindowVisible() ? 1 : 0);
+}
+
+void COrvexDoc::OnToolsViewleaktrace()
+{
+    if (m_nLeakTracePoints > 0)
+        SetLeakTrace(nullptr, 0);
+    else if (m_pGamePlugin)
+        m_pGamePlugin->LoadPointFile(this);
+    Sys_RedrawWindows(kRedrawEditViews);
+}
+
+void COrvexDoc::OnUpdateToolsViewleaktrace(CCmdUI* cmdUI)
+{
+    const bool held = m_nLeakTracePoints > 0;
+    cmdUI->Enable(held || (m_pGamePlugin && m_pGamePlugin->HasPointFile(this)));
+    cmdUI->SetCheck(held ? 1 : 0);
+}
+
+void COrvexDoc::OnToolsReloadleaktrace()
+{
+    SetLeakTrace(nullptr, 0);
+    if (m_pGamePlugin)
+        m_pGamePlugin->LoadPointFile(this);
+    Sys_RedrawWindows(kRedrawEditViews);
+}
+
+void COrvexDoc::OnUpdateToolsReloadleaktrace(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(m_nLeakTracePoints > 0 && m_pGamePlugin && m_pGamePlugin->HasPointFile(this));
+}
