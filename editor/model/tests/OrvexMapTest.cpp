@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "editor/app/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjectFilter.h"
@@ -431,6 +432,56 @@ TEST_F(NativeFile, EverySingleByteChangeIsReadOrRefusedWithoutHarm)
             fix.Load(bytes);
         }
     }
+}
+
+// The status-bar progress control as the file drives it.
+class ProgressRecorder : public ISysShell {
+public:
+    ProgressRecorder() { m_previous = Sys_SetShell(this); }
+    ~ProgressRecorder() override { Sys_SetShell(m_previous); }
+    void AppendConsoleText(const char*) override {}
+    void RedrawWindows(int) override {}
+    void SetStatusBarRange(int lo, int hi) override
+    {
+        low = lo;
+        high = hi;
+        steps = 0;
+    }
+    void SetStatusBarPos(int pos) override { position = pos; }
+    void StepStatusBar() override { ++steps; }
+    int low = -1, high = -1, position = -1, steps = 0;
+
+private:
+    ISysShell* m_previous;
+};
+
+TEST_F(NativeFile, ProgressStepsOncePerObjectGroupAndAction)
+{
+    ProgressRecorder progress;
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    EXPECT_EQ(0, progress.low);
+    EXPECT_EQ(5, progress.high);
+    EXPECT_EQ(0, progress.position);
+    EXPECT_EQ(5, progress.steps);
+    ASSERT_NE(nullptr, fix.Load(saved));
+    EXPECT_EQ(5, progress.high);
+    EXPECT_EQ(5, progress.steps);
+}
+
+TEST_F(NativeFile, ATotalAbove65535OnlyWrapsTheProgressRange)
+{
+    ProgressRecorder progress;
+    for (int i = 0; i < 65537; ++i) {
+        auto* box = new TestBox;
+        doc->AssignUID(box);
+        doc->AddObjectToMap(box);
+    }
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    EXPECT_EQ((65537 + 5) % 65536, progress.high);
+    std::unique_ptr<COrvexDoc> back = fix.Load(saved);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(65537 + 2, Count(back->GetObjectList()));
+    EXPECT_EQ(saved, MapDocFixture::Save(back.get()));
 }
 
 class FailingFile : public CMemFile {
