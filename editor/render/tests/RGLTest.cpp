@@ -93,6 +93,8 @@ TEST(GLStartup, SucceedsOnTheDefaultContextAndLeavesAFreshState)
     // stays null however the lookup answers.
     EXPECT_EQ(r_glCaps.imaging, R_glExtensionSupported("GL_ARB_imaging"));
     if (!r_glCaps.imaging) {
+        // The lookup answers for the name all the same.
+        EXPECT_NE(R_glGetProcAddress("glBlendEquation"), nullptr);
         EXPECT_EQ(r_glCaps.glBlendEquation, nullptr);
     }
     if (!r_glCaps.palettedTextures) {
@@ -324,6 +326,54 @@ TEST_F(RendererTest, CommittingTheSameStateAgainIssuesOnlySelectorsAndBinds)
     glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
     EXPECT_EQ(pointer, other);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererTest, StencilAndInterleavedArraysReachOpenGL)
+{
+    static const float vertices[3][3] = {};
+    r_glWanted.stencilTest = true;
+    r_glWanted.stencilFunc = GL_EQUAL;
+    r_glWanted.stencilRef = 3;
+    r_glWanted.stencilValueMask = 0x0f;
+    r_glWanted.stencilFail = GL_KEEP;
+    r_glWanted.stencilDepthFail = GL_INCR;
+    r_glWanted.stencilDepthPass = GL_REPLACE;
+    r_glWanted.stencilWriteMask = 0xf0;
+    r_glWanted.interleavedFormat = GL_V3F;
+    r_glWanted.interleavedStride = 12;
+    r_glWanted.interleavedPointer = vertices;
+    DispatchRecorder recorder;
+    R_glCommitState();
+    EXPECT_EQ(recorder.Matching("InterleavedArrays").size(), 1u);
+    EXPECT_EQ(recorder.Matching("Stencil").size(), 3u);
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+    const struct {
+        GLenum name;
+        GLint value;
+    } reads[] = {
+        {GL_STENCIL_FUNC, GL_EQUAL},        {GL_STENCIL_REF, 3},
+        {GL_STENCIL_VALUE_MASK, 0x0f},      {GL_STENCIL_FAIL, GL_KEEP},
+        {GL_STENCIL_PASS_DEPTH_FAIL, GL_INCR}, {GL_STENCIL_PASS_DEPTH_PASS, GL_REPLACE},
+        {GL_STENCIL_WRITEMASK, 0xf0},
+    };
+    for (const auto& r : reads) {
+        GLint v = -1;
+        glGetIntegerv(r.name, &v);
+        EXPECT_EQ(v, r.value) << std::hex << r.name;
+    }
+    GLvoid* pointer = nullptr;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+    EXPECT_EQ(pointer, vertices);
+
+    recorder.Clear();
+    R_glCommitState();
+    EXPECT_TRUE(recorder.Calls().empty());
+    r_glWanted.stencilTest = false;
+    R_glCommitState();
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(recorder.Calls(), std::vector<std::string>{"Disable(0xb90)"});
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDisableClientState(GL_VERTEX_ARRAY);  // the interleaved call turned it on behind the cache
 }
 
 TEST_F(RendererTest, AZeroGroupLeavesOpenGLUntouched)
