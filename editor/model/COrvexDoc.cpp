@@ -607,10 +607,12 @@ void COrvexDoc::SetEditSplineTrack(CSplineTrack* track, CSplineSegment* segment)
 
 void COrvexDoc::SetInTrackAnimationMode(bool on)
 {
+    if (sysDocDialogs)
+        sysDocDialogs->HideTrackAnimation();
+    if (m_pViews)
+        for (int i = 0; i < IDocViews::kViewCount; ++i)
+            m_pViews->SetFieldOfView(i, 70.0f);
     m_bTrackAnimationMode = on;
-    for (CLinkedList<CMapObject>* list : {&m_ObjectList, &m_SelectedObjectList})
-        for (CMapObject* o = list->head; o; o = NextObject(o))
-            o->OnAnimationMode(this, on);
 }
 
 void COrvexDoc::SetLeakTrace(const vec3* points, int count)

@@ -155,7 +155,9 @@ public:
     void SetEditSplineTrack(CSplineTrack* track, CSplineSegment* segment);
     CSplineControlPoint_Manipulator3D** GetSpline3DManipulators() { return m_pSpline3DManipulators; }
     bool IsInTrackAnimationMode() const { return m_bTrackAnimationMode; }
-    // Enters or leaves track-animation mode: every object is told.
+    // Sets the track-animation flag; the track window is hidden and the four
+    // views return to a field of view of 70 (the commands of the mode tell
+    // the objects themselves).
     void SetInTrackAnimationMode(bool on);
     static COrvexDoc* m_spAnimDoc;
 

@@ -16,6 +16,8 @@ public:
     virtual void ResetCheckMap() = 0;
     // The track-animation window gets no track, document or segment.
     virtual void ClearTrackAnimation() = 0;
+    // Hides the track-animation window when it is shown.
+    virtual void HideTrackAnimation() {}
     // The game-type chooser, filtered to the game types served by the plug-in
     // game named filterGame (null: all). False when cancelled.
     virtual bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) = 0;

@@ -26,4 +26,6 @@ public:
     virtual int GetActiveView() = 0;
     // Every view forgets the pick wherever it tracks it.
     virtual void KillTrackPicks(CPickObject* pick) = 0;
+    // Field of view of view i in degrees (used by perspective views).
+    virtual void SetFieldOfView(int index, float degrees) { (void)index, (void)degrees; }
 };
