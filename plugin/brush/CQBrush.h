@@ -179,6 +179,4 @@ private:
     void AddPickHandle(COrvexDoc* doc);
     bool ReadVertices(CFile* file);
     bool ReadFaces(CFile* file, COrvexDoc* doc);
-    void FinishAfterRead();
-    void UpdateFaceDefaults(bool selectedOnly, int* contents, int* surface);
 };
