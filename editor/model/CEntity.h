@@ -60,7 +60,6 @@ public:
     int GetObjectTypeBits() override { return 0; }
 
     const char* GetClassname() const { return m_className; }
-    void SetClassname(const char* name) { m_className = name ? name : ""; }
     const char* GetShaderName() const { return m_shaderName; }
     // The definition's display name, else the class name.
     const char* GetDisplayName() const;

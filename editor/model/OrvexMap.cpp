@@ -359,14 +359,6 @@ bool MAP_ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CM
     return true;
 }
 
-void MAP_GetLastUnknownClass(int* classId, int* subClass)
-{
-    if (classId)
-        *classId = sLastUnknownClass;
-    if (subClass)
-        *subClass = sLastUnknownSubClass;
-}
-
 bool WriteOrvexMap(CFile* file, COrvexDoc* doc)
 {
     CPluginGame* game = doc->GamePlugin();

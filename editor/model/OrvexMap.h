@@ -89,10 +89,6 @@ bool MAP_WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<C
 // read so far still in list, on a damaged record.
 bool MAP_ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list);
 
-// The class and subclass of the last record MAP_ReadObject refused, for the
-// message (-1 when the last refusal was not an unknown class).
-void MAP_GetLastUnknownClass(int* classId, int* subClass);
-
 // Saves to path: the file is written beside the old one and renamed over it
 // only when complete. On failure the old file is untouched, *error says why
 // and the document stays modified; on success it is marked unmodified.
