@@ -3,6 +3,8 @@
 // the notifications to the property panel and the object tree.
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "editor/app/CPluginGame.h"
 #include "editor/app/SysGlobals.h"
@@ -31,6 +33,24 @@ constexpr float kHalfHandleBox = 112.0f;
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
 
 [[noreturn]] void EndProcess() { std::_Exit(-1); }
+
+// The groups by UID (the first of equal UIDs, as GroupForUID finds it), so
+// that edits of many grouped objects look each group up at once.
+std::unordered_map<int, CObjectGroup*> GroupsByUID(CLinkedList<CObjectGroup>* list)
+{
+    std::unordered_map<int, CObjectGroup*> groups;
+    for (CObjectGroup* g = list->head; g; g = static_cast<CObjectGroup*>(g->next))
+        groups.emplace(g->GetUID(), g);
+    return groups;
+}
+
+CObjectGroup* FindIn(const std::unordered_map<int, CObjectGroup*>& groups, int uid)
+{
+    if (uid == -1)
+        return nullptr;
+    auto found = groups.find(uid);
+    return found == groups.end() ? nullptr : found->second;
+}
 }  // namespace
 
 // --- lists
@@ -419,11 +439,11 @@ CObjectGroup* COrvexDoc::GroupSelection()
     group->SetName(MakeUniqueGroupName(group));
     m_ObjectGroupList.AddItem(group);
     Prop_AddGroup(group);
+    const std::unordered_map<int, CObjectGroup*> groups = GroupsByUID(&m_ObjectGroupList);
     for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
         DeleteObjectTreeItem(o);
-        if (o->GetGroupUID() != -1)
-            if (CObjectGroup* old = GroupForUID(o->GetGroupUID()))
-                old->RemoveObject(o->GetUID());
+        if (CObjectGroup* old = FindIn(groups, o->GetGroupUID()))
+            old->RemoveObject(o->GetUID());
         o->SetGroupUID(group->GetUID());
         Prop_AddObject(o);
     }
@@ -434,8 +454,9 @@ CObjectGroup* COrvexDoc::GroupSelection()
 
 void COrvexDoc::RemoveSelectionFromGroup()
 {
+    const std::unordered_map<int, CObjectGroup*> groups = GroupsByUID(&m_ObjectGroupList);
     for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
-        CObjectGroup* group = o->GetGroupUID() != -1 ? GroupForUID(o->GetGroupUID()) : nullptr;
+        CObjectGroup* group = FindIn(groups, o->GetGroupUID());
         if (!group)
             continue;
         DeleteObjectTreeItem(o);
@@ -447,12 +468,30 @@ void COrvexDoc::RemoveSelectionFromGroup()
 
 void COrvexDoc::RemoveNullGroups()
 {
+    // One set of the UIDs in use serves every group, so that checking many
+    // groups with many members stays linear.
+    std::unordered_set<int> present;
+    for (CLinkedList<CMapObject>* list : {&m_ObjectList, &m_SelectedObjectList})
+        for (CMapObject* o = list->head; o; o = NextObject(o))
+            present.insert(o->GetUID());
     CObjectGroup* group = m_ObjectGroupList.head;
     while (group) {
         CObjectGroup* next = static_cast<CObjectGroup*>(group->next);
-        if (group->IsNullGroup(this)) {
+        std::vector<int32_t> members(group->GetMemberUIDs(), group->GetMemberUIDs() + group->GetMemberCount());
+        bool anyLeft = false;
+        for (int32_t& uid : members) {
+            if (uid == -1)
+                continue;
+            if (present.count(uid))
+                anyLeft = true;
+            else
+                uid = -1;
+        }
+        if (!anyLeft) {
             Prop_RemoveGroup(group);
             m_ObjectGroupList.DeleteItem(group);
+        } else {
+            group->SetMembers(members.data(), int(members.size()));
         }
         group = next;
     }
