@@ -331,6 +331,31 @@ TEST_F(TextureTest, MipArraysUploadUntilASideRunsOutAndTheMaximumLevelIsNeverNeg
     }
 }
 
+TEST_F(TextureTest, MipmapsWithoutAnArrayAreBuiltForEveryLevel)
+{
+    RTex_s* t = R_glCreateTexture("built", 16, 8, 1, 4,
+                                  [](RTex_s* tex) {
+                                      std::vector<unsigned char> pixels(16 * 8 * 4, 0xc0);
+                                      R_glUploadTexture(tex, 16, 8, 1, GL_UNSIGNED_BYTE, GL_RGBA,
+                                                        RTEX_LINEAR | RTEX_MIPMAPS, pixels.data(), nullptr);
+                                      return true;
+                                  },
+                                  nullptr, nullptr);
+    CommitOnUnit0(t);
+    const GLint widths[] = {16, 8, 4, 2, 1};
+    for (int level = 0; level < 5; ++level) {
+        GLint w = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        EXPECT_EQ(w, widths[level]) << "level " << level;
+    }
+    unsigned char texel[4] = {};
+    glGetTexImage(GL_TEXTURE_2D, 4, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    EXPECT_EQ(texel[0], 0xc0);
+    EXPECT_EQ(t->chargedSize, 512 + 171);
+    r_glWanted.units[0].texture = nullptr;
+    R_glCommitState();
+}
+
 TEST_F(TextureTest, FlagsChooseFiltersAndWrapping)
 {
     const struct {
