@@ -43,6 +43,24 @@ constexpr uint64_t kMinGroupBytes = 16;
 int sLastUnknownClass = -1;
 int sLastUnknownSubClass = -1;
 
+// A stored count of records: zero or less reads as none, as the format has
+// always had it; more than the rest of the file can hold is damage.
+bool ReadListCount(CFile* file, int* count, uint64_t bytesPerEntry)
+{
+    *count = 0;
+    const int stored = MAP_ReadInt(file);
+    if (MAP_ReadFailed(file))
+        return false;
+    if (stored <= 0)
+        return true;
+    if (uint64_t(stored) * bytesPerEntry > file->Remaining()) {
+        MAP_MarkReadFailed(file);
+        return false;
+    }
+    *count = stored;
+    return true;
+}
+
 void WriteBool(CFile* file, bool value) { MAP_WriteInt(file, value ? 1 : 0); }
 bool ReadBool(CFile* file) { return MAP_ReadInt(file) != 0; }
 
@@ -152,12 +170,14 @@ void ReadDocumentBlock(CFile* file, COrvexDoc* doc)
     Check(file);
     const int historyCount = MAP_ReadInt(file);
     Check(file);
-    // The document's history holds 32 entries; a longer one is not ours.
-    if (historyCount < 0 || historyCount > kMaxFilterHistory)
+    // The document's history holds 32 entries; a longer one is not ours. A
+    // negative count is an empty history, as it always was.
+    if (historyCount > kMaxFilterHistory)
         throw ReadFailure{};
     std::unique_ptr<CString[]> history(new CString[kMaxFilterHistory]);
     for (int i = 0; i < historyCount; ++i)
         history[size_t(i)] = MAP_ReadString(file);
+    const int historyUsed = historyCount > 0 ? historyCount : 0;
     const float nudge = MAP_ReadFloat(file);
     bool flags[CObjectFilter::kNumClasses];
     for (bool& flag : flags)
@@ -170,7 +190,7 @@ void ReadDocumentBlock(CFile* file, COrvexDoc* doc)
     doc->SetRunReleaseBuildOfGame(runRelease);
     doc->SetCompileOpts(compileOpts);
     doc->SetRunOpts(runOpts);
-    doc->SetTextureFilterHistory(history.release(), historyCount);
+    doc->SetTextureFilterHistory(history.release(), historyUsed);
     doc->SetTextureFilter(filterText);
     doc->SetNudgeFactor(nudge);
     CObjectFilter* filter = doc->GetObjectFilter();
@@ -199,7 +219,7 @@ void MoveIntoDocument(COrvexDoc* doc, CLinkedList<CMapObject>* temp, bool select
 void ReadGroups(CFile* file, int version, CLinkedList<CObjectGroup>* temp)
 {
     int count = 0;
-    if (!MAP_ReadCount(file, &count, kMinGroupBytes))
+    if (!ReadListCount(file, &count, kMinGroupBytes))
         throw ReadFailure{};
     for (int i = 0; i < count; ++i) {
         auto group = std::make_unique<CObjectGroup>();
@@ -348,7 +368,7 @@ bool MAP_WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<C
 bool MAP_ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list)
 {
     int count = 0;
-    if (!MAP_ReadCount(file, &count, kMinObjectBytes))
+    if (!ReadListCount(file, &count, kMinObjectBytes))
         return false;
     for (int i = 0; i < count; ++i) {
         CMapObject* object = MAP_ReadObject(file, doc, version);

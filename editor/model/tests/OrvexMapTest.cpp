@@ -381,9 +381,7 @@ TEST_F(NativeFile, DamagedFilesFailTheLoadCleanly)
         {"game name longer than the file", 12, 0x7fffffff, nullptr},
         {"game name longer than the string buffer", 12, 65536, nullptr},
         {"filter history above 32", historyCount, 33, nullptr},
-        {"negative filter history", historyCount, -1, nullptr},
         {"object count beyond the data", firstObjectList, 0x10000000, nullptr},
-        {"negative object count", firstObjectList, -2, nullptr},
         {"unknown object class", boxClass, 9, "Unable to read map object class 9, subclass 1"},
         {"entity key count beyond the data", lightKeys, 1000000, nullptr},
         {"group count beyond the data", groupCount, 5000, nullptr},
@@ -402,6 +400,26 @@ TEST_F(NativeFile, DamagedFilesFailTheLoadCleanly)
             EXPECT_NE(nullptr, std::strstr(error, c.message)) << error.c_str();
         EXPECT_EQ(1, Count(other->GetObjectList()));
     }
+}
+
+TEST_F(NativeFile, NegativeCountsReadAsEmpty)
+{
+    // A file whose filter history, unselected list and groups are all stored
+    // with count -1 and hold nothing.
+    std::unique_ptr<COrvexDoc> empty = fix.NewDoc();
+    std::vector<uint8_t> bytes = MapDocFixture::Save(empty.get());
+    const size_t historyCount = 24 + 4 * MAP_VIEW_STATE_BYTES + 4 + 24 + 12 + 4;  // empty filter text
+    const size_t unselected = historyCount + 4 + 4 + 14 * 4 + 4 + 4;
+    Put32(&bytes, historyCount, -1);
+    Put32(&bytes, unselected, -1);
+    Put32(&bytes, unselected + 8, -7);
+    std::unique_ptr<COrvexDoc> back = fix.Load(bytes);
+    ASSERT_NE(nullptr, back);
+    int count = -1;
+    back->GetTextureFilterHistory(&count);
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(nullptr, back->GetObjectList()->head);
+    EXPECT_EQ(nullptr, back->GetObjectGroupList()->head);
 }
 
 TEST_F(NativeFile, EveryTruncationFailsUntilTheMapIsWhole)
