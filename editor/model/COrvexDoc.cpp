@@ -409,20 +409,6 @@ int COrvexDoc::CheckGroupNames(CObjectGroup* group, void* record, void*)
 // --- walks and counts
 
 namespace {
-struct ObjectWalk {
-    COrvexDoc::ObjectWalkProc cb;
-    COrvexDoc* doc;
-    void* data;
-    bool stopped;
-};
-
-int WalkObjectProc(CMapObject* object, void* walk, void*)
-{
-    ObjectWalk* w = static_cast<ObjectWalk*>(walk);
-    w->stopped = w->cb(object, w->doc, w->data);
-    return w->stopped ? 1 : 0;
-}
-
 struct UIDWalk {
     COrvexDoc::ObjectWalkProc cb;
     COrvexDoc* doc;
@@ -483,15 +469,52 @@ bool WalkGetObjectForGroup(CMapObject* object, COrvexDoc*, void* fill)
 }
 }  // namespace
 
+// Registers a walk's set of detached objects for the walk's lifetime.
+class CDocWalkScope {
+public:
+    explicit CDocWalkScope(COrvexDoc* doc) : m_doc(doc) { doc->m_walkDetached.push_back(&detached); }
+    ~CDocWalkScope() { std::erase(m_doc->m_walkDetached, &detached); }
+    CDocWalkScope(const CDocWalkScope&) = delete;
+    CDocWalkScope& operator=(const CDocWalkScope&) = delete;
+
+    std::unordered_set<CMapObject*> detached;
+
+private:
+    COrvexDoc* m_doc;
+};
+
+std::vector<CMapObject*> COrvexDoc::SnapshotLists(bool unselected, bool selected)
+{
+    std::vector<CMapObject*> objects;
+    if (unselected)
+        for (CMapObject* o = m_ObjectList.head; o; o = NextObject(o))
+            objects.push_back(o);
+    if (selected)
+        for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o))
+            objects.push_back(o);
+    return objects;
+}
+
+bool COrvexDoc::StillInDocument(CMapObject* object, const std::unordered_set<CMapObject*>& detached) const
+{
+    if (detached.count(object))
+        return false;
+    const CLinkedList<CMapObject>* holder = object->GetHolder();
+    return holder == &m_ObjectList || holder == &m_SelectedObjectList;
+}
+
 void COrvexDoc::WalkObjects(ObjectWalkProc cb, void* data, bool unselected, bool selected)
 {
     if (!cb)
         return;
-    ObjectWalk walk{cb, this, data, false};
-    if (unselected)
-        m_ObjectList.WalkList(WalkObjectProc, &walk, nullptr);
-    if (selected && !walk.stopped)
-        m_SelectedObjectList.WalkList(WalkObjectProc, &walk, nullptr);
+    // A callback may move several objects at once (selecting or deselecting
+    // a group or an entity's brushes) or take objects out: the walk goes
+    // over the objects as they were when it started, each once, skipping
+    // those that have left the document since.
+    CDocWalkScope scope(this);
+    for (CMapObject* o : SnapshotLists(unselected, selected))
+        if (StillInDocument(o, scope.detached) && cb(o, this, data))
+            return;
 }
 
 int COrvexDoc::UIDCompare(const void* a, const void* b)
@@ -508,10 +531,10 @@ void COrvexDoc::WalkUIDs(ObjectWalkProc cb, void* data, const int* uids, int cou
     std::vector<int> sorted(uids, uids + count);
     std::qsort(sorted.data(), sorted.size(), sizeof(int), UIDCompare);
     UIDWalk walk{cb, this, data, sorted.data(), count, 0, false};
-    if (unselected)
-        m_ObjectList.WalkList(WalkObjectUIDProc, &walk, nullptr);
-    if (selected && !walk.stopped)
-        m_SelectedObjectList.WalkList(WalkObjectUIDProc, &walk, nullptr);
+    CDocWalkScope scope(this);
+    for (CMapObject* o : SnapshotLists(unselected, selected))
+        if (StillInDocument(o, scope.detached) && WalkObjectUIDProc(o, &walk, nullptr))
+            return;
 }
 
 CMapObject** COrvexDoc::GetObjectsFromUIDs(const int* uids, int count, bool unselected, bool selected)

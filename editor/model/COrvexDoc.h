@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/model/CDocument.h"
@@ -314,6 +315,13 @@ private:
     void DeleteObjectTreeItem(CMapObject* object);
     void MakeHandle(const struct SelectionHandleSetup& setup);
     std::vector<CMapObject*> SnapshotSelection();
+    std::vector<CMapObject*> SnapshotLists(bool unselected, bool selected);
+    bool StillInDocument(CMapObject* object, const std::unordered_set<CMapObject*>& detached) const;
+
+    // Objects detached while walks run: each running walk's set, so that a
+    // walk never touches an object its callback took out (and perhaps deleted).
+    std::vector<std::unordered_set<CMapObject*>*> m_walkDetached;
+    friend class CDocWalkScope;
 
     vec3 m_vSelMins;
     vec3 m_vSelMaxs;

@@ -84,6 +84,8 @@ void COrvexDoc::DetachObject(CMapObject* object)
     object->SetSelected(false);
     object->OnRemoveFromMap(this);
     object->SetHolder(nullptr);
+    for (std::unordered_set<CMapObject*>* detached : m_walkDetached)
+        detached->insert(object);
 }
 
 void COrvexDoc::AddManipulatorToMap(CManipulator* handle)

@@ -157,6 +157,53 @@ TEST(COrvexDocWalks, WalkUIDsFindsExactlyTheWantedObjectsAndStopsAfterTheLast)
     EXPECT_EQ(counter.calls, 1);
 }
 
+TEST(COrvexDocWalks, ACallbackThatMovesOrDeletesObjectsNeitherSkipsNorRepeats)
+{
+    struct Case {
+        const char* name;
+        bool deleteNext;  // else the callback selects the visited object's group
+    };
+    const Case cases[] = {{"group selected by the callback", false}, {"next object deleted", true}};
+    for (const Case& c : cases) {
+        COrvexDoc doc;
+        std::vector<DocBox*> boxes;
+        for (int i = 0; i < 6; ++i)
+            boxes.push_back(AddBox(&doc, vec3(0, 0, 0), vec3(1, 1, 1), false));
+        // Boxes 1, 3 and 5 form a group: selecting box 1 moves all three
+        // to the selected list, which the walk visits after this one.
+        CObjectGroup* group = new CObjectGroup;
+        doc.AssignUID(group);
+        const int32_t members[] = {1, 3, 5};
+        group->SetMembers(members, 3);
+        for (int m : members)
+            boxes[size_t(m)]->SetGroupUID(group->GetUID());
+        doc.GetObjectGroupList()->AddItem(group);
+
+        struct Walk {
+            bool deleteNext;
+            std::vector<int> seen;
+        } walk{c.deleteNext, {}};
+        doc.WalkObjects(
+            [](CMapObject* o, COrvexDoc* d, void* data) {
+                Walk* w = static_cast<Walk*>(data);
+                w->seen.push_back(o->GetUID());
+                if (w->deleteNext) {
+                    if (CMapObject* next = d->ObjectForUID(o->GetUID() + 1)) {
+                        d->DetachObject(next);
+                        delete next;
+                    }
+                } else if (o->GetUID() == 1) {
+                    o->OnSelect(d, o);
+                }
+                return false;
+            },
+            &walk, true, true);
+        const std::vector<int> expected =
+            c.deleteNext ? std::vector<int>{0, 2, 4} : std::vector<int>{0, 1, 2, 3, 4, 5};
+        EXPECT_EQ(walk.seen, expected) << c.name;
+    }
+}
+
 TEST(COrvexDocWalks, OwnerAndGroupArraysHoldTheMatchingObjectsInWalkOrder)
 {
     COrvexDoc doc;
