@@ -14,6 +14,10 @@ public:
     CTextureFactory* NewPakFile() override;
     CQuakeMap* NewMapFormat() override;
     const char* GetMapsFolder() override { return "/baseq3/maps/"; }
+    CQuakeCompiler* NewCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                                bool runAfter) override;
+    void StartCompile(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                      bool runAfter) override;
     const char* GetToolOptsPath() override { return "9:base:quake3.opts"; }
 
 protected:

@@ -15,6 +15,7 @@
 
 #include "plugin/quake/CTextureFactory.h"
 class CQuakeMap;
+class CQuakeCompiler;
 
 // The settings the configuration dialog edits, as copies.
 struct CQuakeGameSettings {
@@ -49,7 +50,7 @@ public:
     CPluginFileExport* NewCompileExporter() override;
     CPluginFileExport* NewMapExporter(int index) override;
     CLinkedList<CShader>* GetTextureList() override;
-    void CompileMap(COrvexDoc* doc, bool runAfter) override {}
+    void CompileMap(COrvexDoc* doc, bool runAfter) override;
     bool HasPointFile(COrvexDoc* doc) override;
     void LoadPointFile(COrvexDoc* doc) override;
     CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc* doc) override { return nullptr; }
@@ -84,6 +85,12 @@ public:
     virtual const char* GetMapsFolder();
     // The prefixed path of the tool-options file.
     virtual const char* GetToolOptsPath();
+    // The compile of target with these tools (QuakeCompile.cpp): the game's
+    // preparation, then a new compiler started on its worker.
+    virtual CQuakeCompiler* NewCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                                        bool runAfter);
+    virtual void StartCompile(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                              bool runAfter);
 
     int GetGameIndex() const { return m_gameIndex; }
     const CString& GetExePath() const { return m_exePath; }

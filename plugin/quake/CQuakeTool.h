@@ -17,6 +17,9 @@ public:
     // Fills the options and default mask from a loaded tool-options file.
     // The block is released here once tokenized (data may be null).
     static void ParseToolOpts(CQuakeTool* tool, void* data, unsigned size);
+    // The tool's switches as the compiler gives them: the command line, the
+    // extra arguments, then every "always" option and every chosen one.
+    CString BuildCmdLine() const;
 
 
     CString m_name;

@@ -1,0 +1,208 @@
+#include "plugin/quake/CQuakeCompiler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include "editor/model/COrvexDoc.h"
+#include "foundation/RunProcess.h"
+#include "plugin/quake/CQuakeGame.h"
+
+namespace {
+constexpr int kExportPathSize = 1024;
+
+// Every compile worker of the plug-in, so that none still runs plug-in code
+// when the plug-in goes. Ended workers are joined as new ones start.
+class WorkerRegistry {
+public:
+    ~WorkerRegistry() { JoinAll(); }
+
+    template <class F>
+    void Launch(F work)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ReapEnded();
+        m_threads.emplace_back(std::move(work));
+    }
+
+    // The worker's last step; it holds no document or compiler any more.
+    void Ended(std::thread::id id)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ended.push_back(id);
+    }
+
+    void JoinAll()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            threads.swap(m_threads);
+            m_ended.clear();
+        }
+        for (std::thread& t : threads)
+            if (t.joinable() && t.get_id() != std::this_thread::get_id())
+                t.join();
+    }
+
+private:
+    void ReapEnded()
+    {
+        for (std::thread::id id : m_ended) {
+            auto it = std::find_if(m_threads.begin(), m_threads.end(),
+                                   [id](const std::thread& t) { return t.get_id() == id; });
+            if (it != m_threads.end()) {
+                it->join();
+                m_threads.erase(it);
+            }
+        }
+        m_ended.clear();
+    }
+
+    std::mutex m_lock;
+    std::vector<std::thread> m_threads;
+    std::vector<std::thread::id> m_ended;
+};
+
+WorkerRegistry& Workers()
+{
+    static WorkerRegistry registry;
+    return registry;
+}
+
+unsigned long long NowMs()
+{
+    using namespace std::chrono;
+    return (unsigned long long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The target with its extension removed (only one after the last separator).
+CString WithoutExtension(const CString& path)
+{
+    const int dot = path.ReverseFind('.');
+    const int slash = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
+    return dot > slash ? path.Left(dot) : path;
+}
+
+// The system's notice sound, played by the user-interface thread.
+void PlayDoneSound()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+}  // namespace
+
+CQuakeCompiler::CQuakeCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                               bool runAfter)
+    : m_pDoc(doc), m_target(target ? target : ""), m_bRunAfter(runAfter), m_tools(tools)
+{
+    char path[kExportPathSize] = "";
+    if (doc)
+        doc->GetMapExportPathName(path, kExportPathSize);
+    m_exportPath = path;
+}
+
+CQuakeCompiler::~CQuakeCompiler() = default;
+
+void CQuakeCompiler::Abort() { m_abort = true; }
+
+void CQuakeCompiler::Start()
+{
+    // Registered before the worker runs, so that a document closed at once
+    // still finds the compile to abort and wait for.
+    m_pDoc->BeginMapCompile(this);
+    Workers().Launch([this] { Worker(this); });
+}
+
+void CQuakeCompiler::Worker(CQuakeCompiler* compiler)
+{
+    compiler->Run();
+    compiler->m_pDoc->EndMapCompile(compiler);
+    delete compiler;
+    Workers().Ended(std::this_thread::get_id());
+}
+
+void CQuakeCompiler::JoinAllWorkers() { Workers().JoinAll(); }
+
+CQuakeGame* CQuakeCompiler::Game() const { return dynamic_cast<CQuakeGame*>(m_pDoc->GamePlugin()); }
+
+void CQuakeCompiler::Run()
+{
+    const unsigned long long start = NowMs();
+    RunTools();
+    FinishRun(start);
+    if (m_bRunAfter)
+        RunGameOn(m_target);
+}
+
+void CQuakeCompiler::RunTools()
+{
+    CQuakeGame* game = Game();
+    const CString folder = game ? game->GetGameDir() : CString();
+    const CString mapArgument = WithoutExtension(m_target);
+    for (const CQuakeTool& tool : m_tools) {
+        if (Aborted())
+            break;
+        if (!tool.m_enabled) {
+            m_pDoc->WriteToCompileWindow("SKIPPING %s\n", tool.m_name.c_str());
+            continue;
+        }
+        RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument);
+    }
+}
+
+void CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument)
+{
+    const CString line = ToolCommandLine(tool, mapArgument);
+    m_pDoc->WriteToCompileWindow("************\nExecing %s: %s\n************\n", tool.m_name.c_str(), line.c_str());
+    RunConsoleProcess(nullptr, line, folder, m_pDoc, &m_abort);
+}
+
+void CQuakeCompiler::FinishRun(unsigned long long startMs)
+{
+    const int seconds = int((NowMs() - startMs) / 1000);
+    m_pDoc->WriteToCompileWindow("************\n\nelapsed time: %d second(s)\n", seconds);
+    m_pDoc->WriteToCompileWindow("done.\n");
+    PlayDoneSound();
+}
+
+void CQuakeCompiler::RunGameOn(const char* mapPath)
+{
+    // An aborted compile has no map worth playing.
+    if (Aborted())
+        return;
+    CQuakeGame* game = Game();
+    if (!game)
+        return;
+    m_pDoc->WriteToCompileWindow("************\nRunning %s\n************\n", game->GetName());
+    game->RunGame(mapPath);
+}
+
+CString CQuakeCompiler::ToolCommandLine(const CQuakeTool& tool, const char* mapArgument)
+{
+    return "\"" + tool.m_exePath + "\" " + tool.BuildCmdLine() + " " + QuoteArgument(mapArgument);
+}
+
+CString CQuakeCompiler::QuoteArgument(const char* text)
+{
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled and the quote escaped.
+        out.append(*p == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += *p;
+    }
+    // Before the closing quote they are doubled too.
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return CString(out);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A compile of one map: the game's tools run one after another on a worker
+// thread through the editor's process runner, their output in the
+// document's compile window. The document holds the compile from its start
+// to its end and can abort it; the compile deletes itself when its worker
+// ends, and the plug-in waits for every worker before it goes.
+#include <atomic>
+#include <vector>
+
+#include "editor/app/CPluginMapCompiler.h"
+#include "foundation/CString.h"
+#include "plugin/quake/CQuakeTool.h"
+
+class COrvexDoc;
+class CQuakeGame;
+
+class CQuakeCompiler : public CPluginMapCompiler {
+public:
+    CQuakeCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc, bool runAfter);
+    ~CQuakeCompiler() override;
+    CQuakeCompiler(const CQuakeCompiler&) = delete;
+    CQuakeCompiler& operator=(const CQuakeCompiler&) = delete;
+
+    // Only sets the abort flag; the worker ends by itself.
+    void Abort() override;
+    // Registers the compile with the document and starts its worker; from
+    // here on the compiler belongs to its worker.
+    virtual void Start();
+    // The tools in turn, the closing lines, then the game when asked for.
+    virtual void Run();
+
+    // The tool's full command line: its quoted executable, its switches and
+    // the quoted map path without extension.
+    static CString ToolCommandLine(const CQuakeTool& tool, const char* mapArgument);
+    // An argument quoted so that the Windows splitting rules give it back unchanged.
+    static CString QuoteArgument(const char* text);
+
+    // Waits for every compile worker of the plug-in to end.
+    static void JoinAllWorkers();
+
+protected:
+    bool Aborted() const { return m_abort.load(); }
+    // "Running" and the game on mapPath, unless the compile was aborted.
+    void RunGameOn(const char* mapPath);
+    CQuakeGame* Game() const;
+
+    COrvexDoc* m_pDoc;
+    CString m_target;
+    CString m_exportPath;
+    bool m_bRunAfter;
+    std::atomic<bool> m_abort{false};
+    std::vector<CQuakeTool> m_tools;
+
+private:
+    void RunTools();
+    void RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument);
+    void FinishRun(unsigned long long startMs);
+    static void Worker(CQuakeCompiler* compiler);
+};

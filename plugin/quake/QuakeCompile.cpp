@@ -1,0 +1,259 @@
+// The games' compile: the tool choices and build options, the export for
+// the tools, the per-game preparation and the start of the compiler.
+#include "plugin/quake/QuakeCompile.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "editor/app/SysServices.h"
+#include "editor/model/COrvexDoc.h"
+#include "foundation/CCaptureFolder.h"
+#include "foundation/OSFiles.h"
+#include "foundation/OSMemory.h"
+#include "foundation/OSPaths.h"
+#include "plugin/quake/CQuake2Compiler.h"
+#include "plugin/quake/CQuake2Game.h"
+#include "plugin/quake/CQuake3Compiler.h"
+#include "plugin/quake/CQuake3Game.h"
+#include "plugin/quake/CQuakeCompiler.h"
+#include "plugin/quake/CQuakeGame.h"
+#include "plugin/quake/CQuakePak.h"
+#include "plugin/quake/QuakeText.h"
+
+namespace {
+constexpr int kExportPathSize = 1024;
+// Far above any colormap; an archive entry claiming more is not one.
+constexpr int64_t kMaxColormapBytes = 1 << 20;
+
+std::atomic<QuakeBuildOptionsRunner> g_buildOptions{nullptr};
+std::atomic<QuakeDocumentTools> g_documentTools{nullptr};
+std::atomic<QuakeWalExporter> g_walExporter{nullptr};
+std::atomic<QuakePakExtractor> g_pakExtractor{nullptr};
+
+// Reads one named entry of a PACK archive, bounds checked.
+class PackEntryReader : public CQuakePak {
+public:
+    bool ReadEntry(const char* path, const char* name, std::string* bytes)
+    {
+        char ident[4];
+        std::vector<PackItem> items;
+        CString reason;
+        if (!CPakFile::Open(path) || !ReadIdentifier(ident) || std::memcmp(ident, "PACK", 4) != 0 ||
+            !ReadPackDirectory(&items, &reason))
+            return false;
+        for (const PackItem& item : items) {
+            if (item.name.CompareNoCase(name) != 0)
+                continue;
+            const int64_t position = item.position, length = item.length;
+            if (position < 0 || length <= 0 || length > kMaxColormapBytes ||
+                position + length > int64_t(m_file.GetLength()))
+                return false;
+            bytes->resize(size_t(length));
+            return m_file.Seek(uint64_t(position)) && m_file.ReadExact(bytes->data(), unsigned(length));
+        }
+        return false;
+    }
+};
+
+bool ReadGameFile(const CString& nativePath, std::string* bytes)
+{
+    unsigned size = 0;
+    void* data = OS_LoadFile(OS_NativeToPathString(nativePath).c_str(), &size);
+    if (!data)
+        return false;
+    bytes->assign(static_cast<const char*>(data), size);
+    OS_DeallocAPointer_Release(data, __FILE__, __LINE__);
+    return true;
+}
+
+bool WriteNativeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool MakeFolder(const std::string& path) { return OS_MakeDirectory(path.c_str()) == 0; }
+
+// Every bit that some option of the tool has.
+int OptionBits(const CQuakeTool& tool)
+{
+    int bits = 0;
+    for (const CQuakeToolOpt& option : tool.m_options)
+        bits |= option.m_bit;
+    return bits;
+}
+
+// The game's tools with the document's choices of which run, their extra
+// arguments and their options.
+std::vector<CQuakeTool> ToolsForDocument(CQuakeGame* game, std::vector<CQuakeTool>* choices)
+{
+    std::vector<CQuakeTool> tools = game->GetTools();
+    if (!choices)
+        return tools;
+    for (size_t i = 0; i < tools.size() && i < choices->size(); ++i) {
+        const CQuakeTool& choice = (*choices)[i];
+        tools[i].m_enabled = choice.m_enabled;
+        tools[i].m_extraArgs = choice.m_extraArgs;
+        tools[i].m_optionMask = choice.m_optionMask & OptionBits(tools[i]);
+    }
+    return tools;
+}
+
+// The game's colormap into folder + "/colormap.pcx", unless the game's own
+// file is already there. A game without one gets none: a stand-in would be
+// taken for the game's own file.
+void PlaceColormap(CQuakeGame* game, const std::string& folder)
+{
+    const std::string target = folder + "/colormap.pcx";
+    if (OS_IsFile(OS_NativeToPathString(target.c_str()).c_str()))
+        return;
+    std::string bytes;
+    if (!QuakeFindColormap(game, &bytes)) {
+        Sys_printf("No colormap.pcx in the %s folder or its archives; the tools go without it.\n",
+                   game->GetName());
+        return;
+    }
+    if (!WriteNativeFile(target, bytes))
+        Sys_printf("Unable to write %s.\n", target.c_str());
+}
+
+void ExportWals(CQuakeGame* game, const std::string& folder, COrvexDoc* doc)
+{
+    if (QuakeWalExporter exporter = g_walExporter.load())
+        exporter(game, folder.c_str(), doc);
+}
+
+// The folders the Quake 2 tools expect under root ("<root>/baseq2/...").
+void PrepareQuake2Folders(CQuakeGame* game, const std::string& root, COrvexDoc* doc)
+{
+    const std::string base = root + "/baseq2";
+    MakeFolder(base + "/pics");
+    PlaceColormap(game, base + "/pics");
+    MakeFolder(base + "/textures");
+    ExportWals(game, base + "/textures", doc);
+}
+}  // namespace
+
+QuakeBuildOptionsRunner QuakeSetBuildOptionsRunner(QuakeBuildOptionsRunner runner) { return g_buildOptions.exchange(runner); }
+QuakeDocumentTools QuakeSetDocumentTools(QuakeDocumentTools lookup) { return g_documentTools.exchange(lookup); }
+QuakeWalExporter QuakeSetWalExporter(QuakeWalExporter exporter) { return g_walExporter.exchange(exporter); }
+QuakePakExtractor QuakeSetPakExtractor(QuakePakExtractor extractor) { return g_pakExtractor.exchange(extractor); }
+
+std::string QuakeBuildFolder()
+{
+    // Made like the capture folder: mkdtemp, mode 0700, one per editor.
+    static CCaptureFolder folder;
+    return folder.Path();
+}
+
+bool QuakeFindColormap(CQuakeGame* game, std::string* bytes)
+{
+    if (!game->GetGameDir().IsEmpty() && ReadGameFile(game->GetGameDir() + "/baseq2/pics/colormap.pcx", bytes))
+        return true;
+    for (const CString& pak : game->GetPakPaths()) {
+        PackEntryReader reader;
+        if (reader.ReadEntry(pak, "pics/colormap.pcx", bytes))
+            return true;
+    }
+    return false;
+}
+
+CString CQuakeTool::BuildCmdLine() const
+{
+    CString line = m_cmdLine;
+    if (!m_extraArgs.IsEmpty())
+        line += " " + m_extraArgs;
+    for (const CQuakeToolOpt& option : m_options)
+        if (option.m_always || (option.m_bit & m_optionMask))
+            line += " " + option.m_switch;
+    return line;
+}
+
+// --- the compile of every game
+
+void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
+{
+    if (!doc)
+        return;
+    QuakeDocumentTools lookup = g_documentTools.load();
+    std::vector<CQuakeTool>* choices = lookup ? lookup(doc) : nullptr;
+    std::vector<CQuakeTool> tools = ToolsForDocument(this, choices);
+    QuakeBuildOptionsRunner dialog = g_buildOptions.load();
+    if (dialog && !dialog(&tools, GetName()))
+        return;
+    if (choices)
+        *choices = tools;
+    char path[kExportPathSize];
+    if (!doc->ExportMapForCompile(path, kExportPathSize))
+        return;
+    if (HasPointFile(doc)) {
+        char pointFile[kExportPathSize];
+        GetPointFilePath(doc, pointFile, kExportPathSize);
+        OS_DeleteFile(OS_NativeToPathString(pointFile).c_str());
+    }
+    StartCompile(path, tools, doc, runAfter);
+}
+
+CQuakeCompiler* CQuakeGame::NewCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                                        bool runAfter)
+{
+    return new CQuakeCompiler(target, tools, doc, runAfter);
+}
+
+void CQuakeGame::StartCompile(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                              bool runAfter)
+{
+    NewCompiler(target, tools, doc, runAfter)->Start();
+}
+
+CQuakeCompiler* CQuake2Game::NewCompiler(const char* target, const std::vector<CQuakeTool>& tools,
+                                         COrvexDoc* doc, bool runAfter)
+{
+    return new CQuake2Compiler(target, tools, doc, runAfter);
+}
+
+void CQuake2Game::StartCompile(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                               bool runAfter)
+{
+    CString compiled = target;
+    if (CQuake2Compiler::BuildsInPlace(target)) {
+        PrepareQuake2Folders(this, GetGameDir().c_str(), doc);
+    } else {
+        doc->WriteToCompileWindow(
+            "Non standard Q2 directory detected, building in temp directory for tools compatibility.\n");
+        const std::string folder = QuakeBuildFolder();
+        if (folder.empty()) {
+            doc->WriteToCompileWindow("Unable to make the private build folder.\n");
+            return;
+        }
+        const std::string root = folder + "/quake2";
+        PrepareQuake2Folders(this, root, doc);
+        const std::string maps = root + "/baseq2/maps";
+        MakeFolder(maps);
+        compiled = CString(maps + "/") + QuakeFileName(target);
+        std::error_code error;
+        std::filesystem::copy_file(target, compiled.c_str(), std::filesystem::copy_options::overwrite_existing,
+                                   error);
+    }
+    NewCompiler(compiled, tools, doc, runAfter)->Start();
+}
+
+CQuakeCompiler* CQuake3Game::NewCompiler(const char* target, const std::vector<CQuakeTool>& tools,
+                                         COrvexDoc* doc, bool runAfter)
+{
+    return new CQuake3Compiler(target, tools, doc, runAfter);
+}
+
+void CQuake3Game::StartCompile(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
+                               bool runAfter)
+{
+    if (QuakePakExtractor extractor = g_pakExtractor.load())
+        extractor(this, doc);
+    NewCompiler(target, tools, doc, runAfter)->Start();
+}
