@@ -269,6 +269,8 @@ bool CQuakeMap::ReadAll(const char* path, std::vector<char>* text)
     // The tokenizer counts bytes in an int.
     ok = ok && size >= 0 && size <= 0x7ffffffeLL && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
+        // Room for the terminator the block count reads up to.
+        text->reserve(size_t(size) + 1);
         text->resize(size_t(size));
         ok = size == 0 || std::fread(text->data(), 1, size_t(size), file) == size_t(size);
     }
@@ -292,8 +294,11 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
         OS_OkAlertMessage(kImportCaption, "Error importing map!");
         return false;
     }
+    // Counted on the text itself: a second full tokenizing pass would cost
+    // as much as reading the map.
+    text.push_back('\0');
+    const int blocks = CountBlocks(text.data());
     text = std::vector<char>();
-    const int blocks = CountBlocks(tokens);
     if (blocks == 0)
         return false;
     Sys_SetStatusBarRange(0, blocks);
@@ -332,6 +337,64 @@ int CQuakeMap::CountBlocks(C_Tokenizer& tokens)
         if (token == "}")
             ++count;
     return count;
+}
+
+namespace {
+bool IsTokenSeparator(char c) { return c != 0 && static_cast<signed char>(c) <= 0x20; }
+}  // namespace
+
+int CQuakeMap::CountBlocks(const char* text)
+{
+    int count = 0;
+    const char* p = text ? text : "";
+    for (;;) {
+        while (IsTokenSeparator(*p))
+            ++p;
+        if (!*p)
+            return count;
+        if (p[0] == '/' && p[1] == '*') {
+            // The search starts at the opening '/', so "/*/" closes itself.
+            const char* q = p + 1;
+            while (*q && !(q[0] == '*' && q[1] == '/'))
+                ++q;
+            if (!*q)
+                return count;
+            p = q + 2;
+            continue;
+        }
+        if (p[0] == '/' && p[1] == '/') {
+            const char* newline = std::strchr(p, '\n');
+            if (!newline)
+                return count;
+            p = newline + 1;
+            continue;
+        }
+        if (*p == '"') {
+            // A quoted token: escaped quotes and backslashes give one
+            // character, line ends are left out.
+            ++p;
+            int kept = 0;
+            char first = 0;
+            while (*p && *p != '"') {
+                if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) {
+                    first = kept++ == 0 ? p[1] : first;
+                    p += 2;
+                    continue;
+                }
+                if (*p != '\n')
+                    first = kept++ == 0 ? *p : first;
+                ++p;
+            }
+            if (*p == '"')
+                ++p;
+            count += kept == 1 && first == '}';
+            continue;
+        }
+        const char* start = p;
+        while (*p && !IsTokenSeparator(*p))
+            ++p;
+        count += p - start == 1 && *start == '}';
+    }
 }
 
 int CQuakeMap::BrushGameIndex(COrvexDoc* doc) const
@@ -495,6 +558,7 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
 CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
 {
     std::vector<CQBrush::BrushPlane_t> records;
+    records.reserve(8);
     bool tooMany = false;
     CString token;
     for (;;) {

@@ -54,6 +54,9 @@ public:
     virtual bool ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc);
     // The number of "}" tokens in the whole text.
     int CountBlocks(C_Tokenizer& tokens);
+    // The same count straight from zero-terminated text, split exactly as the
+    // tokenizer splits it but without copying every token.
+    static int CountBlocks(const char* text);
 
     // Blocks the editor cannot hold that the last import skipped.
     int GetSkippedBlockCount() const { return m_skippedBlocks; }

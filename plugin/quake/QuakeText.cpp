@@ -35,6 +35,15 @@ float QuakeParseFloat(const char* text)
     // from_chars takes no sign of its own beyond '-', and a second sign is no number.
     if (*p == '+' || *p == '-')
         return 0.0f;
+    // Most numbers in map text are small whole numbers: read those directly.
+    {
+        const char* q = p;
+        long value = 0;
+        while (*q >= '0' && *q <= '9' && q - p < 9)
+            value = value * 10 + (*q++ - '0');
+        if (q > p && (*q == 0 || (*q != '.' && *q != 'e' && *q != 'E' && (*q < '0' || *q > '9'))))
+            return float(negative ? -value : value);
+    }
     double value = 0.0;
     const auto result = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {

@@ -14,6 +14,7 @@
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
 #include "editor/model/CObjectGroup.h"
+#include "foundation/C_Tokenizer.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/CQuake2Map.h"
@@ -490,4 +491,26 @@ TEST(QuakeMapText, ReadAndWrittenTheSameUnderACommaLocale)
     ASSERT_FALSE(BrushesOf(t.doc.get()).empty());
     EXPECT_EQ(BrushesOf(t.doc.get())[0]->m_faces[0].m_xScale, 0.5f);
     EXPECT_NE(out.find("0.5 0.25\n"), std::string::npos) << out;
+}
+
+TEST(QuakeMapText, BlockCountOnTheTextMatchesTheTokenizer)
+{
+    const char* texts[] = {
+        "{ } }}",
+        "{\n\"classname\" \"}\"\n}\n",
+        "\"}\n\" \"\\}\" \"\\\"}\" x}\"}\" }",
+        "// } comment\n} /* } */ } /*/ } */ }",
+        "} /* never closed }",
+        "} // no line end }",
+        "}\xff}\x80} \t}\r\n",
+        "a}b \"}\"\"}\"} }",
+        "\"unterminated } quote",
+        "",
+    };
+    for (const char* text : texts) {
+        C_Tokenizer tokens;
+        ASSERT_TRUE(tokens.InitParsing(text, -1));
+        CQuakeMap map;
+        EXPECT_EQ(CQuakeMap::CountBlocks(text), map.CountBlocks(tokens)) << text;
+    }
 }

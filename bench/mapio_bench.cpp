@@ -1,0 +1,329 @@
+// Imports and exports Quake map text and reports the speed. Without
+// arguments it generates Quake maps of 10,000 and 40,000 brushes (cubes,
+// wedges and 16-sided cylinders, with a few hundred entities) and checks that
+// the cost grows linearly and that the import keeps up with plain
+// tokenizing. Given a map file and its game ("Quake", "Quake2", "Quake3") it
+// imports that file, prints what it holds and, given an output path, exports
+// the document there.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/app/SysGlobals.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/CMapObject.h"
+#include "editor/model/CObjectGroup.h"
+#include "editor/model/COrvexDoc.h"
+#include "foundation/C_Tokenizer.h"
+#include "foundation/FileSystem.h"
+#include "foundation/OSPaths.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/quake/CQuake2Game.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake3Game.h"
+#include "plugin/quake/CQuake3Map.h"
+#include "plugin/quake/CQuakeGame.h"
+#include "plugin/quake/CQuakeMap.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+std::string Point(double x, double y, double z)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "( %d %d %d )", int(std::lround(x)), int(std::lround(y)), int(std::lround(z)));
+    return buffer;
+}
+
+void Face(std::string& out, const std::string& a, const std::string& b, const std::string& c, const char* texture)
+{
+    out += a + " " + b + " " + c + " " + texture + " 0 0 0 1 1\n";
+}
+
+// The six faces of a box, normals out (the first point minus the second
+// crossed with the third minus the second points out of the box).
+void Box(std::string& out, int x0, int y0, int z0, int x1, int y1, int z1, const char* texture)
+{
+    out += "{\n";
+    // +x, -x, +y, -y, +z, -z
+    Face(out, Point(x1, y0 + 64, z0), Point(x1, y0, z0), Point(x1, y0, z0 + 64), texture);
+    Face(out, Point(x0, y0, z0 + 64), Point(x0, y0, z0), Point(x0, y0 + 64, z0), texture);
+    Face(out, Point(x0, y1, z0 + 64), Point(x0, y1, z0), Point(x0 + 64, y1, z0), texture);
+    Face(out, Point(x0 + 64, y0, z0), Point(x0, y0, z0), Point(x0, y0, z0 + 64), texture);
+    Face(out, Point(x0 + 64, y0, z1), Point(x0, y0, z1), Point(x0, y0 + 64, z1), texture);
+    Face(out, Point(x0, y0 + 64, z0), Point(x0, y0, z0), Point(x0 + 64, y0, z0), texture);
+    out += "}\n";
+}
+
+// A box whose +x and +z faces are replaced by one slope from the top of the
+// -x face to the bottom of the +x side.
+void Wedge(std::string& out, int x0, int y0, int z0, int x1, int y1, int z1, const char* texture)
+{
+    out += "{\n";
+    Face(out, Point(x0, y0, z0 + 64), Point(x0, y0, z0), Point(x0, y0 + 64, z0), texture);
+    Face(out, Point(x0, y1, z0 + 64), Point(x0, y1, z0), Point(x0 + 64, y1, z0), texture);
+    Face(out, Point(x0 + 64, y0, z0), Point(x0, y0, z0), Point(x0, y0, z0 + 64), texture);
+    Face(out, Point(x0, y0 + 64, z0), Point(x0, y0, z0), Point(x0 + 64, y0, z0), texture);
+    Face(out, Point(x1, y0 + 64, z0), Point(x1, y0, z0), Point(x0, y0, z1), texture);
+    out += "}\n";
+}
+
+// A 16-sided cylinder around (cx, cy) of radius r from z0 to z1.
+void Cylinder(std::string& out, int cx, int cy, int r, int z0, int z1, const char* texture)
+{
+    constexpr int kSides = 16;
+    const double step = 2.0 * M_PI / kSides;
+    out += "{\n";
+    for (int i = 0; i < kSides; ++i) {
+        const double a = step * i, b = step * (i + 1);
+        const double ax = cx + r * std::cos(a), ay = cy + r * std::sin(a);
+        const double bx = cx + r * std::cos(b), by = cy + r * std::sin(b);
+        Face(out, Point(ax, ay, z0), Point(ax, ay, z1), Point(bx, by, z1), texture);
+    }
+    Face(out, Point(cx + 64, cy, z1), Point(cx, cy, z1), Point(cx, cy + 64, z1), texture);
+    Face(out, Point(cx, cy + 64, z0), Point(cx, cy, z0), Point(cx + 64, cy, z0), texture);
+    out += "}\n";
+}
+
+// brushes world and door brushes in total, a few hundred entities.
+std::string GenerateMap(int brushes)
+{
+    const char* textures[] = {"BASE_FLOOR", "WALL1_1", "*WATER0", "SKY1", "TECH01_3"};
+    const int doors = 100, lights = 300;
+    std::string out;
+    out.reserve(size_t(brushes) * 420);
+    auto shape = [&](int i) {
+        const int x = (i % 200) * 160, y = ((i / 200) % 200) * 160, z = (i / 40000) * 160;
+        const char* texture = textures[i % 5];
+        switch (i % 3) {
+        case 0:
+            Box(out, x, y, z, x + 128, y + 96, z + 64, texture);
+            break;
+        case 1:
+            Wedge(out, x, y, z, x + 128, y + 128, z + 128, texture);
+            break;
+        default:
+            Cylinder(out, x + 64, y + 64, 64, z, z + 128, texture);
+            break;
+        }
+    };
+    out += "{\n\"classname\" \"worldspawn\"\n\"message\" \"generated\"\n";
+    for (int i = 0; i < brushes - doors; ++i)
+        shape(i);
+    out += "}\n";
+    for (int d = 0; d < doors; ++d) {
+        out += "{\n\"classname\" \"func_door\"\n\"speed\" \"100\"\n";
+        shape(brushes - doors + d);
+        out += "}\n";
+    }
+    for (int l = 0; l < lights; ++l)
+        out += "{\n\"classname\" \"light\"\n\"origin\" \"" + std::to_string(l * 32) + " 16 96\"\n\"light\" \"300\"\n}\n";
+    return out;
+}
+
+const char* const kGameTypeText =
+    "@worldspawn : \"World\" { $key message : \"Level name\" = \"\" : string }\n"
+    "light : \"Light\" { $key light : \"Brightness\" = \"300\" : integer }\n"
+    "func_door : \"Door\" { $att owner true $key speed : \"Speed\" = \"100\" : integer }\n";
+
+// A private start folder with a small game type of each game's name, and the
+// three games registered as the host would.
+class Host {
+public:
+    Host()
+    {
+        char pattern[] = "/tmp/mapio_bench_XXXXXX";
+        m_folder = mkdtemp(pattern) ? pattern : "";
+        OS_SetPrefix(OS_PREFIX_START, OS_NativeToPathString(m_folder.c_str()).c_str());
+        FS_SetBase("9:");
+        std::string mkdir = m_folder + "/base";
+        ::mkdir(mkdir.c_str(), 0700);
+        const char* names[] = {"Quake", "Quake2", "Quake3"};
+        m_games[0] = std::make_unique<CQuakeGame>();
+        m_games[1] = std::make_unique<CQuake2Game>();
+        m_games[2] = std::make_unique<CQuake3Game>();
+        for (int i = 0; i < 3; ++i) {
+            const std::string file = std::string("/base/") + names[i] + ".txt";
+            std::ofstream(m_folder + file) << names[i] << " " << names[i] << "\n" << kGameTypeText;
+            if (CGameDef* def = CGameDef::LoadFromFile(file.c_str()))
+                sysGameDefList.AddItem(def);
+            sysPluginGameList.AddItem(m_games[i].get());
+        }
+    }
+    ~Host()
+    {
+        for (auto& game : m_games)
+            sysPluginGameList.RemoveItem(game.get());
+        std::string rm = m_folder;
+        for (const char* name : {"/base/Quake.txt", "/base/Quake2.txt", "/base/Quake3.txt", "/in.map", "/out.map"})
+            ::unlink((rm + name).c_str());
+        ::rmdir((rm + "/base").c_str());
+        ::rmdir(rm.c_str());
+    }
+    std::unique_ptr<COrvexDoc> NewDoc(const char* game)
+    {
+        auto doc = std::make_unique<COrvexDoc>();
+        sysNewGameType = game;
+        if (!doc->SetupGameDef(false))
+            return nullptr;
+        return doc;
+    }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    std::unique_ptr<CQuakeGame> m_games[3];
+};
+
+std::unique_ptr<CQuakeMap> FormatFor(const std::string& game)
+{
+    if (game == "Quake2")
+        return std::make_unique<CQuake2Map>();
+    if (game == "Quake3")
+        return std::make_unique<CQuake3Map>();
+    return std::make_unique<CQuakeMap>();
+}
+
+struct Counts {
+    int entities = 0, brushes = 0, faces = 0, groups = 0;
+};
+
+Counts CountDoc(COrvexDoc* doc)
+{
+    Counts c;
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next)) {
+            if (CQBrush* b = dynamic_cast<CQBrush*>(o)) {
+                ++c.brushes;
+                c.faces += b->m_faceCount;
+            } else if (o->GetClass() == CMapObject::kClassEntity) {
+                ++c.entities;
+            }
+        }
+    for (CObjectGroup* g = doc->GetObjectGroupList()->head; g; g = static_cast<CObjectGroup*>(g->next))
+        ++c.groups;
+    return c;
+}
+
+double TokenizeSeconds(const std::string& text)
+{
+    const auto t0 = Clock::now();
+    C_Tokenizer tokens;
+    tokens.InitParsing(text.data(), int(text.size()));
+    CString token;
+    long long count = 0;
+    while (tokens.GetToken(token))
+        ++count;
+    const auto t1 = Clock::now();
+    if (count < 0)
+        std::puts("");
+    return Seconds(t0, t1);
+}
+
+struct Run {
+    double mb = 0, tokenize = 0, import = 0, exportTime = 0;
+    Counts counts;
+    int skipped = 0;
+    bool ok = false;
+};
+
+Run Measure(Host& host, const std::string& path, const std::string& game, const char* outPath)
+{
+    Run run;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    run.mb = double(text.size()) / (1024.0 * 1024.0);
+    run.tokenize = TokenizeSeconds(text);
+    auto doc = host.NewDoc(game.c_str());
+    if (!doc) {
+        std::fprintf(stderr, "no document for the game %s\n", game.c_str());
+        return run;
+    }
+    auto format = FormatFor(game);
+    const auto t0 = Clock::now();
+    run.ok = format->Import(path.c_str(), doc.get());
+    const auto t1 = Clock::now();
+    run.import = Seconds(t0, t1);
+    run.counts = CountDoc(doc.get());
+    run.skipped = format->GetSkippedBlockCount();
+    if (outPath) {
+        const auto t2 = Clock::now();
+        run.ok = format->Export(outPath, false, doc.get()) && run.ok;
+        run.exportTime = Seconds(t2, Clock::now());
+    }
+    return run;
+}
+
+void Print(const char* label, const Run& r)
+{
+    std::printf("%s: %d entities, %d brushes, %d faces, %d groups, %d skipped blocks\n", label, r.counts.entities,
+                r.counts.brushes, r.counts.faces, r.counts.groups, r.skipped);
+    std::printf("  %.1f MB; tokenize only %.3f s (%.1f MB/s); import %.3f s (%.1f MB/s, %.0f brushes/s)\n", r.mb,
+                r.tokenize, r.mb / r.tokenize, r.import, r.mb / r.import, r.counts.brushes / r.import);
+    if (r.exportTime > 0)
+        std::printf("  export %.3f s (%.0f brushes/s)\n", r.exportTime, r.counts.brushes / r.exportTime);
+}
+
+int Generated(Host& host)
+{
+    Run runs[2];
+    const int sizes[2] = {10000, 40000};
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = host.Folder() + "/in.map";
+        std::ofstream(path, std::ios::binary) << GenerateMap(sizes[i]);
+        const std::string out = host.Folder() + "/out.map";
+        runs[i] = Measure(host, path, "Quake", out.c_str());
+        char label[64];
+        std::snprintf(label, sizeof label, "generated Quake map of %d brushes", sizes[i]);
+        Print(label, runs[i]);
+        if (!runs[i].ok || runs[i].counts.brushes != sizes[i]) {
+            std::printf("  FAILED: the map did not import and export whole\n");
+            ok = false;
+        }
+        const double ratio = runs[i].import / runs[i].tokenize;
+        std::printf("  import takes %.2f times the tokenizing (target at most 4)%s\n", ratio,
+                    ratio <= 4.0 ? "" : "  MISSED");
+        ok = ok && ratio <= 4.0;
+    }
+    const double importGrowth = runs[1].import / runs[0].import;
+    const double exportGrowth = runs[1].exportTime / runs[0].exportTime;
+    std::printf("40,000 against 10,000: import %.2f times, export %.2f times (target at most 5)%s\n", importGrowth,
+                exportGrowth, importGrowth <= 5.0 && exportGrowth <= 5.0 ? "" : "  MISSED");
+    ok = ok && importGrowth <= 5.0 && exportGrowth <= 5.0;
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Host host;
+    if (argc == 1)
+        return Generated(host);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s [map-file game [output-map]]\n  game: Quake, Quake2 or Quake3\n", argv[0]);
+        return 2;
+    }
+    const std::string game = argv[2];
+    if (game != "Quake" && game != "Quake2" && game != "Quake3") {
+        std::fprintf(stderr, "unknown game '%s': use Quake, Quake2 or Quake3\n", argv[2]);
+        return 2;
+    }
+    const Run run = Measure(host, argv[1], game, argc > 3 ? argv[3] : nullptr);
+    Print(argv[1], run);
+    return run.ok ? 0 : 1;
+}

@@ -1,0 +1,406 @@
+// The games' settings in their prefs section, their paths and runs, texture
+// lists, point files and factories; the tool-options files and the
+// build-options choosing; the locale-free number text the plug-in writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor/model/CMapObject.h"
+#include "foundation/OSMemory.h"
+#include "foundation/OSPrefs.h"
+#include "foundation/tests/TestFolder.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/quake/CQuake2Game.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake3Game.h"
+#include "plugin/quake/CQuakeBuildOptions.h"
+#include "plugin/quake/CQuakeGame.h"
+#include "plugin/quake/CQuakeMap.h"
+#include "plugin/quake/CQuakeTex.h"
+#include "plugin/quake/CQuakeTool.h"
+#include "plugin/quake/QuakePrefs.h"
+#include "plugin/quake/QuakeText.h"
+#include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
+#include "tests/support/ScriptedPrompts.h"
+
+namespace {
+// A prefs document holding one section parsed from text.
+struct Prefs {
+    explicit Prefs(const std::string& text)
+        : root(OS_PrefsParse(text.data(), unsigned(text.size()))), section(OS_PrefsFindSection(root, "Quake"))
+    {
+    }
+    ~Prefs() { OS_PrefsFree(root); }
+    std::string Value(const char* name)
+    {
+        OSPrefsEntry* e = OS_PrefsFindEntry(section, name);
+        return e ? e->value : "<missing>";
+    }
+    OSPrefsNode* root;
+    OSPrefsSection* section;
+};
+
+// The tool's options parsed from text (the block is released by the parser).
+CQuakeTool Parse(const char* name, const std::string& text)
+{
+    CQuakeTool tool(name);
+    void* data = OS_AllocAPointer_Release(unsigned(text.size() ? text.size() : 1), __FILE__, __LINE__);
+    std::memcpy(data, text.data(), text.size());
+    CQuakeTool::ParseToolOpts(&tool, data, unsigned(text.size()));
+    return tool;
+}
+
+struct GameFolder {
+    GameFolder() { folder.UseAsStartFolder(); }
+    PrefixGuard guard;
+    TestFolder folder;
+};
+}  // namespace
+
+TEST(QuakePrefs, ValuesAreQuotedAndReadBack)
+{
+    Prefs prefs("[Quake]\nplain = C:\\Games\\Quake\nempty =\nquotedEmpty = \"\"\n");
+    OS_PrefsPutString(prefs.section, "odd", "say \"hi\"\tnow");
+    EXPECT_EQ(prefs.Value("odd"), "\"say \"\"hi\"\" now\"");
+    EXPECT_STREQ(OS_PrefsGetString(prefs.section, "odd", "x"), "say \"hi\" now");
+    OS_PrefsPutString(prefs.section, "odd", "again");
+    EXPECT_EQ(prefs.Value("odd"), "\"again\"");
+
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {{"plain", "C:\\Games\\Quake"}, {"empty", "def"}, {"quotedEmpty", ""}, {"missing", "def"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(OS_PrefsGetString(prefs.section, c.name, "def"), c.expected) << c.name;
+    char cut[5];
+    OS_PrefsGetString(prefs.section, "plain", "", cut, sizeof cut);
+    EXPECT_STREQ(cut, "C:\\G");
+    EXPECT_STREQ(OS_PrefsUnquoteValue("\"ab\"cd\""), "ab");
+    EXPECT_STREQ(OS_PrefsUnquoteValue("\"open"), "open");
+}
+
+TEST(QuakeGameSettings, LoadAndSaveTheSection)
+{
+    GameFolder g;
+    Prefs prefs("[Quake]\nEXEPath = \"/games/quake/quake\"\nEXECmdLine = -window\nGameDir = \"/games/quake\"\n"
+                "QBsp_path = \"/tools/qbsp\"\nQVis_cmdline = \"-level 4\"\n"
+                "pak_0 = \"/a.pak\"\npak_1 = /b.wad\npak_2 = \"\"\npak_3 = \"/d.pak\"\n");
+    CQuakeGame game;
+    game.LoadSettings(prefs.section);
+    EXPECT_STREQ(game.GetExePath(), "/games/quake/quake");
+    EXPECT_STREQ(game.GetExeCmdLine(), "-window");
+    EXPECT_STREQ(game.GetGameDir(), "/games/quake");
+    ASSERT_EQ(game.GetTools().size(), 3u);
+    EXPECT_STREQ(game.GetTools()[0].m_exePath, "/tools/qbsp");
+    EXPECT_STREQ(game.GetTools()[1].m_cmdLine, "-level 4");
+    ASSERT_EQ(game.GetPakPaths().size(), 2u);
+    EXPECT_STREQ(game.GetPakPaths()[1], "/b.wad");
+
+    Prefs saved("[Quake]\n");
+    game.SaveSettings(saved.section);
+    std::vector<std::string> names;
+    for (OSPrefsNode* n = saved.section->next; n != saved.root && n->kind == kPrefsEntry; n = n->next)
+        names.push_back(static_cast<OSPrefsEntry*>(n)->name);
+    const std::vector<std::string> expected = {"EXEPath",    "EXECmdLine",     "GameDir",     "QBsp_path",
+                                               "QBsp_cmdline", "QVis_path",    "QVis_cmdline", "QLight_path",
+                                               "QLight_cmdline", "pak_0",      "pak_1"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(saved.Value("EXECmdLine"), "\"-window\"");
+    EXPECT_EQ(saved.Value("QLight_path"), "\"\"");
+}
+
+TEST(QuakeGame, PathsRunsAndFactories)
+{
+    GameFolder g;
+    Prefs prefs("[Quake]\nEXEPath = \"/games/my quake/quake\"\nEXECmdLine = \"-width 640\"\nGameDir = /games/q\n");
+    CQuakeGame quake;
+    CQuake2Game quake2;
+    CQuake3Game quake3;
+    CQuakeGame* games[] = {&quake, &quake2, &quake3};
+    const char* maps[] = {"/games/q/id1/maps/e1m1.map", "/games/q/baseq2/maps/e1m1.map", "/games/q/baseq3/maps/e1m1.map"};
+    const char* names[] = {"Quake", "Quake2", "Quake3"};
+    for (int i = 0; i < 3; ++i) {
+        games[i]->LoadSettings(prefs.section);
+        char path[256];
+        games[i]->GetMapPath("e1m1.ovx", path, sizeof path);
+        EXPECT_STREQ(path, maps[i]);
+        games[i]->GetMapPath("e1m1", path, sizeof path);
+        EXPECT_STREQ(path, maps[i]);
+        EXPECT_STREQ(games[i]->GetName(), names[i]);
+        std::unique_ptr<CMapObject> brush(games[i]->NewObject(CMapObject::kClassBrush, 0));
+        ASSERT_NE(dynamic_cast<CQBrush*>(brush.get()), nullptr);
+        EXPECT_EQ(static_cast<CQBrush*>(brush.get())->m_gameKind, i);
+        EXPECT_EQ(games[i]->NewObject(2, 1), nullptr);
+        CPluginFileExport* exporter = games[i]->NewMapExporter(0);
+        ASSERT_NE(exporter, nullptr);
+        EXPECT_STREQ(exporter->GetExtension(), "map");
+        exporter->Release();
+        EXPECT_EQ(games[i]->NewMapExporter(1), nullptr);
+    }
+    char small[8];
+    quake.GetMapPath("e1m1", small, sizeof small);
+    EXPECT_STREQ(small, "/games/");
+    EXPECT_STREQ(quake.GetRunCommandLine("/games/q/id1/maps/e1m1.map"),
+                 "\"/games/my quake/quake\" -width 640 +map e1m1");
+    EXPECT_STREQ(quake.GetRunCommandLine(nullptr), "\"/games/my quake/quake\" -width 640");
+
+    EXPECT_STREQ(quake.GetPakExtension(0), "pak");
+    EXPECT_STREQ(quake.GetPakExtension(1), "wad");
+    EXPECT_EQ(quake.GetPakExtension(2), nullptr);
+    EXPECT_STREQ(quake2.GetPakExtension(0), "pak");
+    EXPECT_EQ(quake2.GetPakExtension(1), nullptr);
+    EXPECT_STREQ(quake3.GetPakExtension(0), "pk3");
+    CPluginFileExport* q2 = quake2.NewCompileExporter();
+    EXPECT_STREQ(q2->GetTypeName(), "Quake2 Map");
+    q2->Release();
+}
+
+TEST(QuakeGame, TextureListKeepsTheFirstOfEachDisplayName)
+{
+    GameFolder g;
+    using namespace fixtures;
+    const Bytes first = Wad2({{"wall", 'D', Miptex("wall", 16, 16)}, {"floor", 'D', Miptex("floor", 64, 64)}});
+    g.folder.Write("a.wad", std::string(first.begin(), first.end()));
+    const Bytes second = Wad2({{"floor", 'D', Miptex("floor", 32, 32)}, {"sky", 'D', Miptex("sky", 16, 16)}});
+    g.folder.Write("b.wad", std::string(second.begin(), second.end()));
+    g.folder.Write("broken.wad", "WAD2 not really");
+    const std::string text = "[Quake]\npak_0 = \"" + g.folder.Native("a.wad") + "\"\npak_1 = \"" +
+                             g.folder.Native("broken.wad") + "\"\npak_2 = \"" + g.folder.Native("b.wad") + "\"\n";
+    Prefs prefs(text);
+    CQuakeGame game;
+    game.LoadSettings(prefs.section);
+    CLinkedList<CShader>* list = game.GetTextureList();
+    std::vector<std::string> names;
+    for (CShader* s = list->head; s; s = static_cast<CShader*>(s->next))
+        names.push_back(s->GetDisplayName());
+    EXPECT_EQ(names, (std::vector<std::string>{"wall", "floor", "sky"}));
+    int w = 0, h = 0;
+    static_cast<CQuakeTex*>(list->head->next)->GetSize(&w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(game.GetTextureList(), list);
+}
+
+TEST(QuakeGame, ConfigureTakesTheDialogsCopiesOnlyOnOk)
+{
+    GameFolder g;
+    CQuakeGame game;
+    Prefs prefs("[Quake]\nGameDir = /old\n");
+    game.LoadSettings(prefs.section);
+    static std::string seenFilter, seenName;
+    static bool answer = false;
+    auto runner = [](CQuakeGameSettings* s, const char* name, const char* filter) {
+        seenName = name;
+        seenFilter = filter;
+        s->gameDir = "/new";
+        s->pakPaths.push_back("/x.pak");
+        return answer;
+    };
+    auto old = CQuakeGame::SetConfigDialogRunner(runner);
+    EXPECT_FALSE(game.Configure());
+    EXPECT_STREQ(game.GetGameDir(), "/old");
+    EXPECT_EQ(seenFilter, "*.pak;*.wad");
+    EXPECT_EQ(seenName, "Quake");
+    answer = true;
+    EXPECT_TRUE(game.Configure());
+    EXPECT_STREQ(game.GetGameDir(), "/new");
+    EXPECT_EQ(game.GetPakPaths().size(), 1u);
+    CQuakeGame::SetConfigDialogRunner(old);
+}
+
+TEST(QuakeGame, PointFilesHoldAtLeastTwoPoints)
+{
+    struct Case {
+        const char* text;
+        int points;
+    };
+    const Case cases[] = {{"1 2 3 4 5 6 7", 2}, {"1 2 3 4 5", 0}, {"", 0}, {"0.5 -1 2\n3 4 5\n6 7 8\n", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QuakeDocFixture fixture(1);
+        Prefs prefs("[Quake]\nGameDir = \"" + fixture.folder.Path() + "/game\"\n");
+        fixture.Game()->LoadSettings(prefs.section);
+        auto doc = fixture.NewDoc();
+        doc->SetPathName((fixture.folder.Path() + "/maps/leaky.ovx").c_str(), false);
+        char path[1024];
+        fixture.Game()->GetPointFilePath(doc.get(), path, sizeof path);
+        EXPECT_EQ(std::string(path), fixture.folder.Path() + "/game/baseq2/maps/leaky.lin");
+        EXPECT_FALSE(fixture.Game()->HasPointFile(doc.get()));
+        fixture.WriteFile("game/baseq2/maps/leaky.lin", c.text);
+        EXPECT_EQ(fixture.Game()->HasPointFile(doc.get()), true);
+        fixture.Game()->LoadPointFile(doc.get());
+        EXPECT_EQ(doc->GetLeakTraceCount(), c.points);
+        if (c.points > 0) {
+            EXPECT_EQ(doc->GetLeakTrace()[1].x, c.points == 2 ? 4.0f : 3.0f);
+            EXPECT_EQ(doc->GetLeakTrace()[0].x, c.points == 2 ? 1.0f : 0.5f);
+        }
+    }
+    CQuakeGame quake;
+    EXPECT_FALSE(quake.HasPointFile(nullptr));
+}
+
+TEST(QuakeToolOpts, OptionsBitsMasksAndModes)
+{
+    struct Case {
+        const char* name;
+        const char* tool;
+        const char* text;
+        std::vector<std::string> switches;
+        std::vector<int> bits;
+        int mask;
+    };
+    const Case cases[] = {
+        {"on, then a quoted switch with a blank", "QVis",
+         "QVis { \"Fast\" = -fast : on \"Level\" = \"-level 4\" }", {"-fast", "-level 4"}, {1, 2}, 1},
+        {"an always option takes no bit", "QBsp", "QBsp { a = -a always = -x : ALWAYS b = -b : On }",
+         {"-a", "-x", "-b"}, {1, 0, 2}, 2},
+        {"the block name in any case", "QBsp", "qbsp { a = -a }", {"-a"}, {1}, 0},
+        {"other modes are off", "QRad", "QRad { a = -a : maybe b = -b }", {"-a", "-b"}, {1, 2}, 0},
+        {"other blocks and comments around it", "QLight",
+         "QBsp { x = -x } // QLight { no = -no }\nQLight { e = -extra : on }", {"-extra"}, {1}, 1},
+        {"no block", "Bots", "QBsp { x = -x }", {}, {}, 0},
+        {"a name without a brace", "QVis", "QVis a = -a }", {}, {}, 0},
+        {"a block that never closes", "QVis", "QVis { a = -a b = -b", {"-a", "-b"}, {1, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CQuakeTool tool = Parse(c.tool, c.text);
+        std::vector<std::string> switches;
+        std::vector<int> bits;
+        for (const CQuakeToolOpt& o : tool.m_options) {
+            switches.push_back(o.m_switch.str());
+            bits.push_back(o.m_bit);
+            EXPECT_EQ(o.m_always, o.m_bit == 0);
+        }
+        EXPECT_EQ(switches, c.switches);
+        EXPECT_EQ(bits, c.bits);
+        EXPECT_EQ(tool.m_optionMask, c.mask);
+        EXPECT_TRUE(tool.m_enabled);
+    }
+    std::string many = "QBsp {";
+    for (int i = 0; i < 33; ++i)
+        many += " o" + std::to_string(i) + " = -o";
+    const CQuakeTool wide = Parse("QBsp", many + " }");
+    ASSERT_EQ(wide.m_options.size(), 33u);
+    EXPECT_EQ(wide.m_options[31].m_bit, int(1u << 31));
+    EXPECT_EQ(wide.m_options[32].m_bit, 1);
+}
+
+TEST(QuakeToolOpts, SyntaxErrorsShowOneBoxAndKeepWhatWasRead)
+{
+    struct Case {
+        const char* text;
+        const char* box;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"QVis { a = -a b -b }", "Tool opts parsing error!|Expected =", 1},
+        {"QVis { a = -a b =", "Tool opts parsig error!|Expected token!", 1},
+        {"QVis { a = -a :", "Tool opts parsig error!|Expected token!", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        const CQuakeTool tool = Parse("QVis", c.text);
+        EXPECT_EQ(prompts.Shown(), std::vector<std::string>{c.box});
+        EXPECT_EQ(tool.m_options.size(), c.kept);
+    }
+}
+
+TEST(QuakeToolOpts, TheShippedFilesServeEveryTool)
+{
+    GameFolder g;
+    for (const char* name : {"quake.opts", "quake2.opts", "quake3.opts"}) {
+        std::ifstream in(std::string(ORVEX_DATA_BASE) + "/" + name);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << name;
+        g.folder.Write(std::string("base/") + name, text);
+    }
+    CQuakeGame quake;
+    CQuake2Game quake2;
+    CQuake3Game quake3;
+    struct Case {
+        CQuakeGame* game;
+        std::vector<std::string> tools;
+    };
+    const Case cases[] = {{&quake, {"QBsp", "QVis", "QLight"}},
+                          {&quake2, {"QBsp", "QVis", "QRad"}},
+                          {&quake3, {"QBsp", "QVis", "QRad", "Bots"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game->GetName());
+        std::vector<CQuakeTool> tools;
+        c.game->BuildToolList(tools);
+        std::vector<std::string> names;
+        for (const CQuakeTool& t : tools) {
+            names.push_back(t.m_name.str());
+            EXPECT_FALSE(t.m_options.empty()) << t.m_name;
+            EXPECT_TRUE(t.m_exePath.IsEmpty());
+        }
+        EXPECT_EQ(names, c.tools);
+        // Fast vis is on by default in every game.
+        EXPECT_NE(tools[1].m_optionMask, 0);
+    }
+}
+
+TEST(QuakeBuildOptions, ChecksAndExtraArgumentsFollowTheClicks)
+{
+    std::vector<CQuakeTool> tools = {Parse("QBsp", "QBsp { v = -v : on }"),
+                                     Parse("QVis", "QVis { a = -a always = -x : always f = -fast }"),
+                                     CQuakeTool("QLight")};
+    tools[1].m_extraArgs = "-threads 2";
+    CQuakeBuildOptions options(&tools);
+    ASSERT_EQ(options.GetCurrentTool(), 0);
+    EXPECT_EQ(options.GetOptionRows().size(), 1u);
+    EXPECT_TRUE(options.GetOptionRows()[0].checked);
+    options.SetEditText("-extra");
+    options.SelectTool(1);
+    EXPECT_STREQ(tools[0].m_extraArgs, "-extra");
+    EXPECT_STREQ(options.GetEditText(), "-threads 2");
+    const auto rows = options.GetOptionRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[1].displayName, "f");
+    EXPECT_FALSE(rows[1].checked);
+    options.ToggleOption(rows[1].option);
+    EXPECT_EQ(tools[1].m_optionMask, 2);
+    options.ToggleOption(1);  // the always option cannot be switched
+    EXPECT_EQ(tools[1].m_optionMask, 2);
+    options.ToggleTool(1);
+    EXPECT_FALSE(tools[1].m_enabled);
+    EXPECT_TRUE(options.IsToolChecked(0));
+    options.SetEditText("");
+    options.Accept();
+    EXPECT_STREQ(tools[1].m_extraArgs, "");
+    std::vector<CQuakeTool> none;
+    CQuakeBuildOptions empty(&none);
+    EXPECT_EQ(empty.GetCurrentTool(), -1);
+    EXPECT_TRUE(empty.GetOptionRows().empty());
+    empty.Accept();
+}
+
+TEST(QuakeText, NumbersAreReadAndWrittenInTheCForm)
+{
+    const std::pair<const char*, float> floats[] = {{"12", 12.0f},  {"-7", -7.0f},   {"+3", 3.0f},    {"0.5", 0.5f},
+                                                    {"1e3", 1000.0f}, {"12abc", 12.0f}, {"abc", 0.0f},  {"--1", 0.0f},
+                                                    {" 4.25", 4.25f}, {"-0.125", -0.125f}, {"1234567890123", 1234567890123.0f}};
+    for (const auto& [text, value] : floats)
+        EXPECT_EQ(QuakeParseFloat(text), value) << text;
+    const std::pair<const char*, int> ints[] = {{"42", 42},   {"-3", -3},  {"7x", 7},
+                                                {"x", 0},     {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    for (const auto& [text, value] : ints)
+        EXPECT_EQ(QuakeParseInt(text), value) << text;
+    const std::pair<float, const char*> written[] = {{1.0f, "1"}, {0.5f, "0.5"}, {1.0f / 3.0f, "0.333333"},
+                                                     {1e6f, "1e+06"}, {123456.0f, "123456"}, {-0.0001f, "-0.0001"}};
+    for (const auto& [value, text] : written) {
+        std::string out;
+        QuakeAppendFloat(out, value);
+        EXPECT_EQ(out, text);
+    }
+    EXPECT_STREQ(QuakeReplaceExtension("/a.b/c", "map"), "/a.b/c.map");
+    EXPECT_STREQ(QuakeReplaceExtension("/a/c.ovx", "lin"), "/a/c.lin");
+    EXPECT_STREQ(QuakeFileName("/a/b\\c.map"), "c.map");
+}
