@@ -291,6 +291,71 @@ TEST(UndoHistory, WrittenHistoryReadsBackWithItsActionsAndPositions)
     EXPECT_EQ(WriteHistory(copy.doc.get()), bytes);
 }
 
+TEST(UndoHistory, EveryKindWritesAndReadsBackTheSameRecord)
+{
+    struct Case {
+        const char* name;
+        int classId;
+        std::function<void(COrvexDoc*)> record;
+        bool undoFirst;  // so that the action holds an object when written
+    };
+    auto makeEntity = [](COrvexDoc* doc) {
+        CEntity* entity = new CEntity;
+        doc->AssignUID(entity);
+        entity->SetName("owner");
+        entity->OwnObjectList(doc, doc->GetSelectedObjectList());
+        doc->AddObjectToMap(entity);
+        return entity;
+    };
+    const Case cases[] = {
+        {"generic", 1, [](COrvexDoc* d) { d->GenericUndoRedoFromSelection()->SetTitle("Drag"); }, true},
+        {"deselect", 2, [](COrvexDoc* d) { d->MakeUndoDeselectAction(); }, true},
+        {"create held", 3,
+         [](COrvexDoc* d) {
+             DocBox* made = new DocBox(vec3(1, 2, 3), vec3(4, 5, 6));
+             d->AssignUID(made);
+             d->MakeUndoCreateAction("Create", made);
+             d->AddObjectToSelection(made);
+         },
+         true},
+        {"delete", 4, [](COrvexDoc* d) { d->MakeUndoDeleteAction(); }, false},
+        {"paste", 5,
+         [](COrvexDoc* d) {
+             CPasteUndoRedoAction* action = new CPasteUndoRedoAction;
+             action->InitUndo(d->GetSelectedObjectList(), d->GetObjectList(), d);
+             action->SetTitle("Paste Objects");
+             d->AddUndoItem(action);
+         },
+         false},
+        {"link held", 6, [&](COrvexDoc* d) { d->MakeUndoLinkAction(makeEntity(d)); }, true},
+        {"unlink held", 7,
+         [&](COrvexDoc* d) {
+             CEntity* entity = makeEntity(d);
+             entity->UnlinkOwnedObjects(d);
+             d->DetachObject(entity);
+             d->MakeUndoUnlinkAction(entity);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        DocGameGuard guard;
+        Scene scene(guard);
+        c.record(scene.doc.get());
+        if (c.undoFirst)
+            scene.doc->OnEditUndo();
+        const std::vector<uint8_t> bytes = WriteHistory(scene.doc.get());
+
+        Scene copy(guard);
+        ReadHistory(copy.doc.get(), bytes);
+        CUndoRedoManager* m = copy.doc->GetUndoRedoManager();
+        ASSERT_EQ(m->GetUndoHistoryCount(), 1) << c.name;
+        CUndoRedoAction* read = m->GetActionList()->head;
+        EXPECT_EQ(read->GetClass(), c.classId) << c.name;
+        EXPECT_STREQ(read->GetTitle(), scene.doc->GetUndoRedoManager()->GetActionList()->head->GetTitle()) << c.name;
+        EXPECT_EQ(WriteHistory(copy.doc.get()), bytes) << c.name << ": every field read back as written";
+    }
+}
+
 TEST(UndoHistory, ALongHistoryKeepsTheNewest64WithShiftedPositions)
 {
     struct Case {
