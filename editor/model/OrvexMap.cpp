@@ -252,6 +252,8 @@ CString DamagedMessage()
 }
 }  // namespace
 
+MapViewState::MapViewState() { camera.set_angles(vec3(0.0f, 0.0f, 90.0f)); }
+
 MapViewState MapViewState::ForKind(int kind)
 {
     MapViewState state;

@@ -21,26 +21,29 @@ constexpr int MAP_FILE_FORMAT_VERSION = 1;
 // The stored state of one map view (304 bytes in the file). The views copy
 // their fields in and out of it; a document without views keeps these.
 struct MapViewState {
+    // Defaults are a new map view's.
+    MapViewState();
+
     int viewKind = 0;
     int lastViewKind = 0;
     COrientation axes2D;
-    COrientation camera;
+    COrientation camera;  // angles (0, 0, 90)
     bool gridVisible = true;
-    float clipDistance = 4096.0f;
-    float inverseScale = 1.0f;
-    float scale = 1.0f;
+    float clipDistance = 8000.0f;
+    float inverseScale = 2.0f;
+    float scale = 0.5f;
     float centreX = 0.0f;
     float centreY = 0.0f;
     float fov = 90.0f;
-    vec3 cameraPos;
-    float thumbnailSize = 128.0f;
+    vec3 cameraPos{0.0f, -1024.0f, 0.0f};
+    float thumbnailSize = 64.0f;
     float textureScroll = 0.0f;
     bool gridSnap = true;
-    float gridSize = 8.0f;
+    float gridSize = 16.0f;
     bool wireframe = false;
-    bool selectedWireframe = false;
+    bool selectedWireframe = true;
     bool shaded = true;
-    bool entityNames = false;
+    bool entityNames = true;
 
     // A view of the given kind as a new document's pane holds it.
     static MapViewState ForKind(int kind);
