@@ -478,10 +478,14 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
 }
 
 namespace {
-bool FileExists(const char* path)
+// A map marked read-only (no write permission for anyone, or none for us)
+// is not replaced, whoever runs the editor.
+bool IsReadOnly(const char* path)
 {
     struct stat st;
-    return ::stat(path, &st) == 0;
+    if (::stat(path, &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(path, W_OK) != 0;
 }
 }  // namespace
 
@@ -492,7 +496,7 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
         return false;
     }
     // Renaming would replace a file the user has made read-only.
-    if (FileExists(nativePath) && ::access(nativePath, W_OK) != 0) {
+    if (IsReadOnly(nativePath)) {
         SetError(error, "Map is read only!");
         return false;
     }
@@ -517,6 +521,10 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
         ok = file.Flush() && ok;
         ok = file.Close() && ok;
     }
+    // The replaced map keeps its permissions.
+    struct stat old;
+    if (ok && ::stat(nativePath, &old) == 0)
+        ::chmod(temp, old.st_mode & 07777);
     if (ok)
         ok = ::rename(temp, nativePath) == 0;
     if (!ok) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -535,16 +536,34 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(NativeFile, SavingReplacesTheOldFileOnlyWhenTheNewOneIsComplete)
 {
     const std::string path = fix.folder.Native("maps/level.ovx");
     fix.folder.Write("maps/level.ovx", "old contents");
+    ::chmod(path.c_str(), 0640);
     doc->SetModifiedFlag(true);
     CString error;
     ASSERT_TRUE(MAP_SaveDocument(doc.get(), path.c_str(), &error)) << error.c_str();
     EXPECT_FALSE(doc->IsModified());
     const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
     EXPECT_EQ(std::string(saved.begin(), saved.end()), ReadAll(path));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(std::vector<std::string>{"level.ovx"}, FilesIn(fix.folder.Native("maps")));
     CString loadError;
     auto loaded = std::make_unique<COrvexDoc>();
     EXPECT_TRUE(MAP_LoadDocument(loaded.get(), path.c_str(), &loadError)) << loadError.c_str();
@@ -555,12 +574,11 @@ TEST_F(NativeFile, SavingReplacesTheOldFileOnlyWhenTheNewOneIsComplete)
     const std::string locked = fix.folder.Native("maps/locked.ovx");
     ::chmod(locked.c_str(), 0444);
     doc->SetModifiedFlag(true);
-    if (::access(locked.c_str(), W_OK) != 0) {  // root may write anyway
-        EXPECT_FALSE(MAP_SaveDocument(doc.get(), locked.c_str(), &error));
-        EXPECT_STREQ("Map is read only!", error);
-        EXPECT_EQ("locked", ReadAll(locked));
-        EXPECT_TRUE(doc->IsModified());
-    }
+    EXPECT_FALSE(MAP_SaveDocument(doc.get(), locked.c_str(), &error));
+    EXPECT_STREQ("Map is read only!", error);
+    EXPECT_EQ("locked", ReadAll(locked));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ((std::vector<std::string>{"level.ovx", "locked.ovx"}), FilesIn(fix.folder.Native("maps")));
 
     // A folder that cannot take the new file leaves nothing behind.
     const std::string missing = fix.folder.Native("nowhere/level.ovx");
