@@ -266,6 +266,25 @@ TEST(COrvexDocHandles, HandlesReadTheirOriginsFromTheRebuiltBounds)
     EXPECT_EQ(Vec(Origin(minusX)), Vec(vec3(20, 16, 8)));
 }
 
+TEST(COrvexDocHandles, ReplacedHandlesLeaveBothListsAndTheViews)
+{
+    COrvexDoc doc;
+    DocRecordingViews views;
+    doc.SetViews(&views);
+    AddBox(&doc, vec3(0, 0, 0), vec3(8, 8, 8), true);
+    doc.UpdateSelectionInterface();
+    ASSERT_EQ(CountHandles(doc.GetManipulatorList()), 29);
+    // A selection handle that was picked into the selected handles is still
+    // one of the selection's and goes with the others.
+    doc.AddManipulatorToSelection(doc.GetSelectionHandles()[4]);
+    views.killedPicks = 0;
+    doc.ClearSelection();
+    doc.UpdateSelectionInterface();
+    EXPECT_EQ(CountHandles(doc.GetManipulatorList()), 0);
+    EXPECT_EQ(CountHandles(doc.GetSelectedManipulatorList()), 0);
+    EXPECT_EQ(views.killedPicks, 29) << "no view keeps tracking a deleted handle";
+}
+
 TEST(COrvexDocNudge, ArrowKeysMoveAlongTheViewsDominantWorldAxis)
 {
     struct Case {
