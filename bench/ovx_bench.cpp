@@ -6,6 +6,7 @@
 // Given the path of a Quake map file ("ovx_bench level.map [quake|quake2|quake3]")
 // it imports that map, saves it as ".ovx", loads that back and reports
 // whether the loaded document saves to the same bytes.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -263,8 +264,20 @@ int main(int argc, char** argv)
         return ok ? 0 : 1;
     }
 
-    Timing small = Measure(2000, groupDef);
-    Timing large = Measure(20000, groupDef);
+    // The best of three runs each, so that a stall of the machine does not
+    // count as cost of the file.
+    auto best = [groupDef](int brushes) {
+        Timing t = Measure(brushes, groupDef);
+        for (int i = 0; i < 2; ++i) {
+            const Timing again = Measure(brushes, groupDef);
+            t.save = std::min(t.save, again.save);
+            t.load = std::min(t.load, again.load);
+            t.same = t.same && again.same;
+        }
+        return t;
+    };
+    Timing small = best(2000);
+    Timing large = best(20000);
     for (const auto& [count, t] : {std::pair{2000, small}, std::pair{20000, large}})
         std::printf("%6d brushes in %d entities: save %.3f s, load %.3f s, %zu bytes, saves back the same bytes: %s\n",
                     count, kEntities, t.save, t.load, t.bytes, t.same ? "yes" : "no");
