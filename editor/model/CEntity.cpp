@@ -650,8 +650,29 @@ CMapObject* CEntity::MakeFromKeyList(COrvexDoc* doc, CLinkedList<CEntKey>* keys)
         prop->SetString(key->StringForKey());
         entity->m_keys.AddItem(prop.release());
     }
+    entity->TakeModelAnglesFromKeys(doc);
     entity->OnConnectToEntDefs(doc);
     return entity.release();
+}
+
+// Binding writes the model angles into the rotation key; an entity made from
+// a key list has its angles only in that key, so they are read from it first
+// and the imported rotation survives.
+void CEntity::TakeModelAnglesFromKeys(COrvexDoc* doc)
+{
+    CGameDef* game = GameOf(doc);
+    CEntDef* def = game && !m_className.IsEmpty() ? game->EntDefForName(m_className) : nullptr;
+    const char* rotation = def ? def->GetRotationKey() : nullptr;
+    if (!rotation || !*rotation)
+        return;
+    CObjProp* key = CObjProp::FindProp(&m_keys, rotation);
+    if (!key)
+        return;
+    CObjProp* known = def->FindKey(rotation);
+    if (known && known->GetType() == CObjProp::facing)
+        m_modelAngles = vec3(0.0f, 0.0f, ParseFloat(key->GetString()));
+    else
+        m_modelAngles = ParseVector(key->GetString());
 }
 
 CMapObject* CEntity::MakeEntity(COrvexDoc* doc, void* definition)

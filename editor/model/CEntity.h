@@ -103,6 +103,7 @@ private:
     void UpdateBoxMesh();
     void SetupLightBoxMesh();
     void MovedOrigin();
+    void TakeModelAnglesFromKeys(COrvexDoc* doc);
     bool IsOwnerDef() const;
     bool IsSkeletal() const;
     CObjProp* RotationKey();

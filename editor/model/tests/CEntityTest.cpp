@@ -299,6 +299,32 @@ TEST_F(Entities, KeyListsMakeEntities)
     EXPECT_EQ((std::vector<std::string>{"target"}), KeyNames(e.get()));
 }
 
+TEST_F(Entities, ImportedRotationKeysKeepTheirAngles)
+{
+    struct Case {
+        const char* className;
+        const char* key;
+        const char* value;
+        const char* stored;
+        vec3 angles;
+    };
+    const Case cases[] = {
+        {"monster", "angles", "10 20 30", "10.000000 20.000000 30.000000", vec3(10, 20, 30)},
+        {"turret", "angle", "45", "45.000000", vec3(0, 0, 45)},
+        // Not a rotation key of its definition: kept as it came.
+        {"light", "angles", "1 2 3", "1 2 3", vec3(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        CLinkedList<CEntKey> keys(true);
+        AddKey(&keys, "classname", c.className);
+        AddKey(&keys, c.key, c.value);
+        std::unique_ptr<CEntity> e(static_cast<CEntity*>(CEntity::MakeFromKeyList(doc.get(), &keys)));
+        EXPECT_EQ(c.stored, KeyValue(e.get(), c.key));
+        ExpectVec(c.angles, e->GetAngles());
+    }
+}
+
 TEST_F(Entities, FindKeyIgnoresCaseAndRefusesEmptyNames)
 {
     CLinkedList<CEntKey> keys(true);
