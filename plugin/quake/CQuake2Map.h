@@ -10,6 +10,8 @@ public:
 
     const char* GetTypeName() override { return "Quake2 Map"; }
     const char* GetGameName() override { return "Quake2"; }
+    // The game reads its textures from its own archives: no WAD is written.
+    bool ExportWad(const char*, COrvexDoc*) override { return true; }
     void WriteBrush(CQBrush* brush, COrvexDoc* doc) override;
 
 protected:

@@ -9,6 +9,8 @@ public:
 
     const char* GetTypeName() override { return "Quake3 Map"; }
     const char* GetGameName() override { return "Quake3"; }
+    // The game reads its textures from its own archives: no WAD is written.
+    bool ExportWad(const char*, COrvexDoc*) override { return true; }
 
 
 protected:

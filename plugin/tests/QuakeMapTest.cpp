@@ -514,3 +514,17 @@ TEST(QuakeMapText, BlockCountOnTheTextMatchesTheTokenizer)
         EXPECT_EQ(CQuakeMap::CountBlocks(text), map.CountBlocks(tokens)) << text;
     }
 }
+
+TEST(QuakeMapExport, CompileExportsWriteTheTextureWadForQuakeOnly)
+{
+    for (int game = 0; game < 3; ++game) {
+        SCOPED_TRACE(game);
+        MapTest t(game);
+        ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
+        const std::string path = t.fixture.folder.Native("game/maps/e1m1.map");
+        EXPECT_TRUE(t.format->Export(path.c_str(), true, t.doc.get()));
+        const std::string wad = QuakeDocFixture::ReadFile(t.fixture.folder.Native("game/maps/e1m1.wad"));
+        EXPECT_EQ(wad.substr(0, 4), game == 0 ? "WAD2" : "");
+        EXPECT_EQ(FaceLines(QuakeDocFixture::ReadFile(path)).size(), 6u);
+    }
+}
