@@ -290,6 +290,16 @@ TEST_F(Entities, KeyListsMakeEntities)
     }
     EXPECT_EQ(nullptr, CEntity::MakeFromKeyList(doc.get(), nullptr));
 
+    // A long model path is taken whole.
+    {
+        const std::string model = "models/x/" + std::string(300, 'm');
+        CLinkedList<CEntKey> keys(true);
+        AddKey(&keys, "classname", "nalmesh");
+        AddKey(&keys, "model", model.c_str());
+        std::unique_ptr<CEntity> e(static_cast<CEntity*>(CEntity::MakeFromKeyList(doc.get(), &keys)));
+        EXPECT_EQ("nalmesh@@" + std::string(300, 'm'), e->GetClassname());
+    }
+
     // A list without a class name gives an unbound entity.
     CLinkedList<CEntKey> keys(true);
     AddKey(&keys, "target", "t");
