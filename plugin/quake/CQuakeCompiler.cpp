@@ -104,6 +104,8 @@ CQuakeCompiler::CQuakeCompiler(const char* target, const std::vector<CQuakeTool>
     if (doc)
         doc->GetMapExportPathName(path, kExportPathSize);
     m_exportPath = path;
+    if (CQuakeGame* game = Game())
+        m_gameDir = game->GetGameDir();
 }
 
 CQuakeCompiler::~CQuakeCompiler() = default;
@@ -128,7 +130,10 @@ void CQuakeCompiler::Worker(CQuakeCompiler* compiler)
 
 void CQuakeCompiler::JoinAllWorkers() { Workers().JoinAll(); }
 
-CQuakeGame* CQuakeCompiler::Game() const { return dynamic_cast<CQuakeGame*>(m_pDoc->GamePlugin()); }
+CQuakeGame* CQuakeCompiler::Game() const
+{
+    return m_pDoc ? dynamic_cast<CQuakeGame*>(m_pDoc->GamePlugin()) : nullptr;
+}
 
 void CQuakeCompiler::Run()
 {
@@ -141,8 +146,7 @@ void CQuakeCompiler::Run()
 
 void CQuakeCompiler::RunTools()
 {
-    CQuakeGame* game = Game();
-    const CString folder = game ? game->GetGameDir() : CString();
+    const CString& folder = m_gameDir;
     const CString mapArgument = WithoutExtension(m_target);
     for (const CQuakeTool& tool : m_tools) {
         if (Aborted())

@@ -47,6 +47,8 @@ protected:
     COrvexDoc* m_pDoc;
     CString m_target;
     CString m_exportPath;
+    // The game's folder, taken on the user-interface thread with the rest.
+    CString m_gameDir;
     bool m_bRunAfter;
     std::atomic<bool> m_abort{false};
     std::vector<CQuakeTool> m_tools;

@@ -22,6 +22,7 @@
 #include "plugin/quake/QuakeCompile.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "tests/support/FakeTool.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ protected:
     bool GameStarted() { return WaitForFile(Native("game.rec"), 3000ms); }
 
     SeamGuard m_seams;
+    ScriptedPrompts prompts;
     std::unique_ptr<QuakeDocFixture> m_fixture;
     std::string gameDir;
     std::unique_ptr<COrvexDoc> doc;
@@ -274,6 +276,21 @@ TEST_F(QuakeCompile, AbortDuringTheSecondToolSkipsTheRestAndStartsNoGame)
     EXPECT_FALSE(std::filesystem::exists(Native("qlight.rec")));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+}
+
+TEST_F(QuakeCompile, AToolThatCannotStartFailsAloneAndTheNextOneRuns)
+{
+    Bind(0, "games/quake");
+    CQuakeTool missing = Tool("QBsp", "-v");
+    missing.m_exePath = Native("no such tool").c_str();
+    Configure({missing, Tool("QVis", "fake:line=vis-out")});
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Unable to connect to process.\n", "Execing QVis",
+                                         "vis-out\n", "done.\n"}));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind("Error!|", 0), 0u);
 }
 
 TEST_F(QuakeCompile, TwoCompilesInARowEachGetTheirOwnWindowText)
