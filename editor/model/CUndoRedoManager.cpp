@@ -159,8 +159,14 @@ bool CUndoRedoManager::ReadUndoHistroryFromFile(CFile* file, COrvexDoc* doc, int
     if (MAP_ReadFailed(file))
         return true;
     const int drop = total > kMaxActions ? total - kMaxActions : 0;
-    undoIndex -= drop;
-    redoIndex -= drop;
+    // Positions are shifted past the dropped actions in 64 bits: a stored
+    // position near the int limits must not wrap into a valid one.
+    auto shifted = [drop](int index) {
+        const long long v = static_cast<long long>(index) - drop;
+        return v < 0 ? -1 : static_cast<int>(v);
+    };
+    undoIndex = shifted(undoIndex);
+    redoIndex = shifted(redoIndex);
     int dropped = 0;
     int kept = 0;
     for (int i = 0; i < total; ++i) {

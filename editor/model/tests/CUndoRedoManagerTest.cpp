@@ -3,6 +3,8 @@
 // written, read back, cut off and holding unknown classes.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -368,6 +370,8 @@ TEST(UndoHistory, ALongHistoryKeepsTheNewest64WithShiftedPositions)
         {80, 79, -1, 63, -1},
         {5, 2, 3, 2, 3},
         {5, 7, -1, -1, -1},
+        // Stored positions at the int limits never wrap into a kept action.
+        {80, INT_MIN, INT_MAX, -1, -1},
     };
     for (const Case& c : cases) {
         CMemFile file;
