@@ -183,6 +183,7 @@ void COrvexDoc::EndAllCompiles()
         compiler->Abort();
     m_pMapCompiler = nullptr;
     const bool serveEvents = OnApplicationThread();
+    const bool waited = !m_LiveCompilers.empty();
     while (!m_LiveCompilers.empty()) {
         m_CompileEnded.wait_for(lock, std::chrono::milliseconds(20));
         if (serveEvents && !m_LiveCompilers.empty()) {
@@ -192,6 +193,11 @@ void COrvexDoc::EndAllCompiles()
             lock.lock();
         }
     }
+    lock.unlock();
+    // The last lines the workers handed over reach the window now, before
+    // a new compile empties it.
+    if (serveEvents && waited)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- commands of the Compile menu and the leak-trace items
