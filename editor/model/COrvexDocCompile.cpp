@@ -158,13 +158,13 @@ void COrvexDoc::BeginMapCompile(CPluginMapCompiler* compiler)
 
 void COrvexDoc::EndMapCompile(CPluginMapCompiler* compiler)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_CompileLock);
-        if (m_pMapCompiler == compiler)
-            m_pMapCompiler = nullptr;
-        m_LiveCompilers.erase(std::remove(m_LiveCompilers.begin(), m_LiveCompilers.end(), compiler),
-                              m_LiveCompilers.end());
-    }
+    std::lock_guard<std::mutex> lock(m_CompileLock);
+    if (m_pMapCompiler == compiler)
+        m_pMapCompiler = nullptr;
+    m_LiveCompilers.erase(std::remove(m_LiveCompilers.begin(), m_LiveCompilers.end(), compiler),
+                          m_LiveCompilers.end());
+    // Under the lock: a document that waits for this end may be gone as
+    // soon as the lock is free.
     m_CompileEnded.notify_all();
 }
 
