@@ -50,9 +50,7 @@ void CQBrush::CopyGeometryFrom(const CQBrush& src, COrvexDoc* doc)
         m_faces[size_t(f)].SetParent(this);
         m_faces[size_t(f)].ResolveShader(*this, doc);
     }
-    BuildRenderMesh();
-    UpdateRenderTexCoords();
-    UpdateRenderTangents();
+    MarkRenderMeshStale();
 }
 
 void CQBrush::CopyObject(CMapObject* src, COrvexDoc* doc)
@@ -91,6 +89,7 @@ void CQBrush::ReplaceFaces(std::unique_ptr<BrushFace_t[]> faces, int count)
     m_faceCount = m_faces ? count : 0;
     for (int f = 0; f < m_faceCount; ++f)
         m_faces[size_t(f)].SetParent(this);
+    MarkRenderMeshStale();
 }
 
 void CQBrush::GetWorldMinsMaxs(vec3* mins, vec3* maxs)
@@ -113,6 +112,10 @@ int CQBrush::GetObjectTypeBits() { return m_ownerUID == -1 ? 4 : 8; }
 
 CRenderMesh* CQBrush::GetRenderMesh(int, CMapView*)
 {
+    // A face array swapped without a word would leave polygons naming freed
+    // faces; the layout check catches it at the cost of one pass over them.
+    if (m_meshStale || !MeshLayoutMatchesFaces(CornerCount()))
+        MakeRenderMesh();
     const bool free = m_ownerUID == -1;
     m_mesh.m_color2DWire = free ? kColor2DFree : kColorOwned;
     m_mesh.m_color3DWire = free ? kColor3DFree : kColorOwned;
@@ -138,19 +141,59 @@ namespace {
 constexpr int kMaxMeshVertices = 65536;
 
 bool ValidCorner(const CQBrush& brush, int vertex) { return vertex >= 0 && vertex < brush.m_vertexCount; }
+
+CRenderMesh::poly_s* NextPoly(CRenderMesh::poly_s* poly) { return static_cast<CRenderMesh::poly_s*>(poly->next); }
 }  // namespace
 
-void CQBrush::BuildRenderMesh()
+void CQBrush::BuildRenderMesh() { MarkRenderMeshStale(); }
+void CQBrush::UpdateRenderVerts() { MarkRenderMeshStale(); }
+void CQBrush::UpdateRenderTexCoords() { MarkRenderMeshStale(); }
+void CQBrush::UpdateRenderTangents() { MarkRenderMeshStale(); }
+
+int CQBrush::CornerCount() const
 {
     int n = 0;
     for (int f = 0; f < m_faceCount; ++f)
         n += m_faces[size_t(f)].m_pointCount;
-    if (n > kMaxMeshVertices)
-        n = 0;  // more corners than a mesh can index: nothing to draw
-    m_mesh.AllocMesh(n, 0);
+    // More corners than a mesh can index: nothing to draw.
+    return n > kMaxMeshVertices ? 0 : n;
+}
+
+void CQBrush::MakeRenderMesh()
+{
+    const int n = CornerCount();
+    // A mesh of the same faces and corners is filled again where it lies;
+    // anything else is made anew. Either way every value is written, so the
+    // mesh is the one a fresh brush of these faces gets.
+    if (n == 0 || !MeshLayoutMatchesFaces(n))
+        AllocMeshForFaces(n);
     m_mesh.m_color2DWire = kColor2DFree;
     m_mesh.m_color3DShaded = kColorWhite;
-    if (n == 0)
+    FillMeshFromFaces();
+    FillMeshTangents();
+    m_meshStale = false;
+}
+
+bool CQBrush::MeshLayoutMatchesFaces(int cornerCount) const
+{
+    if (m_mesh.m_vertexCount != cornerCount)
+        return false;
+    if (cornerCount == 0)
+        return m_mesh.m_polys.head == nullptr;
+    if (!m_mesh.m_positions)
+        return false;
+    CRenderMesh::poly_s* poly = m_mesh.m_polys.head;
+    for (int f = 0; f < m_faceCount; ++f, poly = NextPoly(poly)) {
+        if (!poly || poly->m_pickName != &m_faces[size_t(f)] || poly->m_indexCount != m_faces[size_t(f)].m_pointCount)
+            return false;
+    }
+    return poly == nullptr;
+}
+
+void CQBrush::AllocMeshForFaces(int cornerCount)
+{
+    m_mesh.AllocMesh(cornerCount, 0);
+    if (cornerCount == 0)
         return;
     int k = 0;
     for (int f = 0; f < m_faceCount; ++f) {
@@ -159,70 +202,45 @@ void CQBrush::BuildRenderMesh()
         poly->m_indexCount = face.m_pointCount;
         poly->m_indices = new uint16_t[size_t(std::max(face.m_pointCount, 1))];
         poly->m_pickName = &face;
-        poly->m_color = kColorWhite;
-        poly->m_ownColor = face.m_selected;
-        poly->m_shader = face.m_shader;
-        for (int j = 0; j < face.m_pointCount; ++j, ++k) {
-            const BrushFace_t::Point_t& point = face.m_points[size_t(j)];
-            m_mesh.m_positions[k] = ValidCorner(*this, point.m_vertex) ? m_vertices[size_t(point.m_vertex)] : vec3::zero;
-            m_mesh.m_texCoords[k] = point.m_st;
-            m_mesh.m_normals[k] = face.Normal();
-            m_mesh.m_colors[k] = kColorWhite;
-            m_mesh.m_tangentS[k] = vec3::zero;
-            m_mesh.m_tangentT[k] = vec3::zero;
+        for (int j = 0; j < face.m_pointCount; ++j, ++k)
             poly->m_indices[j] = uint16_t(k);
-        }
         m_mesh.m_polys.AddItem(poly);
     }
 }
 
-void CQBrush::UpdateRenderVerts()
+void CQBrush::FillMeshFromFaces()
 {
-    if (!m_mesh.m_positions)
-        return;
-    int k = 0;
-    for (int f = 0; f < m_faceCount; ++f) {
-        const BrushFace_t& face = m_faces[size_t(f)];
-        for (int j = 0; j < face.m_pointCount && k < m_mesh.m_vertexCount; ++j, ++k) {
-            const int vertex = face.m_points[size_t(j)].m_vertex;
-            if (ValidCorner(*this, vertex))
-                m_mesh.m_positions[k] = m_vertices[size_t(vertex)];
-            m_mesh.m_normals[k] = face.Normal();
-        }
-    }
-}
-
-void CQBrush::UpdateRenderTexCoords()
-{
-    if (!m_mesh.m_texCoords)
+    if (m_mesh.m_vertexCount == 0)
         return;
     CRenderMesh::poly_s* poly = m_mesh.m_polys.head;
     int k = 0;
-    for (int f = 0; f < m_faceCount && poly; ++f, poly = static_cast<CRenderMesh::poly_s*>(poly->next)) {
-        BrushFace_t& face = m_faces[size_t(f)];
+    for (int f = 0; f < m_faceCount && poly; ++f, poly = NextPoly(poly)) {
+        const BrushFace_t& face = m_faces[size_t(f)];
+        poly->m_color = kColorWhite;
+        poly->m_ownColor = face.m_selected;
         poly->m_shader = face.m_shader;
-        if (!face.m_shader) {
-            k += face.m_pointCount;
-            continue;
+        // Texels become texture units by the texture's size; one that knows
+        // no size renders at 128 by 128, and a face without a texture keeps
+        // its texels.
+        float w = 1.0f, h = 1.0f;
+        if (face.m_shader) {
+            int sw = 128, sh = 128;
+            face.m_shader->GetSize(&sw, &sh);
+            w = float(sw > 0 ? sw : 128);
+            h = float(sh > 0 ? sh : 128);
         }
-        int w = 128, h = 128;
-        face.m_shader->GetSize(&w, &h);
-        // A texture that knows no size renders at the default size.
-        if (w <= 0)
-            w = 128;
-        if (h <= 0)
-            h = 128;
-        for (int j = 0; j < face.m_pointCount && k < m_mesh.m_vertexCount; ++j, ++k) {
-            const vec2& st = face.m_points[size_t(j)].m_st;
-            m_mesh.m_texCoords[k] = vec2(st.x / float(w), st.y / float(h));
+        for (int j = 0; j < face.m_pointCount; ++j, ++k) {
+            const BrushFace_t::Point_t& point = face.m_points[size_t(j)];
+            m_mesh.m_positions[k] = ValidCorner(*this, point.m_vertex) ? m_vertices[size_t(point.m_vertex)] : vec3::zero;
+            m_mesh.m_texCoords[k] = face.m_shader ? vec2(point.m_st.x / w, point.m_st.y / h) : point.m_st;
+            m_mesh.m_normals[k] = face.Normal();
+            m_mesh.m_colors[k] = kColorWhite;
         }
     }
 }
 
-void CQBrush::UpdateRenderTangents()
+void CQBrush::FillMeshTangents()
 {
-    if (!m_mesh.m_positions)
-        return;
     for (int k = 0; k < m_mesh.m_vertexCount; ++k) {
         m_mesh.m_tangentS[k] = vec3::zero;
         m_mesh.m_tangentT[k] = vec3::zero;

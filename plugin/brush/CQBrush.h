@@ -56,7 +56,7 @@ public:
 
     explicit CQBrush(int gameKind);
     // The copy Clone makes: faces, points and vertices of its own, shaders
-    // resolved again, no handles, a fresh render mesh.
+    // resolved again, no handles, a render mesh made when first drawn.
     CQBrush(const CQBrush& src);
     CQBrush& operator=(const CQBrush&) = delete;
     ~CQBrush() override;
@@ -86,12 +86,18 @@ public:
     int GetFilterState(COrvexDoc* doc, CObjectFilter* filter) override { return kFilterShow; }
     int GetObjectTypeBits() override;
 
-    // Bounds, render mesh and face selection.
+    // Bounds, render mesh and face selection. The render mesh is made when
+    // GetRenderMesh is first called and made again at the next call after a
+    // change, so a brush that is never drawn (an undo copy, a part built and
+    // carved away) carries none. The four calls below say what changed; each
+    // only marks the mesh out of date.
     void ComputeBounds();
-    void BuildRenderMesh();
-    void UpdateRenderVerts();
-    void UpdateRenderTexCoords();
+    void BuildRenderMesh();        // faces or corners
+    void UpdateRenderVerts();      // vertex positions or face planes
+    void UpdateRenderTexCoords();  // corner st or face shaders
     void UpdateRenderTangents();
+    // True once GetRenderMesh made the mesh and nothing changed since.
+    bool IsRenderMeshCurrent() const { return !m_meshStale; }
     void SelectAllFaces();
     void DeselectAllFaces();
     void SetFaceSelected(int index, bool selected);
@@ -149,7 +155,6 @@ public:
     vec3 m_origin;
     vec3 m_mins;
     vec3 m_maxs;
-    CRenderMesh m_mesh;
     bool m_lockTexture = false;
     bool m_selectionDrag = false;
     bool m_faceDrag = false;
@@ -173,6 +178,18 @@ protected:
     void CopyObject(CMapObject* src, COrvexDoc* doc) override;
 
 private:
+    void MarkRenderMeshStale() { m_meshStale = true; }
+    int CornerCount() const;
+    void MakeRenderMesh();
+    bool MeshLayoutMatchesFaces(int cornerCount) const;
+    void AllocMeshForFaces(int cornerCount);
+    void FillMeshFromFaces();
+    void FillMeshTangents();
+
+    // Read through GetRenderMesh, which brings it up to date first.
+    CRenderMesh m_mesh;
+    bool m_meshStale = true;
+
     void CopyGeometryFrom(const CQBrush& src, COrvexDoc* doc);
     void ReplaceFaces(std::unique_ptr<BrushFace_t[]> faces, int count);
     void ReleasePickHandle(COrvexDoc* doc);

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "editor/app/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CObjProp.h"
 #include "editor/model/tests/DocTestSupport.h"
+#include "foundation/CFile.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushFaceChange.h"
 #include "plugin/brush/CQBrushHandle_Manipulator.h"
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
+#include "plugin/brush/CQBrushWeld.h"
 #include "plugin/tests/BrushFixtures.h"
 
 using namespace brushtest;
@@ -76,7 +81,7 @@ int CountOf(CLinkedList<CManipulator>* list)
 std::vector<CRenderMesh::poly_s*> Polys(CQBrush& brush)
 {
     std::vector<CRenderMesh::poly_s*> polys;
-    for (CRenderMesh::poly_s* p = brush.m_mesh.m_polys.head; p; p = static_cast<CRenderMesh::poly_s*>(p->next))
+    for (CRenderMesh::poly_s* p = brush.GetRenderMesh(0, nullptr)->m_polys.head; p; p = static_cast<CRenderMesh::poly_s*>(p->next))
         polys.push_back(p);
     return polys;
 }
@@ -114,7 +119,7 @@ TEST(BrushMesh, OneVertexPerCornerOnePolygonPerFacePickedAsTheFace)
     BrushPtr brush = FinishedCube();
     brush->m_faces[2].m_selected = true;
     brush->BuildRenderMesh();
-    CRenderMesh& mesh = brush->m_mesh;
+    CRenderMesh& mesh = *brush->GetRenderMesh(0, nullptr);
     EXPECT_EQ(mesh.m_vertexCount, 24);
     EXPECT_EQ(mesh.m_primitiveCount, 0);
     EXPECT_EQ(mesh.m_color2DWire, 0xff400040u);
@@ -149,17 +154,17 @@ TEST(BrushMesh, TextureCoordinatesDividedByTheTextureSize)
     EXPECT_EQ(polys[2]->m_shader, nullptr);
     for (int j = 0; j < 4; ++j) {
         const vec2 st0 = brush->m_faces[0].m_points[size_t(j)].m_st;
-        EXPECT_FLOAT_EQ(brush->m_mesh.m_texCoords[j].x, st0.x / 64.0f);
-        EXPECT_FLOAT_EQ(brush->m_mesh.m_texCoords[j].y, st0.y / 32.0f);
+        EXPECT_FLOAT_EQ(brush->GetRenderMesh(0, nullptr)->m_texCoords[j].x, st0.x / 64.0f);
+        EXPECT_FLOAT_EQ(brush->GetRenderMesh(0, nullptr)->m_texCoords[j].y, st0.y / 32.0f);
         const vec2 st1 = brush->m_faces[1].m_points[size_t(j)].m_st;
-        EXPECT_FLOAT_EQ(brush->m_mesh.m_texCoords[4 + j].x, st1.x / 128.0f);
+        EXPECT_FLOAT_EQ(brush->GetRenderMesh(0, nullptr)->m_texCoords[4 + j].x, st1.x / 128.0f);
         const vec2 st2 = brush->m_faces[2].m_points[size_t(j)].m_st;
-        EXPECT_EQ(brush->m_mesh.m_texCoords[8 + j].x, st2.x);  // no texture: raw texels
+        EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_texCoords[8 + j].x, st2.x);  // no texture: raw texels
     }
     brush->UpdateRenderTangents();
     for (int k = 0; k < 24; ++k) {
-        EXPECT_NEAR(brush->m_mesh.m_tangentS[k].length(), 1.0f, 1e-4);
-        EXPECT_NEAR(Dot(brush->m_mesh.m_tangentS[k], brush->m_mesh.m_normals[k]), 0.0f, 1e-4);
+        EXPECT_NEAR(brush->GetRenderMesh(0, nullptr)->m_tangentS[k].length(), 1.0f, 1e-4);
+        EXPECT_NEAR(Dot(brush->GetRenderMesh(0, nullptr)->m_tangentS[k], brush->GetRenderMesh(0, nullptr)->m_normals[k]), 0.0f, 1e-4);
     }
 }
 
@@ -179,7 +184,7 @@ TEST(BrushObject, OwnershipChangesClassBitsAndWireColours)
         EXPECT_EQ(brush->GetSubClass(), c.subClass);
         EXPECT_EQ(brush->GetObjectTypeBits(), c.typeBits);
         CRenderMesh* mesh = brush->GetRenderMesh(0, nullptr);
-        EXPECT_EQ(mesh, &brush->m_mesh);
+        EXPECT_EQ(mesh, brush->GetRenderMesh(0, nullptr));  // the one embedded mesh
         EXPECT_EQ(mesh->m_color2DWire, c.wire2D);
         EXPECT_EQ(mesh->m_color3DWire, c.wire3D);
     }
@@ -297,7 +302,7 @@ TEST(BrushObject, UpdateGeometryKeepsLockedTextureCoordinates)
         brush->UpdateGeometry();
         EXPECT_EQ(brush->m_faces[4].m_points[0].m_st.x, locked ? before : before + 16) << locked;
         EXPECT_EQ(brush->m_maxs.x, 48.0f);
-        EXPECT_EQ(brush->m_mesh.m_positions[16].x, brush->m_vertices[size_t(brush->m_faces[4].m_points[0].m_vertex)].x);
+        EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_positions[16].x, brush->m_vertices[size_t(brush->m_faces[4].m_points[0].m_vertex)].x);
     }
 }
 
@@ -481,7 +486,7 @@ TEST_F(BrushDoc, PaintingRepaintingAndSelectingByTexture)
         EXPECT_EQ(brush->m_faces[size_t(f)].m_textureName, "stone");
         EXPECT_EQ(brush->m_faces[size_t(f)].m_shader, stone);
     }
-    EXPECT_FLOAT_EQ(brush->m_mesh.m_texCoords[0].x, brush->m_faces[0].m_points[0].m_st.x / 32);
+    EXPECT_FLOAT_EQ(brush->GetRenderMesh(0, nullptr)->m_texCoords[0].x, brush->m_faces[0].m_points[0].m_st.x / 32);
 
     // Face mode paints the selected faces of every selected brush, once.
     doc->AddObjectToSelection(brush.p);
@@ -546,4 +551,200 @@ TEST_F(BrushDoc, FaceChangeMovesShiftsAndReprojectsOnScale)
 
     DocBox box(vec3(0, 0, 0), vec3(1, 1, 1));
     EXPECT_EQ(CQBrush::ApplyFaceChangeCallback(&box, &change, doc.get()), 0);  // not a brush: nothing
+}
+
+namespace {
+// What a brush's mesh shows, as values; each polygon names its face by index.
+struct MeshValues {
+    struct Poly {
+        int face;
+        std::vector<uint16_t> indices;
+        CShader* shader;
+        bool ownColor;
+        uint32_t color;
+    };
+    std::vector<vec3> positions, normals, tangentS, tangentT;
+    std::vector<vec2> texCoords;
+    std::vector<uint32_t> colors;
+    std::vector<Poly> polys;
+    uint32_t wire2D, wire3D, shaded;
+};
+
+MeshValues ValuesOf(CQBrush& brush)
+{
+    const CRenderMesh& mesh = *brush.GetRenderMesh(0, nullptr);
+    MeshValues v;
+    const int n = mesh.m_vertexCount;
+    v.positions.assign(mesh.m_positions, mesh.m_positions + n);
+    v.normals.assign(mesh.m_normals, mesh.m_normals + n);
+    v.tangentS.assign(mesh.m_tangentS, mesh.m_tangentS + n);
+    v.tangentT.assign(mesh.m_tangentT, mesh.m_tangentT + n);
+    v.texCoords.assign(mesh.m_texCoords, mesh.m_texCoords + n);
+    v.colors.assign(mesh.m_colors, mesh.m_colors + n);
+    for (CRenderMesh::poly_s* p = mesh.m_polys.head; p; p = static_cast<CRenderMesh::poly_s*>(p->next)) {
+        int face = -1;
+        for (int f = 0; f < brush.m_faceCount; ++f)
+            if (p->m_pickName == &brush.m_faces[size_t(f)])
+                face = f;
+        v.polys.push_back({face, std::vector<uint16_t>(p->m_indices, p->m_indices + p->m_indexCount), p->m_shader,
+                           p->m_ownColor, p->m_color});
+    }
+    v.wire2D = mesh.m_color2DWire;
+    v.wire3D = mesh.m_color3DWire;
+    v.shaded = mesh.m_color3DShaded;
+    return v;
+}
+
+bool Same(const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool Same(const vec2& a, const vec2& b) { return a.x == b.x && a.y == b.y; }
+bool Same(uint32_t a, uint32_t b) { return a == b; }
+
+template <class T>
+std::string ArrayDifference(const char* what, const std::vector<T>& a, const std::vector<T>& b)
+{
+    if (a.size() != b.size())
+        return std::string(what) + " count " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+    for (size_t k = 0; k < a.size(); ++k)
+        if (!Same(a[k], b[k]))
+            return std::string(what) + " of vertex " + std::to_string(k);
+    return "";
+}
+
+// Empty when the two meshes show the same, else the first thing that differs.
+std::string FirstDifference(const MeshValues& a, const MeshValues& b)
+{
+    for (const std::string& d :
+         {ArrayDifference("position", a.positions, b.positions), ArrayDifference("normal", a.normals, b.normals),
+          ArrayDifference("s tangent", a.tangentS, b.tangentS), ArrayDifference("t tangent", a.tangentT, b.tangentT),
+          ArrayDifference("texture coordinate", a.texCoords, b.texCoords),
+          ArrayDifference("colour", a.colors, b.colors)})
+        if (!d.empty())
+            return d;
+    if (a.polys.size() != b.polys.size())
+        return "polygon count";
+    for (size_t i = 0; i < a.polys.size(); ++i) {
+        const MeshValues::Poly &p = a.polys[i], &q = b.polys[i];
+        if (p.face != q.face || p.face < 0)
+            return "face of polygon " + std::to_string(i);
+        if (p.indices != q.indices)
+            return "indices of polygon " + std::to_string(i);
+        if (p.shader != q.shader || p.ownColor != q.ownColor || p.color != q.color)
+            return "texture or colour of polygon " + std::to_string(i);
+    }
+    if (a.wire2D != b.wire2D || a.wire3D != b.wire3D || a.shaded != b.shaded)
+        return "mesh colours";
+    return "";
+}
+
+// The copy an undo restore or an animation snapshot takes back.
+struct CopyAccess : CQBrush {
+    using CQBrush::CopyObject;
+};
+}  // namespace
+
+TEST_F(BrushDoc, MeshAfterAChangeIsTheMeshOfAFreshBrushOfTheSameFaces)
+{
+    CShader* stone = AddShader("stone", 32, 16);
+    AddShader("metal", 64, 64);
+    COrvexDoc* d = doc.get();
+    auto selectTop = [d](CQBrush& b) {
+        d->SetEditingFaces(true);
+        b.SetFaceSelected(4, true);
+    };
+    auto moveAll = [](CQBrush& b) {
+        for (int i = 0; i < b.m_vertexCount; ++i)
+            b.m_vertices[size_t(i)] += vec3(16, 0, 8);
+        b.UpdateGeometry();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CQBrush&)> change;
+    } cases[] = {
+        {"moved", moveAll},
+        {"moved with the texture locked",
+         [&](CQBrush& b) {
+             b.m_lockTexture = true;
+             moveAll(b);
+         }},
+        {"one vertex dragged",
+         [](CQBrush& b) {
+             b.m_vertices[0].z += 5;
+             b.UpdateGeometry();
+         }},
+        {"every face painted", [d](CQBrush& b) { b.SetShaderName("metal", d); }},
+        {"one face given a texture",
+         [&](CQBrush& b) {
+             selectTop(b);
+             CQBrush::BrushFaceChange_t change;
+             change.m_textureName = "metal";
+             CQBrush::ApplyFaceChangeCallback(&b, &change, d);
+         }},
+        {"one face turned",
+         [&](CQBrush& b) {
+             selectTop(b);
+             CQBrush::BrushFaceChange_t change;
+             change.m_rotation = 30;
+             CQBrush::ApplyFaceChangeCallback(&b, &change, d);
+         }},
+        {"x scale of a face edited",
+         [&](CQBrush& b) {
+             selectTop(b);
+             CObjProp edit;
+             edit.SetName("x scale");
+             edit.SetFloat(2);
+             b.SetPropA(d, &edit);
+         }},
+        {"one face lost its texture", [](CQBrush& b) {
+             b.m_faces[1].m_textureName = "missing";
+             b.m_faces[1].m_shader = nullptr;
+             b.UpdateRenderTexCoords();
+         }},
+        {"faces selected",
+         [](CQBrush& b) {
+             b.SelectAllFaces();
+             b.SetFaceSelected(1, false);
+         }},
+        {"owned by an entity", [](CQBrush& b) { b.SetOwnerUID(7); }},
+        {"welded after a vertex met its neighbour",
+         [](CQBrush& b) {
+             const CQBrush::BrushFace_t& face = b.m_faces[0];
+             b.m_vertices[size_t(face.m_points[0].m_vertex)] = b.m_vertices[size_t(face.m_points[1].m_vertex)];
+             CQBrushWeld::WeldVerts(b, nullptr, 0.1f, false);
+         }},
+        {"copied back from a larger cube",
+         [&](CQBrush& b) {
+             BrushPtr larger = FinishedCube(CQBrush::kQuake, 48);
+             larger->PaintFaces("stone", stone);
+             void (CQBrush::*copy)(CMapObject*, COrvexDoc*) = &CopyAccess::CopyObject;
+             (b.*copy)(larger.p, d);
+         }},
+        {"read from a record of another brush",
+         [](CQBrush& b) {
+             BrushPtr tetra = Build({Plane(vec3(0, 0, -1), 0), Plane(vec3(-1, 0, 0), 0), Plane(vec3(0, -1, 0), 0),
+                                     Plane(vec3(0.57735f, 0.57735f, 0.57735f), 30)});
+             tetra->ComputeFacePlanes();
+             for (int f = 0; f < tetra->m_faceCount; ++f)
+                 tetra->m_faces[size_t(f)].UpdateTexCoords(*tetra.p);
+             CMemFile file;
+             tetra->WriteToFile(&file, nullptr, 1);
+             file.Seek(0);
+             ASSERT_TRUE(b.ReadFromFile(&file, nullptr, 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        BrushPtr brush = FinishedCube();
+        // Nothing is drawn yet, so nothing is made.
+        EXPECT_FALSE(brush->IsRenderMeshCurrent()) << c.what;
+        brush->PaintFaces("stone", stone);
+        const MeshValues before = ValuesOf(*brush.p);
+        EXPECT_TRUE(brush->IsRenderMeshCurrent()) << c.what;
+        c.change(*brush.p);
+        d->SetEditingFaces(false);
+        const MeshValues after = ValuesOf(*brush.p);
+        BrushPtr fresh(static_cast<CQBrush*>(brush->Clone()));
+        fresh->SetOwnerUID(brush->GetOwnerUID());  // copies start free
+        EXPECT_FALSE(fresh->IsRenderMeshCurrent()) << c.what;
+        EXPECT_EQ(FirstDifference(after, ValuesOf(*fresh.p)), "") << c.what;
+        EXPECT_NE(FirstDifference(before, after), "") << c.what << ": the change shows";
+    }
 }

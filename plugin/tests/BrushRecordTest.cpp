@@ -135,7 +135,7 @@ TEST(BrushRecord, ReadsBackAsWrittenWithoutRecomputing)
     EXPECT_EQ(props.Get(CBrushFaceProps::kContentFlags)->GetInt(), 4);
     // Bounds and mesh were made.
     EXPECT_EQ(brush->m_maxs.z, 64.0f);
-    EXPECT_EQ(brush->m_mesh.m_vertexCount, 12);
+    EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_vertexCount, 12);
     EXPECT_EQ(Write(*brush.p), bytes.data);
 }
 
@@ -207,7 +207,7 @@ TEST(BrushRecord, DamagedRecordsFailTheReadAndLeaveAnEmptyBrush)
         EXPECT_FALSE(brush->ReadFromFile(&file, nullptr, 1)) << c.what;
         EXPECT_EQ(brush->m_faceCount, 0) << c.what;
         EXPECT_EQ(brush->m_vertexCount, 0) << c.what;
-        EXPECT_EQ(brush->m_mesh.m_vertexCount, 0) << c.what;
+        EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_vertexCount, 0) << c.what;
     }
 }
 
@@ -270,7 +270,7 @@ TEST(BrushRecord, RandomlyDamagedRecordsNeverLeaveBadIndices)
                 ASSERT_LT(face.m_points[size_t(p)].m_vertex, brush->m_vertexCount);
             }
         }
-        EXPECT_EQ(brush->m_mesh.m_vertexCount, corners);
+        EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_vertexCount, corners);
         brush->ComputeFacePlanes();
         for (int f = 0; f < brush->m_faceCount; ++f)
             brush->m_faces[size_t(f)].UpdateTexCoords(*brush.p);
