@@ -7,7 +7,9 @@
 
 bool CQuake2Compiler::BuildsInPlace(const char* path)
 {
-    CString lower = path ? path : "";
+    // Only the folders count: a map merely named after the game is no
+    // quake2 folder.
+    CString lower = QuakeFolderOf(path ? path : "");
     lower.MakeLower();
     return lower.Find("quake2") >= 0;
 }

@@ -11,7 +11,8 @@ public:
     }
     void Run() override;
 
-    // Whether the tools can build in the game's own folder: its path holds "quake2".
+    // Whether the tools can build in the game's own folder: the folders of
+    // path hold "quake2" in any letter case.
     static bool BuildsInPlace(const char* path);
 
 private:

@@ -205,6 +205,26 @@ TEST(QuakeToolCmdLine, MapPathsReachTheToolAsOneArgument)
                  "\"/opt/tools/qvis\" -v -meta -verbose \"/games/quake/id1/maps/dm1\"");
 }
 
+TEST(Quake2Build, InPlaceOnlyUnderAFolderNamedQuake2)
+{
+    struct Case {
+        const char* path;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"/games/Quake2/baseq2/maps/dm1.map", true},
+        {"/games/QUAKE2 install/baseq2/maps/dm1.map", true},
+        {"/games/q2/baseq2/maps/dm1.map", false},
+        {"/games/q2/baseq2/maps/quake2dm.map", false},
+        {"/baseq2/maps/quake2.map", false},
+        {"C:\\Games\\Quake2\\baseq2\\maps\\dm1.map", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CQuake2Compiler::BuildsInPlace(c.path), c.inPlace);
+    }
+}
+
 TEST_F(QuakeCompile, ToolsRunInTurnInTheGameFolderAndTheGameStartsAfterDone)
 {
     Bind(0, "games/my quake;$(x)");
