@@ -22,6 +22,7 @@
 #include "foundation/Math.h"
 
 class CCmdUI;
+class CCmdTarget;
 class CEntity;
 class CGameDef;
 class CShader;
@@ -214,6 +215,17 @@ public:
     void OnUpdateToolsViewleaktrace(CCmdUI* cmdUI);
     void OnToolsReloadleaktrace();
     void OnUpdateToolsReloadleaktrace(CCmdUI* cmdUI);
+    // The Compile menu and the leak-trace items of the View menu.
+    struct CompileCommand {
+        unsigned id;
+        const char* menuText;
+        const char* keys;  // empty: none
+        void (COrvexDoc::*run)();
+        void (COrvexDoc::*update)(CCmdUI* cmdUI);  // null: always enabled
+    };
+    static const std::vector<CompileCommand>& CompileCommands();
+    // Enters them into target's command map, carried out on this document.
+    void AddCompileCommands(CCmdTarget* target);
 
     // --- texture filter
     void AddTextureFilterToList(const char* text);

@@ -16,6 +16,7 @@
 #include "editor/app/CPluginMapCompiler.h"
 #include "editor/app/SysServices.h"
 #include "editor/model/ICompileWindow.h"
+#include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CPromptService.h"
 #include "foundation/RunProcess.h"
@@ -275,4 +276,34 @@ void COrvexDoc::OnToolsReloadleaktrace()
 void COrvexDoc::OnUpdateToolsReloadleaktrace(CCmdUI* cmdUI)
 {
     cmdUI->Enable(m_nLeakTracePoints > 0 && m_pGamePlugin && m_pGamePlugin->HasPointFile(this));
+}
+
+const std::vector<COrvexDoc::CompileCommand>& COrvexDoc::CompileCommands()
+{
+    static const std::vector<CompileCommand> commands = {
+        {35025, "Run Map...\tCtrl+F5", "Ctrl+F5", &COrvexDoc::OnToolsRunmap, &COrvexDoc::OnUpdateToolsRunmap},
+        {35026, "Compile && Run Map...\tF5", "F5", &COrvexDoc::OnToolsCompilerunmap, nullptr},
+        {35027, "Compile Map...\tF7", "F7", &COrvexDoc::OnToolsCompilemap, nullptr},
+        {35028, "Abort Active Compile...\tCtrl+Break", "Ctrl+Pause", &COrvexDoc::OnToolsAbortactivecompile,
+         &COrvexDoc::OnUpdateToolsAbortactivecompile},
+        {35031, "Run Game...\tF9", "F9", &COrvexDoc::OnToolsRunkorvath, nullptr},
+        {35029, "&Compiler Output", "", &COrvexDoc::OnViewMapcompileroutput,
+         &COrvexDoc::OnUpdateViewMapcompileroutput},
+        {35072, "View Leak Trace", "", &COrvexDoc::OnToolsViewleaktrace, &COrvexDoc::OnUpdateToolsViewleaktrace},
+        {35073, "Reload Leak Trace", "", &COrvexDoc::OnToolsReloadleaktrace,
+         &COrvexDoc::OnUpdateToolsReloadleaktrace},
+    };
+    return commands;
+}
+
+void COrvexDoc::AddCompileCommands(CCmdTarget* target)
+{
+    for (const CompileCommand& command : CompileCommands()) {
+        auto run = command.run;
+        auto update = command.update;
+        CCmdTarget::UpdateHandler onUpdate;
+        if (update)
+            onUpdate = [this, update](unsigned, CCmdUI* cmdUI) { (this->*update)(cmdUI); };
+        target->AddCommand(command.id, [this, run](unsigned) { (this->*run)(); }, onUpdate);
+    }
 }

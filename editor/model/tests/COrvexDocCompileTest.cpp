@@ -23,6 +23,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
 #include "editor/model/ICompileWindow.h"
+#include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/RunProcess.h"
 #include "foundation/tests/TestFolder.h"
@@ -540,6 +541,42 @@ TEST_F(CompileDocTest, LeakTraceTogglesAndReloadsOnlyWhilePointsAreShown)
     s = state();
     EXPECT_FALSE(s.viewChecked);
     EXPECT_FALSE(s.reloadEnabled);
+}
+
+TEST_F(CompileDocTest, TheCommandMapRunsEachCommandAndAsksItsState)
+{
+    CCmdTarget target;
+    doc->AddCompileCommands(&target);
+    doc->SetPathName("/maps/dm1.ovx", false);
+    ASSERT_TRUE(target.OnCmdMsg(35027, CCmdTarget::kCommand, nullptr, nullptr));
+    ASSERT_TRUE(target.OnCmdMsg(35026, CCmdTarget::kCommand, nullptr, nullptr));
+    EXPECT_EQ(game.compiles, (std::vector<bool>{false, true}));
+    ASSERT_TRUE(target.OnCmdMsg(35031, CCmdTarget::kCommand, nullptr, nullptr));
+    EXPECT_EQ(game.runs, (std::vector<std::string>{"<none>"}));
+
+    LoopingCompiler::Watch watch;
+    LoopingCompiler::Start(doc.get(), "tool", &watch);
+    struct Case {
+        unsigned id;
+        bool enabled;
+    };
+    const Case cases[] = {{35025, false}, {35028, true}, {35029, false}, {35072, false}, {35073, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CCmdUI ui(c.id);
+        ASSERT_TRUE(target.OnCmdMsg(c.id, CCmdTarget::kUpdateCommandUI, &ui, nullptr));
+        EXPECT_EQ(ui.IsEnabled(), c.enabled);
+    }
+    ASSERT_TRUE(target.OnCmdMsg(35028, CCmdTarget::kCommand, nullptr, nullptr));
+    EXPECT_TRUE(watch.aborted);
+    ASSERT_TRUE(WaitFor(watch.ended));
+
+    const char* texts[] = {"Run Map...\tCtrl+F5", "Compile && Run Map...\tF5", "Compile Map...\tF7",
+                           "Abort Active Compile...\tCtrl+Break", "Run Game...\tF9", "&Compiler Output",
+                           "View Leak Trace", "Reload Leak Trace"};
+    ASSERT_EQ(COrvexDoc::CompileCommands().size(), std::size(texts));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_STREQ(COrvexDoc::CompileCommands()[i].menuText, texts[i]);
 }
 
 TEST_F(CompileDocTest, ToolOutputFromTheRunnerReachesTheCompileWindowAsPlainText)
