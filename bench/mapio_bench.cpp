@@ -5,11 +5,13 @@
 // tokenizing. Given a map file and its game ("Quake", "Quake2", "Quake3") it
 // imports that file, prints what it holds and, given an output path, exports
 // the document there.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -35,9 +37,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Times are the CPU time of this thread: the work is single-threaded, and
+// other programs on the machine then disturb the figures far less.
+struct Clock {
+    using time_point = double;
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+};
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(double a, double b) { return b - a; }
 
 std::string Point(double x, double y, double z)
 {
@@ -238,7 +250,9 @@ struct Run {
     bool ok = false;
 };
 
-Run Measure(Host& host, const std::string& path, const std::string& game, const char* outPath)
+// The best of repeats runs of each step, so that other work on the machine
+// disturbs the figures less; every run imports into a new document.
+Run Measure(Host& host, const std::string& path, const std::string& game, const char* outPath, int repeats)
 {
     Run run;
     std::ifstream in(path, std::ios::binary);
@@ -246,23 +260,31 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
     buffer << in.rdbuf();
     const std::string text = buffer.str();
     run.mb = double(text.size()) / (1024.0 * 1024.0);
-    run.tokenize = TokenizeSeconds(text);
-    auto doc = host.NewDoc(game.c_str());
-    if (!doc) {
-        std::fprintf(stderr, "no document for the game %s\n", game.c_str());
-        return run;
-    }
-    auto format = FormatFor(game);
-    const auto t0 = Clock::now();
-    run.ok = format->Import(path.c_str(), doc.get());
-    const auto t1 = Clock::now();
-    run.import = Seconds(t0, t1);
-    run.counts = CountDoc(doc.get());
-    run.skipped = format->GetSkippedBlockCount();
-    if (outPath) {
-        const auto t2 = Clock::now();
-        run.ok = format->Export(outPath, false, doc.get()) && run.ok;
-        run.exportTime = Seconds(t2, Clock::now());
+    run.ok = true;
+    for (int r = 0; r < repeats; ++r) {
+        const double tokenize = TokenizeSeconds(text);
+        auto doc = host.NewDoc(game.c_str());
+        if (!doc) {
+            std::fprintf(stderr, "no document for the game %s\n", game.c_str());
+            run.ok = false;
+            return run;
+        }
+        auto format = FormatFor(game);
+        const auto t0 = Clock::now();
+        run.ok = format->Import(path.c_str(), doc.get()) && run.ok;
+        const double import = Seconds(t0, Clock::now());
+        run.counts = CountDoc(doc.get());
+        run.skipped = format->GetSkippedBlockCount();
+        double exportTime = 0;
+        if (outPath) {
+            const auto t2 = Clock::now();
+            run.ok = format->Export(outPath, false, doc.get()) && run.ok;
+            exportTime = Seconds(t2, Clock::now());
+        }
+        const bool first = r == 0;
+        run.tokenize = first ? tokenize : std::min(run.tokenize, tokenize);
+        run.import = first ? import : std::min(run.import, import);
+        run.exportTime = first ? exportTime : std::min(run.exportTime, exportTime);
     }
     return run;
 }
@@ -271,7 +293,7 @@ void Print(const char* label, const Run& r)
 {
     std::printf("%s: %d entities, %d brushes, %d faces, %d groups, %d skipped blocks\n", label, r.counts.entities,
                 r.counts.brushes, r.counts.faces, r.counts.groups, r.skipped);
-    std::printf("  %.1f MB; tokenize only %.3f s (%.1f MB/s); import %.3f s (%.1f MB/s, %.0f brushes/s)\n", r.mb,
+    std::printf("  %.1f MB; CPU time: tokenize only %.3f s (%.1f MB/s); import %.3f s (%.1f MB/s, %.0f brushes/s)\n", r.mb,
                 r.tokenize, r.mb / r.tokenize, r.import, r.mb / r.import, r.counts.brushes / r.import);
     if (r.exportTime > 0)
         std::printf("  export %.3f s (%.0f brushes/s)\n", r.exportTime, r.counts.brushes / r.exportTime);
@@ -279,6 +301,7 @@ void Print(const char* label, const Run& r)
 
 int Generated(Host& host)
 {
+    constexpr int kRepeats = 3;
     Run runs[2];
     const int sizes[2] = {10000, 40000};
     bool ok = true;
@@ -286,7 +309,7 @@ int Generated(Host& host)
         const std::string path = host.Folder() + "/in.map";
         std::ofstream(path, std::ios::binary) << GenerateMap(sizes[i]);
         const std::string out = host.Folder() + "/out.map";
-        runs[i] = Measure(host, path, "Quake", out.c_str());
+        runs[i] = Measure(host, path, "Quake", out.c_str(), kRepeats);
         char label[64];
         std::snprintf(label, sizeof label, "generated Quake map of %d brushes", sizes[i]);
         Print(label, runs[i]);
@@ -323,7 +346,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown game '%s': use Quake, Quake2 or Quake3\n", argv[2]);
         return 2;
     }
-    const Run run = Measure(host, argv[1], game, argc > 3 ? argv[3] : nullptr);
+    const Run run = Measure(host, argv[1], game, argc > 3 ? argv[3] : nullptr, 1);
     Print(argv[1], run);
     return run.ok ? 0 : 1;
 }

@@ -33,6 +33,51 @@ int CountDistinct(const CQBrush& brush, float eps)
     return count;
 }
 
+bool Near(const vec3& p, const vec3& v, float eps)
+{
+    return p.x >= v.x - eps && p.x <= v.x + eps && p.y >= v.y - eps && p.y <= v.y + eps && p.z >= v.z - eps &&
+           p.z <= v.z + eps;
+}
+
+// True when no two vertices of the brush lie within eps of each other on
+// every axis: then every corner keeps its own position and nothing merges.
+// Far cheaper than the full count for the brushes a map file holds, which
+// the builder has already merged.
+bool VerticesApart(const CQBrush& brush, float eps)
+{
+    for (int i = 0; i < brush.m_vertexCount; ++i) {
+        const vec3& a = brush.m_vertices[size_t(i)];
+        for (int j = i + 1; j < brush.m_vertexCount; ++j) {
+            const vec3& b = brush.m_vertices[size_t(j)];
+            // The vertex search's own test, both ways round, so the two agree
+            // at the edge whichever vertex a corner names first.
+            if (Near(a, b, eps) || Near(b, a, eps))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Every vertex is named by some corner.
+bool AllVerticesUsed(const CQBrush& brush)
+{
+    std::vector<bool> used(size_t(brush.m_vertexCount));
+    int count = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const int v = face.m_points[size_t(c)].m_vertex;
+            if (v < 0 || v >= brush.m_vertexCount)
+                return false;
+            if (!used[size_t(v)]) {
+                used[size_t(v)] = true;
+                ++count;
+            }
+        }
+    }
+    return count == brush.m_vertexCount;
+}
+
 bool UserAgrees()
 {
     return OS_Prompt("Weld Verts", "Would you like to weld the touching vertices and remove any collapsed faces?",
@@ -116,6 +161,8 @@ void Refresh(CQBrush& brush, COrvexDoc* doc)
 
 void CQBrushWeld::WeldVerts(CQBrush& brush, COrvexDoc* doc, float eps, bool ask)
 {
+    if (VerticesApart(brush, eps) && AllVerticesUsed(brush))
+        return;
     const int distinct = CountDistinct(brush, eps);
     if (distinct < 0 || distinct >= brush.m_vertexCount)
         return;

@@ -1,9 +1,11 @@
 #include "plugin/quake/CQuakeMap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "editor/app/CPluginGame.h"
 #include "editor/app/SysServices.h"
@@ -76,16 +78,13 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
         return false;
     }
     doc->WriteToCompileWindow(CStringFormat("exporting '%s'...\n", path));
-    int total = 0;
-    for (CMapObject* o = doc->GetObjectList()->head; o; o = NextObject(o))
-        ++total;
-    for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = NextObject(o))
-        ++total;
-    Sys_SetStatusBarRange(0, total);
-    Sys_SetStatusBarPos(0);
-
     m_out.clear();
-    BuildUIDTable(doc);
+    // One walk over the objects counts them, tables their UIDs and sizes
+    // the text.
+    const size_t faces = BuildUIDTable(doc);
+    m_out.reserve(faces * 72 + m_uidTable.size() * 16 + 4096);
+    Sys_SetStatusBarRange(0, int(m_uidTable.size()));
+    Sys_SetStatusBarPos(0);
     const CString wadKey = "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");
     WriteWorldspawn(wadKey, doc->GetObjectList(), doc->GetSelectedObjectList(), doc);
     for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
@@ -120,20 +119,30 @@ bool CQuakeMap::ExportWad(const char* mapPath, COrvexDoc* doc)
     return wad.Finish();
 }
 
-void CQuakeMap::BuildUIDTable(COrvexDoc* doc)
+size_t CQuakeMap::BuildUIDTable(COrvexDoc* doc)
 {
-    // Owned brushes are found by UID once per export instead of by a walk of
-    // the whole map for every owned UID.
+    // Owned brushes are found by UID in this table instead of by a walk of
+    // the whole map for every owned UID. Objects come mostly in UID order,
+    // so the sort has little to do.
     m_uidTable.clear();
+    size_t faces = 0;
     for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
-        for (CMapObject* o = list->head; o; o = NextObject(o))
-            m_uidTable.emplace(o->GetUID(), o);
+        for (CMapObject* o = list->head; o; o = NextObject(o)) {
+            m_uidTable.push_back({o->GetUID(), o});
+            if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
+                faces += size_t(brush->m_faceCount);
+        }
+    const auto byUID = [](const UIDEntry& a, const UIDEntry& b) { return a.uid < b.uid; };
+    if (!std::is_sorted(m_uidTable.begin(), m_uidTable.end(), byUID))
+        std::stable_sort(m_uidTable.begin(), m_uidTable.end(), byUID);
+    return faces;
 }
 
 CMapObject* CQuakeMap::ObjectForUID(int uid) const
 {
-    const auto found = m_uidTable.find(uid);
-    return found == m_uidTable.end() ? nullptr : found->second;
+    const auto found = std::lower_bound(m_uidTable.begin(), m_uidTable.end(), uid,
+                                        [](const UIDEntry& e, int value) { return e.uid < value; });
+    return found == m_uidTable.end() || found->uid != uid ? nullptr : found->object;
 }
 
 void CQuakeMap::WriteKeyLine(const char* key, const char* value)
@@ -257,7 +266,7 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
 
 // --- import
 
-bool CQuakeMap::ReadAll(const char* path, std::vector<char>* text)
+bool CQuakeMap::ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length)
 {
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
@@ -269,10 +278,12 @@ bool CQuakeMap::ReadAll(const char* path, std::vector<char>* text)
     // The tokenizer counts bytes in an int.
     ok = ok && size >= 0 && size <= 0x7ffffffeLL && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
-        // Room for the terminator the block count reads up to.
-        text->reserve(size_t(size) + 1);
-        text->resize(size_t(size));
-        ok = size == 0 || std::fread(text->data(), 1, size_t(size), file) == size_t(size);
+        // One more byte for the terminator the block count reads up to.
+        text->reset(new (std::nothrow) char[size_t(size) + 1]);
+        ok = *text && (size == 0 || std::fread(text->get(), 1, size_t(size), file) == size_t(size));
+        if (ok)
+            (*text)[size_t(size)] = '\0';
+        *length = size_t(size);
     }
     std::fclose(file);
     if (!ok) {
@@ -284,21 +295,21 @@ bool CQuakeMap::ReadAll(const char* path, std::vector<char>* text)
 
 bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
 {
-    std::vector<char> text;
-    if (!doc || !ReadAll(path, &text))
+    std::unique_ptr<char[]> text;
+    size_t length = 0;
+    if (!doc || !ReadAll(path, &text, &length))
         return false;
-    if (text.empty())
+    if (length == 0)
         return false;
     C_Tokenizer tokens;
-    if (!tokens.InitParsing(text.data(), int(text.size()))) {
+    if (!tokens.InitParsing(text.get(), int(length))) {
         OS_OkAlertMessage(kImportCaption, "Error importing map!");
         return false;
     }
     // Counted on the text itself: a second full tokenizing pass would cost
     // as much as reading the map.
-    text.push_back('\0');
-    const int blocks = CountBlocks(text.data());
-    text = std::vector<char>();
+    const int blocks = CountBlocks(text.get());
+    text.reset();
     if (blocks == 0)
         return false;
     Sys_SetStatusBarRange(0, blocks);
@@ -558,7 +569,7 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
 CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
 {
     std::vector<CQBrush::BrushPlane_t> records;
-    records.reserve(8);
+    records.reserve(24);
     bool tooMany = false;
     CString token;
     for (;;) {

@@ -85,14 +85,20 @@ protected:
     CShader* CachedShader(const CString& key, COrvexDoc* doc, bool byDisplayName);
 
 private:
-    bool ReadAll(const char* path, std::vector<char>* text);
+    bool ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length);
     void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
     bool SkipBlock(C_Tokenizer& tokens);
     void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc);
-    void BuildUIDTable(COrvexDoc* doc);
+    // Returns the number of brush faces.
+    size_t BuildUIDTable(COrvexDoc* doc);
 
     std::string m_out;
-    std::unordered_map<int, CMapObject*> m_uidTable;
+    struct UIDEntry {
+        int uid;
+        CMapObject* object;
+    };
+    // Sorted by UID while an export runs.
+    std::vector<UIDEntry> m_uidTable;
     std::unordered_map<std::string, CShader*> m_shaderCache;
     int m_skippedBlocks = 0;
     int m_gameIndexForRead = 0;
