@@ -124,8 +124,17 @@ void CBrushFaceProps::Make()
         else
             prop.SetFloat(kSpecs[i].initial);
     }
-    AddChoices(m_made->props[kSurfaceFlags], kSurfaceChoices, int(std::size(kSurfaceChoices)));
-    AddChoices(m_made->props[kContentFlags], kContentChoices, int(std::size(kContentChoices)));
+}
+
+void CBrushFaceProps::GiveChoices(Index index)
+{
+    CObjProp& prop = m_made->props[index];
+    if (prop.GetChoices()->head)
+        return;
+    if (index == kSurfaceFlags)
+        AddChoices(prop, kSurfaceChoices, int(std::size(kSurfaceChoices)));
+    else if (index == kContentFlags)
+        AddChoices(prop, kContentChoices, int(std::size(kContentChoices)));
 }
 
 void CBrushFaceProps::SetFloat(Index index, float value)
@@ -163,6 +172,7 @@ CObjProp* CBrushFaceProps::Get(Index index)
 {
     if (!m_made)
         Make();
+    GiveChoices(index);
     return &m_made->props[index];
 }
 

@@ -7,6 +7,9 @@
 // than the face itself, and only the faces the user selects ever show them. So
 // they are made on the first request; until then this object holds the value
 // each property was last given, and the made properties start from those.
+// The choice lists, most of that memory, are shown only with the flag
+// properties, which a Quake face never shows: a flag property gets its list
+// when it is first handed out.
 #include <cstdint>
 #include <memory>
 
@@ -37,7 +40,8 @@ public:
     void SetInt(Index index, int value);
     // The property takes other's value text (the properties are made).
     void SetValue(Index index, CObjProp* other);
-    // The property itself, made on the first call of any index.
+    // The property itself, made on the first call of any index; a flag
+    // property comes with its choices.
     CObjProp* Get(Index index);
     bool AreMade() const { return m_made != nullptr; }
     // What the property holds, without making it.
@@ -49,6 +53,7 @@ public:
 private:
     struct Made;
     void Make();
+    void GiveChoices(Index index);
 
     union Pending {
         float f;

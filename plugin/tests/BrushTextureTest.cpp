@@ -215,6 +215,67 @@ TEST(FaceProperties, NamesTypesAndChoicesInOrder)
     }
 }
 
+TEST(FaceProperties, FlagPropertiesComeWithTheirChoicesHoweverTheyWereMade)
+{
+    using Props = CBrushFaceProps;
+    struct Case {
+        const char* what;
+        Props (*make)();
+    } cases[] = {
+        {"asked for first", [] { return Props(); }},
+        {"made by an alignment property",
+         [] {
+             Props p;
+             p.Get(Props::kXShift);
+             return p;
+         }},
+        {"copied from properties made without the flags",
+         [] {
+             Props p;
+             p.Get(Props::kRotation);
+             Props copy(p);
+             return copy;
+         }},
+        {"copied from properties with the flags shown",
+         [] {
+             Props p;
+             p.Get(Props::kSurfaceFlags);
+             p.Get(Props::kContentFlags);
+             Props copy(p);
+             return copy;
+         }},
+        {"assigned over shown flags from properties without them",
+         [] {
+             Props without, shown;
+             without.Get(Props::kValue);
+             shown.Get(Props::kSurfaceFlags);
+             shown.Get(Props::kContentFlags);
+             shown = without;
+             return shown;
+         }},
+    };
+    auto count = [](CLinkedList<CObjProp>* list) {
+        int n = 0;
+        for (CObjProp* item = list->head; item; item = static_cast<CObjProp*>(item->next))
+            ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        Props props = c.make();
+        for (int round = 0; round < 2; ++round) {  // asking again adds nothing
+            CLinkedList<CObjProp>* surface = props.Get(Props::kSurfaceFlags)->GetChoices();
+            CLinkedList<CObjProp>* contents = props.Get(Props::kContentFlags)->GetChoices();
+            EXPECT_EQ(count(surface), 9) << c.what;
+            EXPECT_EQ(count(contents), 18) << c.what;
+            if (surface->head)
+                EXPECT_STREQ(surface->head->GetName(), "Light") << c.what;
+            if (contents->tail)
+                EXPECT_EQ(contents->tail->GetInt(), 0x20000000) << c.what;
+            EXPECT_EQ(props.Get(Props::kValue)->GetChoices()->head, nullptr) << c.what;
+        }
+    }
+}
+
 TEST(FaceProperties, MadeOnFirstRequestFromTheValuesGivenSoFar)
 {
     CBrushFaceProps props;
