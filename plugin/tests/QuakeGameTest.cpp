@@ -3,7 +3,9 @@
 // build-options choosing; the locale-free number text the plug-in writes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,8 +25,12 @@
 #include "plugin/quake/CQuakeTool.h"
 #include "plugin/quake/QuakePrefs.h"
 #include "plugin/quake/QuakeText.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushVertex_Manipulator.h"
+#include "plugin/tests/BrushFixtures.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -403,4 +409,74 @@ TEST(QuakeText, NumbersAreReadAndWrittenInTheCForm)
     EXPECT_STREQ(QuakeReplaceExtension("/a.b/c", "map"), "/a.b/c.map");
     EXPECT_STREQ(QuakeReplaceExtension("/a/c.ovx", "lin"), "/a/c.lin");
     EXPECT_STREQ(QuakeFileName("/a/b\\c.map"), "c.map");
+}
+
+TEST(QuakeGame, RunGameStartsTheGameInItsFolder)
+{
+    struct Case {
+        const char* map;
+        std::vector<std::string> tail;
+    };
+    const Case cases[] = {{"/games/q/id1/maps/e1m1.map", {"+map", "e1m1"}}, {nullptr, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map ? c.map : "no map");
+        GameFolder g;
+        g.folder.MakeFolder("game dir");
+        const std::string record = g.folder.Native("run.rec");
+        Prefs prefs("[Quake]\nEXEPath = \"" + FakeToolPath() + "\"\nEXECmdLine = \"fake:record=" + record +
+                    "\"\nGameDir = \"" + g.folder.Native("game dir") + "\"\n");
+        CQuakeGame game;
+        game.LoadSettings(prefs.section);
+        game.RunGame(c.map);
+        ASSERT_TRUE(WaitForFile(record, std::chrono::seconds(10)));
+        FakeToolRecord run;
+        for (int i = 0; i < 100 && !ReadFakeToolRecord(record, run); ++i)
+            usleep(20000);
+        ASSERT_TRUE(ReadFakeToolRecord(record, run));
+        EXPECT_EQ(run.cwd, g.folder.Native("game dir"));
+        std::vector<std::string> expected = {"fake:record=" + record};
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(std::vector<std::string>(run.args.begin() + 1, run.args.end()), expected);
+    }
+}
+
+TEST(QuakeGame, FaceAndVertexModesReachEverySelectedBrush)
+{
+    QuakeDocFixture fixture(0);
+    auto doc = fixture.NewDoc();
+    CQBrush* selected[2];
+    for (CQBrush*& b : selected) {
+        const auto planes = brushtest::Box(vec3(0, 0, 0), vec3(64, 64, 64));
+        b = CQBrush::BrushFromPlanes(planes.data(), 0, int(planes.size()));
+        ASSERT_NE(b, nullptr);
+        doc->AssignUID(b);
+        doc->AddObjectToSelection(b);
+    }
+    const auto planes = brushtest::Box(vec3(100, 0, 0), vec3(164, 64, 64));
+    CQBrush* other = CQBrush::BrushFromPlanes(planes.data(), 0, int(planes.size()));
+    doc->AssignUID(other);
+    doc->AddObjectToMap(other);
+    auto allFaces = [](CQBrush* b, bool on) {
+        for (int f = 0; f < b->m_faceCount; ++f)
+            if (b->m_faces[size_t(f)].m_selected != on)
+                return false;
+        return true;
+    };
+    fixture.Game()->SetFaceEditMode(doc.get(), true);
+    EXPECT_TRUE(allFaces(selected[0], true) && allFaces(selected[1], true));
+    EXPECT_TRUE(allFaces(other, false));
+    fixture.Game()->SetFaceEditMode(doc.get(), false);
+    EXPECT_TRUE(allFaces(selected[0], false) && allFaces(selected[1], false));
+
+    fixture.Game()->SetVertEditMode(doc.get(), true);
+    EXPECT_EQ(selected[0]->m_vertexHandleCount, 8);
+    EXPECT_EQ(other->m_vertexHandleCount, 0);
+    // A picked vertex handle goes to the selected handles and back.
+    CPickObject* picks[] = {selected[0]->m_vertexHandles[0], selected[1]};
+    fixture.Game()->AddVertManipulators(doc.get(), 2, picks, true);
+    EXPECT_EQ(selected[0]->m_vertexHandles[0]->GetHolder(), doc->GetSelectedManipulatorList());
+    fixture.Game()->AddVertManipulators(doc.get(), 1, picks, false);
+    EXPECT_EQ(selected[0]->m_vertexHandles[0]->GetHolder(), doc->GetManipulatorList());
+    fixture.Game()->SetVertEditMode(doc.get(), false);
+    EXPECT_EQ(selected[0]->m_vertexHandleCount, 0);
 }
