@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -149,7 +150,22 @@ const char* const kGameTypeText =
     "light : \"Light\" { $key light : \"Brightness\" = \"300\" : integer }\n"
     "func_door : \"Door\" { $att owner true $key speed : \"Speed\" = \"100\" : integer }\n";
 
-// A private start folder with a small game type of each game's name, and the
+// The game type as shipped, or a small one of the game's name when the
+// shipped file cannot be read.
+std::string GameTypeText(const std::string& name)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower((unsigned char)c));
+    std::ifstream in(std::string(ORVEX_DATA_BASE) + "/" + lower + ".txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in && !text.str().empty())
+        return text.str();
+    return name + " " + name + "\n" + kGameTypeText;
+}
+
+// A private start folder with the game types of each game's name, and the
 // three games registered as the host would.
 class Host {
 public:
@@ -167,7 +183,7 @@ public:
         m_games[2] = std::make_unique<CQuake3Game>();
         for (int i = 0; i < 3; ++i) {
             const std::string file = std::string("/base/") + names[i] + ".txt";
-            std::ofstream(m_folder + file) << names[i] << " " << names[i] << "\n" << kGameTypeText;
+            std::ofstream(m_folder + file) << GameTypeText(names[i]);
             if (CGameDef* def = CGameDef::LoadFromFile(file.c_str()))
                 sysGameDefList.AddItem(def);
             sysPluginGameList.AddItem(m_games[i].get());
