@@ -558,3 +558,17 @@ TEST(QuakeMapExport, CompileExportsWriteTheTextureWadForQuakeOnly)
         EXPECT_EQ(FaceLines(QuakeDocFixture::ReadFile(path)).size(), 6u);
     }
 }
+
+TEST(QuakeMapImport, WorldKeysFillTheWorldspawnPropertiesTheGameHas)
+{
+    MapTest t(0);
+    t.fixture.AddWorldspawnProp("message", "old");
+    t.fixture.AddWorldspawnProp("sounds", "2");
+    ASSERT_TRUE(t.Import("{\n\"classname\" \"worldspawn\"\n\"MESSAGE\" \"Castle\"\n\"wad\" \"x.wad\"\n}\n"));
+    CLinkedList<CObjProp>* props = t.fixture.Game()->GetWorldspawnProps(t.doc.get());
+    ASSERT_NE(props, nullptr);
+    EXPECT_STREQ(props->head->GetString(), "Castle");
+    EXPECT_STREQ(static_cast<CObjProp*>(props->head->next)->GetString(), "2");
+    EXPECT_EQ(props->head->next->next, nullptr);
+    EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 0);
+}
