@@ -159,6 +159,12 @@ int CQBrush::CornerCount() const
     return n > kMaxMeshVertices ? 0 : n;
 }
 
+void CQBrush::ReleaseRenderMesh()
+{
+    m_mesh.FreeMesh();
+    m_meshStale = true;
+}
+
 void CQBrush::MakeRenderMesh()
 {
     const int n = CornerCount();

@@ -179,6 +179,9 @@ protected:
 
 private:
     void MarkRenderMeshStale() { m_meshStale = true; }
+    // A brush out of the map or hidden is not drawn: its mesh goes until the
+    // next draw asks for it.
+    void ReleaseRenderMesh();
     int CornerCount() const;
     void MakeRenderMesh();
     bool MeshLayoutMatchesFaces(int cornerCount) const;

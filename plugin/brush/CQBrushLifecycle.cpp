@@ -59,6 +59,7 @@ void CQBrush::OnRemoveFromMap(COrvexDoc* doc)
 {
     ReleasePickHandle(doc);
     DestroyVertexManipulators(doc);
+    ReleaseRenderMesh();  // a removed brush waits in the undo list undrawn
     CMapObject::OnRemoveFromMap(doc);
 }
 
@@ -69,6 +70,7 @@ void CQBrush::OnSetVisible(bool visible, COrvexDoc* doc)
     } else {
         DestroyVertexManipulators(doc);
         ReleasePickHandle(doc);
+        ReleaseRenderMesh();
     }
     CMapObject::OnSetVisible(visible, doc);
 }

@@ -312,21 +312,25 @@ TEST_F(BrushDoc, PickHandleLivesWhileTheBrushIsShownInTheMap)
         const char* what;
         void (*act)(COrvexDoc*, CQBrush*);
         int handles;
+        bool meshKept;  // a brush not drawn any more lets its render mesh go
     };
     const Step steps[] = {
-        {"added to the map", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToMap(b); }, 1},
-        {"selected", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToSelection(b); }, 1},
-        {"back to the map", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToMap(b); }, 1},
-        {"hidden", [](COrvexDoc* d, CQBrush* b) { b->SetVisible(d, false); }, 0},
-        {"shown", [](COrvexDoc* d, CQBrush* b) { b->SetVisible(d, true); }, 1},
-        {"hidden again", [](COrvexDoc* d, CQBrush* b) { b->SetVisible(d, false); }, 0},
-        {"taken out while hidden", [](COrvexDoc* d, CQBrush* b) { d->DetachObject(b); }, 0},
-        {"added again while hidden", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToMap(b); }, 0},
-        {"taken out again", [](COrvexDoc* d, CQBrush* b) { d->DetachObject(b); }, 0},
+        {"added to the map", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToMap(b); }, 1, true},
+        {"selected", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToSelection(b); }, 1, true},
+        {"back to the map", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToMap(b); }, 1, true},
+        {"hidden", [](COrvexDoc* d, CQBrush* b) { b->SetVisible(d, false); }, 0, false},
+        {"shown", [](COrvexDoc* d, CQBrush* b) { b->SetVisible(d, true); }, 1, true},
+        {"hidden again", [](COrvexDoc* d, CQBrush* b) { b->SetVisible(d, false); }, 0, false},
+        {"taken out while hidden", [](COrvexDoc* d, CQBrush* b) { d->DetachObject(b); }, 0, false},
+        {"added again while hidden", [](COrvexDoc* d, CQBrush* b) { d->AddObjectToMap(b); }, 0, true},
+        {"taken out again", [](COrvexDoc* d, CQBrush* b) { d->DetachObject(b); }, 0, false},
     };
     BrushPtr brush = FinishedCube();
     for (const Step& s : steps) {
+        brush->GetRenderMesh(0, nullptr);  // drawn before each step
         s.act(doc.get(), brush.p);
+        EXPECT_EQ(brush->IsRenderMeshCurrent(), s.meshKept) << s.what;
+        EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_vertexCount, 24) << s.what;
         EXPECT_EQ(Count(doc->GetManipulatorList()) + Count(doc->GetSelectedManipulatorList()), s.handles) << s.what;
         EXPECT_EQ(brush->m_pickHandle != nullptr, s.handles == 1) << s.what;
         if (brush->m_pickHandle) {
