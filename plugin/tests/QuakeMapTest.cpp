@@ -572,3 +572,49 @@ TEST(QuakeMapImport, WorldKeysFillTheWorldspawnPropertiesTheGameHas)
     EXPECT_EQ(props->head->next->next, nullptr);
     EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 0);
 }
+
+TEST(QuakeMapImport, HostileFaceLinesNeverBreakTheImport)
+{
+    const std::string good = BoxLines({0, 0, 0}, {64, 64, 64});
+    const std::string firstLine = good.substr(0, good.find('\n') + 1);
+    struct Case {
+        const char* name;
+        std::string brush;
+    };
+    const Case cases[] = {
+        {"not-a-number points", "( nan 0 0 ) ( 0 nan 0 ) ( 0 0 nan ) BASE 0 0 0 1 1\n" + good},
+        {"infinite and huge points", "( inf -inf 1e38 ) ( 1e39 0 0 ) ( 0 0 1 ) BASE 0 0 0 1 1\n" + good},
+        {"three equal points", "( 8 8 8 ) ( 8 8 8 ) ( 8 8 8 ) BASE 0 0 0 1 1\n" + good},
+        {"every face twice", good + good},
+        {"words where numbers belong", "( a b c ) ( d e f ) ( g h i ) BASE x y z w v\n" + good},
+        {"one face only, repeated", firstLine + firstLine + firstLine + firstLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapTest t(0);
+        EXPECT_TRUE(t.Import(World(Brush(c.brush) + Brush(BoxLines({128, 0, 0}, {192, 64, 64})))));
+        const auto brushes = BrushesOf(t.doc.get());
+        ASSERT_GE(brushes.size(), 1u);
+        ASSERT_LE(brushes.size(), 2u);
+        for (const CQBrush* b : brushes)
+            for (int i = 0; i < b->m_vertexCount; ++i)
+                EXPECT_TRUE(std::isfinite(b->m_vertices[size_t(i)].x) && std::isfinite(b->m_vertices[size_t(i)].z));
+    }
+}
+
+TEST(QuakeMapExport, AFaceWithoutThreeCornersEndsItsBrush)
+{
+    MapTest t(0);
+    ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush(BoxLines({128, 0, 0}, {192, 64, 64})))));
+    CQBrush* b = BrushesOf(t.doc.get()).at(0);
+    b->m_faces[3].m_pointCount = 2;
+    const std::string out = t.Export();
+    EXPECT_EQ(FaceLines(out).size(), 3u + 6u);
+    int depth = 0, lowest = 0;
+    for (const std::string& line : Lines(out)) {
+        depth += line == "{" ? 1 : line == "}" ? -1 : 0;
+        lowest = std::min(lowest, depth);
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(lowest, 0);
+}
