@@ -444,7 +444,9 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
         if (token == "{") {
             if (SkipsUnheldBlocks()) {
                 CString next;
-                if (tokens.GetToken(next) && IsUnheldBlockName(next)) {
+                if (!tokens.GetToken(next))
+                    return false;
+                if (IsUnheldBlockName(next)) {
                     if (!SkipBlock(tokens))
                         return false;
                     ++m_skippedBlocks;
