@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/model/CObjProp.h"
+#include "tests/support/CommaLocale.h"
 
 namespace {
 
@@ -116,19 +117,18 @@ TEST(CObjProp, TypedGettersParseTheLeadingNumbers)
 
 TEST(CObjProp, ConversionsIgnoreACommaDecimalLocale)
 {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-    const char* set = nullptr;
-    for (const char* name : names)
-        if ((set = std::setlocale(LC_NUMERIC, name)))
-            break;
-    if (!set)
-        GTEST_SKIP() << "no comma-decimal locale installed";
-    CObjProp p;
-    p.SetFloat(2.5f);
-    const std::string written = p.GetString();
-    p.SetString("0.75 1.25 2");
-    const vec3 v = p.GetVector();
-    std::setlocale(LC_NUMERIC, "C");
+    std::string written;
+    vec3 v;
+    {
+        CommaLocale comma;
+        if (!comma.Active())
+            GTEST_SKIP() << "no comma-decimal locale can be had";
+        CObjProp p;
+        p.SetFloat(2.5f);
+        written = p.GetString();
+        p.SetString("0.75 1.25 2");
+        v = p.GetVector();
+    }
     EXPECT_EQ(written, "2.500000");
     EXPECT_FLOAT_EQ(v.x, 0.75f);
     EXPECT_FLOAT_EQ(v.y, 1.25f);
