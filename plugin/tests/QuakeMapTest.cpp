@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -20,6 +21,7 @@
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
 #include "editor/model/CObjectGroup.h"
+#include "foundation/CPromptService.h"
 #include "foundation/C_Tokenizer.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
@@ -617,4 +619,54 @@ TEST(QuakeMapExport, AFaceWithoutThreeCornersEndsItsBrush)
     }
     EXPECT_EQ(depth, 0);
     EXPECT_EQ(lowest, 0);
+}
+
+namespace {
+// Answers every box with OK and counts them, for inputs whose failures are
+// expected but not scripted one by one.
+class CountingPrompts final : public CPromptService {
+public:
+    CountingPrompts() : m_previous(CPromptService::Install(this)) {}
+    ~CountingPrompts() override { CPromptService::Install(m_previous); }
+    int Ask(const PromptRequest& request) override
+    {
+        ++boxes;
+        EXPECT_EQ(std::string(request.caption), "Error Importing");
+        return IDOK;
+    }
+    bool AskLine(const char*, const char*, CString&) override { return false; }
+    int boxes = 0;
+
+private:
+    CPromptService* m_previous;
+};
+}  // namespace
+
+TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
+{
+    const std::string text =
+        World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush(BoxLines({0, 0, 128}, {64, 64, 192}, "e1u1/x", "0 0 0 1 1 8 0 0")),
+              "\"message\" \"a \\\"quoted\\\" name\"\n") +
+        "{\n\"classname\" \"func_group\"\n" + Brush(BoxLines({256, 0, 0}, {320, 64, 64})) + "}\n"
+        "{\n\"classname\" \"light\"\n\"origin\" \"1 2 3\"\n}\n"
+        "{\n{\npatchDef2\n{\nx\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) )\n)\n}\n}\n}\n";
+    CountingPrompts prompts;
+    for (int game = 0; game < 3; ++game) {
+        for (size_t cut = 0; cut < text.size(); cut += 5) {
+            MapTest t(game);
+            t.Import(text.substr(0, cut));
+        }
+        std::mt19937 rng(1234 + game);
+        for (int round = 0; round < 150; ++round) {
+            std::string damaged = text;
+            for (int k = 0; k < 6; ++k) {
+                const size_t at = rng() % damaged.size();
+                const char bytes[] = {'{', '}', '(', ')', '"', ' ', '\n', '/', '*', '9', '\0', char(0xff)};
+                damaged[at] = bytes[rng() % sizeof bytes];
+            }
+            MapTest t(game);
+            t.Import(damaged);
+        }
+    }
+    EXPECT_GT(prompts.boxes, 0);
 }
