@@ -38,7 +38,9 @@ void CQuake3Game::GetPointFilePath(COrvexDoc* doc, char* out, int outLen)
     if (!doc || doc->GetPathName().IsEmpty())
         return;
     char mapPath[1024];
-    GetMapPath(QuakeFileName(doc->GetPathName()), mapPath, sizeof mapPath);
+    doc->GetMapExportPathName(mapPath, sizeof mapPath);
+    if (!mapPath[0])
+        return;
     const CString path = QuakeReplaceExtension(mapPath, "lin");
     const size_t n = std::min<size_t>(size_t(path.GetLength()), size_t(outLen - 1));
     std::memcpy(out, path.c_str(), n);
