@@ -21,11 +21,17 @@ std::string GameTypeText(int gameIndex)
 }
 
 template <class G>
-std::unique_ptr<CQuakeGame> MakeGame(std::function<void(const char*, const char*)>* add)
+std::unique_ptr<CQuakeGame> MakeGame(std::function<void(const char*, const char*)>* add,
+                                     std::function<CShader*(const char*, const char*)>* addTexture)
 {
     auto game = std::make_unique<WorldspawnGame<G>>();
     WorldspawnGame<G>* raw = game.get();
     *add = [raw](const char* name, const char* value) { raw->AddProp(name, value); };
+    *addTexture = [raw](const char* name, const char* displayName) {
+        CShader* shader = new NamedShader(name, displayName);
+        raw->textures.AddItem(shader);
+        return shader;
+    };
     return game;
 }
 }  // namespace
@@ -38,11 +44,11 @@ QuakeDocFixture::QuakeDocFixture(int gameIndex)
     m_gameDef = CGameDef::LoadFromFile(("/" + file).c_str());
     sysGameDefList.AddItem(m_gameDef);
     if (gameIndex == 0)
-        m_game = MakeGame<CQuakeGame>(&m_addProp);
+        m_game = MakeGame<CQuakeGame>(&m_addProp, &m_addTexture);
     else if (gameIndex == 1)
-        m_game = MakeGame<CQuake2Game>(&m_addProp);
+        m_game = MakeGame<CQuake2Game>(&m_addProp, &m_addTexture);
     else
-        m_game = MakeGame<CQuake3Game>(&m_addProp);
+        m_game = MakeGame<CQuake3Game>(&m_addProp, &m_addTexture);
     sysPluginGameList.AddItem(m_game.get());
 }
 
@@ -62,6 +68,11 @@ std::unique_ptr<COrvexDoc> QuakeDocFixture::NewDoc()
 }
 
 void QuakeDocFixture::AddWorldspawnProp(const char* name, const char* value) { m_addProp(name, value); }
+
+CShader* QuakeDocFixture::AddTexture(const char* name, const char* displayName)
+{
+    return m_addTexture(name, displayName);
+}
 
 std::string QuakeDocFixture::WriteFile(const std::string& name, const std::string& text)
 {

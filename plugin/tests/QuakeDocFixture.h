@@ -8,6 +8,7 @@
 
 #include "editor/model/CObjProp.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/CShader.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/tests/TestFolder.h"
 #include "plugin/quake/CQuake2Game.h"
@@ -17,12 +18,31 @@
 class CGameDef;
 class CQBrush;
 
-// A game of kind G whose worldspawn properties are a fixed list the test
-// fills (the per-document data that normally holds them is not needed here).
+// A texture with only its names, for lookups by the map reader.
+class NamedShader : public CShader {
+public:
+    NamedShader(const char* name, const char* displayName) : m_name(name), m_displayName(displayName) {}
+    RTex_s* GetGLTexture() override { return nullptr; }
+    void ReleaseGLTexture() override {}
+    bool IsDisplayable() override { return true; }
+    const char* GetName() override { return m_name.c_str(); }
+    const char* GetDisplayName() override { return m_displayName.c_str(); }
+    void GetSize(int* width, int* height) override { *width = *height = 64; }
+    int GetNumBytes() override { return 0; }
+
+private:
+    std::string m_name, m_displayName;
+};
+
+// A game of kind G whose worldspawn properties and textures are fixed lists
+// the test fills (the per-document data and archives that normally hold
+// them are not needed here).
 template <class G>
 class WorldspawnGame : public G {
 public:
     CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return props.head ? &props : nullptr; }
+    CLinkedList<CShader>* GetTextureList() override { return textures.head ? &textures : G::GetTextureList(); }
+    CLinkedList<CShader> textures{true};
     void AddProp(const char* name, const char* value)
     {
         CObjProp* p = new CObjProp();
@@ -44,6 +64,8 @@ public:
     std::unique_ptr<COrvexDoc> NewDoc();
     CQuakeGame* Game() { return m_game.get(); }
     void AddWorldspawnProp(const char* name, const char* value);
+    // Before NewDoc: a texture of the game's list.
+    CShader* AddTexture(const char* name, const char* displayName);
     // Writes text to a file of the test folder and gives its native path.
     std::string WriteFile(const std::string& name, const std::string& text);
     static std::string ReadFile(const std::string& path);
@@ -54,6 +76,7 @@ public:
 private:
     std::unique_ptr<CQuakeGame> m_game;
     std::function<void(const char*, const char*)> m_addProp;
+    std::function<CShader*(const char*, const char*)> m_addTexture;
     CGameDef* m_gameDef = nullptr;
 };
 

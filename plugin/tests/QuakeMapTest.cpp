@@ -670,3 +670,38 @@ TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
     }
     EXPECT_GT(prompts.boxes, 0);
 }
+
+TEST(QuakeMapImport, FacesFindTheirTexturesAsEachGameListsThem)
+{
+    struct Case {
+        int game;
+        const char* written;
+        const char* listedName;
+        const char* listedDisplay;
+        bool found;
+    };
+    const Case cases[] = {
+        {0, "BASE/Floor", "base/floor", "floor", true},       // by the lower-cased name
+        {0, "base/floor", "BASE/FLOOR", "floor", false},      // names compare exactly
+        {1, "E1U1/Floor1_1", "e1u1/floor1_1", "floor1_1", true},  // by the last component
+        {1, "other\\floor1_1", "x", "floor1_1", true},
+        {1, "e1u1/floor1_1", "e1u1/floor1_1", "e1u1/floor1_1", false},
+        {2, "textures/base_wall/Metal", "textures/base_wall/metal", "metal", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        QuakeDocFixture fixture(c.game);
+        CShader* shader = fixture.AddTexture(c.listedName, c.listedDisplay);
+        auto doc = fixture.NewDoc();
+        auto format = FormatFor(c.game);
+        const std::string path = fixture.WriteFile("t.map", World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, c.written))));
+        ASSERT_TRUE(format->Import(path.c_str(), doc.get()));
+        const CQBrush* b = BrushesOf(doc.get()).at(0);
+        CString lower = c.written;
+        lower.MakeLower();
+        for (int f = 0; f < b->m_faceCount; ++f) {
+            EXPECT_EQ(b->m_faces[size_t(f)].m_shader, c.found ? shader : nullptr);
+            EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName, lower);
+        }
+    }
+}
