@@ -20,7 +20,9 @@
 #include "editor/model/CEntity.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
+#include "editor/app/SysServices.h"
 #include "editor/model/CObjectGroup.h"
+#include "editor/model/ICompileWindow.h"
 #include "foundation/CPromptService.h"
 #include "foundation/C_Tokenizer.h"
 #include "plugin/brush/CQBrush.h"
@@ -704,4 +706,65 @@ TEST(QuakeMapImport, FacesFindTheirTexturesAsEachGameListsThem)
             EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName, lower);
         }
     }
+}
+
+namespace {
+// Records the progress and console text the map text code gives the shell.
+class RecordingShell final : public ISysShell {
+public:
+    RecordingShell() : m_previous(Sys_SetShell(this)) {}
+    ~RecordingShell() override { Sys_SetShell(m_previous); }
+    void AppendConsoleText(const char* text) override { console += text; }
+    void RedrawWindows(int) override {}
+    void SetStatusBarRange(int lo, int hi) override { ranges.push_back({lo, hi}); }
+    void SetStatusBarPos(int pos) override { positions.push_back(pos); }
+    void StepStatusBar() override { ++steps; }
+    std::string console;
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+    int steps = 0;
+
+private:
+    ISysShell* m_previous;
+};
+
+class RecordingCompileWindow final : public ICompileWindow {
+public:
+    explicit RecordingCompileWindow(std::string* text) : m_text(text) {}
+    void AppendText(const char* text) override { *m_text += text; }
+
+private:
+    std::string* m_text;
+};
+}  // namespace
+
+TEST(QuakeMapProgress, ImportAndExportStepThroughTheirRanges)
+{
+    MapTest t(2);
+    RecordingShell shell;
+    // Nine "}" tokens: eight close blocks (two of them the patch's) and one
+    // is a quoted value. Two brushes build (one of them the door's), one is
+    // dropped; three entities end; one patch is skipped.
+    const std::string text =
+        World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush("") +
+              "{\npatchDef2\n{\nx\n( 3 3 0 0 0 )\n(\n)\n}\n}\n") +
+        "{\n\"classname\" \"func_door\"\n\"message\" \"}\"\n" + Brush(BoxLines({0, 0, 128}, {64, 64, 192})) + "}\n" +
+        "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n}\n";
+    ASSERT_TRUE(t.Import(text));
+    EXPECT_EQ(shell.ranges, (std::vector<std::pair<int, int>>{{0, 9}}));
+    EXPECT_EQ(shell.positions, std::vector<int>{0});
+    EXPECT_EQ(shell.steps, 2 + 3);
+    EXPECT_NE(shell.console.find("Skipped 1 patch"), std::string::npos) << shell.console;
+
+    std::string compileText;
+    t.doc->SetCompileWindow(std::make_unique<RecordingCompileWindow>(&compileText));
+    shell.ranges.clear();
+    shell.steps = 0;
+    const std::string path = t.fixture.folder.Native("out.map");
+    ASSERT_TRUE(t.format->Export(path.c_str(), false, t.doc.get()));
+    EXPECT_EQ(compileText, "exporting '" + path + "'...\n");
+    // Two brushes and two entities: the world brush, the door with its one
+    // owned brush, the light.
+    EXPECT_EQ(shell.ranges, (std::vector<std::pair<int, int>>{{0, 4}}));
+    EXPECT_EQ(shell.steps, 1 + 1 + 1 + 1);
 }
