@@ -260,7 +260,7 @@ double TokenizeSeconds(const std::string& text)
 }
 
 struct Run {
-    double mb = 0, tokenize = 0, import = 0, exportTime = 0;
+    double mb = 0, outMb = 0, tokenize = 0, import = 0, exportTime = 0;
     Counts counts;
     int skipped = 0;
     bool ok = false;
@@ -296,6 +296,7 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
             const auto t2 = Clock::now();
             run.ok = format->Export(outPath, false, doc.get()) && run.ok;
             exportTime = Seconds(t2, Clock::now());
+            run.outMb = double(format->GetOutputText().size()) / (1024.0 * 1024.0);
         }
         const bool first = r == 0;
         run.tokenize = first ? tokenize : std::min(run.tokenize, tokenize);
@@ -312,7 +313,8 @@ void Print(const char* label, const Run& r)
     std::printf("  %.1f MB; CPU time: tokenize only %.3f s (%.1f MB/s); import %.3f s (%.1f MB/s, %.0f brushes/s)\n", r.mb,
                 r.tokenize, r.mb / r.tokenize, r.import, r.mb / r.import, r.counts.brushes / r.import);
     if (r.exportTime > 0)
-        std::printf("  export %.3f s (%.0f brushes/s)\n", r.exportTime, r.counts.brushes / r.exportTime);
+        std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s)\n", r.exportTime, r.outMb,
+                    r.outMb / r.exportTime, r.counts.brushes / r.exportTime);
 }
 
 int Generated(Host& host)
