@@ -82,7 +82,7 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
     // One walk over the objects counts them, tables their UIDs and sizes
     // the text.
     const size_t faces = BuildUIDTable(doc);
-    m_out.reserve(faces * 72 + m_uidTable.size() * 16 + 4096);
+    m_out.reserve(faces * 96 + m_uidTable.size() * 32 + 4096);
     Sys_SetStatusBarRange(0, int(m_uidTable.size()));
     Sys_SetStatusBarPos(0);
     const CString wadKey = "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");
