@@ -471,6 +471,20 @@ TEST(QuakeMapExport, AFileThatCannotBeWrittenFailsWithAMessage)
     EXPECT_EQ(prompts.Shown()[0].rfind("Error Exporting|Unable to create the map file", 0), 0u) << prompts.Shown()[0];
 }
 
+TEST(QuakeMapExport, AFullDiskFailsTheExportWithAMessage)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    ScriptedPrompts prompts;
+    prompts.ExpectBox(IDOK);
+    MapTest t(0);
+    ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
+    EXPECT_FALSE(t.format->Export("/dev/full", false, t.doc.get()));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind("Error Exporting|Unable to write the map file '/dev/full'", 0), 0u)
+        << prompts.Shown()[0];
+}
+
 TEST(QuakeMapExport, FolderOfTheMapIsCreated)
 {
     MapTest t(1);
