@@ -451,6 +451,15 @@ TEST(QuakeMapImport, FilesThatFail)
         EXPECT_EQ(BrushesOf(t.doc.get()).size(), 1u);
     }
     {
+        SCOPED_TRACE("a folder");
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        MapTest t(0);
+        t.fixture.folder.MakeFolder("folder.map");
+        EXPECT_FALSE(t.format->Import(t.fixture.folder.Native("folder.map").c_str(), t.doc.get()));
+        EXPECT_EQ(prompts.Shown(), std::vector<std::string>{"Error Importing|Error importing map!"});
+    }
+    {
         SCOPED_TRACE("missing file");
         ScriptedPrompts prompts;
         prompts.ExpectBox(IDOK);
