@@ -81,3 +81,26 @@ std::vector<std::string> SplitCommandLine(const char* commandLine)
     }
     return items;
 }
+
+std::string QuoteCommandLineArgument(const char* text, bool onlyWhenNeeded)
+{
+    const std::string plain = text ? text : "";
+    if (onlyWhenNeeded && !plain.empty() && plain.find_first_of(" \t\"") == std::string::npos)
+        return plain;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : plain) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled and the quote escaped.
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    // Before the closing quote they are doubled too.
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return out;
+}

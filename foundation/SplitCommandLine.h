@@ -14,3 +14,8 @@
 // elsewhere are literal; a doubled quote inside a quoted part gives a literal
 // quote and ends the part. An empty text gives no items.
 std::vector<std::string> SplitCommandLine(const char* commandLine);
+
+// The inverse for one argument: the text written so that SplitCommandLine
+// gives it back as one item unchanged. With onlyWhenNeeded, a text without
+// blanks, tabs or quotes (and not empty) is written as it is.
+std::string QuoteCommandLineArgument(const char* text, bool onlyWhenNeeded = false);

@@ -62,3 +62,20 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitCommandLineCases, ::testing::ValuesIn(kCase
 TEST(SplitCommandLine, NullGivesNothing) { EXPECT_TRUE(SplitCommandLine(nullptr).empty()); }
 
 } // namespace
+
+TEST(QuoteCommandLineArgument, SplitGivesTheTextBackAsOneArgument)
+{
+    const char* texts[] = {"e1m1",      "my map",      "",           "a\"b",        "trailing\\",
+                           "a\\\"b",    "dir\\ x\\\\", "$(id);`x`",  "tab\there",   "\"\"",
+                           "C:\\maps\\x y\\"};
+    for (const char* text : texts) {
+        for (bool onlyWhenNeeded : {false, true}) {
+            const std::string line = "prog " + QuoteCommandLineArgument(text, onlyWhenNeeded);
+            const std::vector<std::string> items = SplitCommandLine(line.c_str());
+            ASSERT_EQ(items.size(), 2u) << line;
+            EXPECT_EQ(items[1], text) << line;
+        }
+    }
+    EXPECT_EQ(QuoteCommandLineArgument("e1m1", true), "e1m1");
+    EXPECT_EQ(QuoteCommandLineArgument("e1m1"), "\"e1m1\"");
+}

@@ -1,5 +1,7 @@
 #include "plugin/quake/CQuakeCompiler.h"
 
+#include "foundation/SplitCommandLine.h"
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -193,20 +195,5 @@ CString CQuakeCompiler::ToolCommandLine(const CQuakeTool& tool, const char* mapA
 
 CString CQuakeCompiler::QuoteArgument(const char* text)
 {
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled and the quote escaped.
-        out.append(*p == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += *p;
-    }
-    // Before the closing quote they are doubled too.
-    out.append(backslashes * 2, '\\');
-    out += '"';
-    return CString(out);
+    return CString(QuoteCommandLineArgument(text));
 }

@@ -1,5 +1,7 @@
 #include "plugin/quake/CQuakeGame.h"
 
+#include "foundation/SplitCommandLine.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -143,7 +145,8 @@ CString CQuakeGame::GetRunCommandLine(const char* mapPath) const
         const int dot = name.ReverseFind('.');
         if (dot >= 0)
             name = name.Left(dot);
-        line += " +map " + name;
+        // A map name with blanks or quotes must still reach the game as one argument.
+        line += " +map " + CString(QuoteCommandLineArgument(name, true));
     }
     return line;
 }

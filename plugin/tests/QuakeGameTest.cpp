@@ -1,6 +1,8 @@
 // The games' settings in their prefs section, their paths and runs, texture
 // lists, point files and factories; the tool-options files and the
 // build-options choosing; the locale-free number text the plug-in writes.
+#include "foundation/SplitCommandLine.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -154,6 +156,10 @@ TEST(QuakeGame, PathsRunsAndFactories)
     EXPECT_STREQ(quake.GetRunCommandLine("/games/q/id1/maps/e1m1.map"),
                  "\"/games/my quake/quake\" -width 640 +map e1m1");
     EXPECT_STREQ(quake.GetRunCommandLine(nullptr), "\"/games/my quake/quake\" -width 640");
+    // A map name with a blank still reaches the game as one argument.
+    const std::vector<std::string> args = SplitCommandLine(quake.GetRunCommandLine("/games/q/id1/maps/my map.map"));
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[4], "my map");
 
     EXPECT_STREQ(quake.GetPakExtension(0), "pak");
     EXPECT_STREQ(quake.GetPakExtension(1), "wad");
