@@ -97,6 +97,11 @@ bool COrvexDoc::ExportMapForCompile(char* out, int len)
         return false;
     char path[kExportPathSize];
     GetMapExportPathName(path, kExportPathSize);
+    if (!path[0]) {
+        OS_Prompt("Error", "The game has no folder set. Choose the game's folder in its configuration before compiling.",
+                  PromptButtons::Ok, PromptIcon::Error);
+        return false;
+    }
     if (!SetupForCompile(path))
         return false;
     CopyBounded(out, len, path);

@@ -132,6 +132,10 @@ const char* CQuakeGame::GetMapsFolder() { return "/id1/maps/"; }
 
 CString CQuakeGame::MapPathForTitle(const char* title)
 {
+    // Without a game folder there is no maps folder: an empty path, never one
+    // that would put the map under the root of the file system.
+    if (m_gameDir.IsEmpty())
+        return CString();
     return QuakeReplaceExtension(m_gameDir + GetMapsFolder() + (title ? title : ""), "map");
 }
 

@@ -153,6 +153,13 @@ TEST(QuakeGame, PathsRunsAndFactories)
     char small[8];
     quake.GetMapPath("e1m1", small, sizeof small);
     EXPECT_STREQ(small, "/games/");
+    {
+        // No game folder: no maps folder either, so nothing lands under the root.
+        CQuakeGame unset;
+        char path[64] = "x";
+        unset.GetMapPath("e1m1", path, sizeof path);
+        EXPECT_STREQ(path, "");
+    }
     EXPECT_STREQ(quake.GetRunCommandLine("/games/q/id1/maps/e1m1.map"),
                  "\"/games/my quake/quake\" -width 640 +map e1m1");
     EXPECT_STREQ(quake.GetRunCommandLine(nullptr), "\"/games/my quake/quake\" -width 640");

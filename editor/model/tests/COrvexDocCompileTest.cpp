@@ -74,6 +74,10 @@ public:
     int GetDataVersion() override { return 1; }
     void GetMapPath(const char* title, char* out, int outLen) override
     {
+        if (noFolder) {
+            out[0] = '\0';
+            return;
+        }
         std::string name = title;
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos)
@@ -112,6 +116,8 @@ public:
     bool WriteUserData(CFile*, COrvexDoc*, int) override { return true; }
 
     bool hasExporter = true;
+
+    bool noFolder = false;
     bool exportResult = true;
     bool pointFile = false;
     int exporterReleases = 0;
@@ -341,6 +347,21 @@ TEST_F(CompileDocTest, CompileExportShowsAndEmptiesTheWindowAndReleasesTheExport
     EXPECT_EQ(game.exports[0], "/games/test/maps/dm1.map|compile");
     EXPECT_EQ(game.exporterReleases, 1);
     EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(CompileDocTest, CompileExportIsRefusedWhileTheGameHasNoFolder)
+{
+    GiveWindow();
+    doc->SetPathName("/maps/dm1.ovx", false);
+    game.noFolder = true;
+    ScriptedPrompts prompts;
+    prompts.ExpectBox(IDOK);
+    char out[16] = "untouched";
+    EXPECT_FALSE(doc->ExportMapForCompile(out, sizeof out));
+    EXPECT_STREQ(out, "untouched");
+    EXPECT_TRUE(game.exports.empty());
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind("Error|", 0), 0u);
 }
 
 TEST_F(CompileDocTest, CompileExportFailsWithoutAnExporterOrWhenTheExportFails)
