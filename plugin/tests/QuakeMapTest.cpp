@@ -1,14 +1,14 @@
 // Map text import and export for the three games: the face-line form, the
 // rounding and letter case, the Quake 2 numbers, entities, groups, the
 // brushes that are refused, the files that fail, and the round trip.
+#include "tests/support/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cmath>
 #include <random>
@@ -503,47 +503,21 @@ TEST(QuakeMapExport, FolderOfTheMapIsCreated)
     EXPECT_EQ(FaceLines(QuakeDocFixture::ReadFile(path)).size(), 6u);
 }
 
-namespace {
-// Builds the German locale from the system's locale sources into folder,
-// for systems that have none compiled; false when that cannot be done.
-bool CompileCommaLocale(const std::string& folder)
-{
-    if (mkdir(folder.c_str(), 0700) != 0)
-        return false;
-    const std::string target = folder + "/de_DE.UTF-8";
-    const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-}  // namespace
-
 TEST(QuakeMapText, ReadAndWrittenTheSameUnderACommaLocale)
 {
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
-    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
     MapTest t(0);
-    bool found = false;
-    for (const char* name : locales)
-        if (std::setlocale(LC_NUMERIC, name)) {
-            found = true;
-            break;
-        }
-    if (!found && CompileCommaLocale(t.fixture.folder.Native("locale"))) {
-        setenv("LOCPATH", t.fixture.folder.Native("locale").c_str(), 1);
-        found = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-        unsetenv("LOCPATH");
+    bool imported = false;
+    std::string out;
+    {
+        CommaLocale comma;
+        if (!comma.Active())
+            GTEST_SKIP() << "no locale with a decimal comma can be had";
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%g", 0.5);
+        EXPECT_STREQ(probe, "0,5");
+        imported = t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, "BASE", "0 0 0 0.5 0.25"))));
+        out = imported ? t.Export() : std::string();
     }
-    if (!found)
-        GTEST_SKIP() << "no locale with a decimal comma can be had";
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%g", 0.5);
-    EXPECT_STREQ(probe, "0,5");
-    const bool imported = t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, "BASE", "0 0 0 0.5 0.25"))));
-    const std::string out = imported ? t.Export() : std::string();
-    std::setlocale(LC_NUMERIC, old.c_str());
     ASSERT_TRUE(imported);
     ASSERT_FALSE(BrushesOf(t.doc.get()).empty());
     EXPECT_EQ(BrushesOf(t.doc.get())[0]->m_faces[0].m_xScale, 0.5f);
