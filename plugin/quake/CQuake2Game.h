@@ -8,8 +8,7 @@ public:
     CQuake2Game() : CQuakeGame(1) {}
     ~CQuake2Game() override;
 
-    bool HasPointFile(COrvexDoc* doc) override;
-    void GetPointFilePath(COrvexDoc* doc, char* out, int outLen) override;
+    void GetPointFilePath(COrvexDoc* doc, char* out, int outLen) override { LeakTracePath(doc, out, outLen); }
     const char* GetPakExtension(int index) override;
     CTextureFactory* NewPakFile() override;
     CQuakeMap* NewMapFormat() override;

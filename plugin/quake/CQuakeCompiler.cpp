@@ -1,7 +1,5 @@
 #include "plugin/quake/CQuakeCompiler.h"
 
-#include "foundation/SplitCommandLine.h"
-
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -12,6 +10,7 @@
 
 #include "editor/model/COrvexDoc.h"
 #include "foundation/RunProcess.h"
+#include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuakeGame.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #include "plugin/quake/CQuakeGame.h"
 
-#include "foundation/SplitCommandLine.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "foundation/OSPaths.h"
 #include "foundation/OSMemory.h"
 #include "foundation/RunProcess.h"
+#include "foundation/SplitCommandLine.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
 #include "plugin/quake/CQuakeMap.h"
@@ -162,6 +161,19 @@ void CQuakeGame::RunGame(const char* mapPath)
 }
 
 void CQuakeGame::GetPointFilePath(COrvexDoc*, char* out, int outLen) { CopyOut(CString(), out, outLen); }
+
+void CQuakeGame::LeakTracePath(COrvexDoc* doc, char* out, int outLen)
+{
+    if (!out || outLen <= 0)
+        return;
+    out[0] = '\0';
+    if (!doc || doc->GetPathName().IsEmpty())
+        return;
+    char mapPath[1024];
+    doc->GetMapExportPathName(mapPath, sizeof mapPath);
+    if (mapPath[0])
+        CopyOut(QuakeReplaceExtension(mapPath, "lin"), out, outLen);
+}
 
 bool CQuakeGame::HasPointFile(COrvexDoc* doc)
 {

@@ -72,6 +72,9 @@ public:
     // The game's own operations.
     // Quake: empty. Quake 2 and 3: the compile map's path with the extension "lin".
     virtual void GetPointFilePath(COrvexDoc* doc, char* out, int outLen);
+    // The compile map's path (the document's file name in the game's maps
+    // folder) with the extension "lin"; empty for a document without a path.
+    static void LeakTracePath(COrvexDoc* doc, char* out, int outLen);
     // Null past the last extension.
     virtual const char* GetPakExtension(int index);
     // Appends the game's tools with their options from its tool-options file.
