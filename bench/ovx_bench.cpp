@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/app/CPluginGame.h"
+#include "tests/support/StubPluginGame.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
@@ -44,40 +45,11 @@ constexpr int kEntities = 200;
 
 // The game as far as the native file needs it: brushes for class 1 and an
 // empty game block.
-class BenchGame : public CPluginGame {
+class BenchGame : public StubPluginGame {
 public:
-    void LoadSettings(OSPrefsSection*) override {}
-    void SaveSettings(OSPrefsSection*) override {}
-    void Release() override {}
     const char* GetName() override { return "BenchPlugin"; }
-    bool HasConfigDialog() override { return false; }
-    bool Configure() override { return false; }
     int GetDataVersion() override { return 2; }
-    void GetMapPath(const char*, char* out, int outLen) override
-    {
-        if (outLen > 0)
-            out[0] = '\0';
-    }
-    CPluginFileExport* NewCompileExporter() override { return nullptr; }
-    CPluginFileExport* NewMapExporter(int) override { return nullptr; }
-    CLinkedList<CShader>* GetTextureList() override { return nullptr; }
-    void CompileMap(COrvexDoc*, bool) override {}
-    bool HasPointFile(COrvexDoc*) override { return false; }
-    void LoadPointFile(COrvexDoc*) override {}
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return nullptr; }
     CMapObject* NewObject(int classId, int) override { return classId == 1 ? new CQBrush(CQBrush::kQuake) : nullptr; }
-    CUndoRedoAction* NewUndoAction(int) override { return nullptr; }
-    CObjectCreator* NewObjectCreator(int) override { return nullptr; }
-    void RunGame(const char*) override {}
-    void AddVertDragManipulators(COrvexDoc*) override {}
-    void UpdateVertDragCentre(COrvexDoc*) override {}
-    void SetVertEditMode(COrvexDoc*, bool) override {}
-    void SetFaceEditMode(COrvexDoc*, bool) override {}
-    void AddVertManipulators(COrvexDoc*, int, CPickObject**, bool) override {}
-    void AttachUserData(COrvexDoc*) override {}
-    void DetachUserData(COrvexDoc*) override {}
-    bool ReadUserData(CFile*, COrvexDoc*, int) override { return true; }
-    bool WriteUserData(CFile*, COrvexDoc*, int) override { return true; }
 };
 
 CQBrush::BrushPlane_t Plane(const vec3& n, float d)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "editor/app/CPluginGame.h"
+#include "tests/support/StubPluginGame.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/app/SysServices.h"
 #include "editor/model/CGameDef.h"
@@ -53,38 +54,11 @@ public:
     vec3 m_mins, m_maxs;
 };
 
-class FuzzGame : public CPluginGame {
+class FuzzGame : public StubPluginGame {
 public:
-    void LoadSettings(OSPrefsSection*) override {}
-    void SaveSettings(OSPrefsSection*) override {}
-    void Release() override {}
     const char* GetName() override { return "TestPlugin"; }
-    bool HasConfigDialog() override { return false; }
-    bool Configure() override { return false; }
     int GetDataVersion() override { return 2; }
-    void GetMapPath(const char*, char* out, int outLen) override
-    {
-        if (outLen > 0)
-            out[0] = '\0';
-    }
-    CPluginFileExport* NewCompileExporter() override { return nullptr; }
-    CPluginFileExport* NewMapExporter(int) override { return nullptr; }
-    CLinkedList<CShader>* GetTextureList() override { return nullptr; }
-    void CompileMap(COrvexDoc*, bool) override {}
-    bool HasPointFile(COrvexDoc*) override { return false; }
-    void LoadPointFile(COrvexDoc*) override {}
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return nullptr; }
     CMapObject* NewObject(int classId, int) override { return classId == 1 ? new FuzzBox : nullptr; }
-    CUndoRedoAction* NewUndoAction(int) override { return nullptr; }
-    CObjectCreator* NewObjectCreator(int) override { return nullptr; }
-    void RunGame(const char*) override {}
-    void AddVertDragManipulators(COrvexDoc*) override {}
-    void UpdateVertDragCentre(COrvexDoc*) override {}
-    void SetVertEditMode(COrvexDoc*, bool) override {}
-    void SetFaceEditMode(COrvexDoc*, bool) override {}
-    void AddVertManipulators(COrvexDoc*, int, CPickObject**, bool) override {}
-    void AttachUserData(COrvexDoc*) override {}
-    void DetachUserData(COrvexDoc*) override {}
     // The game block of the seeds is one marker int.
     bool ReadUserData(CFile* file, COrvexDoc*, int) override { return MAP_ReadInt(file) == 0x600D; }
     bool WriteUserData(CFile* file, COrvexDoc*, int) override

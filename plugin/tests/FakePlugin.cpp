@@ -4,6 +4,7 @@
 
 #include "editor/app/CPlugin.h"
 #include "editor/app/CPluginGame.h"
+#include "tests/support/StubPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CShader.h"
 
@@ -18,41 +19,14 @@ public:
     const char* GetRootName() override { return "fake"; }
 };
 
-class FakeGame : public CPluginGame {
+class FakeGame : public StubPluginGame {
 public:
     explicit FakeGame(const char* name) : m_name(name) {}
-    void LoadSettings(OSPrefsSection*) override {}
-    void SaveSettings(OSPrefsSection*) override {}
     void Release() override { delete this; }
     const char* GetName() override { return m_name; }
-    bool HasConfigDialog() override { return false; }
-    bool Configure() override { return false; }
     int GetDataVersion() override { return 1; }
-    void GetMapPath(const char*, char* out, int outLen) override
-    {
-        if (outLen > 0)
-            out[0] = '\0';
-    }
-    CPluginFileExport* NewCompileExporter() override { return nullptr; }
-    CPluginFileExport* NewMapExporter(int) override { return nullptr; }
     CLinkedList<CShader>* GetTextureList() override { return &m_textures; }
-    void CompileMap(COrvexDoc*, bool) override {}
-    bool HasPointFile(COrvexDoc*) override { return false; }
-    void LoadPointFile(COrvexDoc*) override {}
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return nullptr; }
     CMapObject* NewObject(int classId, int) override { return classId == 77 ? new FakeObject : nullptr; }
-    CUndoRedoAction* NewUndoAction(int) override { return nullptr; }
-    CObjectCreator* NewObjectCreator(int) override { return nullptr; }
-    void RunGame(const char*) override {}
-    void AddVertDragManipulators(COrvexDoc*) override {}
-    void UpdateVertDragCentre(COrvexDoc*) override {}
-    void SetVertEditMode(COrvexDoc*, bool) override {}
-    void SetFaceEditMode(COrvexDoc*, bool) override {}
-    void AddVertManipulators(COrvexDoc*, int, CPickObject**, bool) override {}
-    void AttachUserData(COrvexDoc*) override {}
-    void DetachUserData(COrvexDoc*) override {}
-    bool ReadUserData(CFile*, COrvexDoc*, int) override { return true; }
-    bool WriteUserData(CFile*, COrvexDoc*, int) override { return true; }
 
 private:
     const char* m_name;

@@ -17,6 +17,7 @@
 
 #include "editor/app/CPluginFileExport.h"
 #include "editor/app/CPluginGame.h"
+#include "tests/support/StubPluginGame.h"
 #include "editor/app/CPluginMapCompiler.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
@@ -63,14 +64,9 @@ private:
 
 // A game whose maps folder is /games/test/maps and whose compile and run
 // only record their calls.
-class CompileTestGame : public CPluginGame {
+class CompileTestGame : public StubPluginGame {
 public:
-    void LoadSettings(OSPrefsSection*) override {}
-    void SaveSettings(OSPrefsSection*) override {}
-    void Release() override {}
     const char* GetName() override { return "CompileTestGame"; }
-    bool HasConfigDialog() override { return false; }
-    bool Configure() override { return false; }
     int GetDataVersion() override { return 1; }
     void GetMapPath(const char* title, char* out, int outLen) override
     {
@@ -89,7 +85,6 @@ public:
     {
         return hasExporter ? new RecordingExporter(exportResult, &exports, &exporterReleases) : nullptr;
     }
-    CPluginFileExport* NewMapExporter(int) override { return nullptr; }
     CLinkedList<CShader>* GetTextureList() override { return &shaders; }
     void CompileMap(COrvexDoc*, bool runAfter) override { compiles.push_back(runAfter); }
     bool HasPointFile(COrvexDoc*) override { return pointFile; }
@@ -100,20 +95,7 @@ public:
         if (pointFile)
             doc->SetLeakTrace(points, 2);
     }
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return nullptr; }
-    CMapObject* NewObject(int, int) override { return nullptr; }
-    CUndoRedoAction* NewUndoAction(int) override { return nullptr; }
-    CObjectCreator* NewObjectCreator(int) override { return nullptr; }
     void RunGame(const char* mapPath) override { runs.push_back(mapPath ? mapPath : "<none>"); }
-    void AddVertDragManipulators(COrvexDoc*) override {}
-    void UpdateVertDragCentre(COrvexDoc*) override {}
-    void SetVertEditMode(COrvexDoc*, bool) override {}
-    void SetFaceEditMode(COrvexDoc*, bool) override {}
-    void AddVertManipulators(COrvexDoc*, int, CPickObject**, bool) override {}
-    void AttachUserData(COrvexDoc*) override {}
-    void DetachUserData(COrvexDoc*) override {}
-    bool ReadUserData(CFile*, COrvexDoc*, int) override { return true; }
-    bool WriteUserData(CFile*, COrvexDoc*, int) override { return true; }
 
     bool hasExporter = true;
 

@@ -10,6 +10,7 @@
 
 #include "editor/app/CPlugin.h"
 #include "editor/app/CPluginGame.h"
+#include "tests/support/StubPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectCreator.h"
 #include "editor/model/COrvexDoc.h"
@@ -93,28 +94,12 @@ private:
 };
 
 // A game that makes class-1 boxes, offers named creators and records calls.
-class DocGame : public CPluginGame {
+class DocGame : public StubPluginGame {
 public:
     explicit DocGame(const char* name) : m_name(name) {}
-    void LoadSettings(OSPrefsSection*) override {}
-    void SaveSettings(OSPrefsSection*) override {}
-    void Release() override {}
     const char* GetName() override { return m_name.c_str(); }
-    bool HasConfigDialog() override { return false; }
-    bool Configure() override { return false; }
     int GetDataVersion() override { return 1; }
-    void GetMapPath(const char*, char* out, int outLen) override
-    {
-        if (outLen > 0)
-            out[0] = '\0';
-    }
-    CPluginFileExport* NewCompileExporter() override { return nullptr; }
-    CPluginFileExport* NewMapExporter(int) override { return nullptr; }
     CLinkedList<CShader>* GetTextureList() override { return &shaders; }
-    void CompileMap(COrvexDoc*, bool) override {}
-    bool HasPointFile(COrvexDoc*) override { return false; }
-    void LoadPointFile(COrvexDoc*) override {}
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return nullptr; }
     CMapObject* NewObject(int classId, int) override { return classId == 1 ? new DocBox : nullptr; }
     CUndoRedoAction* NewUndoAction(int classId) override;
     CObjectCreator* NewObjectCreator(int index) override
@@ -123,12 +108,7 @@ public:
             return nullptr;
         return new CountingCreator(creatorNames[size_t(index)].c_str(), &creatorReleases);
     }
-    void RunGame(const char*) override {}
     void AddVertDragManipulators(COrvexDoc*) override { ++vertDragCalls; }
-    void UpdateVertDragCentre(COrvexDoc*) override {}
-    void SetVertEditMode(COrvexDoc*, bool) override {}
-    void SetFaceEditMode(COrvexDoc*, bool) override {}
-    void AddVertManipulators(COrvexDoc*, int, CPickObject**, bool) override {}
     void AttachUserData(COrvexDoc* doc) override
     {
         ++attached;
@@ -139,8 +119,6 @@ public:
         ++detached;
         doc->SetUserData(nullptr);
     }
-    bool ReadUserData(CFile*, COrvexDoc*, int) override { return true; }
-    bool WriteUserData(CFile*, COrvexDoc*, int) override { return true; }
 
     std::vector<std::string> creatorNames;
     int creatorReleases = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/app/CPluginGame.h"
+#include "tests/support/StubPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IDocViews.h"
@@ -37,40 +38,13 @@ public:
     vec3 m_mins, m_maxs;
 };
 
-class FakeGame : public CPluginGame {
+class FakeGame : public StubPluginGame {
 public:
     static constexpr int kBlockMarker = 0x600D;
 
-    void LoadSettings(OSPrefsSection*) override {}
-    void SaveSettings(OSPrefsSection*) override {}
-    void Release() override {}
     const char* GetName() override { return "TestPlugin"; }
-    bool HasConfigDialog() override { return false; }
-    bool Configure() override { return false; }
     int GetDataVersion() override { return dataVersion; }
-    void GetMapPath(const char*, char* out, int outLen) override
-    {
-        if (outLen > 0)
-            out[0] = '\0';
-    }
-    CPluginFileExport* NewCompileExporter() override { return nullptr; }
-    CPluginFileExport* NewMapExporter(int) override { return nullptr; }
-    CLinkedList<CShader>* GetTextureList() override { return nullptr; }
-    void CompileMap(COrvexDoc*, bool) override {}
-    bool HasPointFile(COrvexDoc*) override { return false; }
-    void LoadPointFile(COrvexDoc*) override {}
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return nullptr; }
     CMapObject* NewObject(int classId, int) override { return classId == 1 ? new TestBox : nullptr; }
-    CUndoRedoAction* NewUndoAction(int) override { return nullptr; }
-    CObjectCreator* NewObjectCreator(int) override { return nullptr; }
-    void RunGame(const char*) override {}
-    void AddVertDragManipulators(COrvexDoc*) override {}
-    void UpdateVertDragCentre(COrvexDoc*) override {}
-    void SetVertEditMode(COrvexDoc*, bool) override {}
-    void SetFaceEditMode(COrvexDoc*, bool) override {}
-    void AddVertManipulators(COrvexDoc*, int, CPickObject**, bool) override {}
-    void AttachUserData(COrvexDoc*) override {}
-    void DetachUserData(COrvexDoc*) override {}
     // The game block is one marker int.
     bool ReadUserData(CFile* file, COrvexDoc* doc, int version) override;
     bool WriteUserData(CFile* file, COrvexDoc* doc, int version) override;
