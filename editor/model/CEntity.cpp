@@ -26,23 +26,6 @@ constexpr float kRadToDeg = 180.0f / 3.1415927f;
 // Every stored key is at least its two string lengths.
 constexpr uint64_t kMinKeyBytes = 8;
 
-// A stored count: negative reads as none, as it always has; a count the rest
-// of the file cannot hold marks the file damaged.
-bool ReadEntityCount(CFile* file, int* count, uint64_t bytesPerEntry)
-{
-    *count = 0;
-    const int stored = MAP_ReadInt(file);
-    if (MAP_ReadFailed(file))
-        return false;
-    if (stored <= 0)
-        return true;
-    if (uint64_t(stored) * bytesPerEntry > file->Remaining()) {
-        MAP_MarkReadFailed(file);
-        return false;
-    }
-    *count = stored;
-    return true;
-}
 
 float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -239,7 +222,7 @@ bool CEntity::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
     MAP_ReadVec3(file, &m_modelAngles);
     m_shaderName = MAP_ReadString(file);
     int keyCount = 0;
-    if (!ReadEntityCount(file, &keyCount, kMinKeyBytes))
+    if (!MAP_ReadCount(file, &keyCount, kMinKeyBytes, true))
         return false;
     for (int i = 0; i < keyCount; ++i) {
         // The name must be copied before the value overwrites the shared buffer.
@@ -255,7 +238,7 @@ bool CEntity::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
         m_keys.AddItem(key.release());
     }
     int ownedCount = 0;
-    if (!ReadEntityCount(file, &ownedCount, 4))
+    if (!MAP_ReadCount(file, &ownedCount, 4, true))
         return false;
     std::unique_ptr<int32_t[]> owned(ownedCount > 0 ? new int32_t[size_t(ownedCount)] : nullptr);
     for (int i = 0; i < ownedCount; ++i)
@@ -560,20 +543,6 @@ void CEntity::RelinkOwnedObjects(COrvexDoc* doc)
 }
 
 namespace {
-void ChangeSelection(COrvexDoc* doc, CMapObject* object, bool select)
-{
-    if (CPickObject* top = object->GetParent(false)) {
-        if (select)
-            top->Select(doc, object, false);
-        else
-            top->Deselect(doc, object, false);
-    } else if (select) {
-        object->OnSelect(doc, object);
-    } else {
-        object->OnDeselect(doc, object);
-    }
-}
-
 // Snapshot of the owned objects in one of the document's lists: selecting
 // them moves them between lists, which a live walk would skip or repeat.
 void ChangeOwnedSelection(CEntity* entity, COrvexDoc* doc, bool select)
@@ -590,12 +559,12 @@ void ChangeOwnedSelection(CEntity* entity, COrvexDoc* doc, bool select)
                 doc->Prop_UpdateObjectState(object);
             }
             object->SetEntOwnerCall(true);
-            ChangeSelection(doc, object, select);
+            SelectThroughTop(doc, object, select);
         }
         for (int i = 0; i < count && owned[size_t(i)]; ++i)
             owned[size_t(i)]->SetEntOwnerCall(false);
     }
-    ChangeSelection(doc, entity, select);
+    SelectThroughTop(doc, entity, select);
 }
 }  // namespace
 

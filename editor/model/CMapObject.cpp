@@ -2,6 +2,7 @@
 
 #include "editor/model/CEntity.h"
 #include "editor/model/CObjectGroup.h"
+#include "editor/model/COrientation.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/SdkAllocation.h"
@@ -13,16 +14,6 @@ ORVEX_SDK_ALLOCATION(CMapObject)
 
 namespace {
 constexpr float kPi = 3.1415927f;
-
-mat3x3 AxisRotation(const vec3& axis, float degrees)
-{
-    const float half = degrees * kPi / 180.0f / 2.0f;
-    const float s = std::sin(half);
-    const quat q(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
-    mat3x3 m;
-    quaternion_to_matrix(&m, &q);
-    return m;
-}
 }  // namespace
 
 CMapObject::CMapObject(const CMapObject& src)
@@ -251,4 +242,18 @@ void CMapObject::GetAnimAngles(vec3* out) const
 {
     if (out)
         *out = m_animAngles;
+}
+
+void SelectThroughTop(COrvexDoc* doc, CMapObject* object, bool select)
+{
+    if (CPickObject* top = object->GetParent(false)) {
+        if (select)
+            top->Select(doc, object, false);
+        else
+            top->Deselect(doc, object, false);
+    } else if (select) {
+        object->OnSelect(doc, object);
+    } else {
+        object->OnDeselect(doc, object);
+    }
 }

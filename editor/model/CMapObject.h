@@ -148,3 +148,8 @@ protected:
     bool m_inAnimMode = false;
     CMapObject* m_snapshot = nullptr;
 };
+
+// Hands a selection change to the object's top-most ancestor when it has a
+// parent, otherwise to the object itself (groups and entities select their
+// members this way).
+void SelectThroughTop(COrvexDoc* doc, CMapObject* object, bool select);

@@ -25,22 +25,6 @@ struct MemberArray {
     CMapObject** objects;
     int count;
 };
-
-// Hands a selection change to the object's top-most ancestor when it has a
-// parent, otherwise to the object itself.
-void SelectThroughTop(COrvexDoc* doc, CMapObject* object, bool select)
-{
-    if (CPickObject* top = object->GetParent(false)) {
-        if (select)
-            top->Select(doc, object, false);
-        else
-            top->Deselect(doc, object, false);
-    } else if (select) {
-        object->OnSelect(doc, object);
-    } else {
-        object->OnDeselect(doc, object);
-    }
-}
 }  // namespace
 
 CObjectGroup::~CObjectGroup() { FreeMembers(); }

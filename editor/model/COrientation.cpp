@@ -5,17 +5,6 @@
 namespace {
 constexpr float kPi = 3.1415927f;
 
-// Rotation by degrees about a unit axis, built as a half-angle quaternion.
-mat3x3 AxisRotation(const vec3& axis, float degrees)
-{
-    const float half = degrees * kPi / 180.0f / 2.0f;
-    const float s = std::sin(half);
-    const quat q(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
-    mat3x3 m;
-    quaternion_to_matrix(&m, &q);
-    return m;
-}
-
 float WrapOnce(float degrees)
 {
     if (degrees > 360.0f)
@@ -71,4 +60,14 @@ void COrientation::make_vecs()
     m_xAxis = sysAxisX * m_matrix;
     m_yAxis = sysAxisY * m_matrix;
     m_zAxis = sysAxisZ * m_matrix;
+}
+
+mat3x3 AxisRotation(const vec3& axis, float degrees)
+{
+    const float half = degrees * kPi / 180.0f / 2.0f;
+    const float s = std::sin(half);
+    const quat q(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+    mat3x3 m;
+    quaternion_to_matrix(&m, &q);
+    return m;
 }

@@ -29,3 +29,7 @@ public:
     vec3 m_angleOffset;
     vec3 m_rawAngles;
 };
+
+// Rotation by degrees about a unit axis, built as a half-angle quaternion
+// (degrees converted with 3.1415927 / 180).
+mat3x3 AxisRotation(const vec3& axis, float degrees);

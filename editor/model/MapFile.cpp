@@ -180,12 +180,14 @@ void MAP_MarkReadFailed(CFile* file)
     file->Read(&probe, 1);
 }
 
-bool MAP_ReadCount(CFile* file, int* count, uint64_t bytesPerEntry)
+bool MAP_ReadCount(CFile* file, int* count, uint64_t bytesPerEntry, bool negativeIsNone)
 {
     *count = 0;
     const int stored = MAP_ReadInt(file);
     if (MAP_ReadFailed(file))
         return false;
+    if (stored < 0 && negativeIsNone)
+        return true;
     if (stored < 0 || uint64_t(stored) * bytesPerEntry > file->Remaining()) {
         MAP_MarkReadFailed(file);
         return false;

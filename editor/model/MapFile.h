@@ -49,7 +49,8 @@ void MAP_ReadOR(CFile* file, COrientation* o);
 bool MAP_ReadFailed(CFile* file);
 // Marks the record being read as damaged (see above).
 void MAP_MarkReadFailed(CFile* file);
-// Reads a count of entries of at least bytesPerEntry bytes each. A negative
-// count, or one the rest of the file cannot hold, marks the file damaged and
-// gives false with *count 0.
-bool MAP_ReadCount(CFile* file, int* count, uint64_t bytesPerEntry);
+// Reads a count of entries of at least bytesPerEntry bytes each. A count the
+// rest of the file cannot hold marks the file damaged and gives false with
+// *count 0. A negative count is damage too, unless the record has always let
+// zero or less mean none (negativeIsNone), when it reads as 0.
+bool MAP_ReadCount(CFile* file, int* count, uint64_t bytesPerEntry, bool negativeIsNone = false);

@@ -43,23 +43,6 @@ constexpr uint64_t kMinGroupBytes = 16;
 int sLastUnknownClass = -1;
 int sLastUnknownSubClass = -1;
 
-// A stored count of records: zero or less reads as none, as the format has
-// always had it; more than the rest of the file can hold is damage.
-bool ReadListCount(CFile* file, int* count, uint64_t bytesPerEntry)
-{
-    *count = 0;
-    const int stored = MAP_ReadInt(file);
-    if (MAP_ReadFailed(file))
-        return false;
-    if (stored <= 0)
-        return true;
-    if (uint64_t(stored) * bytesPerEntry > file->Remaining()) {
-        MAP_MarkReadFailed(file);
-        return false;
-    }
-    *count = stored;
-    return true;
-}
 
 void WriteBool(CFile* file, bool value) { MAP_WriteInt(file, value ? 1 : 0); }
 bool ReadBool(CFile* file) { return MAP_ReadInt(file) != 0; }
@@ -219,7 +202,7 @@ void MoveIntoDocument(COrvexDoc* doc, CLinkedList<CMapObject>* temp, bool select
 void ReadGroups(CFile* file, int version, CLinkedList<CObjectGroup>* temp)
 {
     int count = 0;
-    if (!ReadListCount(file, &count, kMinGroupBytes))
+    if (!MAP_ReadCount(file, &count, kMinGroupBytes, true))
         throw ReadFailure{};
     for (int i = 0; i < count; ++i) {
         auto group = std::make_unique<CObjectGroup>();
@@ -370,7 +353,7 @@ bool MAP_WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<C
 bool MAP_ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list)
 {
     int count = 0;
-    if (!ReadListCount(file, &count, kMinObjectBytes))
+    if (!MAP_ReadCount(file, &count, kMinObjectBytes, true))
         return false;
     for (int i = 0; i < count; ++i) {
         CMapObject* object = MAP_ReadObject(file, doc, version);
