@@ -23,6 +23,9 @@ struct PromptRequest {
     PromptIcon icon = PromptIcon::Warning;
 };
 
+// Boxes may be asked for from any thread (a compile worker reports a tool
+// that cannot start): a service that shows windows hands the box to the
+// user-interface thread and waits for its answer there.
 class CPromptService {
 public:
     virtual ~CPromptService() = default;

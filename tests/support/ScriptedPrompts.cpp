@@ -12,6 +12,7 @@ ScriptedPrompts::~ScriptedPrompts()
 
 int ScriptedPrompts::Ask(const PromptRequest& r)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_shown.push_back(std::string(r.caption.c_str()) + "|" + r.text.c_str());
     if (m_answers.empty()) {
         ADD_FAILURE() << "unscripted prompt: " << r.caption.c_str() << ": " << r.text.c_str();
@@ -24,6 +25,7 @@ int ScriptedPrompts::Ask(const PromptRequest& r)
 
 bool ScriptedPrompts::AskLine(const char* caption, const char* prompt, CString& value)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_shown.push_back(std::string(caption ? caption : "") + "|" + (prompt ? prompt : ""));
     if (m_lines.empty()) {
         ADD_FAILURE() << "unscripted input line: " << (caption ? caption : "") << ": " << (prompt ? prompt : "");

@@ -4,6 +4,7 @@
 #include "foundation/CPromptService.h"
 
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,6 @@ private:
     std::deque<int> m_answers;
     std::deque<Line> m_lines;
     std::vector<std::string> m_shown;
+    std::mutex m_lock;  // compile workers ask too
     CPromptService* m_previous;
 };
