@@ -267,10 +267,12 @@ TEST(FaceProperties, FlagPropertiesComeWithTheirChoicesHoweverTheyWereMade)
             CLinkedList<CObjProp>* contents = props.Get(Props::kContentFlags)->GetChoices();
             EXPECT_EQ(count(surface), 9) << c.what;
             EXPECT_EQ(count(contents), 18) << c.what;
-            if (surface->head)
+            if (surface->head) {
                 EXPECT_STREQ(surface->head->GetName(), "Light") << c.what;
-            if (contents->tail)
+            }
+            if (contents->tail) {
                 EXPECT_EQ(contents->tail->GetInt(), 0x20000000) << c.what;
+            }
             EXPECT_EQ(props.Get(Props::kValue)->GetChoices()->head, nullptr) << c.what;
         }
     }

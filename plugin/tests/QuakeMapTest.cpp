@@ -125,13 +125,6 @@ std::vector<std::string> FaceLines(const std::string& text)
     return out;
 }
 
-std::set<std::tuple<float, float, float>> VertexSet(const CQBrush* b)
-{
-    std::set<std::tuple<float, float, float>> out;
-    for (int i = 0; i < b->m_vertexCount; ++i)
-        out.insert({b->m_vertices[size_t(i)].x, b->m_vertices[size_t(i)].y, b->m_vertices[size_t(i)].z});
-    return out;
-}
 }  // namespace
 
 TEST(QuakeMapImport, BoxBrushBuildsWithLowerCaseNamesAndSolidDefaults)
@@ -260,7 +253,7 @@ TEST(QuakeMapRoundTrip, ExportThenImportKeepsBrushesWithinTheRounding)
                 got.insert({std::floor(p.x + 0.5f), std::floor(p.y + 0.5f), std::floor(p.z + 0.5f)});
                 EXPECT_NEAR(p.x, std::floor(p.x + 0.5f), 0.5f);
             }
-            EXPECT_EQ(got.size(), before[i].size()) << i;
+            EXPECT_EQ(got, before[i]) << i;
         }
         EXPECT_EQ(after[0]->m_vertexCount, 8);
         EXPECT_EQ(after[2]->m_vertexCount, 6);
@@ -344,8 +337,9 @@ TEST(QuakeMapImport, EntitiesOriginKeysAndFuncGroups)
     for (CQBrush* b : BrushesOf(t.doc.get())) {
         grouped += b->GetGroupUID() == group->GetUID();
         owned += b->GetOwnerUID() != -1;
-        if (b->GetGroupUID() == group->GetUID())
+        if (b->GetGroupUID() == group->GetUID()) {
             EXPECT_EQ(b->GetOwnerUID(), -1);
+        }
     }
     EXPECT_EQ(grouped, 2);
     EXPECT_EQ(owned, 1);

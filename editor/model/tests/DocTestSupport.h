@@ -154,7 +154,7 @@ public:
     struct View {
         int kind = 0;
         vec3 left, up;
-        vec3 cameraPos, cameraAngles;
+        vec3 cameraPos{}, cameraAngles{};
         float centreH = 0, centreV = 0;
         int redraws = 0;
     };

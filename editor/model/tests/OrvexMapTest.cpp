@@ -397,8 +397,9 @@ TEST_F(NativeFile, DamagedFilesFailTheLoadCleanly)
         CString error;
         EXPECT_EQ(nullptr, fix.Load(bytes, &error));
         EXPECT_FALSE(error.IsEmpty());
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(nullptr, std::strstr(error, c.message)) << error.c_str();
+        }
         EXPECT_EQ(1, Count(other->GetObjectList()));
     }
 }
