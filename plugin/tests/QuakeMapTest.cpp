@@ -124,7 +124,6 @@ std::vector<std::string> FaceLines(const std::string& text)
             out.push_back(line);
     return out;
 }
-
 }  // namespace
 
 TEST(QuakeMapImport, BoxBrushBuildsWithLowerCaseNamesAndSolidDefaults)
