@@ -96,25 +96,22 @@ void ClassifyAll(const P* points, int count, const plane3& plane, Classified& c)
 using EdgeMarks = std::vector<uint8_t>;
 
 // Keeps the part of the winding behind the plane; marks follow the points
-// when given.
+// when given. When the whole winding lies behind, out is left alone and the
+// answer is false: the caller keeps in as it is, without a copy.
 template <class P>
-void ClipMarked(const std::vector<P>& in, const EdgeMarks* inMarks, const plane3& plane, std::vector<P>& out,
+bool ClipMarked(const std::vector<P>& in, const EdgeMarks* inMarks, const plane3& plane, std::vector<P>& out,
                 EdgeMarks* outMarks)
 {
     static thread_local Classified c;
+    const int count = int(in.size());
+    ClassifyAll(in.data(), count, plane, c);
+    if (c.front == 0 && c.back > 0)
+        return false;
     out.clear();
     if (outMarks)
         outMarks->clear();
-    const int count = int(in.size());
-    ClassifyAll(in.data(), count, plane, c);
     if (c.back == 0)
-        return;
-    if (c.front == 0) {
-        out = in;
-        if (outMarks)
-            *outMarks = *inMarks;
-        return;
-    }
+        return true;
     out.reserve(size_t(count) + 4);
     for (int i = 0; i < count; ++i) {
         const int j = (i + 1) % count;
@@ -131,6 +128,7 @@ void ClipMarked(const std::vector<P>& in, const EdgeMarks* inMarks, const plane3
         if (outMarks)
             outMarks->push_back(uint8_t((*inMarks)[size_t(i)] & (*inMarks)[size_t(j)]));
     }
+    return true;
 }
 
 // The base square of BaseWindingForPlane, in double precision.
@@ -172,8 +170,9 @@ bool HasRimPoint(const EdgeMarks& marks)
 // The builder's working storage, one set for the library: the builder runs
 // only on the user-interface thread and never re-enters itself.
 struct BuildPools {
-    CQBrush::BrushPlane_t unique[CQBrush::kMaxPlanes];
-    CQBrush::BrushPlane_t kept[CQBrush::kMaxPlanes];
+    // The caller's records, not copies: only the faces take their contents.
+    const CQBrush::BrushPlane_t* unique[CQBrush::kMaxPlanes];
+    const CQBrush::BrushPlane_t* kept[CQBrush::kMaxPlanes];
     bool dropped[CQBrush::kMaxPlanes];
     int pointCounts[CQBrush::kMaxPlanes];
     std::vector<DPoint> windings[CQBrush::kMaxPlanes];
@@ -211,7 +210,7 @@ int DropDuplicatePlanes(const CQBrush::BrushPlane_t* planes, int count, BuildPoo
             }
         }
         if (!pools.dropped[h])
-            pools.unique[unique++] = planes[h];
+            pools.unique[unique++] = &planes[h];
     }
     return unique;
 }
@@ -226,13 +225,14 @@ bool ClipFaceWindings(int uniqueCount, BuildPools& pools, int* keptCount)
     int kept = 0;
     for (int u = 0; u < uniqueCount; ++u) {
         DPoint base[4];
-        BaseWindingD(pools.unique[u].m_plane, base);
+        BaseWindingD(pools.unique[u]->m_plane, base);
         winding.assign(base, base + 4);
         marks = {0b1001, 0b0011, 0b0110, 0b1100};
         for (int o = 0; o < uniqueCount && !winding.empty(); ++o) {
             if (o == u)
                 continue;
-            ClipMarked(winding, &marks, pools.unique[o].m_plane, clipped, &clippedMarks);
+            if (!ClipMarked(winding, &marks, pools.unique[o]->m_plane, clipped, &clippedMarks))
+                continue;
             winding.swap(clipped);
             marks.swap(clippedMarks);
         }
@@ -328,11 +328,13 @@ bool CQBrush::BaseWindingForPlane(const plane3& plane, vec3 out[4])
 void CQBrush::ClipWinding(const std::vector<vec3>& in, const plane3& plane, std::vector<vec3>& out)
 {
     if (&in == &out) {
-        const std::vector<vec3> copy = in;
-        ClipMarked(copy, nullptr, plane, out, nullptr);
+        std::vector<vec3> clipped;
+        if (ClipMarked(in, nullptr, plane, clipped, nullptr))
+            out.swap(clipped);
         return;
     }
-    ClipMarked(in, nullptr, plane, out, nullptr);
+    if (!ClipMarked(in, nullptr, plane, out, nullptr))
+        out = in;
 }
 
 void CQBrush::SplitWinding(const std::vector<vec3>& in, const plane3& plane, std::vector<vec3>& front,
@@ -397,15 +399,13 @@ CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int 
     if (!ClipFaceWindings(uniqueCount, pools, &keptCount) || keptCount == 0)
         return nullptr;
 
-    for (vec3& v : pools.vertexPool)
-        v = vec3::zero;
     std::unique_ptr<CQBrush> brush(new CQBrush(gameKind));
     std::unique_ptr<BrushFace_t[]> faces(new BrushFace_t[size_t(keptCount)]);
     int faceCount = keptCount;
     int vertexCount = 0;
     for (int k = 0; k < keptCount; ++k) {
         BrushFace_t& face = faces[size_t(k)];
-        TakeRecord(face, pools.kept[k]);
+        TakeRecord(face, *pools.kept[k]);
         if (!TakeCorners(face, pools.windings[k], vertexCount, pools.vertexPool))
             return nullptr;  // more distinct vertices than the pool holds
         if (face.m_pointCount == 0)
