@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "editor/app/CPluginGame.h"
-#include "tests/support/StubPluginGame.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
@@ -37,6 +36,7 @@
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "tests/support/StubPluginGame.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

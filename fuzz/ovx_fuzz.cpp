@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "editor/app/CPluginGame.h"
-#include "tests/support/StubPluginGame.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/app/SysServices.h"
 #include "editor/model/CGameDef.h"
@@ -22,6 +21,7 @@
 #include "foundation/CPromptService.h"
 #include "foundation/FileSystem.h"
 #include "foundation/OSPaths.h"
+#include "tests/support/StubPluginGame.h"
 
 namespace {
 // Class 1 of the fuzz game: a box with two corners after the base record,

@@ -4,9 +4,9 @@
 
 #include "editor/app/CPlugin.h"
 #include "editor/app/CPluginGame.h"
-#include "tests/support/StubPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CShader.h"
+#include "tests/support/StubPluginGame.h"
 
 namespace {
 class FakeObject : public CMapObject {

@@ -17,7 +17,6 @@
 
 #include "editor/app/CPluginFileExport.h"
 #include "editor/app/CPluginGame.h"
-#include "tests/support/StubPluginGame.h"
 #include "editor/app/CPluginMapCompiler.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
@@ -30,6 +29,7 @@
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/FakeTool.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/StubPluginGame.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "editor/app/CPlugin.h"
 #include "editor/app/CPluginGame.h"
-#include "tests/support/StubPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectCreator.h"
 #include "editor/model/COrvexDoc.h"
@@ -18,6 +17,7 @@
 #include "editor/model/IDocViews.h"
 #include "editor/model/IObjectTree.h"
 #include "foundation/tests/TestFolder.h"
+#include "tests/support/StubPluginGame.h"
 
 // A box of class 1 (a brush) or 2; its record is its two corners.
 class DocBox : public CMapObject {

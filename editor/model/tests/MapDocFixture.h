@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "editor/app/CPluginGame.h"
-#include "tests/support/StubPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IDocViews.h"
 #include "editor/model/OrvexMap.h"
 #include "foundation/tests/TestFolder.h"
+#include "tests/support/StubPluginGame.h"
 
 // Class 1 as the fake game makes it: a box with its own two corners after
 // the base record.
