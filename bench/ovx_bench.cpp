@@ -6,6 +6,7 @@
 // Given the path of a Quake map file ("ovx_bench level.map [quake|quake2|quake3]")
 // it imports that map, saves it as ".ovx", loads that back and reports
 // whether the loaded document saves to the same bytes.
+#include <filesystem>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -232,15 +233,16 @@ int main(int argc, char** argv)
         const bool ok = RunImport(argv[1], kind == "quake3" ? 2 : kind == "quake2" ? 1 : 0);
         sysPluginGameList.RemoveItem(&game);
         sysGameDefList.ReleaseList();
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         return ok ? 0 : 1;
     }
 
     // The best of three runs each, so that a stall of the machine does not
     // count as cost of the file.
-    auto best = [groupDef](int brushes) {
+    auto best = [groupDef](int brushes, int rounds) {
         Timing t = Measure(brushes, groupDef);
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 1; i < rounds; ++i) {
             const Timing again = Measure(brushes, groupDef);
             t.save = std::min(t.save, again.save);
             t.load = std::min(t.load, again.load);
@@ -248,8 +250,8 @@ int main(int argc, char** argv)
         }
         return t;
     };
-    Timing small = best(2000);
-    Timing large = best(20000);
+    Timing small = best(2000, 3);
+    Timing large = best(20000, 3);
     for (const auto& [count, t] : {std::pair{2000, small}, std::pair{20000, large}})
         std::printf("%6d brushes in %d entities: save %.3f s, load %.3f s, %zu bytes, saves back the same bytes: %s\n",
                     count, kEntities, t.save, t.load, t.bytes, t.same ? "yes" : "no");
@@ -259,6 +261,7 @@ int main(int argc, char** argv)
 
     sysPluginGameList.RemoveItem(&game);
     sysGameDefList.ReleaseList();
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return ratio <= 12.0 && small.same && large.same ? 0 : 1;
 }

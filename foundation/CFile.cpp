@@ -121,8 +121,15 @@ unsigned CMemFile::Read(void* buffer, unsigned count)
 bool CMemFile::Write(const void* buffer, unsigned count)
 {
     if (m_failed) return false;
-    if (m_pos + count > m_data.size()) m_data.resize(m_pos + count);
-    if (count) std::memcpy(m_data.data() + m_pos, buffer, count);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (m_pos == m_data.size()) {
+        // Records are appended one small value at a time: grow without
+        // clearing bytes that are about to be written.
+        m_data.insert(m_data.end(), bytes, bytes + count);
+    } else {
+        if (m_pos + count > m_data.size()) m_data.resize(m_pos + count);
+        if (count) std::memcpy(m_data.data() + m_pos, bytes, count);
+    }
     m_pos += count;
     return true;
 }
