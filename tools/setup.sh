@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libgif-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth
-  locales
+  locales fonts-dejavu-core
 )
 
 missing=()
