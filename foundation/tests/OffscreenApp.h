@@ -20,3 +20,10 @@ inline void EnsureOffscreenApp()
     // The application object takes the user's locale; numbers never do.
     std::setlocale(LC_NUMERIC, "C");
 }
+
+// The application object, made on first use.
+inline QApplication& TestApp()
+{
+    EnsureOffscreenApp();
+    return *static_cast<QApplication*>(QApplication::instance());
+}

@@ -1,5 +1,6 @@
 // A document's "Map Compile" window over the console dialog.
 #include "editor/app/CCompileWindow.h"
+#include "foundation/tests/OffscreenApp.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *static_cast<QApplication*>(QApplication::instance());
-}
-
 QString Text(CCompileWindow& window) { return window.Dialog()->Edit().toPlainText(); }
 
 void ProcessUntil(CCompileWindow& window, const QString& text)
@@ -34,7 +26,7 @@ void ProcessUntil(CCompileWindow& window, const QString& text)
 
 TEST(CompileWindow, IsAHiddenMapCompileConsoleThatClosingOnlyHides)
 {
-    App();
+    TestApp();
     std::unique_ptr<ICompileWindow> made = CCompileWindow::Make();
     ASSERT_NE(made, nullptr);
     auto& window = static_cast<CCompileWindow&>(*made);
@@ -51,7 +43,7 @@ TEST(CompileWindow, IsAHiddenMapCompileConsoleThatClosingOnlyHides)
 
 TEST(CompileWindow, TextFromAWorkerArrivesInOrderAndClearEmptiesIt)
 {
-    App();
+    TestApp();
     CCompileWindow window(nullptr);
     window.AppendText("earlier\n");
     window.Clear();
@@ -69,7 +61,7 @@ TEST(CompileWindow, TextFromAWorkerArrivesInOrderAndClearEmptiesIt)
 
 TEST(CompileWindow, OutlivesItsOwnerWithoutDeletingTwice)
 {
-    App();
+    TestApp();
     auto owner = std::make_unique<QWidget>();
     CCompileWindow::SetOwner(owner.get());
     std::unique_ptr<ICompileWindow> made = CCompileWindow::Make();

@@ -1,5 +1,6 @@
 #include "editor/app/CConsoleDialog.h"
 #include "editor/app/SysServices.h"
+#include "foundation/tests/OffscreenApp.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,11 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *static_cast<QApplication*>(QApplication::instance());
-}
-
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        TestApp();
         console = std::make_unique<CConsoleDialog>();
         console->Create(nullptr);
     }

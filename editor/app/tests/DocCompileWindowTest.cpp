@@ -14,17 +14,9 @@
 #include "editor/app/CCompileWindow.h"
 #include "editor/app/CPluginMapCompiler.h"
 #include "editor/model/COrvexDoc.h"
+#include "foundation/tests/OffscreenApp.h"
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return *static_cast<QApplication*>(QApplication::instance());
-}
 
 // A worker that waits for its abort, optionally asks the user-interface
 // thread something and waits for the answer (as a box does), prints a last
@@ -68,7 +60,7 @@ QString WindowText(COrvexDoc& doc)
 
 TEST(DocCompileWindow, TheFirstShowMakesTheHiddenConsoleAndTheCommandTogglesIt)
 {
-    App();
+    TestApp();
     COrvexDoc doc;
     EXPECT_FALSE(doc.IsCompileWindowVisible());
     doc.ShowCompileWindow(true);
@@ -83,7 +75,7 @@ TEST(DocCompileWindow, TheFirstShowMakesTheHiddenConsoleAndTheCommandTogglesIt)
 
 TEST(DocCompileWindow, EndingTheCompilesDeliversTheWorkersLastLines)
 {
-    App();
+    TestApp();
     COrvexDoc doc;
     doc.ShowCompileWindow(true);
     AskingCompiler compiler(&doc, false);
@@ -95,7 +87,7 @@ TEST(DocCompileWindow, EndingTheCompilesDeliversTheWorkersLastLines)
 
 TEST(DocCompileWindow, ClosingWhileAWorkerWaitsForTheInterfaceThreadDoesNotHang)
 {
-    App();
+    TestApp();
     auto doc = std::make_unique<COrvexDoc>();
     doc->ShowCompileWindow(true);
     AskingCompiler compiler(doc.get(), true);
