@@ -45,9 +45,7 @@ bool CCreateUndoRedoAction::WriteToFile(CFile* file, COrvexDoc* doc, int version
     CUndoRedoAction::WriteToFile(file, doc, version);
     CUndoRedoManager::WriteUIDs(file, m_previous);
     MAP_WriteInt(file, m_createdUID);
-    MAP_WriteInt(file, m_held ? 1 : 0);
-    if (m_held)
-        MAP_WriteObject(file, doc, version, m_held);
+    WriteHeldObject(file, doc, version, m_held);
     return true;
 }
 
@@ -58,12 +56,7 @@ bool CCreateUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int versio
     if (!CUndoRedoAction::ReadFromFile(file, doc, version) || !CUndoRedoManager::ReadUIDs(file, &m_previous))
         return false;
     m_createdUID = MAP_ReadInt(file);
-    const int held = MAP_ReadInt(file);
-    if (MAP_ReadFailed(file))
-        return false;
-    if (held)
-        m_held = MAP_ReadObject(file, doc, version);
-    return !held || m_held;
+    return ReadHeldObject(file, doc, version, &m_held);
 }
 
 void CCreateUndoRedoAction::ReconnectEntDefs(COrvexDoc* doc) { ReconnectObject(m_held, doc); }

@@ -1,6 +1,7 @@
 #include "editor/model/CGenericUndoRedoAction.h"
 
 #include "editor/model/CEntity.h"
+#include "editor/model/MapFile.h"
 #include "editor/model/OrvexMap.h"
 #include "editor/model/UndoActionSteps.h"
 #include "foundation/CFile.h"
@@ -16,6 +17,25 @@ void ReconnectList(CLinkedList<CMapObject>* list, COrvexDoc* doc)
 {
     for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
         ReconnectObject(o, doc);
+}
+
+void WriteHeldObject(CFile* file, COrvexDoc* doc, int version, CMapObject* held)
+{
+    MAP_WriteInt(file, held ? 1 : 0);
+    if (held)
+        MAP_WriteObject(file, doc, version, held);
+}
+
+bool ReadHeldObject(CFile* file, COrvexDoc* doc, int version, CMapObject** held)
+{
+    *held = nullptr;
+    const int stored = MAP_ReadInt(file);
+    if (MAP_ReadFailed(file))
+        return false;
+    if (!stored)
+        return true;
+    *held = MAP_ReadObject(file, doc, version);
+    return *held != nullptr;
 }
 }  // namespace undo_steps
 

@@ -46,9 +46,7 @@ bool CLinkUndoRedoAction::WriteToFile(CFile* file, COrvexDoc* doc, int version)
 {
     CUndoRedoAction::WriteToFile(file, doc, version);
     MAP_WriteInt(file, m_entityUID);
-    MAP_WriteInt(file, m_held ? 1 : 0);
-    if (m_held)
-        MAP_WriteObject(file, doc, version, m_held);
+    WriteHeldObject(file, doc, version, m_held);
     return true;
 }
 
@@ -59,12 +57,11 @@ bool CLinkUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
     if (!CUndoRedoAction::ReadFromFile(file, doc, version))
         return false;
     m_entityUID = MAP_ReadInt(file);
-    const int held = MAP_ReadInt(file);
-    if (MAP_ReadFailed(file))
+    CMapObject* object = nullptr;
+    if (!ReadHeldObject(file, doc, version, &object))
         return false;
-    if (!held)
+    if (!object)
         return true;
-    CMapObject* object = MAP_ReadObject(file, doc, version);
     m_held = dynamic_cast<CEntity*>(object);
     if (!m_held) {
         // A held record that is not an entity cannot be put back as one.

@@ -31,4 +31,9 @@ inline void TakeOut(COrvexDoc* doc, CMapObject* object)
 
 void ReconnectList(CLinkedList<CMapObject>* list, COrvexDoc* doc);
 void ReconnectObject(CMapObject* object, COrvexDoc* doc);
+
+// An object an action may hold: a flag, then the object's record when set.
+void WriteHeldObject(CFile* file, COrvexDoc* doc, int version, CMapObject* held);
+// False when the record is damaged; *held is null when none was stored.
+bool ReadHeldObject(CFile* file, COrvexDoc* doc, int version, CMapObject** held);
 }  // namespace undo_steps
