@@ -269,6 +269,9 @@ public:
     const vec3& GetHandleBoxMins() const { return m_vHandleBoxMins; }
     const vec3& GetHandleBoxMaxs() const { return m_vHandleBoxMaxs; }
     const std::vector<CManipulator*>& GetSelectionHandles() const { return m_SelectionHandles; }
+    // The game adds its vertex-drag handles here, so that DeleteManipulators
+    // deletes them with the document's own.
+    std::vector<CManipulator*>& GetSelectionHandles() { return m_SelectionHandles; }
 
     // --- undo snapshots
     CGenericUndoRedoAction* GenericUndoRedoFromSelection();

@@ -285,6 +285,24 @@ TEST(COrvexDocHandles, ReplacedHandlesLeaveBothListsAndTheViews)
     EXPECT_EQ(views.killedPicks, 29) << "no view keeps tracking a deleted handle";
 }
 
+TEST(COrvexDocHandles, HandlesTheGameAddsAreDeletedWithTheSelections)
+{
+    COrvexDoc doc;
+    AddBox(&doc, vec3(0, 0, 0), vec3(8, 8, 8), true);
+    doc.UpdateSelectionInterface();
+    const int before = CountHandles(doc.GetManipulatorList());
+    // As a game's vertex-drag handles are added: into the array and the map.
+    for (int i = 0; i < 3; ++i) {
+        auto* handle = new CManipulator;
+        doc.GetSelectionHandles().push_back(handle);
+        doc.AddManipulatorToMap(handle);
+    }
+    EXPECT_EQ(CountHandles(doc.GetManipulatorList()), before + 3);
+    doc.DeleteManipulators();
+    EXPECT_EQ(CountHandles(doc.GetManipulatorList()), 0);
+    EXPECT_TRUE(doc.GetSelectionHandles().empty());
+}
+
 TEST(COrvexDocNudge, ArrowKeysMoveAlongTheViewsDominantWorldAxis)
 {
     struct Case {
