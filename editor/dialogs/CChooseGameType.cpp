@@ -97,3 +97,14 @@ int CChooseGameType::DoModal()
     OnInitDialog();
     return exec();
 }
+
+bool CChooseGameType::Choose(const char* pluginGameName, const char* title, CString* chosen, QWidget* parent)
+{
+    CChooseGameType chooser(pluginGameName, parent);
+    chooser.SetTitle(title);
+    if (chooser.DoModal() != QDialog::Accepted)
+        return false;
+    if (chosen)
+        *chosen = chooser.GetGameType();
+    return true;
+}

@@ -24,6 +24,9 @@ public:
     CString GetGameType() const { return m_gameType; }
     // QDialog::Accepted or Rejected.
     int DoModal();
+    // One run for the document's seam: false when cancelled, else chosen
+    // gets the game type's name.
+    static bool Choose(const char* pluginGameName, const char* title, CString* chosen, QWidget* parent = nullptr);
 
     // The names offered for filter, sorted without regard to case (equal
     // names keep the host's order).

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "editor/dialogs/CAboutDlg.h"
 #include "editor/dialogs/CCheckMapDialog.h"
 #include "editor/dialogs/CChooseGameType.h"
+#include "editor/dialogs/CFileDialog.h"
 #include "editor/dialogs/CFilterEdit.h"
 #include "editor/dialogs/CInputLineDialog.h"
 #include "editor/dialogs/CInputLineWindow.h"
@@ -294,6 +296,22 @@ TEST(ChooseGameType, OffersTheFilteredGameTypesSortedAndRemembersTheLastChoice)
     EXPECT_EQ(import.List()->currentRow(), 1);
 }
 
+TEST(ChooseGameType, OneRunForTheDocumentGivesTheChosenName)
+{
+    TestApp();
+    GameTypes types;
+    CString chosen = "unchanged";
+    WhenModalShows([](QDialog* d) { d->reject(); });
+    EXPECT_FALSE(CChooseGameType::Choose("Quake3", "Pick", &chosen));
+    EXPECT_EQ(std::string(chosen), "unchanged");
+    WhenModalShows([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Pick");
+        d->accept();
+    });
+    EXPECT_TRUE(CChooseGameType::Choose("Quake3", "Pick", &chosen));
+    EXPECT_EQ(std::string(chosen), "Quake3") << "the only type of its game";
+}
+
 TEST(ChooseGameType, AnEmptyListLeavesOnlyCancel)
 {
     TestApp();
@@ -314,4 +332,39 @@ TEST(AboutDlg, ShowsTheProgramNameAndVersion)
         found = found || label->text() == CAboutDlg::VersionLine();
     EXPECT_TRUE(found);
     EXPECT_TRUE(CAboutDlg::VersionLine().startsWith("Orvex"));
+}
+
+// --- file dialogs
+
+TEST(FileDialog, FiltersAndDefaultExtensions)
+{
+    EXPECT_EQ(CFileDialog::QtFilter("DXF Files (*.dxf)|*.dxf|All Files (*.*)|*.*||"),
+              "DXF Files (*.dxf);;All Files (*.*)");
+    EXPECT_EQ(CFileDialog::QtFilter(""), "");
+    EXPECT_EQ(CFileDialog::WithDefaultExtension("/maps/dm1", "dxf"), "/maps/dm1.dxf");
+    EXPECT_EQ(CFileDialog::WithDefaultExtension("/maps/dm1.DXF", "dxf"), "/maps/dm1.DXF");
+    EXPECT_EQ(CFileDialog::WithDefaultExtension("/maps.v2/dm1", "dxf"), "/maps.v2/dm1.dxf");
+}
+
+TEST(FileDialog, SaveRunGivesTheChosenPath)
+{
+    TestApp();
+    TestFolder folder;
+    IDocDialogs::FileRequest request;
+    request.title = "Export As .DXF File";
+    request.filter = "DXF Files (*.dxf)|*.dxf|All Files (*.*)|*.*||";
+    request.defaultExt = "dxf";
+    request.proposedName = "dm1.dxf";
+    const QString wanted = QString::fromStdString(folder.Path() + "/out");
+    WhenModalShows([&](QDialog* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->windowTitle(), "Export As .DXF File");
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        files->selectFile(wanted);
+        static_cast<QDialog*>(files)->accept();
+    });
+    CString path;
+    ASSERT_TRUE(CFileDialog::Ask(request, nullptr, &path));
+    EXPECT_EQ(std::string(path), folder.Path() + "/out.dxf");
 }
