@@ -62,6 +62,13 @@ void CCheckMapDialog::CheckObjects(COrvexDoc* doc, bool selectedOnly)
     m_close->setEnabled(true);
 }
 
+void CCheckMapDialog::ShowAndCheck(COrvexDoc* doc, bool selectedOnly)
+{
+    show();
+    raise();
+    CheckObjects(doc, selectedOnly);
+}
+
 void CCheckMapDialog::Reset()
 {
     m_list->clear();

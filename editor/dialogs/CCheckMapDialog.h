@@ -17,6 +17,9 @@ public:
     // Checks doc's objects (all of them, or only the selected ones) and
     // lists the faults; the window's owner and Close are disabled meanwhile.
     void CheckObjects(COrvexDoc* doc, bool selectedOnly);
+    // Check Map For Errors and Check For Errors: the window is shown, then
+    // the check runs into it.
+    void ShowAndCheck(COrvexDoc* doc, bool selectedOnly);
     // Empties the list and forgets the document (it is closing).
     void Reset();
     // The double click on row (none: -1).

@@ -59,6 +59,8 @@ void CObjectCreatorTree::BuildTree(COrvexDoc* doc)
         leaf->setData(0, kCreatorRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
     }
     SortChildren(m_root);
+    // The creators' folders show at once.
+    m_root->setExpanded(true);
     SelectCurrentCreator();
 }
 

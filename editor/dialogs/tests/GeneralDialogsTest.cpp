@@ -190,8 +190,8 @@ TEST(CheckMapDialog, FaultsAreListedWithTheirUIDsAndDoubleClickSelectsTheObject)
     partner->SetGroupUID(group->GetUID());
     doc.GetObjectGroupList()->AddItem(group);
 
-    dialog.show();
-    dialog.CheckObjects(&doc, false);
+    dialog.ShowAndCheck(&doc, false);
+    EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(Lines(dialog.List()),
               (std::vector<std::string>{"Checking Map...", "fault " + std::to_string(faulty->GetUID()),
                                         "fault " + std::to_string(deleted->GetUID()),
