@@ -52,6 +52,8 @@ int CValueText::PackedFromText(const char* text)
 
 CString CValueText::TextFromPacked(int packed)
 {
-    return CStringFormat("%f %f %f", (packed & 255) / 255.0f, ((packed >> 8) & 255) / 255.0f,
-                         ((packed >> 16) & 255) / 255.0f);
+    // "%f %f %f" by the C locale's rules, as properties write their values.
+    CObjProp writer;
+    writer.SetVector(vec3((packed & 255) / 255.0f, ((packed >> 8) & 255) / 255.0f, ((packed >> 16) & 255) / 255.0f));
+    return writer.GetString();
 }

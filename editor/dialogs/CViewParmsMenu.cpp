@@ -1,8 +1,11 @@
 #include "editor/dialogs/CViewParmsMenu.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 #include "editor/dialogs/CInputLineDialog.h"
 #include "editor/dialogs/IViewParms.h"
@@ -33,14 +36,41 @@ const ToggleItem* ToggleOfItem(int id)
     return nullptr;
 }
 
+locale_t CNumbers()
+{
+    static const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    return numbers;
+}
+
+// Numbers shown in the dialogs are written by the C locale's rules, whatever
+// the user's, as they are read.
+CString FormatNumber(const char* format, double value)
+{
+    const locale_t previous = CNumbers() ? uselocale(CNumbers()) : locale_t(0);
+    CString text;
+    text.Format(format, value);
+    if (previous)
+        uselocale(previous);
+    return text;
+}
+
+// The distance shown as a whole number; a value a file brought in beyond
+// the int range (or none at all) is held to it.
+int WholeNumber(float value)
+{
+    if (!(value == value))
+        return 0;
+    return int(std::clamp(double(value), double(INT_MIN), double(INT_MAX)));
+}
+
 // A decimal number at the start of text; false when there is none.
 bool ReadNumber(const char* text, double* out)
 {
-    if (!text)
+    if (!text || !CNumbers())
         return false;
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(text, &end);
+    const double value = strtod_l(text, &end, CNumbers());
     if (end == text || errno == ERANGE || !std::isfinite(value))
         return false;
     *out = value;
@@ -198,7 +228,7 @@ void CViewParmsMenu::OnMenuItem(int id)
 void CViewParmsMenu::SetFieldOfView()
 {
     CString typed;
-    if (!AskValue("Set FOV", CStringFormat("%.2f", m_pView->GetFieldOfView()), kFovFilter, &typed))
+    if (!AskValue("Set FOV", FormatNumber("%.2f", m_pView->GetFieldOfView()), kFovFilter, &typed))
         return;
     m_pView->SetFieldOfView(ReadFieldOfView(typed, m_pView->GetFieldOfView()));
     m_pView->Repaint();
@@ -207,7 +237,7 @@ void CViewParmsMenu::SetFieldOfView()
 void CViewParmsMenu::SetClipDistance()
 {
     CString typed;
-    if (!AskValue("Set Clipping Distance", CStringFormat("%d", int(m_pView->GetClipDistance())), kClipFilter, &typed))
+    if (!AskValue("Set Clipping Distance", CStringFormat("%d", WholeNumber(m_pView->GetClipDistance())), kClipFilter, &typed))
         return;
     m_pView->SetClipDistance(ReadClipDistance(typed, m_pView->GetClipDistance()));
     m_pView->Repaint();

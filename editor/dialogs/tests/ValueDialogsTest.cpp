@@ -25,6 +25,7 @@
 #include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/model/CObjProp.h"
 #include "foundation/tests/OffscreenApp.h"
+#include "tests/support/CommaLocale.h"
 
 namespace {
 CObjProp* AddChoice(CObjProp* prop, const char* value, const char* display)
@@ -64,6 +65,15 @@ TEST(ValueText, ColourBytesSurviveTheTextForEveryValue)
     EXPECT_EQ(CValueText::PackedFromText("1 0.5"), CValueText::Pack(255, 128, 0)) << "missing blue is 0";
     EXPECT_EQ(CValueText::PackedFromText("2 -1 nan"), CValueText::Pack(255, 0, 0)) << "held to a byte";
     EXPECT_EQ(std::string(CValueText::TextFromPacked(CValueText::Pack(255, 0, 51))), "1.000000 0.000000 0.200000");
+}
+
+TEST(ValueText, ColourTextIsTheSameInEveryLocale)
+{
+    CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no comma locale";
+    EXPECT_EQ(std::string(CValueText::TextFromPacked(CValueText::Pack(255, 0, 51))), "1.000000 0.000000 0.200000");
+    EXPECT_EQ(CValueText::PackedFromText("0.5 1 0"), CValueText::Pack(128, 255, 0));
 }
 
 TEST(ValueText, FlagsAndChoices)

@@ -12,6 +12,7 @@
 #include "editor/dialogs/CViewParmsMenu.h"
 #include "editor/dialogs/IViewParms.h"
 #include "foundation/CCmdUI.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -71,6 +72,37 @@ struct Frame {
     }
     FakeView views[4];
     FakeView* pointers[4];
+};
+
+// Answers input lines from a script and records each one's title and
+// start text.
+class LinePrompts : public CPromptService {
+public:
+    LinePrompts() { m_previous = Install(this); }
+    ~LinePrompts() override { Install(m_previous); }
+    int Ask(const PromptRequest& r) override
+    {
+        ADD_FAILURE() << "unexpected box " << r.text.c_str();
+        return IDCANCEL;
+    }
+    bool AskLine(const char* caption, const char*, CString& value) override
+    {
+        asked.push_back(std::string(caption) + "|" + value.c_str());
+        if (answers.empty()) {
+            ADD_FAILURE() << "unscripted line " << caption;
+            return false;
+        }
+        const std::pair<std::string, bool> answer = answers.front();
+        answers.erase(answers.begin());
+        if (answer.second)
+            value = answer.first.c_str();
+        return answer.second;
+    }
+    std::vector<std::pair<std::string, bool>> answers;
+    std::vector<std::string> asked;
+
+private:
+    CPromptService* m_previous;
 };
 
 struct State {
@@ -190,29 +222,49 @@ TEST(ViewMenu, FieldOfViewAndClippingDistanceKeepTheirLimits)
     }
 }
 
+TEST(ViewMenu, NumbersDoNotFollowTheUsersLocale)
+{
+    CommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no comma locale";
+    EXPECT_EQ(CViewParmsMenu::ReadFieldOfView("45.5", 90), 45.5f);
+    LinePrompts prompts;
+    Frame f;
+    CViewParmsMenu menu(&f.views[1]);
+    f.views[1].fov = 60.25f;
+    prompts.answers = {{"75.5", true}};
+    menu.OnMenuItem(CViewParmsMenu::kSetFov);
+    EXPECT_EQ(f.views[1].fov, 75.5f);
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{"Set FOV|60.25"});
+}
+
 TEST(ViewMenu, SetFovAndClipAskWithTheCurrentValue)
 {
     ASSERT_EQ(QCoreApplication::instance(), nullptr) << "runs without a widget application";
-    ScriptedPrompts prompts;
+    LinePrompts prompts;
     Frame f;
     FakeView& view = f.views[1];  // the perspective view
     CViewParmsMenu menu(&view);
-    prompts.ExpectLine("45.5");
+    prompts.answers = {{"45.5", true}, {"", false}, {"200", true}, {"12000", true}, {"-5", true}, {"", false}};
     menu.OnMenuItem(CViewParmsMenu::kSetFov);
     EXPECT_EQ(view.fov, 45.5f);
-    prompts.ExpectLine("", false);
     menu.OnMenuItem(CViewParmsMenu::kSetFov);
     EXPECT_EQ(view.fov, 45.5f) << "cancelled";
-    prompts.ExpectLine("200");
     menu.OnMenuItem(CViewParmsMenu::kSetFov);
     EXPECT_EQ(view.fov, 45.5f) << "out of range";
-    prompts.ExpectLine("12000");
+    view.clip = 8000.75f;
     menu.OnMenuItem(CViewParmsMenu::kSetClip);
     EXPECT_EQ(view.clip, 12000.0f);
-    prompts.ExpectLine("-5");
     menu.OnMenuItem(CViewParmsMenu::kSetClip);
     EXPECT_EQ(view.clip, 12000.0f);
-    EXPECT_TRUE(prompts.AllUsed());
+    view.clip = 1e30f;  // as a damaged file may bring it
+    menu.OnMenuItem(CViewParmsMenu::kSetClip);
+    EXPECT_EQ(view.clip, 1e30f);
+    EXPECT_TRUE(prompts.answers.empty());
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"Set FOV|90.00", "Set FOV|45.50", "Set FOV|45.50",
+                                                       "Set Clipping Distance|8000",
+                                                       "Set Clipping Distance|12000",
+                                                       "Set Clipping Distance|2147483647"}));
 }
 
 TEST(InputLineHeadless, AsksThroughThePromptServiceAndKeepsTheEmptyRule)
