@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -356,4 +357,36 @@ TEST(BrushCSGUndo, RecordsRoundTripThroughTheGamesFactory)
     EXPECT_EQ(hollow->GetClass(), 1064);
     EXPECT_EQ(carve->GetClass(), 1065);
     EXPECT_EQ(t.fixture.Game()->NewUndoAction(1066), nullptr);
+}
+
+TEST(BrushHollow, TheDepthDialogKeepsTheLastAcceptedDepth)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int depthAfter;
+        int walls;  // selected brushes after the command
+    };
+    const Case cases[] = {
+        {"8", false, 16, 1},      // cancelled: nothing
+        {"8", true, 8, 6},
+        {"12a", true, 8, 1},      // not digits: nothing
+        {"4294967312", true, INT_MAX, 1},  // far too deep: refused with the warning
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CarveDoc t;
+        COrvexDoc* doc = t.doc.get();
+        FakeBrushViews views(doc);
+        CSG_SetHollowDepth(c.depthAfter == 16 ? 16 : 8);
+        doc->AddObjectToSelection(AddBox(doc, vec3(0, 0, 0), vec3(64, 64, 64)));
+        t.prompts.ExpectLine(c.text, c.ok);
+        if (c.depthAfter == INT_MAX)
+            t.prompts.ExpectBox(IDOK);
+        CSG_HollowCommand(doc);
+        EXPECT_EQ(CSG_GetHollowDepth(), c.depthAfter);
+        EXPECT_EQ(Brushes(doc->GetSelectedObjectList()), c.walls);
+        EXPECT_TRUE(t.prompts.AllUsed());
+    }
+    CSG_SetHollowDepth(16);
 }
