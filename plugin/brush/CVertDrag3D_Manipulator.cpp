@@ -27,12 +27,10 @@ bool CVertDrag3D_Manipulator::OnDrag(CMapView* view, int, const vec3& delta)
     COrvexDoc* doc = views.GetDocument(view);
     if (!doc)
         return false;
-    vec3 d = delta;
-    if (views.GetGridSnap(view)) {
-        d = Sys_SnapVec3(delta, views.GetGridSize(view));
-        if (std::fabs(d.x) <= kZeroStep && std::fabs(d.y) <= kZeroStep && std::fabs(d.z) <= kZeroStep)
-            return false;
-    }
+    const vec3 d = views.GetGridSnap(view) ? Sys_SnapVec3(delta, views.GetGridSize(view)) : delta;
+    // No step: nothing moves and nothing is recorded.
+    if (std::fabs(d.x) <= kZeroStep && std::fabs(d.y) <= kZeroStep && std::fabs(d.z) <= kZeroStep)
+        return false;
     if (!m_undoOpened) {
         if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
             action->SetTitle("Vertex Drag");
@@ -55,8 +53,9 @@ void CVertDrag3D_Manipulator::OnMouseUp(CMapView* view, int, int, int, CPickObje
     COrvexDoc* doc = CBrushViewServices::Current().GetDocument(view);
     if (!doc)
         return;
+    // The views let go of every handle before the weld remakes the vertex
+    // handles.
     doc->ClearAllTrackPicks();
-    // The weld may rebuild the selection handles, this one among them.
     CQBrushVertex_Manipulator::WeldSelectedBrushes(doc);
 }
 
