@@ -128,7 +128,10 @@ void CSG_GatherTouchingBrushes(std::vector<CQBrush*>& out, CLinkedList<CMapObjec
                                CLinkedList<CMapObject>* candidates)
 {
     std::vector<std::pair<vec3, vec3>> bounds;
+    // Only brushes cut, so only brushes reach out to victims.
     for (CMapObject* c = cutters ? cutters->head : nullptr; c; c = Next(c)) {
+        if (!dynamic_cast<CQBrush*>(c))
+            continue;
         vec3 mins, maxs;
         c->GetWorldMinsMaxs(&mins, &maxs);
         bounds.emplace_back(mins, maxs);
