@@ -14,6 +14,7 @@
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/OrvexMap.h"
 #include "foundation/CFile.h"
 #include "plugin/brush/BrushCSG.h"
 #include "plugin/brush/CQBrush.h"
@@ -388,5 +389,37 @@ TEST(BrushHollow, TheDepthDialogKeepsTheLastAcceptedDepth)
         EXPECT_EQ(Brushes(doc->GetSelectedObjectList()), c.walls);
         EXPECT_TRUE(t.prompts.AllUsed());
     }
+    CSG_SetHollowDepth(16);
+}
+
+TEST(BrushCSGUndo, AMapSavedAfterCarveAndHollowUndoesBothWhenReadBack)
+{
+    CarveDoc t;
+    COrvexDoc* doc = t.doc.get();
+    FakeBrushViews views(doc);
+    CSG_SetHollowDepth(8);
+    AddBox(doc, vec3(0, 0, 0), vec3(64, 64, 64));
+    CQBrush* cutter = AddBox(doc, vec3(32, 32, 32), vec3(96, 96, 96));
+    doc->AddObjectToSelection(cutter);
+    const std::vector<std::string> start = Contents(doc);
+    CSG_Carve(doc);
+    const std::vector<std::string> carved = Contents(doc);
+    CSG_Hollow(doc);
+    const std::vector<std::string> hollowed = Contents(doc);
+
+    CMemFile file;
+    ASSERT_TRUE(WriteOrvexMap(&file, doc));
+    auto back = std::make_unique<COrvexDoc>();
+    CMemFile in(file.Data());
+    CString error;
+    ASSERT_TRUE(ReadOrvexMap(&in, back.get(), &error)) << error.c_str();
+    EXPECT_EQ(Contents(back.get()), hollowed);
+    back->OnEditUndo();
+    EXPECT_EQ(Contents(back.get()), carved);
+    back->OnEditUndo();
+    EXPECT_EQ(Contents(back.get()), start);
+    back->OnEditRedo();
+    back->OnEditRedo();
+    EXPECT_EQ(Contents(back.get()), hollowed);
     CSG_SetHollowDepth(16);
 }
