@@ -423,3 +423,30 @@ TEST(BrushCSGUndo, AMapSavedAfterCarveAndHollowUndoesBothWhenReadBack)
     EXPECT_EQ(Contents(back.get()), hollowed);
     CSG_SetHollowDepth(16);
 }
+
+TEST(BrushCSGUndo, ACutOrDamagedRecordIsRefusedWithoutCrashing)
+{
+    CarveDoc t;
+    COrvexDoc* doc = t.doc.get();
+    FakeBrushViews views(doc);
+    AddBox(doc, vec3(0, 0, 0), vec3(64, 64, 64));
+    doc->AddObjectToSelection(AddBox(doc, vec3(32, 32, 32), vec3(96, 96, 96)));
+    CSG_Carve(doc);
+    CMemFile out;
+    ASSERT_TRUE(CUndoRedoAction::WriteUndoRedoToFile(&out, doc, 0x00020001, doc->GetUndoRedoManager()->GetUndoPosition()));
+    const std::vector<uint8_t>& bytes = out.Data();
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        CMemFile in(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+        std::unique_ptr<CUndoRedoAction> back(CUndoRedoAction::ReadUndoRedoFromFile(&in, doc, 0x00020001));
+        EXPECT_EQ(back, nullptr) << "cut at " << cut;
+    }
+    // A UID count far beyond the record's length (the last int is the
+    // result count's last UID; the count before the result UIDs is made huge).
+    std::vector<uint8_t> damaged = bytes;
+    auto* carve = dynamic_cast<CUndoRedoCarve*>(doc->GetUndoRedoManager()->GetUndoPosition());
+    ASSERT_NE(carve, nullptr);
+    const size_t countAt = damaged.size() - 4 * size_t(carve->GetResultCount() + 1);
+    damaged[countAt + 3] = 0x7f;
+    CMemFile in(damaged);
+    EXPECT_EQ(std::unique_ptr<CUndoRedoAction>(CUndoRedoAction::ReadUndoRedoFromFile(&in, doc, 0x00020001)), nullptr);
+}
