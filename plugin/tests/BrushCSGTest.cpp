@@ -433,7 +433,8 @@ TEST(BrushCSGUndo, ACutOrDamagedRecordIsRefusedWithoutCrashing)
     doc->AddObjectToSelection(AddBox(doc, vec3(32, 32, 32), vec3(96, 96, 96)));
     CSG_Carve(doc);
     CMemFile out;
-    ASSERT_TRUE(CUndoRedoAction::WriteUndoRedoToFile(&out, doc, 0x00020001, doc->GetUndoRedoManager()->GetUndoPosition()));
+    CUndoRedoAction* action = doc->GetUndoRedoManager()->GetUndoPosition();
+    ASSERT_TRUE(CUndoRedoAction::WriteUndoRedoToFile(&out, doc, 0x00020001, action));
     const std::vector<uint8_t>& bytes = out.Data();
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         CMemFile in(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));

@@ -26,7 +26,10 @@ BrushBox Box(const vec3& mins, const vec3& maxs, int gameKind = CQBrush::kQuake)
     return BrushBox(NewBox(mins, maxs, gameKind));
 }
 
-std::vector<vec3> Vertices(const CQBrush& b) { return std::vector<vec3>(b.m_vertices.get(), b.m_vertices.get() + b.m_vertexCount); }
+std::vector<vec3> Vertices(const CQBrush& b)
+{
+    return std::vector<vec3>(b.m_vertices.get(), b.m_vertices.get() + b.m_vertexCount);
+}
 
 std::vector<std::vector<int>> Corners(const CQBrush& b)
 {

@@ -332,3 +332,25 @@ TEST(BrushVertexHandlesGL, BoxesAtASharedCornerAreBothPickedAndAFarOneIsNot)
     EXPECT_TRUE(pick(16, 16).empty());
     context.DoneCurrent();
 }
+
+TEST(BrushVertexHandles, UndoOfAVertexDragGivesTheBrushNewHandlesOnItsRestoredVertices)
+{
+    VertexDoc t;
+    CQBrush* a = t.Select(AddBox(t.doc.get(), vec3(0, 0, 0), vec3(64, 64, 64)));
+    const int uid = a->GetUID();
+    t.VertexMode();
+    CQBrushVertex_Manipulator* dragged = HandleAt(a, vec3(64, 64, 64));
+    t.views.picks = {dragged};
+    dragged->OnMouseDown(kView, 64, 64, 0, dragged);
+    dragged->OnMouseMove(kView, 70, 60, 0, nullptr);
+    dragged->OnMouseUp(kView, 70, 60, 0, nullptr);
+    t.doc->OnEditUndo();
+    CQBrush* back = dynamic_cast<CQBrush*>(t.doc->ObjectForUID(uid));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->IsSelected());
+    EXPECT_FLOAT_EQ(back->m_maxs.x, 64.0f);
+    ASSERT_EQ(back->m_vertexHandleCount, back->m_vertexCount);
+    for (int i = 0; i < back->m_vertexHandleCount; ++i)
+        EXPECT_EQ(back->m_vertexHandles[size_t(i)]->m_position, &back->m_vertices[size_t(i)]);
+    EXPECT_NE(HandleAt(back, vec3(64, 64, 64)), nullptr);
+}
