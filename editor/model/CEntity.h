@@ -88,6 +88,9 @@ public:
 
     // The box mesh (entity display uses it; tests read it).
     CRenderMesh* GetBoxMesh() { return &m_boxMesh; }
+    // Replaces the owned UIDs with a copy (tools that replace owned objects
+    // by others, such as carving, keep the list in step with it).
+    void SetOwnedUIDs(const int32_t* uids, int count);
 
 protected:
     void CopyObject(CMapObject* src, COrvexDoc* doc) override;
@@ -96,7 +99,6 @@ protected:
     void SetupProps(CLinkedList<CObjProp>* definitionKeys);
 
 private:
-    void SetOwnedUIDs(const int32_t* uids, int count);
     void ForgetIcon();
     void SetupBoxMesh();
     // Moves the box mesh from where it was placed to the origin.

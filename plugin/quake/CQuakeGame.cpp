@@ -13,7 +13,13 @@
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CMakeBrushCone.h"
+#include "plugin/brush/CMakeBrushCube.h"
+#include "plugin/brush/CMakeBrushCylinder.h"
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
+#include "plugin/brush/CUndoRedoCarve.h"
+#include "plugin/brush/CUndoRedoHollow.h"
+#include "plugin/brush/CVertDrag3D_Manipulator.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/CQuakePak.h"
 #include "plugin/quake/CTextureFactory.h"
@@ -314,6 +320,82 @@ bool CQuakeGame::Configure()
     RetireTextures();
     Sys_RedrawWindows(-1);
     return true;
+}
+
+// --- factories
+
+CUndoRedoAction* CQuakeGame::NewUndoAction(int classId)
+{
+    switch (classId) {
+    case CUndoRedoHollow::kClassId:
+        return new CUndoRedoHollow;
+    case CUndoRedoCarve::kClassId:
+        return new CUndoRedoCarve;
+    default:
+        return nullptr;
+    }
+}
+
+CObjectCreator* CQuakeGame::NewObjectCreator(int index)
+{
+    switch (index) {
+    case 0:
+        return new CMakeBrushCube;
+    case 1:
+        return new CMakeBrushCylinder;
+    case 2:
+        return new CMakeBrushCone;
+    default:
+        return nullptr;
+    }
+}
+
+// --- vertex-drag handles
+
+vec3 CQuakeGame::VertDragCentre(COrvexDoc* doc)
+{
+    vec3 sum = vec3::zero;
+    int count = 0;
+    for (CManipulator* h = doc ? doc->GetSelectedManipulatorList()->head : nullptr; h;
+         h = static_cast<CManipulator*>(h->next)) {
+        auto* vertex = dynamic_cast<CQBrushVertex_Manipulator*>(h);
+        if (!vertex || !vertex->m_position)
+            continue;
+        sum += *vertex->m_position;
+        ++count;
+    }
+    return count ? sum / float(count) : vec3::zero;
+}
+
+void CQuakeGame::AddVertDragManipulators(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    struct Arrow {
+        const char* label;
+        vec3 axis;
+        uint32_t colour;
+    };
+    static const Arrow kArrows[3] = {{"vert drag x", sysAxisX, 0xff0000ffu},
+                                     {"vert drag y", sysAxisY, 0xff00ff00u},
+                                     {"vert drag z", sysAxisZ, 0xffff0000u}};
+    const vec3 centre = VertDragCentre(doc);
+    for (const Arrow& a : kArrows) {
+        auto* handle = new CVertDrag3D_Manipulator(a.label, a.axis, a.colour);
+        handle->m_origin = centre;
+        doc->GetSelectionHandles().push_back(handle);
+        doc->AddManipulatorToMap(handle);
+    }
+}
+
+void CQuakeGame::UpdateVertDragCentre(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    const vec3 centre = VertDragCentre(doc);
+    for (CManipulator* h : doc->GetSelectionHandles())
+        if (auto* arrow = dynamic_cast<CVertDrag3D_Manipulator*>(h))
+            arrow->m_origin = centre;
 }
 
 // --- edit modes

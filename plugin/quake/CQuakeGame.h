@@ -11,6 +11,7 @@
 #include "editor/model/CShader.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "foundation/Math.h"
 #include "plugin/quake/CQuakeTool.h"
 
 #include "plugin/quake/CTextureFactory.h"
@@ -56,11 +57,18 @@ public:
     CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc* doc) override { return nullptr; }
     // Class 1 is the brush, made for this game.
     CMapObject* NewObject(int classId, int subClass) override;
-    CUndoRedoAction* NewUndoAction(int classId) override { return nullptr; }
-    CObjectCreator* NewObjectCreator(int index) override { return nullptr; }
+    // 1064 Hollow, 1065 Carve.
+    CUndoRedoAction* NewUndoAction(int classId) override;
+    // 0 cube, 1 cylinder, 2 cone.
+    CObjectCreator* NewObjectCreator(int index) override;
     void RunGame(const char* mapPath) override;
-    void AddVertDragManipulators(COrvexDoc* doc) override {}
-    void UpdateVertDragCentre(COrvexDoc* doc) override {}
+    // The three axis arrows that move the selected vertices, among the
+    // document's selection handles.
+    void AddVertDragManipulators(COrvexDoc* doc) override;
+    // The arrows stand at the mean of the selected vertices (the origin
+    // when none is selected).
+    void UpdateVertDragCentre(COrvexDoc* doc) override;
+    static vec3 VertDragCentre(COrvexDoc* doc);
     void SetVertEditMode(COrvexDoc* doc, bool on) override;
     void SetFaceEditMode(COrvexDoc* doc, bool on) override;
     void AddVertManipulators(COrvexDoc* doc, int count, CPickObject** picks, bool select) override;
