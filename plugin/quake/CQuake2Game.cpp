@@ -4,6 +4,7 @@
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
 #include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake2UserData.h"
 #include "plugin/quake/QuakeText.h"
 
 CQuake2Game::~CQuake2Game() = default;
@@ -18,3 +19,5 @@ CTextureFactory* CQuake2Game::NewPakFile() { return nullptr; }
 
 CQuakeMap* CQuake2Game::NewMapFormat() { return new CQuake2Map(); }
 
+
+CQuakeUserData* CQuake2Game::NewUserData(const std::vector<CQuakeTool>& tools) { return new CQuake2UserData(tools); }

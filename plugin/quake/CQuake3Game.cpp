@@ -4,6 +4,7 @@
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
 #include "plugin/quake/CQuake3Map.h"
+#include "plugin/quake/CQuake3UserData.h"
 #include "plugin/quake/QuakeText.h"
 
 CQuake3Game::~CQuake3Game() = default;
@@ -18,3 +19,5 @@ CTextureFactory* CQuake3Game::NewPakFile() { return nullptr; }
 
 CQuakeMap* CQuake3Game::NewMapFormat() { return new CQuake3Map(); }
 
+
+CQuakeUserData* CQuake3Game::NewUserData(const std::vector<CQuakeTool>& tools) { return new CQuake3UserData(tools); }

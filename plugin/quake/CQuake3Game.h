@@ -12,6 +12,7 @@ public:
     const char* GetPakExtension(int index) override;
     CTextureFactory* NewPakFile() override;
     CQuakeMap* NewMapFormat() override;
+    CQuakeUserData* NewUserData(const std::vector<CQuakeTool>& tools) override;
     const char* GetMapsFolder() override { return "/baseq3/maps/"; }
     CQuakeCompiler* NewCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
                                 bool runAfter) override;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor/app/SysServices.h"
+#include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSFiles.h"
@@ -16,6 +17,7 @@
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/CQuakePak.h"
+#include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/CTextureFactory.h"
 #include "plugin/quake/QuakePrefs.h"
 #include "plugin/quake/QuakeText.h"
@@ -230,6 +232,62 @@ CMapObject* CQuakeGame::NewObject(int classId, int)
     if (classId != CMapObject::kClassBrush)
         return nullptr;
     return new CQBrush(m_gameIndex);
+}
+
+// --- per-document data
+
+CQuakeUserData* CQuakeGame::NewUserData(const std::vector<CQuakeTool>& tools) { return new CQuakeUserData(tools); }
+
+CQuakeUserData* CQuakeGame::UserDataOf(COrvexDoc* doc)
+{
+    if (!doc || !dynamic_cast<CQuakeGame*>(doc->GamePlugin()))
+        return nullptr;
+    return static_cast<CQuakeUserData*>(doc->UserData());
+}
+
+void CQuakeGame::AttachUserData(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    DetachUserData(doc);
+    CQuakeUserData* data = NewUserData(m_tools);
+    CGameDef* type = doc->GameDef();
+    data->SetWorldspawnDef(type ? type->Worldspawn() : nullptr);
+    doc->SetUserData(data);
+}
+
+void CQuakeGame::DetachUserData(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    if (doc->GamePlugin() == this || !doc->GamePlugin())
+        delete static_cast<CQuakeUserData*>(doc->UserData());
+    doc->SetUserData(nullptr);
+}
+
+bool CQuakeGame::ReadUserData(CFile* file, COrvexDoc* doc, int version)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->Read(file, doc, version) : true;
+}
+
+bool CQuakeGame::WriteUserData(CFile* file, COrvexDoc* doc, int version)
+{
+    if (CQuakeUserData* data = UserDataOf(doc))
+        data->Write(file, doc, version);
+    return true;
+}
+
+CLinkedList<CObjProp>* CQuakeGame::GetWorldspawnProps(COrvexDoc* doc)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->GetWorldspawnProps() : nullptr;
+}
+
+CLinkedList<CObjProp>* CQuakeGame::WorldspawnPropertyList(COrvexDoc* doc)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->GetPropertyList() : nullptr;
 }
 
 // --- textures
