@@ -254,6 +254,7 @@ void CQuakeGame::AttachUserData(COrvexDoc* doc)
     CGameDef* type = doc->GameDef();
     data->SetWorldspawnDef(type ? type->Worldspawn() : nullptr);
     doc->SetUserData(data);
+    m_documents.push_back(doc);
 }
 
 void CQuakeGame::DetachUserData(COrvexDoc* doc)
@@ -263,6 +264,7 @@ void CQuakeGame::DetachUserData(COrvexDoc* doc)
     if (doc->GamePlugin() == this || !doc->GamePlugin())
         delete static_cast<CQuakeUserData*>(doc->UserData());
     doc->SetUserData(nullptr);
+    m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), doc), m_documents.end());
 }
 
 bool CQuakeGame::ReadUserData(CFile* file, COrvexDoc* doc, int version)
@@ -370,6 +372,11 @@ bool CQuakeGame::Configure()
     m_pakPaths = settings.pakPaths;
     m_texturesBuilt = false;
     RetireTextures();
+    // Faces find their textures again by name in the new list; the old
+    // objects stay alive for undo records and the clipboard.
+    const std::vector<COrvexDoc*> documents = m_documents;
+    for (COrvexDoc* doc : documents)
+        doc->RepaintObjectsWithShader(nullptr);
     Sys_RedrawWindows(-1);
     return true;
 }

@@ -141,4 +141,6 @@ private:
     // until the game goes.
     CLinkedList<CShader> m_retiredTextures{true};
     std::vector<std::unique_ptr<CTextureFactory>> m_retiredSources;
+    // The open documents bound to this game, repainted when its textures change.
+    std::vector<COrvexDoc*> m_documents;
 };
