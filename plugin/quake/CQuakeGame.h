@@ -119,6 +119,8 @@ public:
 
 protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}
+    // The open texture sources, in archive order (after GetTextureList).
+    const std::vector<CTextureFactory*>& GetSources() const { return m_sources; }
     // The tool names in their running order.
     virtual std::vector<const char*> GetToolNames();
 
