@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "editor/app/SysServices.h"
 #include "editor/model/CGameDef.h"
@@ -318,6 +320,10 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             m_sources.push_back(source.release());
     }
     std::vector<CTextureFactory*> kept = m_sources;
+    // One lookup per texture rather than a walk of the list so far.
+    std::unordered_set<std::string> listedNames;
+    for (CShader* t = m_textures.head; t; t = t->next)
+        listedNames.insert(t->GetDisplayName());
     for (CTextureFactory* source : kept) {
         if (!source->Resolve(kept)) {
             // A source that cannot bind is dropped and freed, not leaked.
@@ -330,10 +336,7 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             CShader* texture = source->NewTexture(i);
             if (!texture)
                 continue;
-            bool listed = false;
-            for (CShader* t = m_textures.head; t && !listed; t = static_cast<CShader*>(t->next))
-                listed = std::strcmp(t->GetDisplayName(), texture->GetDisplayName()) == 0;
-            if (listed)
+            if (!listedNames.insert(texture->GetDisplayName()).second)
                 delete texture;
             else
                 m_textures.AddItem(texture);
