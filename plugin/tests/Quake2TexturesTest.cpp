@@ -235,6 +235,23 @@ TEST(Quake2Game, FacesTakeTheWalDefaultsAndTheExportWritesEachFileOnce)
     fixture.Game()->ExportWals(out.c_str(), doc.get());
     EXPECT_NE(std::string::npos, window.find("(exists, skipping) e1u1/floor1_1\n"));
     EXPECT_NE(std::string::npos, window.find("(exists, skipping) e1u1/wall\n"));
+
+    // A new configuration gives new texture objects; the faces find theirs
+    // again by name and the old ones stay usable for undo and the clipboard.
+    CShader* before = floor.m_shader;
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+    ASSERT_NE(nullptr, floor.m_shader);
+    EXPECT_NE(before, floor.m_shader);
+    EXPECT_STREQ("e1u1/floor1_1", floor.m_shader->GetName());
+    EXPECT_STREQ("e1u1/floor1_1", before->GetName());
+    bool listed = false;
+    for (CShader* t = fixture.Game()->GetTextureList()->head; t; t = t->next)
+        listed = listed || t == floor.m_shader;
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace

@@ -312,6 +312,22 @@ TEST(QuakeUserData, AMapSavedWithAnEmptyGameBlockStillLoads)
     EXPECT_EQ(shipped.game->GetTools().size(), fresh->GetTools().size());
 }
 
+TEST(QuakeUserData, AHostileCountInTheGameBlockFailsTheLoadAtOnce)
+{
+    ShippedGame shipped(0);
+    auto doc = shipped.NewDoc();
+    std::vector<uint8_t> bytes = Save(doc.get());
+    const std::string start("\x03\0\0\0\x04\0\0\0QBsp", 12);
+    const auto at = std::search(bytes.begin(), bytes.end(), start.begin(), start.end());
+    ASSERT_NE(bytes.end(), at);
+    at[0] = 0xFF, at[1] = 0xFF, at[2] = 0xFF, at[3] = 0x7F;
+    CMemFile file(bytes);
+    auto back = std::make_unique<COrvexDoc>();
+    CString error;
+    EXPECT_FALSE(ReadOrvexMap(&file, back.get(), &error));
+    EXPECT_FALSE(error.IsEmpty());
+}
+
 TEST(QuakeUserData, TheBrushMenuHasTheGamesItemsAndOneLinkPerOwnerClass)
 {
     for (int gameIndex = 0; gameIndex < 3; ++gameIndex) {
