@@ -1,8 +1,9 @@
 // Lists a Quake 3 pk3 of 2,000 textures and 50 shader scripts through the
-// game's texture list, and decodes the browser's first screen of thumbnails
-// (the first 64 listed textures), reporting each time against its target
-// (0.3 s and 0.2 s), and the same at a tenth of the size to show how the
-// listing grows (within 12 times for ten times the archive).
+// game's texture list, and makes the browser's first screen of thumbnails
+// (the first 64 listed textures, 256 x 256: size, decoding and, on an EGL pbuffer
+// context, the upload), reporting each time against its target (0.3 s and
+// 0.2 s), and the same at a tenth of the size to show how the listing grows
+// (within 12 times for ten times the archive).
 //
 // Given the path of a pk3 ("pk3_bench pak0.pk3") it lists that archive and
 // decodes its first screen instead.
@@ -14,7 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "editor/model/CShader.h"
+#include "editor/render/RGL.h"
+#include "editor/render/RTexture.h"
+#include "editor/render/tests/EglContext.h"
 #include "plugin/quake/CQuake3Game.h"
 #include "plugin/quake/CQuake3Pak.h"
 #include "plugin/quake/CQuake3ShaderTex.h"
@@ -25,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFirstScreen = 64;
 constexpr int kImageSide = 64;
+// The images the first screen shows are of the games' usual size.
+constexpr int kScreenImageSide = 256;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -64,7 +72,7 @@ bool MakeArchive(const std::string& path, int images, int scripts)
     }
     for (int i = 0; i < images; ++i)
         entries.push_back({"textures/set" + std::to_string(i % 40) + "/img" + std::to_string(i) + ".tga",
-                           Tga(kImageSide, i)});
+                           Tga(i < 2 * kFirstScreen ? kScreenImageSide : kImageSide, i)});
     return fixtures::WritePk3(path, entries);
 }
 
@@ -80,7 +88,11 @@ struct Result {
     double listSeconds = 0;
     int decoded = 0;
     double screenSeconds = 0;
+    int uploaded = 0;
+    double uploadSeconds = 0;
 };
+
+bool g_gl = false;
 
 Result Measure(const std::string& pk3)
 {
@@ -116,6 +128,22 @@ Result Measure(const std::string& pk3)
         }
     }
     r.screenSeconds = Seconds(screenStart);
+    if (g_gl) {
+        // The browser binds each thumbnail's texture, which decodes and uploads it.
+        const Clock::time_point uploadStart = Clock::now();
+        shown = 0;
+        for (CShader* t = list->head; t && shown < kFirstScreen; t = t->next, ++shown) {
+            r_glWanted.units[0].texture = t->GetGLTexture();
+            R_glCommitState();
+            r.uploaded += r_glWanted.units[0].texture && r_glWanted.units[0].texture->resident;
+        }
+        r_glWanted.units[0].texture = nullptr;
+        R_glCommitState();
+        glFinish();
+        r.uploadSeconds = Seconds(uploadStart);
+        for (CShader* t = list->head; t; t = t->next)
+            t->ReleaseGLTexture();
+    }
     return r;
 }
 
@@ -125,11 +153,18 @@ void Report(const char* what, const Result& r)
                 "%.3f s (target 0.2 s: %s)\n",
                 what, r.listed, r.listSeconds, r.listSeconds < 0.3 ? "met" : "missed", r.decoded,
                 r.screenSeconds, r.screenSeconds < 0.2 ? "met" : "missed");
+    if (g_gl)
+        std::printf("%s: first screen of %d thumbnails decoded and uploaded in %.3f s (target 0.2 s: %s)\n", what,
+                    r.uploaded, r.uploadSeconds, r.uploadSeconds < 0.2 ? "met" : "missed");
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    EglContext context(64, 64);
+    g_gl = context.IsValid() && context.MakeCurrent() && !R_glStartup();
+    if (!g_gl)
+        std::printf("no EGL context: the upload is not measured\n");
     if (argc > 1) {
         Report(argv[1], Measure(argv[1]));
         return 0;

@@ -132,7 +132,7 @@ bool CQuake3Pak::Open(const char* path)
     return entries > 0;
 }
 
-bool CQuake3Pak::ReadAt(const EntryPosition& at, std::vector<unsigned char>* bytes)
+bool CQuake3Pak::ReadAt(const EntryPosition& at, std::vector<unsigned char>* bytes, uint64_t limit)
 {
     auto* zip = static_cast<unzFile>(m_zip);
     // Sizes come from the archive: a claim past the cap is not believed.
@@ -141,22 +141,25 @@ bool CQuake3Pak::ReadAt(const EntryPosition& at, std::vector<unsigned char>* byt
     unz64_file_pos position{at.directoryOffset, at.fileNumber};
     if (unzGoToFilePos64(zip, &position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
         return false;
-    bytes->resize(size_t(at.size));
+    const bool whole = at.size <= limit;
+    bytes->resize(size_t(whole ? at.size : limit));
     size_t done = 0;
     bool ok = true;
     while (done < bytes->size()) {
-        const int n = unzReadCurrentFile(zip, bytes->data() + done, unsigned(std::min<size_t>(bytes->size() - done, 1u << 20)));
+        const unsigned chunk = unsigned(std::min<size_t>(bytes->size() - done, 1u << 20));
+        const int n = unzReadCurrentFile(zip, bytes->data() + done, chunk);
         if (n <= 0) {
             ok = false;
             break;
         }
         done += size_t(n);
     }
-    // An entry longer than it claims is as damaged as a shorter one.
+    // An entry longer than it claims is as damaged as a shorter one; only a
+    // whole entry can be checked against its checksum.
     unsigned char extra;
-    if (ok && unzReadCurrentFile(zip, &extra, 1) != 0)
+    if (ok && whole && unzReadCurrentFile(zip, &extra, 1) != 0)
         ok = false;
-    if (unzCloseCurrentFile(zip) != UNZ_OK)
+    if (unzCloseCurrentFile(zip) != UNZ_OK && whole)
         ok = false;
     if (!ok)
         bytes->clear();
@@ -348,21 +351,20 @@ bool CQuake3Pak::ReadInfo(CTexture* texture, int i, int* width, int* height, int
         *bytesPerTexel = image->GetBytesPerPixel();
         return image->HeaderValid();
     }
-    CTexFile* reader = OpenEntry(i);
+    // The size is in the first bytes; the rest is not inflated for it.
+    std::vector<unsigned char> data;
     int w = 0, h = 0, b = 0;
     bool ok = false;
-    if (reader) {
-        const auto& data = static_cast<CBuffReader*>(reader)->Data();
-        const size_t probe = std::min(data.size(), kSizeProbeBytes);
+    const auto found = i >= 0 && i < int(m_imageKeys.size()) ? m_entries.find(m_imageKeys[size_t(i)]) : m_entries.end();
+    if (found != m_entries.end() && ReadAt(found->second, &data, kSizeProbeBytes)) {
         if (IsTga(data)) {
-            ok = TGA_ReadHeader(probe, data.data(), &w, &h, &b);
+            ok = TGA_ReadHeader(data.size(), data.data(), &w, &h, &b);
         } else {
-            JPEG_ReadSize(&w, data.data(), &h, probe);
+            JPEG_ReadSize(&w, data.data(), &h, data.size());
             b = 3;
             // An image whose size cannot be read is no image, not a 0 x 0 one.
             ok = w > 0 && h > 0;
         }
-        CloseEntry(reader);
     }
     if (image)
         image->KeepHeader(w, h, b, ok);

@@ -4,6 +4,7 @@
 // every entry by lower-cased name for extraction. Resolve binds each shader
 // to its editor image across all the game's pk3 files and adds a plain
 // shader for every image no script names.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,7 +83,8 @@ private:
         uint64_t size;
     };
 
-    bool ReadAt(const EntryPosition& at, std::vector<unsigned char>* bytes);
+    // The whole entry, or only its first limit bytes when it is longer.
+    bool ReadAt(const EntryPosition& at, std::vector<unsigned char>* bytes, uint64_t limit = UINT64_MAX);
     void AddScript(const CString& storedName, const std::vector<unsigned char>& text);
     Q3ShaderRecord* AddRecord(std::unique_ptr<Q3ShaderRecord> record);
 

@@ -165,12 +165,13 @@ TEST_F(Pk3, CapitalLettersInScriptNamesAreFoundOnlyForExtraction)
 
 TEST_F(Pk3, HostileEntriesNeverLeaveTheFolderOrBreakTheListing)
 {
+    const std::string greyTga = Text(fixtures::Tga(3, 8, 0, 2, 2, Bytes(4, 1)));
     const std::string path = Write("bad.pk3", {
                                                   {"textures/../../../evil.tga", TgaImage(2, 2)},
                                                   {"scripts/lie.shader", "a { { map textures/a.tga } }", 1u << 20},
                                                   {"textures/short.tga", TgaImage(4, 4), 1u << 30},
                                                   {"textures/noise.jpg", "not an image at all"},
-                                                  {"textures/grey.tga", Text(fixtures::Tga(3, 8, 0, 2, 2, Bytes(4, 1)))},
+                                                  {"textures/grey.tga", greyTga},
                                                   {"textures/ok.tga", TgaImage(2, 2)},
                                               });
     CQuake3Pak pak;

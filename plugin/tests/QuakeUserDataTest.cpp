@@ -339,7 +339,8 @@ TEST(QuakeUserData, TheBrushMenuHasTheGamesItemsAndOneLinkPerOwnerClass)
         data->BuildObjectMenu(doc.get());
         std::vector<std::string> texts;
         std::vector<int> ids;
-        for (CObjectMenuItem* i = data->GetBrushMenu()->GetItems()->head; i; i = static_cast<CObjectMenuItem*>(i->next)) {
+        CObjectMenuItem* first = data->GetBrushMenu()->GetItems()->head;
+        for (CObjectMenuItem* i = first; i; i = static_cast<CObjectMenuItem*>(i->next)) {
             texts.push_back(i->m_text.c_str());
             ids.push_back(i->m_id);
         }

@@ -51,7 +51,8 @@ protected:
         m_folder.UseAsStartFolder();
         // An 8 x 8 image shown 2 x 2 map units large.
         m_folder.Write("icons/red.bmp", MakeBMP(24, 8, 8, true));
-        m_folder.Write("base/icons.txt", "Icons IconGame\nmarker : \"Marker\" { $att icon \"/icons/red.bmp\" = \"2 2\" }\n");
+        m_folder.Write("base/icons.txt",
+                       "Icons IconGame\nmarker : \"Marker\" { $att icon \"/icons/red.bmp\" = \"2 2\" }\n");
         m_gameDef = CGameDef::LoadFromFile("/base/icons.txt");
         sysGameDefList.AddItem(m_gameDef);
         sysPluginGameList.AddItem(&m_game);
