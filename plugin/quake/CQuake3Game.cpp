@@ -41,6 +41,11 @@ void CQuake3Game::ExtractPakFiles(COrvexDoc* doc)
 {
     if (!doc)
         return;
+    // Without a game folder the files would go to the root of the disk.
+    if (GetGameDir().IsEmpty()) {
+        doc->WriteToCompileWindow("No Quake 3 folder is set: the map's scripts and images are not extracted.\n");
+        return;
+    }
     GetTextureList();
     const std::string base = std::string(GetGameDir().c_str()) + "/baseq3";
     doc->WriteToCompileWindow("***************************\nExtracting PAK files\n***************************\n");

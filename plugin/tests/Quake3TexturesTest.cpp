@@ -281,3 +281,16 @@ TEST(Quake3Game, ExtractionWritesEachScriptAndImageOnce)
 }
 
 }  // namespace
+
+namespace {
+TEST(Quake3Game, WithoutAGameFolderNothingIsExtracted)
+{
+    QuakeDocFixture fixture(2);
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    static_cast<CQuake3Game*>(fixture.Game())->ExtractPakFiles(doc.get());
+    EXPECT_NE(std::string::npos, window.find("not extracted"));
+    EXPECT_FALSE(std::filesystem::exists("/baseq3/scripts/shaderlist.txt"));
+}
+}  // namespace
