@@ -398,6 +398,41 @@ bool WriteOrvexMap(CFile* file, COrvexDoc* doc)
     return !file->HasFailed();
 }
 
+// The game's block (when withBlock), then the objects and groups into the
+// lists; false with the message set when they cannot be read. blockBytes
+// gets the length of the game's block.
+static bool ReadMapBody(CFile* file, COrvexDoc* doc, CPluginGame* game, uint32_t version, bool withBlock,
+                        CLinkedList<CMapObject>* unselected, CLinkedList<CMapObject>* selected,
+                        CLinkedList<CObjectGroup>* groups, CString* error, uint64_t* blockBytes)
+{
+    try {
+        if (withBlock) {
+            const uint64_t start = file->GetPosition();
+            const bool read = game->ReadUserData(file, doc, int(version));
+            if (blockBytes)
+                *blockBytes = file->GetPosition() - start;
+            if (!read) {
+                SetError(error, MAP_ReadFailed(file) ? DamagedMessage()
+                                                     : CString("The map's game data could not be read."));
+                return false;
+            }
+        }
+        Check(file);
+        const int total = MAP_ReadInt(file);
+        Check(file);
+        Sys_SetStatusBarRange(0, total & 0xFFFF);
+        Sys_SetStatusBarPos(0);
+        CProgressSteppingMark stepping(true);
+        ReadObjectsInto(file, doc, int(version), unselected);
+        ReadObjectsInto(file, doc, int(version), selected);
+        ReadGroups(file, int(version), groups);
+    } catch (const ReadFailure&) {
+        SetError(error, DamagedMessage());
+        return false;
+    }
+    return true;
+}
+
 bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
 {
     sLastUnknownClass = sLastUnknownSubClass = -1;
@@ -433,30 +468,42 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
     try {
         ReadViewStates(file, doc);
         ReadDocumentBlock(file, doc);
-        if (!game->ReadUserData(file, doc, int(version))) {
-            SetError(error, MAP_ReadFailed(file) ? DamagedMessage() : CString("The map's game data could not be read."));
-            return false;
-        }
         Check(file);
-        const int total = MAP_ReadInt(file);
-        Check(file);
-        Sys_SetStatusBarRange(0, total & 0xFFFF);
-        Sys_SetStatusBarPos(0);
-        {
-            CProgressSteppingMark stepping(true);
-            ReadObjectsInto(file, doc, int(version), &unselected);
-            ReadObjectsInto(file, doc, int(version), &selected);
-            ReadGroups(file, int(version), &groups);
-        }
     } catch (const ReadFailure&) {
         SetError(error, DamagedMessage());
         return false;
+    }
+    const uint64_t blockStart = file->GetPosition();
+    uint64_t blockBytes = 0;
+    CFile* body = file;
+    std::unique_ptr<CMemFile> again;
+    if (!ReadMapBody(file, doc, game, version, true, &unselected, &selected, &groups, error, &blockBytes)) {
+        // Maps saved before the game kept its data have an empty game block:
+        // when nothing reads after a block, the rest is read as one of those,
+        // with the game's data made afresh.
+        if (blockBytes == 0 || !file->Seek(blockStart))
+            return false;
+        std::vector<uint8_t> rest(size_t(file->Remaining()));
+        if (!rest.empty() && !file->ReadExact(rest.data(), unsigned(rest.size())))
+            return false;
+        unselected.ReleaseList();
+        selected.ReleaseList();
+        groups.ReleaseList();
+        game->DetachUserData(doc);
+        game->AttachUserData(doc);
+        again = std::make_unique<CMemFile>(std::move(rest));
+        CString retryError;
+        if (!ReadMapBody(again.get(), doc, game, version, false, &unselected, &selected, &groups, &retryError,
+                         nullptr))
+            return false;
+        SetError(error, "");
+        body = again.get();
     }
     MoveIntoDocument(doc, &unselected, false);
     MoveIntoDocument(doc, &selected, true);
     MoveGroupsIntoDocument(doc, &groups);
     // A damaged history ends where it breaks; the map itself is whole.
-    doc->GetUndoRedoManager()->ReadUndoHistroryFromFile(file, doc, int(version));
+    doc->GetUndoRedoManager()->ReadUndoHistroryFromFile(body, doc, int(version));
     return true;
 }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "editor/app/SysServices.h"
+#include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSFiles.h"
@@ -22,6 +25,7 @@
 #include "plugin/brush/CVertDrag3D_Manipulator.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/CQuakePak.h"
+#include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/CTextureFactory.h"
 #include "plugin/quake/QuakePrefs.h"
 #include "plugin/quake/QuakeText.h"
@@ -238,6 +242,64 @@ CMapObject* CQuakeGame::NewObject(int classId, int)
     return new CQBrush(m_gameIndex);
 }
 
+// --- per-document data
+
+CQuakeUserData* CQuakeGame::NewUserData(const std::vector<CQuakeTool>& tools) { return new CQuakeUserData(tools); }
+
+CQuakeUserData* CQuakeGame::UserDataOf(COrvexDoc* doc)
+{
+    if (!doc || !dynamic_cast<CQuakeGame*>(doc->GamePlugin()))
+        return nullptr;
+    return static_cast<CQuakeUserData*>(doc->UserData());
+}
+
+void CQuakeGame::AttachUserData(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    DetachUserData(doc);
+    CQuakeUserData* data = NewUserData(m_tools);
+    CGameDef* type = doc->GameDef();
+    data->SetWorldspawnDef(type ? type->Worldspawn() : nullptr);
+    doc->SetUserData(data);
+    m_documents.push_back(doc);
+}
+
+void CQuakeGame::DetachUserData(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    if (doc->GamePlugin() == this || !doc->GamePlugin())
+        delete static_cast<CQuakeUserData*>(doc->UserData());
+    doc->SetUserData(nullptr);
+    m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), doc), m_documents.end());
+}
+
+bool CQuakeGame::ReadUserData(CFile* file, COrvexDoc* doc, int version)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->Read(file, doc, version) : true;
+}
+
+bool CQuakeGame::WriteUserData(CFile* file, COrvexDoc* doc, int version)
+{
+    if (CQuakeUserData* data = UserDataOf(doc))
+        data->Write(file, doc, version);
+    return true;
+}
+
+CLinkedList<CObjProp>* CQuakeGame::GetWorldspawnProps(COrvexDoc* doc)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->GetWorldspawnProps() : nullptr;
+}
+
+CLinkedList<CObjProp>* CQuakeGame::WorldspawnPropertyList(COrvexDoc* doc)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->GetPropertyList() : nullptr;
+}
+
 // --- textures
 
 const char* CQuakeGame::GetPakExtension(int index)
@@ -264,6 +326,10 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             m_sources.push_back(source.release());
     }
     std::vector<CTextureFactory*> kept = m_sources;
+    // One lookup per texture rather than a walk of the list so far.
+    std::unordered_set<std::string> listedNames;
+    for (CShader* t = m_textures.head; t; t = t->next)
+        listedNames.insert(t->GetDisplayName());
     for (CTextureFactory* source : kept) {
         if (!source->Resolve(kept)) {
             // A source that cannot bind is dropped and freed, not leaked.
@@ -276,10 +342,7 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             CShader* texture = source->NewTexture(i);
             if (!texture)
                 continue;
-            bool listed = false;
-            for (CShader* t = m_textures.head; t && !listed; t = static_cast<CShader*>(t->next))
-                listed = std::strcmp(t->GetDisplayName(), texture->GetDisplayName()) == 0;
-            if (listed)
+            if (!listedNames.insert(texture->GetDisplayName()).second)
                 delete texture;
             else
                 m_textures.AddItem(texture);
@@ -318,6 +381,11 @@ bool CQuakeGame::Configure()
     m_pakPaths = settings.pakPaths;
     m_texturesBuilt = false;
     RetireTextures();
+    // Faces find their textures again by name in the new list; the old
+    // objects stay alive for undo records and the clipboard.
+    const std::vector<COrvexDoc*> documents = m_documents;
+    for (COrvexDoc* doc : documents)
+        doc->RepaintObjectsWithShader(nullptr);
     Sys_RedrawWindows(-1);
     return true;
 }

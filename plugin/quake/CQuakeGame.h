@@ -17,6 +17,7 @@
 #include "plugin/quake/CTextureFactory.h"
 class CQuakeMap;
 class CQuakeCompiler;
+class CQuakeUserData;
 
 // The settings the configuration dialog edits, as copies.
 struct CQuakeGameSettings {
@@ -54,7 +55,7 @@ public:
     void CompileMap(COrvexDoc* doc, bool runAfter) override;
     bool HasPointFile(COrvexDoc* doc) override;
     void LoadPointFile(COrvexDoc* doc) override;
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc* doc) override { return nullptr; }
+    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc* doc) override;
     // Class 1 is the brush, made for this game.
     CMapObject* NewObject(int classId, int subClass) override;
     // 1064 Hollow, 1065 Carve.
@@ -72,10 +73,10 @@ public:
     void SetVertEditMode(COrvexDoc* doc, bool on) override;
     void SetFaceEditMode(COrvexDoc* doc, bool on) override;
     void AddVertManipulators(COrvexDoc* doc, int count, CPickObject** picks, bool select) override;
-    void AttachUserData(COrvexDoc* doc) override {}
-    void DetachUserData(COrvexDoc* doc) override {}
-    bool ReadUserData(CFile* file, COrvexDoc* doc, int version) override { return true; }
-    bool WriteUserData(CFile* file, COrvexDoc* doc, int version) override { return true; }
+    void AttachUserData(COrvexDoc* doc) override;
+    void DetachUserData(COrvexDoc* doc) override;
+    bool ReadUserData(CFile* file, COrvexDoc* doc, int version) override;
+    bool WriteUserData(CFile* file, COrvexDoc* doc, int version) override;
 
     // The game's own operations.
     // Quake: empty. Quake 2 and 3: the compile map's path with the extension "lin".
@@ -90,6 +91,18 @@ public:
     // A new, unopened texture source of the game's kind (null when the game
     // has no source of its own yet).
     virtual CTextureFactory* NewPakFile();
+    // New per-document data of the game's kind with a copy of these tools.
+    virtual CQuakeUserData* NewUserData(const std::vector<CQuakeTool>& tools);
+    // The data a Quake game keeps with the document; null for a document of
+    // another game or without data.
+    static CQuakeUserData* UserDataOf(COrvexDoc* doc);
+    // The world's property list that an imported worldspawn fills (it may
+    // be empty); null without per-document data.
+    virtual CLinkedList<CObjProp>* WorldspawnPropertyList(COrvexDoc* doc);
+    // Quake 2: writes the WAL files the map uses into dir (native path).
+    virtual void ExportWals(const char* dir, COrvexDoc* doc) {}
+    // Quake 3: extracts the scripts and images the map uses into the game folder.
+    virtual void ExtractPakFiles(COrvexDoc* doc) {}
     // A new map-text object of the game's format.
     virtual CQuakeMap* NewMapFormat();
     // "\id1\maps\" and its kind, with Linux separators.
@@ -114,6 +127,8 @@ public:
 
 protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}
+    // The open texture sources, in archive order (after GetTextureList).
+    const std::vector<CTextureFactory*>& GetSources() const { return m_sources; }
     // The tool names in their running order.
     virtual std::vector<const char*> GetToolNames();
 
@@ -136,4 +151,6 @@ private:
     // until the game goes.
     CLinkedList<CShader> m_retiredTextures{true};
     std::vector<std::unique_ptr<CTextureFactory>> m_retiredSources;
+    // The open documents bound to this game, repainted when its textures change.
+    std::vector<COrvexDoc*> m_documents;
 };

@@ -89,6 +89,7 @@ private:
     void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
     bool SkipBlock(C_Tokenizer& tokens);
     void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc);
+    void TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc);
     // Returns the number of brush faces.
     size_t BuildUIDTable(COrvexDoc* doc);
 
