@@ -499,8 +499,10 @@ void CEntity::OwnObjectList(COrvexDoc* doc, CLinkedList<CMapObject>* list)
     int count = 0;
     for (CMapObject* o = list ? list->head : nullptr; o; o = static_cast<CMapObject*>(o->next))
         ++count;
-    if (count == 0)
+    if (count == 0) {
+        SetOwnedUIDs(nullptr, 0);
         return;
+    }
     auto uids = std::make_unique<int32_t[]>(size_t(count));
     vec3 mins, maxs;
     int i = 0;
@@ -559,7 +561,7 @@ void ChangeOwnedSelection(CEntity* entity, COrvexDoc* doc, bool select)
         for (int i = 0; i < count && owned[size_t(i)]; ++i) {
             CMapObject* object = owned[size_t(i)];
             if (select && !object->IsVisible()) {
-                object->OnSetVisible(true, doc);
+                object->SetVisible(doc, true);
                 doc->Prop_UpdateObjectState(object);
             }
             object->SetEntOwnerCall(true);

@@ -20,6 +20,7 @@
 #include "editor/model/IDocViews.h"
 #include "editor/model/MapFile.h"
 #include "foundation/CFile.h"
+#include "foundation/ReplaceFile.h"
 
 namespace {
 // The brush-filter flags in the order the file keeps them.
@@ -530,38 +531,13 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
         SetError(error, "Map is read only!");
         return false;
     }
-    CString temp;
-    temp.Format("%s.%d.saving", nativePath, int(::getpid()));
-    // The records are many small values: they are gathered in memory and go
-    // to the disk in large writes.
+    // The records are many small values: they are gathered in memory and
+    // then replace the old file in one step.
     CMemFile records;
-    bool ok = WriteOrvexMap(&records, doc);
-    {
-        CDiskFile file;
-        if (!file.Open(temp, CFile::modeWrite | CFile::modeCreate)) {
-            CString text;
-            text.Format("Unable to create %s", temp.c_str());
-            SetError(error, text);
-            return false;
-        }
-        const std::vector<uint8_t>& data = records.Data();
-        constexpr size_t kChunk = 1u << 20;
-        for (size_t at = 0; ok && at < data.size(); at += kChunk)
-            ok = file.Write(data.data() + at, unsigned(std::min(kChunk, data.size() - at)));
-        ok = file.Flush() && ok;
-        ok = file.Close() && ok;
-    }
-    // The replaced map keeps its permissions.
-    struct stat old;
-    if (ok && ::stat(nativePath, &old) == 0)
-        ::chmod(temp, old.st_mode & 07777);
-    if (ok)
-        ok = ::rename(temp, nativePath) == 0;
-    if (!ok) {
-        ::unlink(temp);
-        CString text;
-        text.Format("Unable to write %s: the map was not saved.", nativePath);
-        SetError(error, text);
+    std::string why = "The map could not be written.";
+    const std::vector<uint8_t>& data = records.Data();
+    if (!WriteOrvexMap(&records, doc) || !OS_ReplaceFile(nativePath, data.data(), data.size(), &why)) {
+        SetError(error, CString(why + " The map was not saved."));
         return false;
     }
     doc->SetModifiedFlag(false);
