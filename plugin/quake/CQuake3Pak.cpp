@@ -8,6 +8,7 @@
 
 #include "editor/model/COrvexDoc.h"
 #include "foundation/C_Tokenizer.h"
+#include "foundation/OSPaths.h"
 #include "plugin/quake/CBuffReader.h"
 #include "plugin/quake/CQuake3ShaderTex.h"
 #include "plugin/quake/ImageDecoding.h"
@@ -94,7 +95,9 @@ CQuake3Pak::~CQuake3Pak()
 
 bool CQuake3Pak::Open(const char* path)
 {
-    m_path = path ? path : "";
+    // Archives copied from other systems often differ in letter case from
+    // the names the settings give.
+    m_path = OS_ResolveNativeCase(path ? path : "");
     unzFile zip = unzOpen64(m_path.c_str());
     if (!zip)
         return false;

@@ -139,6 +139,15 @@ TEST_F(Pk3, ShadersBindToTheirEditorImagesAndUnnamedImagesBecomePlainShaders)
     EXPECT_EQ(8 * 8 * 3, foo->GetNumBytes());
 }
 
+TEST_F(Pk3, ArchivesAreFoundWhateverTheirLetterCase)
+{
+    const std::string written = Write("PAK0.PK3", {{"textures/a/b.tga", TgaImage(2, 2)}});
+    CQuake3Pak pak;
+    ASSERT_TRUE(pak.Open((dir.Path() + "/pak0.pk3").c_str())) << written;
+    EXPECT_TRUE(pak.Resolve({&pak}));
+    EXPECT_EQ(1, pak.GetCount());
+}
+
 TEST_F(Pk3, CapitalLettersInScriptNamesAreFoundOnlyForExtraction)
 {
     const std::string path = Write("mixed.pk3", {
