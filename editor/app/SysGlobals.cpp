@@ -7,6 +7,8 @@
 #include "editor/model/CMapObject.h"
 
 CMainFrame* sysMainFrame = nullptr;
+CConsoleDialog* sysConsole = nullptr;
+OSPrefsNode* sysPluginPrefs = nullptr;
 CPluginFileImport* sysPendingImporter = nullptr;
 CPluginFileExport* sysPendingExporter = nullptr;
 CString sysNewGameType;
