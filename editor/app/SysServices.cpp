@@ -194,6 +194,42 @@ void Sys_StepStatusBar()
     if (ISysShell* shell = g_shell.load()) shell->StepStatusBar();
 }
 
+namespace {
+void StatusText(int pane, const char* format, va_list args)
+{
+    char buffer[2084];
+    std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+    if (ISysShell* shell = g_shell.load())
+        shell->SetStatusText(pane, buffer);
+}
+}  // namespace
+
+void Sys_StatusPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    StatusText(0, format, args);
+    va_end(args);
+}
+
+void Sys_CoordPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    StatusText(1, format, args);
+    va_end(args);
+}
+
+void Sys_ShowProgress(const char* message)
+{
+    if (ISysShell* shell = g_shell.load()) shell->ShowProgress(message ? message : "");
+}
+
+void Sys_HideProgress()
+{
+    if (ISysShell* shell = g_shell.load()) shell->HideProgress();
+}
+
 // --- numbers
 
 float Sys_Snapf(float value, float grid)

@@ -30,6 +30,11 @@ public:
     virtual void OffsetStatusBarPos(int delta) { (void)delta; }
     virtual void SetStatusBarStep(int step) { (void)step; }
     virtual void StepStatusBar() {}
+    // Status pane text (0 messages, 1 view coordinates); the progress control
+    // shown with a message in pane 0, and hidden.
+    virtual void SetStatusText(int pane, const char* text) { (void)pane; (void)text; }
+    virtual void ShowProgress(const char* message) { (void)message; }
+    virtual void HideProgress() {}
     // The active child frame's four panes (empty without one).
     virtual std::vector<IMapPane*> ActivePanes() { return {}; }
     // Every open document with a child frame, in frame order, and its panes.
@@ -81,6 +86,12 @@ void Sys_SetStatusBarPos(int pos);
 void Sys_OffsetStatusBarPos(int delta);
 void Sys_SetStatusBarStep(int step);
 void Sys_StepStatusBar();
+// Status pane 0 (messages) and 1 (view coordinates); longer text is cut.
+void Sys_StatusPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Sys_CoordPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The progress control shown at 0 after the message in pane 0, and hidden.
+void Sys_ShowProgress(const char* message);
+void Sys_HideProgress();
 
 // --- numbers
 class CMapObject;
