@@ -1,8 +1,8 @@
 #include "editor/app/CChildFrame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QTimer>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -45,6 +45,8 @@ void AddDocumentCommands(CCmdTarget* target, COrvexDoc* doc)
 CChildFrame::CChildFrame(std::unique_ptr<COrvexDoc> doc, QWidget* parent) : QMdiSubWindow(parent), m_doc(std::move(doc))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Always maximised: the document's title goes to the main window's.
+    setWindowFlags(Qt::FramelessWindowHint);
     auto* client = new QWidget;
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -151,10 +153,10 @@ void CChildFrame::OnClientResize()
 {
     if (!m_created)
         return;
-    // The layout a map file brought is applied once the frame is on screen
-    // at its size; every other resize returns to four equal panes.
+    // The layout a map file brought holds through the resizes that bring the
+    // shown frame to its size; every later resize returns to four equal panes.
     if (m_restorePending && m_shown) {
-        ApplyPendingLayout();
+        ApplySizes();
         return;
     }
     SplitEvenly();
@@ -164,9 +166,21 @@ void CChildFrame::showEvent(QShowEvent* event)
 {
     QMdiSubWindow::showEvent(event);
     m_shown = true;
-    // Where the frame was already at its final size when shown, no resize
-    // follows: the stored layout is applied once the show has settled.
-    QTimer::singleShot(0, this, [this] { ApplyPendingLayout(); });
+    if (!m_restorePending)
+        return;
+    ApplySizes();
+    // The frame has its size once the event loop has nothing left to do
+    // (however many resizes the window system sent on the way there): the
+    // stored layout is applied then, and from there on resizes split evenly.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::disconnect(m_settled);
+        m_settled = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            QObject::disconnect(m_settled);
+            ApplyPendingLayout();
+        });
+    } else {
+        ApplyPendingLayout();
+    }
 }
 
 void CChildFrame::OnCollapseExpand()

@@ -88,5 +88,6 @@ private:
     bool m_shown = false;
     bool m_closeAsked = false;
     bool m_docClosed = false;
+    QMetaObject::Connection m_settled;
     int m_sizes[MAP_PANE_SIZE_COUNT] = {0, 0, 0, 0, 0, 0};
 };

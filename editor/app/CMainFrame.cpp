@@ -439,8 +439,12 @@ CMenu* CMainFrame::CurrentMenuBar()
 
 void CMainFrame::ShowMenuBarFor(bool document)
 {
-    if (QWidget* w = m_docMenu.GetSafeHmenu()) w->setVisible(document);
-    if (QWidget* w = m_plainMenu.GetSafeHmenu()) w->setVisible(!document);
+    // The bar going away first, so that the two never show together and the
+    // window never asks for room for both.
+    QWidget* shown = document ? m_docMenu.GetSafeHmenu() : m_plainMenu.GetSafeHmenu();
+    QWidget* hidden = document ? m_plainMenu.GetSafeHmenu() : m_docMenu.GetSafeHmenu();
+    if (hidden) hidden->setVisible(false);
+    if (shown) shown->setVisible(true);
 }
 
 void CMainFrame::BuildPluginMenus(COrvexDoc* doc)
@@ -526,7 +530,6 @@ void ShowFrame(QMdiArea* mdi, CChildFrame* frame)
 {
     frame->setWindowTitle(QString::fromUtf8(frame->GetDocument()->GetTitle().c_str()));
     mdi->addSubWindow(frame);
-    frame->show();
     frame->showMaximized();
     mdi->setActiveSubWindow(frame);
 }

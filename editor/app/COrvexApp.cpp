@@ -39,7 +39,10 @@ bool COrvexApp::InitInstance(const std::vector<CString>& args, const Options& op
 {
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetProgramFolder(options.programFolder.c_str());
-    m_frame->SetFileChooser(DialogFile);
+    m_frame->SetFileChooser(options.fileChooser ? CMainFrame::FileChooser(options.fileChooser)
+                                                : CMainFrame::FileChooser(DialogFile));
+    if (options.gameTypeChooser)
+        m_frame->SetGameTypeChooser(options.gameTypeChooser);
     // Commands go to the frame (which serves the plug-in items first), the
     // active document, its frame, then the application.
     CMainFrame* frame = m_frame.get();

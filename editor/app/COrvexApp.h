@@ -2,6 +2,7 @@
 // The application: brings the editor up (settings, command routing, the main
 // frame with every subsystem, the file named on the command line) and down
 // again (documents, subsystems, the recent-file list).
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
         CString programFolder;
         // Show the main frame at the end of start-up.
         bool show = true;
+        // File and game-type choosers in place of the dialogs (tests);
+        // empty: the dialogs. Same forms as CMainFrame's.
+        std::function<CString(bool save, const char* title, const char* filter, const char* proposed)> fileChooser;
+        std::function<bool(const char* filterGame, const char* title, CString* chosen)> gameTypeChooser;
     };
 
     COrvexApp();

@@ -64,16 +64,17 @@ bool HasExtension(const char* path, std::initializer_list<const char*> extension
     return false;
 }
 
-// Calls f with the prefixed path of every file that a search of dir reports.
+// Calls f with the path of every file that a search of dir reports (a name
+// of the file-system layer, beginning with ':').
 template <class F>
 void SearchFolder(const char* dir, int flags, F f)
 {
     FSSearch search;
-    if (FS_OpenSearch("*", dir, &search, flags | FS_SEARCH_DISK | FS_SEARCH_NO_DIRS) != 0)
+    if (FS_OpenSearch("", dir, &search, flags | FS_SEARCH_DISK | FS_SEARCH_NO_DIRS) != 0)
         return;
     FSSearchEntry entry;
     while (FS_SearchNext(&search, &entry) == 0)
-        f(std::string("9") + entry.path);
+        f(std::string(entry.path));
     FS_CloseSearch(&search);
 }
 
@@ -229,8 +230,9 @@ void Sys_LoadPlugins()
 {
     std::vector<std::string> files;
     SearchFolder("base:plugins", 0, [&](const std::string& path) {
+        // Always below the program's own folder, never the working directory.
         if (HasExtension(path.c_str(), {"so"}))
-            files.push_back(path);
+            files.push_back("9" + path);
     });
     for (const std::string& path : files) {
         OSModule module = OS_LoadLibrary(path.c_str());
@@ -417,6 +419,8 @@ void Sys_ShutdownPlugins()
 {
     ClearCommandMap();
     Sys_UnloadPlugins();
+    // No document is left to use them, and a later start loads them again.
+    sysGameDefList.ReleaseList();
     Sys_SaveSettings();
     if (sysPluginPrefs)
         OS_PrefsFree(sysPluginPrefs);
