@@ -33,6 +33,7 @@ void Mark(const char* name)
     if (!folder || !*folder)
         return;
     std::ofstream(std::string(folder) + "/" + name, std::ios::app) << "1\n";
+    std::ofstream(std::string(folder) + "/log", std::ios::app) << name << "\n";
 }
 
 class FakeThing : public CMapObject {
@@ -68,7 +69,11 @@ public:
 
 class FakeImporter : public CPluginFileImport {
 public:
-    void Release() override { delete this; }
+    void Release() override
+    {
+        Mark("importer-released");
+        delete this;
+    }
     bool Import(const char* path, COrvexDoc* doc) override
     {
         std::ifstream in(path);

@@ -582,6 +582,36 @@ TEST_F(ShellTest, MapViewKeysAreTakenOnlyWhileAPaneHasTheFocus)
     EXPECT_FALSE(child->IsCollapsed());
 }
 
+TEST_F(ShellTest, RedrawsReachTheActiveFramesPanesOfTheKindsAsked)
+{
+    ASSERT_TRUE(Start());
+    Sys_RedrawWindows(-1);  // no document: nothing to do
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    Settle();
+    auto counts = [&] {
+        std::vector<int> c;
+        for (int i = 0; i < 4; ++i)
+            c.push_back(dynamic_cast<CMapPanePlaceholder*>(child->Pane(i))->PaintCount());
+        return c;
+    };
+    std::vector<int> before = counts();
+    Sys_RedrawWindows(128);  // the texture browser, bottom-left
+    std::vector<int> after = counts();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2], before[2] + 1);
+    EXPECT_EQ(after[3], before[3]);
+    before = after;
+    Sys_RedrawWindows(-129);  // every view but the texture browser
+    after = counts();
+    EXPECT_EQ(after[0], before[0] + 1);
+    EXPECT_EQ(after[1], before[1] + 1);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(after[3], before[3] + 1);
+    EXPECT_EQ(Sys_GetActiveDocument(), child->GetDocument());
+}
+
 TEST_F(ShellTest, ConfigureRewritesTheGameSectionAtTheEndOfTheSettings)
 {
     run.Write("plugins.ini", "[FakeGame]\nruns=4\n[Other]\nkey=value\n");
