@@ -159,6 +159,7 @@ bool CMainFrame::Create()
     m_dock->setWidget(m_tabs);
     m_dock->resize(283, 600);
     addDockWidget(Qt::LeftDockWidgetArea, m_dock);
+    resizeDocks({m_dock}, {283}, Qt::Horizontal);
     m_dock->show();
 
     BuildMenus();
@@ -621,6 +622,7 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     doc->SetTitle(FileNameOf(path.c_str()).c_str());
     doc->SetModifiedFlag(false);
     frame->setWindowTitle(QString::fromUtf8(doc->GetTitle().c_str()));
+    UpdateTitle();
     AddToRecentFiles(path.c_str());
     return true;
 }
@@ -697,9 +699,19 @@ bool CMainFrame::ChooseGameType(const char* filterGame, const char* title, CStri
     return true;
 }
 
+void CMainFrame::UpdateTitle()
+{
+    CChildFrame* frame = ActiveChildFrame();
+    if (frame && frame->GetDocument())
+        setWindowTitle(QStringLiteral("Orvex - %1").arg(QString::fromUtf8(frame->GetDocument()->GetTitle().c_str())));
+    else
+        setWindowTitle(QStringLiteral("Orvex"));
+}
+
 void CMainFrame::OnSubWindowActivated()
 {
     CChildFrame* frame = ActiveChildFrame();
+    UpdateTitle();
     if (!frame) {
         if (m_mdi->subWindowList().isEmpty())
             ShowMenuBarFor(false);

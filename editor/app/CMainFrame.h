@@ -152,6 +152,8 @@ private:
     void ShowMenuBarFor(bool document);
     void RebuildRecentItems(CMenu* bar);
     void OnSubWindowActivated();
+    // "Orvex - " and the active document's title.
+    void UpdateTitle();
     CChildFrame* MakeFrame(std::unique_ptr<COrvexDoc> doc);
     CString NextUntitledName();
     bool MapViewKey(QKeyEvent* key);

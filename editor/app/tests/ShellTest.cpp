@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QSettings>
 #include <QSplitter>
 #include <QSurfaceFormat>
@@ -382,6 +385,23 @@ TEST_F(ShellTest, StartWithMapTextImportsItUnderANativeName)
     ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
     EXPECT_EQ(ReadAll(run.Native("maps/level.fmap")), "0 0 0\n64 0 0\n0 64 0\n");
     EXPECT_EQ(ReadAll(run.Native("maps/level.ovx")).substr(0, 4), std::string("mxvo"));
+}
+
+TEST_F(ShellTest, AFileDroppedOnTheWindowOpens)
+{
+    run.Write("maps/dropped.fmap", "8 8 8\n");
+    ASSERT_TRUE(Start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(run.Native("maps/dropped.fmap")))});
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &drop);
+    Settle();
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    EXPECT_EQ(CountObjects(Frame()->ChildFrames().front()->GetDocument()), 1);
+    EXPECT_EQ(Frame()->windowTitle(), QString("Orvex - dropped.ovx"));
 }
 
 TEST_F(ShellTest, AFailedStartOpenEndsTheProgramCleanly)
