@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "editor/app/CChildFrame.h"
+#include "editor/app/CCompileWindow.h"
 #include "editor/app/CConsoleDialog.h"
 #include "editor/app/CPluginFileExport.h"
 #include "editor/app/CPluginFileImport.h"
@@ -134,6 +135,7 @@ bool CMainFrame::Create()
         if (sysMainFrame) sysMainFrame->ExportFile(doc, exporter);
     };
 
+    CCompileWindow::SetOwner(this);
     m_console = new CConsoleDialog;
     if (!m_console->Create(this))
         return false;
@@ -210,6 +212,8 @@ bool CMainFrame::InitSubsystems()
     }
 
     Sys_printf("initing texture cache...\n");
+    if (sysTextureCacheReset)
+        sysTextureCacheReset();
     MakeFonts();
     Sys_InitPlugins();
     Sys_printf("done.\n");
@@ -757,11 +761,17 @@ void CMainFrame::DestroyFrame()
     sysObjectMenu = nullptr;
     sysClipboard.ReleaseList();
     sysClipboardDoc = nullptr;
-    if (m_glContext && m_glSurface && m_glContext->makeCurrent(m_glSurface.get()))
+    // The cache's textures go with the context they live in, which outlived
+    // every view; their upload code may be the plug-in's, which is still here.
+    if (m_glContext && m_glSurface && m_glContext->makeCurrent(m_glSurface.get())) {
+        if (sysTextureCachePurge)
+            sysTextureCachePurge();
         m_glContext->doneCurrent();
+    }
     m_glContext.reset();
     m_glSurface.reset();
     Sys_ShutdownPlugins();
+    CCompileWindow::SetOwner(nullptr);
     if (Sys_GetShell() == this)
         Sys_SetShell(nullptr);
     if (sysDocDialogs == this)

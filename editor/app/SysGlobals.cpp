@@ -27,4 +27,7 @@ IObjectTree* sysObjectTree = nullptr;
 IDocDialogs* sysDocDialogs = nullptr;
 ISelectionHandleFactory* sysSelectionHandleFactory = nullptr;
 
+void (*sysTextureCacheReset)() = nullptr;
+void (*sysTextureCachePurge)() = nullptr;
+
 bool sysProgressStepping = false;

@@ -51,6 +51,12 @@ extern IObjectTree* sysObjectTree;
 extern IDocDialogs* sysDocDialogs;
 extern ISelectionHandleFactory* sysSelectionHandleFactory;
 
+// The texture cache's start-up reset (its records cleared, none in use) and
+// shutdown purge, both run with the application's OpenGL context current;
+// set by the texture cache, nothing is done without them.
+extern void (*sysTextureCacheReset)();
+extern void (*sysTextureCachePurge)();
+
 // The progress-stepping mark: while raised, object and group records read
 // or written step the status-bar progress control. Raise it only through
 // CProgressSteppingMark, which lowers it again on every way out.
