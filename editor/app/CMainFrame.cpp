@@ -256,6 +256,12 @@ void CMainFrame::BuildToolBar()
     }
 }
 
+CMenu* CMainFrame::NewPopup()
+{
+    m_popups.push_back(std::make_unique<CMenu>());
+    return m_popups.back().get();
+}
+
 void CMainFrame::BuildMenus()
 {
     m_menuHolder = new QWidget(this);
@@ -266,7 +272,7 @@ void CMainFrame::BuildMenus()
     // The menu bar while a document is open.
     m_docMenu.CreateMenu();
     {
-        CMenu* file = new CMenu;
+        CMenu* file = NewPopup();
         file->CreatePopupMenu();
         file->AppendMenu(MF_STRING, ID_FILE_NEW, "&New\tCtrl+N");
         file->AppendMenu(MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O");
@@ -281,7 +287,7 @@ void CMainFrame::BuildMenus()
         file->AppendMenu(MF_STRING, ID_APP_EXIT, "E&xit");
         m_docMenu.AppendMenu(MF_POPUP, file, "&File");
 
-        CMenu* edit = new CMenu;
+        CMenu* edit = NewPopup();
         edit->CreatePopupMenu();
         edit->AppendMenu(MF_STRING, ID_EDIT_UNDO, "&Undo\tCtrl+Z");
         edit->AppendMenu(MF_STRING, ID_EDIT_REDO, "&Redo\tCtrl+Y");
@@ -296,7 +302,7 @@ void CMainFrame::BuildMenus()
         edit->AppendMenu(MF_STRING, 35097, "Worldspawn...");
         m_docMenu.AppendMenu(MF_POPUP, edit, "&Edit");
 
-        CMenu* view = new CMenu;
+        CMenu* view = NewPopup();
         view->CreatePopupMenu();
         view->AppendMenu(MF_STRING, ID_VIEW_CONSOLE, "System Console");
         for (const COrvexDoc::CompileCommand& c : COrvexDoc::CompileCommands())
@@ -304,14 +310,14 @@ void CMainFrame::BuildMenus()
                 view->AppendMenu(MF_STRING, c.id, c.menuText);
         m_docMenu.AppendMenu(MF_POPUP, view, "&View");
 
-        CMenu* compile = new CMenu;
+        CMenu* compile = NewPopup();
         compile->CreatePopupMenu();
         for (const COrvexDoc::CompileCommand& c : COrvexDoc::CompileCommands())
             if (c.id != 35029 && c.id != 35072 && c.id != 35073)
                 compile->AppendMenu(MF_STRING, c.id, c.menuText);
         m_docMenu.AppendMenu(MF_POPUP, compile, "&Compile");
 
-        CMenu* help = new CMenu;
+        CMenu* help = NewPopup();
         help->CreatePopupMenu();
         help->AppendMenu(MF_STRING, ID_APP_ABOUT, "&About Orvex...");
         m_docMenu.AppendMenu(MF_POPUP, help, "&Help");
@@ -319,7 +325,7 @@ void CMainFrame::BuildMenus()
     // The menu bar while no document is open.
     m_plainMenu.CreateMenu();
     {
-        CMenu* file = new CMenu;
+        CMenu* file = NewPopup();
         file->CreatePopupMenu();
         file->AppendMenu(MF_STRING, ID_FILE_NEW, "&New\tCtrl+N");
         file->AppendMenu(MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O");
@@ -330,17 +336,17 @@ void CMainFrame::BuildMenus()
         file->AppendMenu(MF_STRING, ID_APP_EXIT, "E&xit");
         m_plainMenu.AppendMenu(MF_POPUP, file, "&File");
 
-        CMenu* edit = new CMenu;
+        CMenu* edit = NewPopup();
         edit->CreatePopupMenu();
         edit->AppendMenu(MF_STRING | MF_GRAYED, 0u, "(nothing to edit)");
         m_plainMenu.AppendMenu(MF_POPUP, edit, "&Edit");
 
-        CMenu* view = new CMenu;
+        CMenu* view = NewPopup();
         view->CreatePopupMenu();
         view->AppendMenu(MF_STRING, ID_VIEW_CONSOLE, "System Console");
         m_plainMenu.AppendMenu(MF_POPUP, view, "&View");
 
-        CMenu* help = new CMenu;
+        CMenu* help = NewPopup();
         help->CreatePopupMenu();
         help->AppendMenu(MF_STRING, ID_APP_ABOUT, "&About Orvex...");
         m_plainMenu.AppendMenu(MF_POPUP, help, "&Help");

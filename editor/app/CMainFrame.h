@@ -146,6 +146,8 @@ private:
     bool InitSubsystems();
     bool MakeFonts();
     void BuildMenus();
+    // A popup of the menu bars, kept for the frame's life.
+    CMenu* NewPopup();
     void BuildToolBar();
     void AddFrameCommands();
     void AddKeys();
@@ -175,6 +177,7 @@ private:
     CMenu m_docMenu;
     CMenu m_plainMenu;
     CMenu m_objectPopup;
+    std::vector<std::unique_ptr<CMenu>> m_popups;
     std::vector<CString> m_recent;
     FileChooser m_fileChooser;
     GameTypeChooser m_gameChooser;

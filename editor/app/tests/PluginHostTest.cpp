@@ -6,6 +6,7 @@
 #include <QAction>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -97,7 +98,8 @@ protected:
     void MakeDocumentMenuBar()
     {
         bar.CreateMenu();
-        file = new CMenu;
+        popups.push_back(std::make_unique<CMenu>());
+        file = popups.back().get();
         file->CreatePopupMenu();
         for (const char* t : {"&New", "&Open...", "&Close", "&Save", "Save &As..."})
             file->AppendMenu(MF_STRING, 1, t);
@@ -107,7 +109,8 @@ protected:
         file->AppendMenu(MF_SEPARATOR);
         file->AppendMenu(MF_STRING, 3, "E&xit");
         bar.AppendMenu(MF_POPUP, file, "&File");
-        edit = new CMenu;
+        popups.push_back(std::make_unique<CMenu>());
+        edit = popups.back().get();
         edit->CreatePopupMenu();
         for (int i = 0; i < 11; ++i)
             edit->AppendMenu(MF_STRING, 4, CStringFormat("own %d", i).c_str());
@@ -116,6 +119,7 @@ protected:
 
     PrefixGuard prefixes;
     TestFolder folder;
+    std::vector<std::unique_ptr<CMenu>> popups;
     CMenu bar;
     CMenu* file = nullptr;
     CMenu* edit = nullptr;

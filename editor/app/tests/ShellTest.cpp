@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMimeData>
 #include <QDropEvent>
 #include <QUrl>
@@ -33,6 +34,10 @@
 #include "editor/app/CChildFrame.h"
 #include "editor/app/CConsoleDialog.h"
 #include "editor/app/CMainFrame.h"
+#include "editor/app/CStatusBarWithProgress.h"
+#include "editor/app/SysServices.h"
+#include "editor/model/CObjectMenu.h"
+#include "editor/model/OrvexMap.h"
 #include "editor/app/CMapPanePlaceholder.h"
 #include "editor/app/COrvexApp.h"
 #include "editor/app/CPluginGame.h"
@@ -630,6 +635,112 @@ TEST_F(ShellTest, RedrawsReachTheActiveFramesPanesOfTheKindsAsked)
     EXPECT_EQ(after[2], before[2]);
     EXPECT_EQ(after[3], before[3] + 1);
     EXPECT_EQ(Sys_GetActiveDocument(), child->GetDocument());
+}
+
+// An object menu that records the items it is asked to run.
+class RecordingObjectMenu : public CObjectMenu {
+public:
+    void OnMenuItem(int id) override { ran.push_back(id); }
+    std::vector<int> ran;
+};
+
+// A pane that is a view (for the services that take one) over a placeholder.
+class ViewPane final : public IMapPane {
+public:
+    explicit ViewPane(IMapPane* inner) : m_inner(inner) { Sys_RegisterPane(this); }
+    ~ViewPane() override { Sys_UnregisterPane(this); }
+    CMapView* Handle() { return reinterpret_cast<CMapView*>(this); }
+    QWidget* Widget() override { return m_inner->Widget(); }
+    CMapView* View() override { return Handle(); }
+    COrvexDoc* GetDocument() override { return m_inner->GetDocument(); }
+    int GetViewKind() override { return m_inner->GetViewKind(); }
+    void SetViewKind(int k) override { m_inner->SetViewKind(k); }
+    void GetViewState(MapViewState* s) override { m_inner->GetViewState(s); }
+    void SetViewState(const MapViewState& s) override { m_inner->SetViewState(s); }
+    void RedrawNow() override { m_inner->RedrawNow(); }
+    void GetViewAxes(vec3* l, vec3* u) override { m_inner->GetViewAxes(l, u); }
+    void SetCamera(const vec3& p, const vec3& a) override { m_inner->SetCamera(p, a); }
+    void SetViewCentre(float h, float v) override { m_inner->SetViewCentre(h, v); }
+    void GetViewCentre(float* h, float* v) override { m_inner->GetViewCentre(h, v); }
+    void SetFieldOfView(float d) override { m_inner->SetFieldOfView(d); }
+    void KillTrackPicks(CPickObject* p) override { m_inner->KillTrackPicks(p); }
+    void SetTextureScroll(float p) override { m_inner->SetTextureScroll(p); }
+    void AdjustToViewTexture(CShader* s) override { m_inner->AdjustToViewTexture(s); }
+    float UnitsPerPixel() override { return m_inner->UnitsPerPixel(); }
+    bool GetGridSnap() override { return m_inner->GetGridSnap(); }
+    float GetGridSize() override { return m_inner->GetGridSize(); }
+    vec3 WinXYToVec3(int x, int y) override { return m_inner->WinXYToVec3(x, y); }
+    vec3 GetForward() override { return m_inner->GetForward(); }
+    void SetStoredCursor(int i) override { m_inner->SetStoredCursor(i); }
+
+private:
+    IMapPane* m_inner;
+};
+
+TEST_F(ShellTest, AnObjectMenuShownInAViewRunsItsItemThroughTheDocument)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    Settle();
+    ViewPane view(Frame()->ActiveChildFrame()->Pane(3));
+    RecordingObjectMenu menu;
+    menu.AddMenuItem(5, "Five", false);
+    menu.AddMenuItem(35051, "Show All", true);
+    // Chooses the first item of the popup once it shows.
+    QTimer::singleShot(50, [] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            popup->setActiveAction(popup->actions().value(0));
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    Sys_DisplayObjectMenu(view.Handle(), 20, 20, &menu);
+    Settle();
+    EXPECT_EQ(sysObjectMenu, &menu);
+    EXPECT_EQ(menu.ran, (std::vector<int>{5}));
+    sysObjectMenu = nullptr;
+}
+
+TEST_F(ShellTest, TheConsoleItemShowsAndHidesTheConsoleAndIsCheckedWhileShown)
+{
+    ASSERT_TRUE(Start());
+    CCommandRouter& router = CCommandRouter::Instance();
+    ASSERT_TRUE(router.Execute(CMainFrame::ID_VIEW_CONSOLE));
+    EXPECT_TRUE(Frame()->Console()->isVisible());
+    CCmdUI state(CMainFrame::ID_VIEW_CONSOLE);
+    router.Update(CMainFrame::ID_VIEW_CONSOLE, &state);
+    EXPECT_EQ(state.GetCheck(), 1);
+    // Its close button only hides it now.
+    Frame()->Console()->close();
+    Settle();
+    EXPECT_FALSE(Frame()->Console()->isVisible());
+    ASSERT_NE(Frame()->Console(), nullptr);
+    router.Update(CMainFrame::ID_VIEW_CONSOLE, &state);
+    EXPECT_EQ(state.GetCheck(), 0);
+}
+
+TEST_F(ShellTest, TheProgressControlSitsRightAfterTheStatusText)
+{
+    ASSERT_TRUE(Start());
+    CStatusBarWithProgress* bar = Frame()->StatusBar();
+    Sys_ShowProgress("Loading Map:");
+    Settle();
+    EXPECT_TRUE(bar->IsProgressShown());
+    EXPECT_EQ(bar->PaneText(0), QString("Loading Map:"));
+    EXPECT_EQ(bar->Progress().width(), 400);
+    EXPECT_TRUE(bar->Progress().isVisible());
+    Sys_SetStatusBarRange(0, 70000);  // held to 16 bits
+    EXPECT_EQ(bar->Progress().maximum(), 70000 & 0xFFFF);
+    Sys_SetStatusBarPos(10);
+    Sys_OffsetStatusBarPos(5);
+    Sys_SetStatusBarStep(3);
+    Sys_StepStatusBar();
+    EXPECT_EQ(bar->Progress().value(), 18);
+    Sys_HideProgress();
+    EXPECT_FALSE(bar->IsProgressShown());
+    Sys_StatusPrintf("Ready %d", 1);
+    Sys_CoordPrintf("%s", std::string(5000, 'x').c_str());  // cut, not overrun
+    EXPECT_EQ(bar->PaneText(0), QString("Ready 1"));
+    EXPECT_EQ(bar->PaneText(1).size(), 2083);
 }
 
 TEST_F(ShellTest, ConfigureRewritesTheGameSectionAtTheEndOfTheSettings)
