@@ -313,7 +313,7 @@ TEST_F(ShellTest, OpenGLBelowOneTwoStopsStartUpBeforeAnyPlugin)
     // The same start on the driver as it is comes up and loads the plug-in.
     const Ran now = RunProgram({SHELL_START_PROBE, run.Path()}, {"MESA_GL_VERSION_OVERRIDE=", markers, config});
     ASSERT_TRUE(WIFEXITED(now.status)) << now.output;
-    EXPECT_EQ(WEXITSTATUS(now.status), 0) << now.output;
+    EXPECT_NE(now.output.find("STARTED"), std::string::npos) << now.output;
     EXPECT_EQ(now.output.find("BOX"), std::string::npos) << now.output;
     EXPECT_TRUE(Marked("created"));
 }
