@@ -108,7 +108,12 @@ CMainFrame::CMainFrame()
 {
     setWindowTitle("Orvex");
     m_mdi = new QMdiArea(this);
-    m_mdi->setViewMode(QMdiArea::SubWindowView);
+    // Every document frame fills the area; a tab per document switches
+    // between them and closes them.
+    m_mdi->setViewMode(QMdiArea::TabbedView);
+    m_mdi->setDocumentMode(true);
+    m_mdi->setTabsClosable(true);
+    m_mdi->setTabsMovable(true);
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { OnSubWindowActivated(); });
     resize(1024, 768);

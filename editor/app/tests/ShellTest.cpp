@@ -344,6 +344,32 @@ TEST_F(ShellTest, NewSaveCloseAndReopenKeepTheMap)
     EXPECT_EQ(Frame()->RecentFiles().front(), path.c_str());
 }
 
+TEST_F(ShellTest, EachDocumentHasItsFrameAndTheActiveOneTakesTheCommands)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* first = NewDocWithThings(1);
+    COrvexDoc* second = NewDocWithThings(2);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
+    EXPECT_EQ(Sys_GetActiveDocument(), second);
+    EXPECT_EQ(Frame()->windowTitle(), QString("Orvex - Map2"));
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    Settle();
+    EXPECT_EQ(Sys_GetActiveDocument(), first);
+    EXPECT_EQ(Frame()->windowTitle(), QString("Orvex - Map1"));
+
+    // Closing a modified map asks; Cancel keeps it, No closes it unsaved.
+    prompts.ExpectBox(IDCANCEL);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
+    prompts.ExpectBox(IDNO);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    EXPECT_EQ(Sys_GetActiveDocument(), second);
+    EXPECT_EQ(prompts.Shown().back(), "Orvex|Save changes to Map1?");
+}
+
 TEST_F(ShellTest, StartWithANativeFileOpensOneDocumentWhosePanesShowIt)
 {
     const std::string path = run.Native("maps/two.ovx");
