@@ -5,7 +5,8 @@
 // cold start. Needs an X display (run under xvfb-run).
 //
 //   startup_bench                 maps of 2,000 (id-sized) and 40,000 brushes
-//   startup_bench --one MAP       one start on MAP (used by the above)
+//   startup_bench --one MAP T0    one start on MAP, timed from T0 (the
+//                                 steady clock when the start was asked for)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -170,12 +171,15 @@ int One(int argc, char** argv, const char* map, std::chrono::steady_clock::time_
 
 bool RunOne(const char* self, const std::string& map, double* ms, int* objects)
 {
+    // Timed from here: the process start and the loading of its libraries count.
+    const long long t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch()).count();
     const std::string out = std::filesystem::temp_directory_path() / ("startup_bench_" + std::to_string(getpid()));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string a0 = self, a1 = "--one", a2 = map;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    std::string a0 = self, a1 = "--one", a2 = map, a3 = std::to_string(t0);
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
     pid_t pid = 0;
     int status = 0;
     const bool ran = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid;
@@ -189,9 +193,10 @@ bool RunOne(const char* self, const std::string& map, double* ms, int* objects)
 
 int main(int argc, char** argv)
 {
-    const auto started = std::chrono::steady_clock::now();
-    if (argc == 3 && std::strcmp(argv[1], "--one") == 0)
+    if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
+        const std::chrono::steady_clock::time_point started{std::chrono::nanoseconds(std::atoll(argv[3]))};
         return One(argc, argv, argv[2], started);
+    }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "startup_bench: needs an X display (xvfb-run)\n");
         return 2;
