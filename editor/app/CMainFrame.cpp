@@ -192,7 +192,11 @@ bool CMainFrame::InitSubsystems()
     m_glSurface = std::make_unique<QOffscreenSurface>();
     m_glSurface->setFormat(R_glSurfaceFormat());
     m_glSurface->create();
-    m_glContext = m_glSurface->isValid() ? R_glCreateContext(m_glSurface.get()) : nullptr;
+    // Sharing with Qt's own share context (the program asks for one), so that
+    // views made as Qt OpenGL widgets see the fonts and textures made here.
+    m_glContext = m_glSurface->isValid()
+                      ? R_glCreateContext(m_glSurface.get(), QOpenGLContext::globalShareContext())
+                      : nullptr;
     if (!m_glContext || !m_glContext->makeCurrent(m_glSurface.get())) {
         OS_Prompt("Error", "Unable to connect to OpenGL", PromptButtons::Ok, PromptIcon::Warning);
         m_glContext.reset();

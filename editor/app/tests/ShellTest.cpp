@@ -11,7 +11,9 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QUrl>
+#include <QOpenGLContext>
 #include <QSettings>
+#include <GL/gl.h>
 #include <QSplitter>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -276,6 +278,15 @@ TEST_F(ShellTest, PlainStartShowsTheStartUpLinesInOrderBuildsTheMenusAndOpensNot
     }
     EXPECT_FALSE(frame->Console()->isVisible());
     EXPECT_TRUE(Marked("created"));
+    // The application context shares with Qt's, and holds the three fonts'
+    // glyph lists at their bases.
+    ASSERT_NE(frame->GLContext(), nullptr);
+    EXPECT_TRUE(QOpenGLContext::areSharing(frame->GLContext(), QOpenGLContext::globalShareContext()));
+    ASSERT_TRUE(frame->BindGL());
+    for (GLuint list : {1u + 'A', 256u + 'A', 512u + 'A', 1u + 254u})
+        EXPECT_TRUE(glIsList(list)) << list;
+    EXPECT_FALSE(glIsList(512u + 255u));
+    frame->UnbindGL();
     EXPECT_TRUE(frame->ChildFrames().empty());
     EXPECT_EQ(Sys_GetActiveDocument(), nullptr);
 
