@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 #include "editor/app/COrvexApp.h"
 #include "editor/render/RGLContext.h"
@@ -28,7 +29,7 @@ public:
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: shell_start_probe PROGRAM_FOLDER\n");
+        std::fprintf(stderr, "usage: shell_start_probe PROGRAM_FOLDER|-\n");
         return 2;
     }
     QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
@@ -38,7 +39,9 @@ int main(int argc, char** argv)
     PrintedPrompts prompts;
     CPromptService::Install(&prompts);
     COrvexApp::Options options;
-    options.programFolder = argv[1];
+    // "-": the program's own folder, as the editor finds it.
+    if (std::string(argv[1]) != "-")
+        options.programFolder = argv[1];
     options.show = false;
     int rc;
     {

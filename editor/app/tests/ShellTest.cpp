@@ -329,6 +329,18 @@ TEST_F(ShellTest, OpenGLBelowOneTwoStopsStartUpBeforeAnyPlugin)
     EXPECT_TRUE(Marked("created"));
 }
 
+TEST_F(ShellTest, NoPluginIsLoadedFromTheFolderTheEditorWasStartedIn)
+{
+    // The working directory holds a plug-in folder; the program's does not.
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(run.Path());
+    const Ran ran = RunProgram({SHELL_START_PROBE, "-"}, {"ORVEX_FAKE_MARKERS=" + run.Native("markers"),
+                                                          "XDG_CONFIG_HOME=" + run.Native("config")});
+    std::filesystem::current_path(cwd);
+    EXPECT_NE(ran.output.find("STARTED"), std::string::npos) << ran.output;
+    EXPECT_FALSE(Marked("created"));
+}
+
 TEST_F(ShellTest, NewSaveCloseAndReopenKeepTheMap)
 {
     ASSERT_TRUE(Start());
