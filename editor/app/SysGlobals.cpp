@@ -7,6 +7,8 @@
 #include "editor/model/CMapObject.h"
 
 CMainFrame* sysMainFrame = nullptr;
+CConsoleDialog* sysConsole = nullptr;
+OSPrefsNode* sysPluginPrefs = nullptr;
 CPluginFileImport* sysPendingImporter = nullptr;
 CPluginFileExport* sysPendingExporter = nullptr;
 CString sysNewGameType;
@@ -25,5 +27,8 @@ IPropertyPanel* sysPropertyPanel = nullptr;
 IObjectTree* sysObjectTree = nullptr;
 IDocDialogs* sysDocDialogs = nullptr;
 ISelectionHandleFactory* sysSelectionHandleFactory = nullptr;
+
+void (*sysTextureCacheReset)() = nullptr;
+void (*sysTextureCachePurge)() = nullptr;
 
 bool sysProgressStepping = false;

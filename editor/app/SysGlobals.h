@@ -6,6 +6,8 @@
 
 class COrvexDoc;
 class CMainFrame;
+class CConsoleDialog;
+struct OSPrefsNode;
 class CMapObject;
 class CObjectMenu;
 class CPlugin;
@@ -19,6 +21,11 @@ class IDocDialogs;
 class ISelectionHandleFactory;
 
 extern CMainFrame* sysMainFrame;
+// The system console; null before the main frame makes it and from the
+// start of the main frame's destruction (Sys_printf drops text then).
+extern CConsoleDialog* sysConsole;
+// The plug-in settings ("plugins.ini"), read at start-up by the host.
+extern OSPrefsNode* sysPluginPrefs;
 // Importer and exporter for the next document opened / saved.
 extern CPluginFileImport* sysPendingImporter;
 extern CPluginFileExport* sysPendingExporter;
@@ -45,6 +52,12 @@ extern IPropertyPanel* sysPropertyPanel;
 extern IObjectTree* sysObjectTree;
 extern IDocDialogs* sysDocDialogs;
 extern ISelectionHandleFactory* sysSelectionHandleFactory;
+
+// The texture cache's start-up reset (its records cleared, none in use) and
+// shutdown purge, both run with the application's OpenGL context current;
+// set by the texture cache, nothing is done without them.
+extern void (*sysTextureCacheReset)();
+extern void (*sysTextureCachePurge)();
 
 // The progress-stepping mark: while raised, object and group records read
 // or written step the status-bar progress control. Raise it only through

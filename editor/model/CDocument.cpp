@@ -12,3 +12,7 @@ void CDocument::OnCloseDocument() {}
 void CDocument::SetTitle(const char* title) { m_strTitle = title ? title : ""; }
 
 void CDocument::SetPathName(const char* path, bool) { m_strPathName = path ? path : ""; }
+
+bool CDocument::OnOpenDocument(const char*) { return false; }
+
+bool CDocument::OnSaveDocument(const char*) { return false; }

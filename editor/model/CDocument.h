@@ -15,6 +15,10 @@ public:
     virtual bool OnNewDocument();
     // The framework's close step; the owner of the document deletes it.
     virtual void OnCloseDocument();
+    // The framework's open and save of a native path: the document reads or
+    // writes itself. False when it failed (the document has said why).
+    virtual bool OnOpenDocument(const char* path);
+    virtual bool OnSaveDocument(const char* path);
 
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(const char* title);

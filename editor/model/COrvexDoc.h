@@ -29,6 +29,7 @@ class CGameDef;
 class CShader;
 class CPluginGame;
 class CPluginMapCompiler;
+class CPluginFileImport;
 class CChildFrame;
 class CSplineTrack;
 class CSplineSegment;
@@ -66,6 +67,12 @@ public:
     bool OnNewDocument() override;
     bool OnGainFocus();
     void OnCloseDocument() override;
+    // Open and save routes (COrvexDocFile.cpp): a ".ovx" is the native file;
+    // any other file is imported, through the pending importer or the
+    // importer of the game type chosen; a pending exporter makes a save an
+    // export. Each route clears the pending slot it takes.
+    bool OnOpenDocument(const char* path) override;
+    bool OnSaveDocument(const char* path) override;
     bool IsSetUp() const { return m_bSetUp; }
     void SetSetUp(bool on) { m_bSetUp = on; }
 
@@ -403,6 +410,8 @@ public:
     void Tree_SetItemState(HTREEITEM item, int image, const char* text);
 
 private:
+    bool ImportThrough(CPluginFileImport* importer, const char* path);
+    void FinishLoad();
     void ReleaseCreators();
     void ToggleFilterFlag(int index);
     void ToggleObjectsWithBits(int typeBits, bool* hidden);

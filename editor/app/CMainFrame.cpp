@@ -1,0 +1,966 @@
+#include "editor/app/CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/app/CChildFrame.h"
+#include "editor/app/CCompileWindow.h"
+#include "editor/app/CConsoleDialog.h"
+#include "editor/app/CPluginFileExport.h"
+#include "editor/app/CPluginFileImport.h"
+#include "editor/app/CStatusBarWithProgress.h"
+#include "editor/app/IMapPane.h"
+#include "editor/app/PluginHost.h"
+#include "editor/app/SysGlobals.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/render/RFontBitmaps.h"
+#include "editor/render/RGL.h"
+#include "editor/render/RGLContext.h"
+#include "foundation/CCmdUI.h"
+#include "foundation/CCommandRouter.h"
+#include "foundation/CPromptService.h"
+#include "foundation/FileSystem.h"
+#include "foundation/OSFiles.h"
+#include "foundation/OSPaths.h"
+
+namespace {
+constexpr int kRecentCount = 8;
+constexpr const char* kNativeFilter = "Orvex Files (*.ovx);;All Files (*)";
+
+int FindPopup(CMenu* bar, const char* text)
+{
+    for (int i = 0; i < bar->GetMenuItemCount(); ++i) {
+        CString caption;
+        bar->GetMenuString(unsigned(i), caption, MF_BYPOSITION);
+        if (caption == text)
+            return i;
+    }
+    return -1;
+}
+
+CString FileNameOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return CString(slash ? slash + 1 : path);
+}
+
+// The map-view keys: key code, command.
+struct ViewKey {
+    int key;
+    unsigned command;
+};
+const ViewKey kViewKeys[] = {
+    {Qt::Key_Delete, 35006}, {Qt::Key_1, 35088},     {Qt::Key_2, 35089},         {Qt::Key_U, 35086},
+    {Qt::Key_W, 35002},      {Qt::Key_Period, 35087}, {Qt::Key_Slash, 35069},    {Qt::Key_BracketLeft, 35091},
+    {Qt::Key_Backslash, 35092},
+};
+
+// The accelerators: key sequence, command.
+struct Accelerator {
+    const char* keys;
+    unsigned command;
+};
+const Accelerator kAccelerators[] = {
+    {"Ctrl+C", 57634},    {"Ctrl+Ins", 57634},   {"Ctrl+X", 57635}, {"Shift+Del", 57635}, {"Ctrl+V", 57637},
+    {"Shift+Ins", 57637}, {"Ctrl+Z", 57643},     {"Alt+Backspace", 57643}, {"Ctrl+Y", 57644}, {"Esc", 35017},
+    {"Ctrl+N", 57600},    {"Ctrl+O", 57601},     {"Ctrl+S", 57603}, {"Ctrl+Pause", 35028}, {"F7", 35027},
+    {"F5", 35026},        {"Ctrl+F5", 35025},    {"F9", 35031},     {"F2", 35081},        {"F1", 35077},
+};
+
+QFont StartupFont(const char* family, const char* fallback, int pixels, int weight)
+{
+    QFont font;
+    font.setFamilies({QString::fromLatin1(family), QString::fromLatin1(fallback)});
+    font.setPixelSize(pixels);
+    font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+}  // namespace
+
+CMainFrame::CMainFrame()
+{
+    setWindowTitle("Orvex");
+    m_mdi = new QMdiArea(this);
+    // Every document frame fills the area; a tab per document switches
+    // between them and closes them.
+    m_mdi->setViewMode(QMdiArea::TabbedView);
+    m_mdi->setDocumentMode(true);
+    m_mdi->setTabsClosable(true);
+    m_mdi->setTabsMovable(true);
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { OnSubWindowActivated(); });
+    resize(1024, 768);
+}
+
+CMainFrame::~CMainFrame()
+{
+    DestroyFrame();
+    if (sysMainFrame == this)
+        sysMainFrame = nullptr;
+}
+
+// --- creation
+
+bool CMainFrame::Create()
+{
+    sysMainFrame = this;
+    Sys_SetShell(this);
+    sysDocDialogs = this;
+    sysImportFileProc = [](CPluginFileImport* importer) {
+        if (sysMainFrame) sysMainFrame->ImportFile(importer);
+    };
+    sysExportFileProc = [](COrvexDoc* doc, CPluginFileExport* exporter) {
+        if (sysMainFrame) sysMainFrame->ExportFile(doc, exporter);
+    };
+
+    CCompileWindow::SetOwner(this);
+    m_console = new CConsoleDialog;
+    if (!m_console->Create(this))
+        return false;
+    m_console->setWindowTitle("Orvex Startup...");
+    m_console->SetHideOnClose(false);
+    m_console->show();
+    m_console->raise();
+    m_console->activateWindow();
+    m_console->repaint();
+    sysConsole = m_console;
+    Sys_printf("loading controls...\n");
+
+    BuildToolBar();
+    m_status = new CStatusBarWithProgress(this, 400);
+    setStatusBar(m_status);
+    m_status->SetPaneText(0, "Ready");
+
+    m_objectPopup.CreatePopupMenu();
+    m_dock = new QDockWidget("A Docking Bar", this);
+    m_dock->setObjectName("dockingBar35003");
+    m_tabs = new QTabWidget(m_dock);
+    m_tabs->addTab(new QLabel("No selection"), "Properties");
+    m_dock->setWidget(m_tabs);
+    m_dock->resize(283, 600);
+    addDockWidget(Qt::LeftDockWidgetArea, m_dock);
+    resizeDocks({m_dock}, {283}, Qt::Horizontal);
+    m_dock->show();
+
+    BuildMenus();
+    AddFrameCommands();
+    AddKeys();
+    qApp->installEventFilter(this);
+
+    if (!InitSubsystems())
+        return false;
+
+    m_console->SetHideOnClose(true);
+    m_console->hide();
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] { OnIdle(); });
+    idle->start(250);
+    m_created = true;
+    return true;
+}
+
+bool CMainFrame::InitSubsystems()
+{
+    Sys_printf("binding openGL...\n");
+    m_glSurface = std::make_unique<QOffscreenSurface>();
+    m_glSurface->setFormat(R_glSurfaceFormat());
+    m_glSurface->create();
+    // Sharing with Qt's own share context (the program asks for one), so that
+    // views made as Qt OpenGL widgets see the fonts and textures made here.
+    m_glContext = m_glSurface->isValid()
+                      ? R_glCreateContext(m_glSurface.get(), QOpenGLContext::globalShareContext())
+                      : nullptr;
+    if (!m_glContext || !m_glContext->makeCurrent(m_glSurface.get())) {
+        OS_Prompt("Error", "Unable to connect to OpenGL", PromptButtons::Ok, PromptIcon::Warning);
+        m_glContext.reset();
+        return false;
+    }
+
+    Sys_printf("initing burgerlib...\n");
+    OS_InitPrefixes();
+    if (!m_programFolder.IsEmpty())
+        OS_SetPrefix(OS_PREFIX_START, OS_NativeToPathString(m_programFolder.c_str()).c_str());
+    Sys_SeedRandom(unsigned(::getpid()) ^ unsigned(QDateTime::currentMSecsSinceEpoch()));
+    OS_DeleteFile("9:LogFile.txt");
+    OS_DeleteFile("@:orvex:LogFile.txt");
+
+    Sys_printf("initing file system...\n");
+    FS_SetBase("9:");
+
+    if (R_glStartup()) {
+        OS_Prompt("Error", "Unable to intialize openGL system", PromptButtons::Ok, PromptIcon::Warning);
+        m_glContext->doneCurrent();
+        return false;
+    }
+
+    Sys_printf("initing texture cache...\n");
+    if (sysTextureCacheReset)
+        sysTextureCacheReset();
+    MakeFonts();
+    Sys_InitPlugins();
+    Sys_printf("done.\n");
+    m_glContext->doneCurrent();
+    return true;
+}
+
+bool CMainFrame::MakeFonts()
+{
+    // Glyphs 0 to 254 of the three text fonts, at fixed list bases.
+    bool ok = R_glUseFontBitmaps(StartupFont("MS Sans Serif", "DejaVu Sans", 12, 700), 0, 255, 1);
+    ok = R_glUseFontBitmaps(StartupFont("Tahoma", "DejaVu Sans", 14, 400), 0, 255, 256) && ok;
+    QFont mono = StartupFont("Courier New", "DejaVu Sans Mono", 14, 400);
+    mono.setStyleHint(QFont::Monospace);
+    ok = R_glUseFontBitmaps(mono, 0, 255, 512) && ok;
+    return ok;
+}
+
+void CMainFrame::BuildToolBar()
+{
+    m_toolBar = addToolBar("Standard");
+    m_toolBar->setObjectName("toolBar128");
+    m_toolBar->setMovable(false);
+    struct Button {
+        unsigned id;
+        const char* text;
+    };
+    const Button buttons[] = {{ID_FILE_NEW, "New"},   {ID_FILE_OPEN, "Open"}, {ID_FILE_SAVE, "Save"},   {0, nullptr},
+                              {ID_EDIT_CUT, "Cut"},   {ID_EDIT_COPY, "Copy"}, {ID_EDIT_PASTE, "Paste"}, {0, nullptr},
+                              {ID_FILE_PRINT, "Print"}, {0, nullptr},         {ID_APP_ABOUT, "About"}};
+    for (const Button& b : buttons) {
+        if (!b.id) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* a = m_toolBar->addAction(QString::fromLatin1(b.text));
+        a->setToolTip(QString::fromLatin1(b.text));
+        a->setStatusTip(QString::fromLatin1(b.text));
+        CCommandRouter::Instance().BindAction(a, b.id);
+    }
+}
+
+CMenu* CMainFrame::NewPopup()
+{
+    m_popups.push_back(std::make_unique<CMenu>());
+    return m_popups.back().get();
+}
+
+void CMainFrame::BuildMenus()
+{
+    m_menuHolder = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_menuHolder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The menu bar while a document is open.
+    m_docMenu.CreateMenu();
+    {
+        CMenu* file = NewPopup();
+        file->CreatePopupMenu();
+        file->AppendMenu(MF_STRING, ID_FILE_NEW, "&New\tCtrl+N");
+        file->AppendMenu(MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O");
+        file->AppendMenu(MF_STRING, ID_FILE_CLOSE, "&Close");
+        file->AppendMenu(MF_STRING, ID_FILE_SAVE, "&Save\tCtrl+S");
+        file->AppendMenu(MF_STRING, ID_FILE_SAVE_AS, "Save &As...");
+        file->AppendMenu(MF_SEPARATOR);
+        file->AppendMenu(MF_SEPARATOR);
+        file->AppendMenu(MF_SEPARATOR);
+        file->AppendMenu(MF_STRING | MF_GRAYED, ID_FILE_MRU_FIRST, "Recent File");
+        file->AppendMenu(MF_SEPARATOR);
+        file->AppendMenu(MF_STRING, ID_APP_EXIT, "E&xit");
+        m_docMenu.AppendMenu(MF_POPUP, file, "&File");
+
+        CMenu* edit = NewPopup();
+        edit->CreatePopupMenu();
+        edit->AppendMenu(MF_STRING, ID_EDIT_UNDO, "&Undo\tCtrl+Z");
+        edit->AppendMenu(MF_STRING, ID_EDIT_REDO, "&Redo\tCtrl+Y");
+        edit->AppendMenu(MF_SEPARATOR);
+        edit->AppendMenu(MF_STRING, ID_EDIT_CUT, "Cu&t\tCtrl+X");
+        edit->AppendMenu(MF_STRING, ID_EDIT_COPY, "&Copy\tCtrl+C");
+        edit->AppendMenu(MF_STRING, ID_EDIT_PASTE, "&Paste\tCtrl+V");
+        edit->AppendMenu(MF_SEPARATOR);
+        edit->AppendMenu(MF_STRING, 35006, "Delete\tDel");
+        edit->AppendMenu(MF_STRING, 35017, "Deselect\tEsc");
+        edit->AppendMenu(MF_SEPARATOR);
+        edit->AppendMenu(MF_STRING, 35097, "Worldspawn...");
+        m_docMenu.AppendMenu(MF_POPUP, edit, "&Edit");
+
+        CMenu* view = NewPopup();
+        view->CreatePopupMenu();
+        view->AppendMenu(MF_STRING, ID_VIEW_CONSOLE, "System Console");
+        for (const COrvexDoc::CompileCommand& c : COrvexDoc::CompileCommands())
+            if (c.id == 35029 || c.id == 35072 || c.id == 35073)
+                view->AppendMenu(MF_STRING, c.id, c.menuText);
+        m_docMenu.AppendMenu(MF_POPUP, view, "&View");
+
+        CMenu* compile = NewPopup();
+        compile->CreatePopupMenu();
+        for (const COrvexDoc::CompileCommand& c : COrvexDoc::CompileCommands())
+            if (c.id != 35029 && c.id != 35072 && c.id != 35073)
+                compile->AppendMenu(MF_STRING, c.id, c.menuText);
+        m_docMenu.AppendMenu(MF_POPUP, compile, "&Compile");
+
+        CMenu* help = NewPopup();
+        help->CreatePopupMenu();
+        help->AppendMenu(MF_STRING, ID_APP_ABOUT, "&About Orvex...");
+        m_docMenu.AppendMenu(MF_POPUP, help, "&Help");
+    }
+    // The menu bar while no document is open.
+    m_plainMenu.CreateMenu();
+    {
+        CMenu* file = NewPopup();
+        file->CreatePopupMenu();
+        file->AppendMenu(MF_STRING, ID_FILE_NEW, "&New\tCtrl+N");
+        file->AppendMenu(MF_STRING, ID_FILE_OPEN, "&Open...\tCtrl+O");
+        file->AppendMenu(MF_SEPARATOR);
+        file->AppendMenu(MF_SEPARATOR);
+        file->AppendMenu(MF_STRING | MF_GRAYED, ID_FILE_MRU_FIRST, "Recent File");
+        file->AppendMenu(MF_SEPARATOR);
+        file->AppendMenu(MF_STRING, ID_APP_EXIT, "E&xit");
+        m_plainMenu.AppendMenu(MF_POPUP, file, "&File");
+
+        CMenu* edit = NewPopup();
+        edit->CreatePopupMenu();
+        edit->AppendMenu(MF_STRING | MF_GRAYED, 0u, "(nothing to edit)");
+        m_plainMenu.AppendMenu(MF_POPUP, edit, "&Edit");
+
+        CMenu* view = NewPopup();
+        view->CreatePopupMenu();
+        view->AppendMenu(MF_STRING, ID_VIEW_CONSOLE, "System Console");
+        m_plainMenu.AppendMenu(MF_POPUP, view, "&View");
+
+        CMenu* help = NewPopup();
+        help->CreatePopupMenu();
+        help->AppendMenu(MF_STRING, ID_APP_ABOUT, "&About Orvex...");
+        m_plainMenu.AppendMenu(MF_POPUP, help, "&Help");
+    }
+    layout->addWidget(m_docMenu.GetSafeHmenu());
+    layout->addWidget(m_plainMenu.GetSafeHmenu());
+    setMenuWidget(m_menuHolder);
+    RebuildRecentItems(&m_docMenu);
+    RebuildRecentItems(&m_plainMenu);
+    ShowMenuBarFor(false);
+}
+
+void CMainFrame::AddKeys()
+{
+    for (const Accelerator& a : kAccelerators) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(a.keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        CCommandRouter::Instance().BindAction(action, a.command);
+        addAction(action);
+    }
+}
+
+void CMainFrame::AddFrameCommands()
+{
+    AddCommand(
+        ID_VIEW_CONSOLE,
+        [this](unsigned) {
+            if (m_console) m_console->setVisible(!m_console->isVisible());
+        },
+        [this](unsigned, CCmdUI* ui) {
+            ui->Enable(true);
+            ui->SetCheck(m_console && m_console->isVisible() ? 1 : 0);
+        });
+    AddCommand(
+        ID_VIEW_EXPAND,
+        [this](unsigned) {
+            if (CChildFrame* f = ActiveChildFrame()) f->OnCollapseExpand();
+        },
+        [this](unsigned, CCmdUI* ui) {
+            CChildFrame* f = ActiveChildFrame();
+            ui->Enable(f != nullptr);
+            ui->SetText(f && f->IsCollapsed() ? "Collapse View" : "Expand View");
+        });
+    AddCommand(ID_RELOAD_MODELS, [this](unsigned) {
+        if (m_console) m_console->show();
+        Sys_ReconnectAllEntities();
+        if (m_console) m_console->hide();
+    });
+    AddCommand(
+        ID_FILE_CLOSE,
+        [this](unsigned) {
+            if (CChildFrame* f = ActiveChildFrame()) {
+                if (f->QueryClose()) {
+                    f->SetClosing(true);
+                    f->close();
+                    delete f;
+                }
+            }
+        },
+        [this](unsigned, CCmdUI* ui) { ui->Enable(ActiveChildFrame() != nullptr); });
+    AddCommand(
+        ID_FILE_SAVE, [this](unsigned) { SaveDocument(ActiveChildFrame(), false); },
+        [this](unsigned, CCmdUI* ui) { ui->Enable(ActiveChildFrame() != nullptr); });
+    AddCommand(
+        ID_FILE_SAVE_AS, [this](unsigned) { SaveDocument(ActiveChildFrame(), true); },
+        [this](unsigned, CCmdUI* ui) { ui->Enable(ActiveChildFrame() != nullptr); });
+    AddCommand(ID_APP_EXIT, [this](unsigned) { close(); });
+    AddCommandRange(
+        ID_FILE_MRU_FIRST, ID_FILE_MRU_FIRST + kRecentCount - 1,
+        [this](unsigned id) {
+            const size_t i = id - ID_FILE_MRU_FIRST;
+            if (i < m_recent.size()) {
+                const CString path = m_recent[i];
+                if (!OpenDocumentFile(path.c_str())) {
+                    // A file that is gone leaves the list.
+                    m_recent.erase(m_recent.begin() + long(i));
+                    SetRecentFiles(m_recent);
+                }
+            }
+        },
+        [this](unsigned id, CCmdUI* ui) { ui->Enable(id - ID_FILE_MRU_FIRST < m_recent.size()); });
+}
+
+// --- routing
+
+bool CMainFrame::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* info)
+{
+    if (!info && id >= CCommandRouter::kPluginFirst && id <= CCommandRouter::kPluginLast)
+        return Sys_PluginCommand(id, code, extra);
+    return CCmdTarget::OnCmdMsg(id, code, extra, info);
+}
+
+// --- menu bars
+
+CMenu* CMainFrame::CurrentMenuBar()
+{
+    return m_docMenu.GetSafeHmenu() && m_docMenu.GetSafeHmenu()->isVisibleTo(m_menuHolder) ? &m_docMenu
+                                                                                             : &m_plainMenu;
+}
+
+void CMainFrame::ShowMenuBarFor(bool document)
+{
+    // The bar going away first, so that the two never show together and the
+    // window never asks for room for both.
+    QWidget* shown = document ? m_docMenu.GetSafeHmenu() : m_plainMenu.GetSafeHmenu();
+    QWidget* hidden = document ? m_plainMenu.GetSafeHmenu() : m_docMenu.GetSafeHmenu();
+    if (hidden) hidden->setVisible(false);
+    if (shown) shown->setVisible(true);
+}
+
+void CMainFrame::BuildPluginMenus(COrvexDoc* doc)
+{
+    Sys_BuildPluginMenus(doc ? &m_docMenu : &m_plainMenu, doc);
+}
+
+void CMainFrame::RebuildRecentItems(CMenu* bar)
+{
+    const int filePos = FindPopup(bar, "&File");
+    CMenu* file = filePos >= 0 ? bar->GetSubMenu(filePos) : nullptr;
+    if (!file)
+        return;
+    int at = -1;
+    for (int i = file->GetMenuItemCount() - 1; i >= 0; --i) {
+        const unsigned id = file->GetMenuItemID(i);
+        if (id >= ID_FILE_MRU_FIRST && id < ID_FILE_MRU_FIRST + kRecentCount) {
+            file->DeleteMenu(unsigned(i), MF_BYPOSITION);
+            at = i;
+        }
+    }
+    if (at < 0)
+        return;
+    if (m_recent.empty()) {
+        file->InsertMenu(unsigned(at), MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_FILE_MRU_FIRST, "Recent File");
+        return;
+    }
+    for (size_t i = 0; i < m_recent.size(); ++i) {
+        const CString text = CStringFormat("&%d %s", int(i + 1), m_recent[i].c_str());
+        file->InsertMenu(unsigned(at + int(i)), MF_BYPOSITION | MF_STRING, ID_FILE_MRU_FIRST + unsigned(i),
+                         text.c_str());
+    }
+}
+
+void CMainFrame::AddToRecentFiles(const char* path)
+{
+    if (!path || !*path)
+        return;
+    std::vector<CString> files = m_recent;
+    std::erase_if(files, [&](const CString& p) { return p == path; });
+    files.insert(files.begin(), CString(path));
+    SetRecentFiles(std::move(files));
+}
+
+void CMainFrame::SetRecentFiles(std::vector<CString> files)
+{
+    if (files.size() > size_t(kRecentCount))
+        files.resize(kRecentCount);
+    m_recent = std::move(files);
+    RebuildRecentItems(&m_docMenu);
+    RebuildRecentItems(&m_plainMenu);
+}
+
+// --- documents
+
+std::vector<CChildFrame*> CMainFrame::ChildFrames() const
+{
+    std::vector<CChildFrame*> frames;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (auto* f = dynamic_cast<CChildFrame*>(w))
+            frames.push_back(f);
+    return frames;
+}
+
+CChildFrame* CMainFrame::ActiveChildFrame() const
+{
+    // The current window stays current while another top-level window (the
+    // console, a dialog) has the focus.
+    return dynamic_cast<CChildFrame*>(m_mdi->currentSubWindow());
+}
+
+CString CMainFrame::NextUntitledName() { return CStringFormat("Map%d", ++m_untitled); }
+
+CChildFrame* CMainFrame::MakeFrame(std::unique_ptr<COrvexDoc> doc)
+{
+    auto* frame = new CChildFrame(std::move(doc), m_mdi->viewport());
+    frame->hide();
+    return frame;
+}
+
+namespace {
+void ShowFrame(QMdiArea* mdi, CChildFrame* frame)
+{
+    frame->setWindowTitle(QString::fromUtf8(frame->GetDocument()->GetTitle().c_str()));
+    mdi->addSubWindow(frame);
+    frame->showMaximized();
+    mdi->setActiveSubWindow(frame);
+}
+}  // namespace
+
+COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
+{
+    if (!path || !*path)
+        return nullptr;
+    const QString native = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+    const QByteArray nativeBytes = native.toUtf8();
+    for (CChildFrame* f : ChildFrames())
+        if (f->GetDocument()->GetPathName() == nativeBytes.constData()) {
+            m_mdi->setActiveSubWindow(f);
+            sysPendingImporter = nullptr;
+            return f->GetDocument();
+        }
+    if (!QFileInfo(native).isFile()) {
+        sysPendingImporter = nullptr;
+        OS_Prompt("Orvex", CStringFormat("Cannot open %s: no such file.", nativeBytes.constData()).c_str(),
+                  PromptButtons::Ok, PromptIcon::Warning);
+        return nullptr;
+    }
+    auto owned = std::make_unique<COrvexDoc>();
+    COrvexDoc* doc = owned.get();
+    CChildFrame* frame = MakeFrame(std::move(owned));
+    const bool ok = doc->OnOpenDocument(nativeBytes.constData());
+    // Whatever the outcome, no route outlives the open that set it.
+    sysPendingImporter = nullptr;
+    if (!ok) {
+        delete frame;
+        return nullptr;
+    }
+    doc->SetPathName(nativeBytes.constData(), addToRecent);
+    doc->SetTitle(FileNameOf(nativeBytes.constData()).c_str());
+    doc->SetModifiedFlag(false);
+    if (!doc->GetNativeTitle().IsEmpty()) {
+        // An imported map is saved as a native file of its name beside it,
+        // never over the file it came from.
+        doc->UpdateTitle();
+        const QString beside = QFileInfo(native).absoluteDir().filePath(QString::fromUtf8(doc->GetNativeTitle().c_str()));
+        doc->SetPathName(beside.toUtf8().constData(), false);
+    } else if (addToRecent) {
+        AddToRecentFiles(nativeBytes.constData());
+    }
+    ShowFrame(m_mdi, frame);
+    return doc;
+}
+
+COrvexDoc* CMainFrame::NewDocument()
+{
+    CString chosen;
+    if (!ChooseGameType(nullptr, "Choose Game Type", &chosen))
+        return nullptr;
+    sysNewGameType = chosen;
+    auto owned = std::make_unique<COrvexDoc>();
+    COrvexDoc* doc = owned.get();
+    CChildFrame* frame = MakeFrame(std::move(owned));
+    if (!doc->OnNewDocument()) {
+        delete frame;
+        return nullptr;
+    }
+    doc->SetTitle(NextUntitledName().c_str());
+    ShowFrame(m_mdi, frame);
+    return doc;
+}
+
+bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
+{
+    COrvexDoc* doc = frame ? frame->GetDocument() : nullptr;
+    if (!doc)
+        return false;
+    CString path = doc->GetPathName();
+    if (saveAs || path.IsEmpty()) {
+        CString proposed = doc->GetTitle();
+        if (!m_fileChooser)
+            return false;
+        path = m_fileChooser(true, "Save As", kNativeFilter, proposed.c_str());
+        if (path.IsEmpty())
+            return false;
+        if (QFileInfo(QString::fromUtf8(path.c_str())).suffix().isEmpty())
+            path += ".ovx";
+    }
+    const bool ok = doc->OnSaveDocument(path.c_str());
+    sysPendingExporter = nullptr;
+    if (!ok)
+        return false;
+    doc->SetPathName(path.c_str());
+    doc->SetTitle(FileNameOf(path.c_str()).c_str());
+    doc->SetModifiedFlag(false);
+    frame->setWindowTitle(QString::fromUtf8(doc->GetTitle().c_str()));
+    UpdateTitle();
+    AddToRecentFiles(path.c_str());
+    return true;
+}
+
+bool CMainFrame::CloseAllDocuments()
+{
+    const std::vector<CChildFrame*> frames = ChildFrames();
+    for (CChildFrame* f : frames)
+        if (!f->QueryClose())
+            return false;
+    for (CChildFrame* f : frames) {
+        f->SetClosing(true);
+        f->close();
+        // Gone now, not later: the plug-in that made its objects is unloaded next.
+        delete f;
+    }
+    return true;
+}
+
+void CMainFrame::ImportFile(CPluginFileImport* importer)
+{
+    if (!importer || !m_fileChooser)
+        return;
+    const CString title = CStringFormat("Import %s", importer->GetTypeName());
+    const CString filter = CStringFormat("%s Files (*.%s);;All Files (*)", importer->GetTypeName(),
+                                         importer->GetExtension());
+    const CString path = m_fileChooser(false, title.c_str(), filter.c_str(), "");
+    if (path.IsEmpty())
+        return;
+    sysPendingImporter = importer;
+    COrvexDoc* doc = OpenDocumentFile(path.c_str(), false);
+    sysPendingImporter = nullptr;
+    (void)doc;
+}
+
+void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
+{
+    if (!doc || !exporter || !m_fileChooser)
+        return;
+    std::string name = doc->GetTitle().c_str();
+    if (const size_t dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    name += std::string(".") + exporter->GetExtension();
+    const CString title = CStringFormat("Export As %s", exporter->GetTypeName());
+    const CString filter = CStringFormat("%s Files (*.%s);;All Files (*)", exporter->GetTypeName(),
+                                         exporter->GetExtension());
+    const CString path = m_fileChooser(true, title.c_str(), filter.c_str(), name.c_str());
+    if (path.IsEmpty())
+        return;
+    sysPendingExporter = exporter;
+    doc->OnSaveDocument(path.c_str());
+    sysPendingExporter = nullptr;
+}
+
+bool CMainFrame::ChooseGameType(const char* filterGame, const char* title, CString* chosen)
+{
+    if (m_gameChooser)
+        return m_gameChooser(filterGame, title, chosen);
+    QStringList names;
+    for (CGameDef* def = sysGameDefList.head; def; def = static_cast<CGameDef*>(def->next))
+        if (!filterGame || std::strcmp(def->PluginGame(), filterGame) == 0)
+            names << QString::fromUtf8(def->Name());
+    if (names.isEmpty()) {
+        OS_Prompt("Error", "No game types are loaded.", PromptButtons::Ok, PromptIcon::Error);
+        return false;
+    }
+    bool ok = false;
+    const QString pick = QInputDialog::getItem(this, QString::fromUtf8(title ? title : "Choose Game Type"),
+                                               "Game type:", names, 0, false, &ok);
+    if (!ok)
+        return false;
+    if (chosen)
+        *chosen = pick.toUtf8().constData();
+    return true;
+}
+
+void CMainFrame::UpdateTitle()
+{
+    CChildFrame* frame = ActiveChildFrame();
+    if (frame && frame->GetDocument())
+        setWindowTitle(QStringLiteral("Orvex - %1").arg(QString::fromUtf8(frame->GetDocument()->GetTitle().c_str())));
+    else
+        setWindowTitle(QStringLiteral("Orvex"));
+}
+
+void CMainFrame::OnSubWindowActivated()
+{
+    CChildFrame* frame = ActiveChildFrame();
+    UpdateTitle();
+    if (!frame) {
+        if (m_mdi->subWindowList().isEmpty())
+            ShowMenuBarFor(false);
+        m_lastActive = nullptr;
+        return;
+    }
+    ShowMenuBarFor(true);
+    if (frame == m_lastActive)
+        return;
+    m_lastActive = frame;
+    if (frame->GetDocument()->OnGainFocus())
+        BuildPluginMenus(frame->GetDocument());
+}
+
+// --- shutdown
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    m_quitting = true;
+    if (!CloseAllDocuments()) {
+        m_quitting = false;
+        event->ignore();
+        return;
+    }
+    DestroyFrame();
+    event->accept();
+}
+
+void CMainFrame::DestroyFrame()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    // Documents first, while their plug-in is loaded (a failed start has none).
+    for (CChildFrame* f : ChildFrames()) {
+        f->SetClosing(true);
+        delete f;
+    }
+    qApp->removeEventFilter(this);
+    sysConsole = nullptr;
+    delete m_console;
+    m_console = nullptr;
+    sysObjectMenu = nullptr;
+    sysClipboard.ReleaseList();
+    sysClipboardDoc = nullptr;
+    // The cache's textures go with the context they live in, which outlived
+    // every view; their upload code may be the plug-in's, which is still here.
+    if (m_glContext && m_glSurface && m_glContext->makeCurrent(m_glSurface.get())) {
+        if (sysTextureCachePurge)
+            sysTextureCachePurge();
+        m_glContext->doneCurrent();
+    }
+    m_glContext.reset();
+    m_glSurface.reset();
+    Sys_ShutdownPlugins();
+    CCompileWindow::SetOwner(nullptr);
+    if (Sys_GetShell() == this)
+        Sys_SetShell(nullptr);
+    if (sysDocDialogs == this)
+        sysDocDialogs = nullptr;
+    sysImportFileProc = nullptr;
+    sysExportFileProc = nullptr;
+}
+
+// --- drops
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            OpenDocumentFile(url.toLocalFile().toUtf8().constData());
+    event->acceptProposedAction();
+}
+
+// --- map-view keys
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+        if (MapViewKey(static_cast<QKeyEvent*>(event)))
+            return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::MapViewKey(QKeyEvent* key)
+{
+    // Only while a map view has the keyboard focus.
+    QWidget* focus = QApplication::focusWidget();
+    CChildFrame* frame = ActiveChildFrame();
+    if (!focus || !frame)
+        return false;
+    bool inView = false;
+    for (int i = 0; i < CChildFrame::kPaneCount && !inView; ++i)
+        if (IMapPane* pane = frame->Pane(i))
+            inView = pane->Widget() == focus || pane->Widget()->isAncestorOf(focus);
+    if (!inView)
+        return false;
+    if (key->isAutoRepeat())
+        return true;
+    COrvexDoc* doc = frame->GetDocument();
+    if (!doc)
+        return false;
+    const int k = key->key();
+    const int nudge = k == Qt::Key_Up ? 1 : k == Qt::Key_Down ? 2 : k == Qt::Key_Left ? 4 : k == Qt::Key_Right ? 8 : 0;
+    if (nudge) {
+        doc->NudgeSelection(nudge);
+        return false;
+    }
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    for (const ViewKey& v : kViewKeys)
+        if (v.key == k) {
+            CCommandRouter::Instance().Execute(v.command);
+            return true;
+        }
+    return false;
+}
+
+// --- GL
+
+bool CMainFrame::BindGL()
+{
+    if (!m_glContext || !m_glSurface)
+        return false;
+    m_glBound = m_glContext->makeCurrent(m_glSurface.get());
+    return m_glBound;
+}
+
+void CMainFrame::UnbindGL()
+{
+    if (m_glContext && m_glBound)
+        m_glContext->doneCurrent();
+    m_glBound = false;
+}
+
+// --- the services' shell
+
+void CMainFrame::AppendConsoleText(const char* text)
+{
+    if (sysConsole)
+        sysConsole->AppendText(text);
+}
+
+void CMainFrame::RedrawWindows(int viewKindMask)
+{
+    for (IMapPane* pane : ActivePanes())
+        if (pane->GetViewKind() & viewKindMask)
+            pane->RedrawNow();
+}
+
+COrvexDoc* CMainFrame::GetActiveDocument()
+{
+    CChildFrame* f = ActiveChildFrame();
+    return f ? f->GetDocument() : nullptr;
+}
+
+void CMainFrame::SetStatusBarRange(int lo, int hi)
+{
+    if (m_status) m_status->SetRange(lo, hi);
+}
+
+void CMainFrame::SetStatusBarPos(int pos)
+{
+    if (m_status) m_status->SetPos(pos);
+}
+
+void CMainFrame::OffsetStatusBarPos(int delta)
+{
+    if (m_status) m_status->OffsetPos(delta);
+}
+
+void CMainFrame::SetStatusBarStep(int step)
+{
+    if (m_status) m_status->SetStep(step);
+}
+
+void CMainFrame::StepStatusBar()
+{
+    if (m_status) m_status->StepIt();
+}
+
+void CMainFrame::SetStatusText(int pane, const char* text)
+{
+    if (m_status) m_status->SetPaneText(pane, QString::fromUtf8(text ? text : ""));
+}
+
+void CMainFrame::ShowProgress(const char* message)
+{
+    if (m_status) m_status->ShowProgress(QString::fromUtf8(message ? message : ""));
+}
+
+void CMainFrame::HideProgress()
+{
+    if (m_status) m_status->HideProgress();
+}
+
+std::vector<IMapPane*> CMainFrame::ActivePanes()
+{
+    CChildFrame* f = ActiveChildFrame();
+    return f ? PanesOf(f->GetDocument()) : std::vector<IMapPane*>{};
+}
+
+std::vector<COrvexDoc*> CMainFrame::FrameDocuments()
+{
+    std::vector<COrvexDoc*> docs;
+    for (CChildFrame* f : ChildFrames())
+        docs.push_back(f->GetDocument());
+    return docs;
+}
+
+std::vector<IMapPane*> CMainFrame::PanesOf(COrvexDoc* doc)
+{
+    for (CChildFrame* f : ChildFrames())
+        if (f->GetDocument() == doc) {
+            std::vector<IMapPane*> panes;
+            for (int i = 0; i < CChildFrame::kPaneCount; ++i)
+                panes.push_back(f->Pane(i));
+            return panes;
+        }
+    return {};
+}
+
+void CMainFrame::OnIdle()
+{
+    if (m_toolBar)
+        CCommandRouter::Instance().UpdateActions(m_toolBar);
+}

@@ -1,0 +1,186 @@
+#pragma once
+// The editor's main window: menu bars (one while a document is open, one
+// while none is), toolbar, status bar, the docking bar, the system console
+// and the document frames in a multiple-document area. It starts every
+// subsystem in order when it is made and stops them in reverse when it
+// closes, serves the Sys_ services as their shell, and turns keys pressed in
+// a map view into editing commands.
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/app/SysServices.h"
+#include "editor/model/IDocDialogs.h"
+#include "foundation/CCmdTarget.h"
+#include "foundation/CMenu.h"
+#include "foundation/CString.h"
+
+class CChildFrame;
+class CConsoleDialog;
+class CPluginFileExport;
+class CPluginFileImport;
+class CStatusBarWithProgress;
+class COrvexDoc;
+class QDockWidget;
+class QMdiArea;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QTabWidget;
+class QToolBar;
+
+class CMainFrame final : public QMainWindow, public CCmdTarget, public ISysShell, public IDocDialogs {
+public:
+    // Command ids of the frame and the framework.
+    static constexpr unsigned ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_CLOSE = 57602,
+                              ID_FILE_SAVE = 57603, ID_FILE_SAVE_AS = 57604, ID_FILE_PRINT = 57607,
+                              ID_FILE_MRU_FIRST = 57616, ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635,
+                              ID_EDIT_PASTE = 57637, ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644,
+                              ID_APP_ABOUT = 57664, ID_APP_EXIT = 57665, ID_VIEW_CONSOLE = 35000,
+                              ID_VIEW_EXPAND = 35002, ID_RELOAD_MODELS = 35022;
+
+    // Picks a file: save or open, title, filter ("Orvex Files (*.ovx)"),
+    // proposed name. Empty when cancelled. Tests script it.
+    using FileChooser = std::function<CString(bool save, const char* title, const char* filter, const char* proposed)>;
+    // The game-type chooser: filter game (null all), title; false cancelled.
+    using GameTypeChooser = std::function<bool(const char* filterGame, const char* title, CString* chosen)>;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The creation sequence: console, bars, docking bar, subsystems. False
+    // when any step fails (what failed has been said).
+    bool Create();
+    // The shutdown sequence: console and dialogs, the application context,
+    // the plug-in host. Every document must be closed first; runs once.
+    void DestroyFrame();
+    bool IsCreated() const { return m_created; }
+
+    // --- documents
+    // Opens a file into a new document frame; null when it failed.
+    COrvexDoc* OpenDocumentFile(const char* path, bool addToRecent = true);
+    // A new document of the game type chosen; null when cancelled or failed.
+    COrvexDoc* NewDocument();
+    // Saves the frame's document (asking for a name with saveAs or without
+    // one). False when cancelled or failed.
+    bool SaveDocument(CChildFrame* frame, bool saveAs);
+    // Closes every document frame; false when the user kept one open.
+    bool CloseAllDocuments();
+    // The import command for one importer; the export command for one exporter.
+    void ImportFile(CPluginFileImport* importer);
+    void ExportFile(COrvexDoc* doc, CPluginFileExport* exporter);
+
+    std::vector<CChildFrame*> ChildFrames() const;
+    CChildFrame* ActiveChildFrame() const;
+    QMdiArea* MdiArea() const { return m_mdi; }
+    CMenu* DocumentMenuBar() { return &m_docMenu; }
+    CMenu* PlainMenuBar() { return &m_plainMenu; }
+    // The menu bar shown now.
+    CMenu* CurrentMenuBar();
+    CStatusBarWithProgress* StatusBar() const { return m_status; }
+    CConsoleDialog* Console() const { return m_console; }
+    QOpenGLContext* GLContext() const { return m_glContext.get(); }
+    QDockWidget* DockingBar() const { return m_dock; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+
+    // Makes the application context current (false when it cannot); the
+    // caller makes it not current again with UnbindGL.
+    bool BindGL();
+    void UnbindGL();
+
+    // The recent-file list (most recent first, at most 8).
+    void AddToRecentFiles(const char* path);
+    const std::vector<CString>& RecentFiles() const { return m_recent; }
+    void SetRecentFiles(std::vector<CString> files);
+
+    void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    CString ChooseFile(bool save, const char* title, const char* filter, const char* proposed)
+    {
+        return m_fileChooser ? m_fileChooser(save, title, filter, proposed) : CString();
+    }
+    void SetGameTypeChooser(GameTypeChooser chooser) { m_gameChooser = std::move(chooser); }
+
+    // The folder whose "base" holds the plug-ins and game types (prefix 9);
+    // empty: the program's own folder. Set before Create.
+    void SetProgramFolder(const char* folder) { m_programFolder = folder ? folder : ""; }
+
+    // --- ISysShell
+    void AppendConsoleText(const char* text) override;
+    void RedrawWindows(int viewKindMask) override;
+    COrvexDoc* GetActiveDocument() override;
+    void SetStatusBarRange(int lo, int hi) override;
+    void SetStatusBarPos(int pos) override;
+    void OffsetStatusBarPos(int delta) override;
+    void SetStatusBarStep(int step) override;
+    void StepStatusBar() override;
+    void SetStatusText(int pane, const char* text) override;
+    void ShowProgress(const char* message) override;
+    void HideProgress() override;
+    std::vector<IMapPane*> ActivePanes() override;
+    std::vector<COrvexDoc*> FrameDocuments() override;
+    std::vector<IMapPane*> PanesOf(COrvexDoc* doc) override;
+    QWidget* MainWindow() override { return this; }
+    CMenu* ObjectPopupMenu() override { return &m_objectPopup; }
+    bool IsQuitting() override { return m_quitting; }
+    void OnIdle() override;
+
+    // --- IDocDialogs
+    void HideCheckMap() override {}
+    void ResetCheckMap() override {}
+    void ClearTrackAnimation() override {}
+    bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;
+    void BuildPluginMenus(COrvexDoc* doc) override;
+
+    // --- CCmdTarget
+    bool OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool InitSubsystems();
+    bool MakeFonts();
+    void BuildMenus();
+    // A popup of the menu bars, kept for the frame's life.
+    CMenu* NewPopup();
+    void BuildToolBar();
+    void AddFrameCommands();
+    void AddKeys();
+    void ShowMenuBarFor(bool document);
+    void RebuildRecentItems(CMenu* bar);
+    void OnSubWindowActivated();
+    // "Orvex - " and the active document's title.
+    void UpdateTitle();
+    CChildFrame* MakeFrame(std::unique_ptr<COrvexDoc> doc);
+    CString NextUntitledName();
+    bool MapViewKey(QKeyEvent* key);
+
+    bool m_created = false;
+    bool m_destroyed = false;
+    bool m_quitting = false;
+    CString m_programFolder;
+    CStatusBarWithProgress* m_status = nullptr;
+    std::unique_ptr<QOffscreenSurface> m_glSurface;
+    std::unique_ptr<QOpenGLContext> m_glContext;
+    bool m_glBound = false;
+    CConsoleDialog* m_console = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QDockWidget* m_dock = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    QWidget* m_menuHolder = nullptr;
+    CMenu m_docMenu;
+    CMenu m_plainMenu;
+    CMenu m_objectPopup;
+    std::vector<std::unique_ptr<CMenu>> m_popups;
+    std::vector<CString> m_recent;
+    FileChooser m_fileChooser;
+    GameTypeChooser m_gameChooser;
+    int m_untitled = 0;
+    QPointer<CChildFrame> m_lastActive;
+};
