@@ -472,6 +472,53 @@ bool IsReadOnly(const char* path)
 }
 }  // namespace
 
+bool MAP_ReplaceFile(const char* nativePath, const void* data, size_t size, CString* error)
+{
+    if (!nativePath || !*nativePath) {
+        SetError(error, "No file name to write to.");
+        return false;
+    }
+    // Renaming would replace a file the user has made read-only.
+    if (IsReadOnly(nativePath)) {
+        CString text;
+        text.Format("%s is read only!", nativePath);
+        SetError(error, text);
+        return false;
+    }
+    CString temp;
+    temp.Format("%s.%d.saving", nativePath, int(::getpid()));
+    bool ok = true;
+    {
+        CDiskFile file;
+        if (!file.Open(temp, CFile::modeWrite | CFile::modeCreate)) {
+            CString text;
+            text.Format("Unable to create %s", temp.c_str());
+            SetError(error, text);
+            return false;
+        }
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        constexpr size_t kChunk = 1u << 20;
+        for (size_t at = 0; ok && at < size; at += kChunk)
+            ok = file.Write(bytes + at, unsigned(std::min(kChunk, size - at)));
+        ok = file.Flush() && ok;
+        ok = file.Close() && ok;
+    }
+    // The replaced file keeps its permissions.
+    struct stat old;
+    if (ok && ::stat(nativePath, &old) == 0)
+        ::chmod(temp, old.st_mode & 07777);
+    if (ok)
+        ok = ::rename(temp, nativePath) == 0;
+    if (!ok) {
+        ::unlink(temp);
+        CString text;
+        text.Format("Unable to write %s", nativePath);
+        SetError(error, text);
+        return false;
+    }
+    return true;
+}
+
 bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
 {
     if (!doc || !nativePath || !*nativePath) {
@@ -483,37 +530,18 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
         SetError(error, "Map is read only!");
         return false;
     }
-    CString temp;
-    temp.Format("%s.%d.saving", nativePath, int(::getpid()));
     // The records are many small values: they are gathered in memory and go
     // to the disk in large writes.
     CMemFile records;
-    bool ok = WriteOrvexMap(&records, doc);
-    {
-        CDiskFile file;
-        if (!file.Open(temp, CFile::modeWrite | CFile::modeCreate)) {
-            CString text;
-            text.Format("Unable to create %s", temp.c_str());
-            SetError(error, text);
-            return false;
-        }
-        const std::vector<uint8_t>& data = records.Data();
-        constexpr size_t kChunk = 1u << 20;
-        for (size_t at = 0; ok && at < data.size(); at += kChunk)
-            ok = file.Write(data.data() + at, unsigned(std::min(kChunk, data.size() - at)));
-        ok = file.Flush() && ok;
-        ok = file.Close() && ok;
-    }
-    // The replaced map keeps its permissions.
-    struct stat old;
-    if (ok && ::stat(nativePath, &old) == 0)
-        ::chmod(temp, old.st_mode & 07777);
-    if (ok)
-        ok = ::rename(temp, nativePath) == 0;
-    if (!ok) {
-        ::unlink(temp);
+    const bool written = WriteOrvexMap(&records, doc);
+    CString reason;
+    const std::vector<uint8_t>& data = records.Data();
+    if (!written || !MAP_ReplaceFile(nativePath, data.data(), data.size(), &reason)) {
         CString text;
-        text.Format("Unable to write %s: the map was not saved.", nativePath);
+        if (written && reason.Left(16) == "Unable to create")
+            text = reason;
+        else
+            text.Format("Unable to write %s: the map was not saved.", nativePath);
         SetError(error, text);
         return false;
     }

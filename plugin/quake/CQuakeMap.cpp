@@ -25,7 +25,9 @@
 #include "plugin/brush/Quake2TextureDefaults.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeWadExport.h"
+#include "plugin/quake/QuakeFacePoints.h"
 #include "plugin/quake/QuakeText.h"
+#include "editor/model/OrvexMap.h"
 
 namespace {
 constexpr const char* kImportCaption = "Error Importing";
@@ -39,16 +41,6 @@ bool IsUnheldBlockName(const CString& token)
 {
     return IsNamed(token, "patchDef2") || IsNamed(token, "patchDef3") || IsNamed(token, "brushDef") ||
            IsNamed(token, "brushDef3");
-}
-
-// A coordinate or shift written as a whole number in the "C" form.
-void AppendWhole(std::string& out, double v)
-{
-    if (std::isfinite(v) && std::fabs(v) < 9.0e18) {
-        QuakeAppendInt(out, (long long)v);
-        return;
-    }
-    QuakeAppendFloat(out, float(v));
 }
 
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
@@ -69,16 +61,11 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
         OS_MakeDirectory(folder);
     if (forCompile && !ExportWad(path, doc))
         return false;
-    // Opened before anything is written, so a path that cannot be created
-    // fails at once.
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to create the map file '%s': %s", path,
-                                                        std::strerror(errno)));
-        return false;
-    }
     doc->WriteToCompileWindow(CStringFormat("exporting '%s'...\n", path));
-    m_out.clear();
+    // Every export builds its text in a buffer of its own.
+    std::string().swap(m_out);
+    m_unwritableBrushes = 0;
+    m_roundedFaces = 0;
     // One walk over the objects counts them, tables their UIDs and sizes
     // the text.
     const size_t faces = BuildUIDTable(doc);
@@ -94,13 +81,20 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
                 Sys_StepStatusBar();
             }
     m_uidTable.clear();
+    if (m_roundedFaces > 0)
+        Sys_printf("%d face(s) lie on planes no whole-number points define and were written with rounded "
+                   "corners.\n",
+                   m_roundedFaces);
+    if (m_unwritableBrushes > 0)
+        Sys_printf("Left out %d brush(es) that whole-number points cannot describe (too thin or not finite).\n",
+                   m_unwritableBrushes);
 
-    const bool written = std::fwrite(m_out.data(), 1, m_out.size(), file) == m_out.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
+    // The text goes beside the old map and replaces it only when complete,
+    // so a full disk leaves the old map whole.
+    CString reason;
+    if (!MAP_ReplaceFile(path, m_out.data(), m_out.size(), &reason)) {
         OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to write the map file '%s': %s", path,
-                                                        std::strerror(written ? errno : writeError)));
+                                                        reason.c_str()));
         return false;
     }
     return true;
@@ -220,20 +214,65 @@ void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
 
 void CQuakeMap::WriteBrush(CQBrush* brush, COrvexDoc*) { WriteBrushFaces(brush, false); }
 
+namespace {
+// Texture numbers as the tools can read them: whole shifts and rotation,
+// finite scales.
+double WholeOrZero(float v) { return std::isfinite(v) && std::fabs(v) < 9.0e18f ? std::trunc(double(v)) : 0.0; }
+float ScaleOrOne(float v) { return std::isfinite(v) ? v : 1.0f; }
+
+// Two written faces on one plane facing opposite ways: a brush with no
+// volume, which no compiler takes.
+bool OppositeOnOnePlane(const QuakeFacePoints& a, const QuakeFacePoints& b)
+{
+    __int128 na[3], nb[3];
+    a.Normal(na);
+    b.Normal(nb);
+    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
+                               na[0] * nb[1] - na[1] * nb[0]};
+    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
+    if (cross[0] != 0 || cross[1] != 0 || cross[2] != 0 || dot >= 0)
+        return false;
+    // The same plane when a point of one lies on the other.
+    const __int128 along = na[0] * (b.points[0][0] - a.points[0][0]) + na[1] * (b.points[0][1] - a.points[0][1]) +
+                           na[2] * (b.points[0][2] - a.points[0][2]);
+    return along == 0;
+}
+}  // namespace
+
 void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
 {
+    // A face without a plane's worth of corners ends the brush.
+    int faceCount = 0;
+    while (faceCount < brush->m_faceCount && brush->m_faces[size_t(faceCount)].m_pointCount >= 3)
+        ++faceCount;
+    std::vector<QuakeFacePoints>& points = m_facePoints;
+    points.resize(size_t(faceCount));
+    int rounded = 0;
+    for (int f = 0; f < faceCount; ++f) {
+        const QuakeFacePoints::Result result = points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)]);
+        if (result == QuakeFacePoints::kNone) {
+            ++m_unwritableBrushes;
+            return;
+        }
+        rounded += result == QuakeFacePoints::kRounded;
+    }
+    if (rounded > 0) {
+        // Rounding may fold a thin brush flat.
+        for (int f = 0; f < faceCount; ++f)
+            for (int g = f + 1; g < faceCount; ++g)
+                if (OppositeOnOnePlane(points[size_t(f)], points[size_t(g)])) {
+                    ++m_unwritableBrushes;
+                    return;
+                }
+        m_roundedFaces += rounded;
+    }
     m_out += "{\n";
-    for (int f = 0; f < brush->m_faceCount; ++f) {
+    for (int f = 0; f < faceCount; ++f) {
         const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
-        // A face without a plane's worth of corners ends the brush.
-        if (face.m_pointCount < 3)
-            break;
-        for (int c = 0; c < 3; ++c) {
-            const int index = face.m_points[size_t(c)].m_vertex;
-            const vec3 v = index >= 0 && index < brush->m_vertexCount ? brush->m_vertices[size_t(index)] : vec3();
+        for (const long long* p : points[size_t(f)].points) {
             m_out += "( ";
-            for (float coord : {v.x, v.y, v.z}) {
-                AppendWhole(m_out, std::floor(double(coord) + 0.5));
+            for (int j = 0; j < 3; ++j) {
+                QuakeAppendInt(m_out, p[j]);
                 m_out += ' ';
             }
             m_out += ") ";
@@ -246,11 +285,11 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
         m_out += name.str();
         for (float whole : {face.m_xShift, face.m_yShift, face.m_rotation}) {
             m_out += ' ';
-            AppendWhole(m_out, std::trunc(double(whole)));
+            QuakeAppendInt(m_out, (long long)WholeOrZero(whole));
         }
         for (float scale : {face.m_xScale, face.m_yScale}) {
             m_out += ' ';
-            QuakeAppendFloat(m_out, scale);
+            QuakeAppendFloat(m_out, ScaleOrOne(scale));
         }
         if (quake2Syntax) {
             // Solid alone is what the tools assume when nothing is written.

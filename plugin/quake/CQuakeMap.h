@@ -13,6 +13,7 @@
 #include "editor/app/CPluginFileImport.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "plugin/quake/QuakeFacePoints.h"
 
 class C_Tokenizer;
 class CEntity;
@@ -93,6 +94,10 @@ private:
     size_t BuildUIDTable(COrvexDoc* doc);
 
     std::string m_out;
+    // The points of the faces of the brush being written.
+    std::vector<QuakeFacePoints> m_facePoints;
+    int m_unwritableBrushes = 0;
+    int m_roundedFaces = 0;
     struct UIDEntry {
         int uid;
         CMapObject* object;
