@@ -58,9 +58,17 @@ public:
     // The same count straight from zero-terminated text, split exactly as the
     // tokenizer splits it but without copying every token.
     static int CountBlocks(const char* text);
+    // The same, and where a "/*" comment opens that never closes (null when
+    // none does).
+    static int ScanBlocks(const char* text, const char** unclosedComment);
 
     // Blocks the editor cannot hold that the last import skipped.
     int GetSkippedBlockCount() const { return m_skippedBlocks; }
+    // Brushes the last import dropped, face lines it left out for having no
+    // plane, and texture numbers it clamped; each is reported on the console.
+    int GetDroppedBrushCount() const { return m_droppedBrushes.count; }
+    int GetLeftOutFaceCount() const { return m_noPlaneFaces.count; }
+    int GetClampedNumberCount() const { return m_clampedNumbers.count; }
     // The exported text is built here before it is written; tests and the
     // benchmark read it.
     const std::string& GetOutputText() const { return m_out; }
@@ -93,6 +101,17 @@ private:
     // Returns the number of brush faces.
     size_t BuildUIDTable(COrvexDoc* doc);
 
+    // A count of things the import dealt with, and the first lines they
+    // were found on.
+    struct LineReport {
+        static constexpr int kLines = 5;
+        int count = 0;
+        int lines[kLines] = {};
+        void Add(int line);
+        // "what, at line(s) 3, 9 and others." on the console when any.
+        void Print(const char* what) const;
+    };
+
     std::string m_out;
     // The points of the faces of the brush being written.
     std::vector<QuakeFacePoints> m_facePoints;
@@ -106,5 +125,8 @@ private:
     std::vector<UIDEntry> m_uidTable;
     std::unordered_map<std::string, CShader*> m_shaderCache;
     int m_skippedBlocks = 0;
+    LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers;
+    // Entities the import has read so far.
+    int m_entitiesRead = 0;
     int m_gameIndexForRead = 0;
 };

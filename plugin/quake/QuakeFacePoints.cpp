@@ -94,7 +94,9 @@ bool FacePlane(const std::vector<const double*>& corners, const plane3& stored, 
 }
 
 // Three corners far apart, in winding order: the first, the one farthest
-// from it and the one farthest from the line through those two.
+// from it and the one farthest from the line through those two. Of corners
+// equally far the first is taken, so that the same face gives the same
+// points whatever rounding its corners carry.
 void SpreadCorners(const std::vector<const double*>& corners, int out[3])
 {
     const int n = int(corners.size());
@@ -104,7 +106,7 @@ void SpreadCorners(const std::vector<const double*>& corners, int out[3])
     for (int i = 1; i < n; ++i) {
         const double d[3] = {corners[size_t(i)][0] - a[0], corners[size_t(i)][1] - a[1], corners[size_t(i)][2] - a[2]};
         const double l = Dot(d, d);
-        if (l > best) {
+        if (l > best * (1 + 1e-6)) {
             best = l;
             far = i;
         }
@@ -120,7 +122,7 @@ void SpreadCorners(const std::vector<const double*>& corners, int out[3])
         const double ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         const double x[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
         const double l = Dot(x, x);
-        if (l > best) {
+        if (l > best * (1 + 1e-6)) {
             best = l;
             third = i;
         }
