@@ -62,6 +62,21 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
     if (forCompile && !ExportWad(path, doc))
         return false;
     doc->WriteToCompileWindow(CStringFormat("exporting '%s'...\n", path));
+    BuildExportText(path, doc);
+
+    // The text goes beside the old map and replaces it only when complete,
+    // so a full disk leaves the old map whole.
+    CString reason;
+    if (!MAP_ReplaceFile(path, m_out.data(), m_out.size(), &reason)) {
+        OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to write the map file '%s': %s", path,
+                                                        reason.c_str()));
+        return false;
+    }
+    return true;
+}
+
+void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
+{
     // Every export builds its text in a buffer of its own.
     std::string().swap(m_out);
     m_unwritableBrushes = 0;
@@ -88,16 +103,6 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
     if (m_unwritableBrushes > 0)
         Sys_printf("Left out %d brush(es) that whole-number points cannot describe (too thin or not finite).\n",
                    m_unwritableBrushes);
-
-    // The text goes beside the old map and replaces it only when complete,
-    // so a full disk leaves the old map whole.
-    CString reason;
-    if (!MAP_ReplaceFile(path, m_out.data(), m_out.size(), &reason)) {
-        OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to write the map file '%s': %s", path,
-                                                        reason.c_str()));
-        return false;
-    }
-    return true;
 }
 
 bool CQuakeMap::ExportWad(const char* mapPath, COrvexDoc* doc)

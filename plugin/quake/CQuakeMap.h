@@ -69,6 +69,9 @@ public:
     int GetDroppedBrushCount() const { return m_droppedBrushes.count; }
     int GetLeftOutFaceCount() const { return m_noPlaneFaces.count; }
     int GetClampedNumberCount() const { return m_clampedNumbers.count; }
+    // The text an export of doc to path writes, built into GetOutputText;
+    // Export builds it and then writes it.
+    void BuildExportText(const char* path, COrvexDoc* doc);
     // The exported text is built here before it is written; tests and the
     // benchmark read it.
     const std::string& GetOutputText() const { return m_out; }

@@ -15,6 +15,13 @@ constexpr int kSearchRadius = 8;
 constexpr double kCornerOnPlane = CQBrush::kOnPlaneEpsilon;
 // Rounded corners tried when no lattice points are found.
 constexpr int kMaxTriedCorners = 12;
+// Whole-number corners up to this size are checked in exact integers
+// (products stay well inside 64 bits).
+constexpr double kWholeFastLimit = 65536;
+// A corner this close to a grid point is taken to lie on it: corners cut
+// from planes far from the origin carry more of the planes' rounding.
+constexpr float kWholeTolerance = 0.001f;
+constexpr float kWholeTolerancePerUnit = 1e-6f;
 // Coordinates beyond this cannot be written as whole numbers safely.
 constexpr double kMaxCoordinate = 1e12;
 
@@ -194,6 +201,81 @@ void Copy(const Point from, Point to)
     to[1] = from[1];
     to[2] = from[2];
 }
+
+
+// Faces whose corners all lie on the grid, as most maps keep them: three
+// corners far apart are the face's plane when every corner, taken to its
+// grid point, lies on it exactly, which exact integer arithmetic tells.
+bool WholeCornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, Point out[3])
+{
+    constexpr int kMaxCorners = 64;
+    const int count = face.m_pointCount;
+    if (count > kMaxCorners)
+        return false;
+    long long p[kMaxCorners][3];
+    for (int c = 0; c < count; ++c) {
+        const int index = face.m_points[size_t(c)].m_vertex;
+        if (index < 0 || index >= brush.m_vertexCount)
+            return false;
+        const vec3& v = brush.m_vertices[size_t(index)];
+        for (int j = 0; j < 3; ++j) {
+            const float x = v[j];
+            if (!(std::fabs(x) <= float(kWholeFastLimit)))
+                return false;
+            // Corners cut from planes carry the rounding of single floats.
+            const long long whole = std::llround(x);
+            if (std::fabs(x - float(whole)) > kWholeTolerance + kWholeTolerancePerUnit * std::fabs(x))
+                return false;
+            p[c][j] = whole;
+        }
+    }
+    // The first corner, the one farthest from it, and the one farthest from
+    // the line through both; of equally far corners the first.
+    int far = 1;
+    long long best = -1;
+    for (int c = 1; c < count; ++c) {
+        const long long d[3] = {p[c][0] - p[0][0], p[c][1] - p[0][1], p[c][2] - p[0][2]};
+        const long long l = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (l > best) {
+            best = l;
+            far = c;
+        }
+    }
+    const long long ab[3] = {p[far][0] - p[0][0], p[far][1] - p[0][1], p[far][2] - p[0][2]};
+    int third = -1;
+    double bestArea = 0;
+    for (int c = 1; c < count; ++c) {
+        if (c == far)
+            continue;
+        const long long ac[3] = {p[c][0] - p[0][0], p[c][1] - p[0][1], p[c][2] - p[0][2]};
+        const double x[3] = {double(ab[1] * ac[2] - ab[2] * ac[1]), double(ab[2] * ac[0] - ab[0] * ac[2]),
+                             double(ab[0] * ac[1] - ab[1] * ac[0])};
+        const double area = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
+        if (area > bestArea) {
+            bestArea = area;
+            third = c;
+        }
+    }
+    if (third < 0)
+        return false;
+    const int order[3] = {0, far < third ? far : third, far < third ? third : far};
+    __int128 n[3];
+    ReaderNormal(p[order[0]], p[order[1]], p[order[2]], n);
+    const double facing =
+        double(n[0]) * face.m_plane.a + double(n[1]) * face.m_plane.b + double(n[2]) * face.m_plane.c;
+    if (!(facing > 0))
+        return false;
+    const long long* base = p[order[2]];
+    for (int c = 0; c < count; ++c) {
+        const __int128 along = n[0] * (p[c][0] - base[0]) + n[1] * (p[c][1] - base[1]) + n[2] * (p[c][2] - base[2]);
+        if (along != 0)
+            return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = p[order[i]][j];
+    return true;
+}
 }  // namespace
 
 QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face)
@@ -201,9 +283,11 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     const int count = face.m_pointCount;
     if (count < 3)
         return kNone;
-    // Kept between calls: the export asks for every face of the map.
-    static thread_local std::vector<double> storage;
-    static thread_local std::vector<const double*> corners;
+    if (WholeCornerPoints(brush, face, points))
+        return kOnPlane;
+    // Kept between calls, for the faces that get this far.
+    static std::vector<double> storage;
+    static std::vector<const double*> corners;
     storage.resize(static_cast<size_t>(count) * 3);
     corners.resize(static_cast<size_t>(count));
     double largest = 0;
@@ -223,6 +307,9 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
         }
         corners[size_t(c)] = p;
     }
+    int spread[3];
+    SpreadCorners(corners, spread);
+
     Plane plane;
     if (!FacePlane(corners, face.m_plane, &plane))
         return kNone;
@@ -233,8 +320,6 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
 
     // Lattice points near three corners far apart. The distance that counts
     // as on the plane grows with the coordinates, which are single floats.
-    int spread[3];
-    SpreadCorners(corners, spread);
     const double eps = 0.001 + 2e-7 * largest;
     Point found[3];
     bool all = true;
@@ -251,7 +336,7 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
 
     // The rounded corners: the three, in winding order, whose plane keeps
     // the corners nearest and faces the face's way.
-    static thread_local std::vector<int> tried;
+    static std::vector<int> tried;
     tried.clear();
     if (count <= kMaxTriedCorners) {
         for (int c = 0; c < count; ++c)
@@ -260,7 +345,7 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
         for (int i = 0; i < kMaxTriedCorners; ++i)
             tried.push_back(i * count / kMaxTriedCorners);
     }
-    static thread_local std::vector<long long> rounded;
+    static std::vector<long long> rounded;
     rounded.resize(tried.size() * 3);
     for (size_t i = 0; i < tried.size(); ++i)
         for (int j = 0; j < 3; ++j)
