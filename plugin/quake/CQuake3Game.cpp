@@ -10,6 +10,18 @@ CQuake3Game::~CQuake3Game() = default;
 
 std::vector<const char*> CQuake3Game::GetToolNames() { return {"QBsp", "QVis", "QRad", "Bots"}; }
 
+const char* CQuake3Game::DefaultCommandLine(const char* toolName)
+{
+    const CString name = toolName ? toolName : "";
+    if (name == "QVis")
+        return "-vis";
+    if (name == "QRad")
+        return "-light";
+    if (name == "Bots")
+        return "-bsp2aas";
+    return "";
+}
+
 const char* CQuake3Game::GetPakExtension(int index) { return index == 0 ? "pk3" : nullptr; }
 
 // The Quake 3 archive reader comes with its own texture support; until then

@@ -108,6 +108,10 @@ protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}
     // The tool names in their running order.
     virtual std::vector<const char*> GetToolNames();
+    // The command line a tool has when none is set: a tool that serves one
+    // stage of a larger program names its stage there, first of all its
+    // switches.
+    virtual const char* DefaultCommandLine(const char* toolName);
 
 private:
     void DeleteSources();
