@@ -9,11 +9,14 @@
 #include <cstring>
 #include <unistd.h>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
+#include "editor/model/CObjProp.h"
 #include "foundation/OSMemory.h"
 #include "foundation/OSPrefs.h"
 #include "foundation/tests/TestFolder.h"
@@ -472,6 +475,70 @@ TEST(QuakeToolOpts, Quake3StagesComeFirstAndTheBotToolReadsTheCompiledMap)
     EXPECT_EQ(quake3.GetTools()[1].m_cmdLine, "-vis");
     EXPECT_EQ(quake3.GetTools()[2].m_cmdLine, "-light -v");
     EXPECT_EQ(quake3.GetTools()[0].m_cmdLine, "");
+}
+
+namespace {
+// A shipped game-type file, loaded as the editor loads it.
+std::unique_ptr<CGameDef> ShippedGameType(GameFolder& g, const char* name)
+{
+    std::ifstream in(std::string(ORVEX_DATA_BASE) + "/" + name);
+    g.folder.Write(std::string("base/") + name,
+                   std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    return std::unique_ptr<CGameDef>(CGameDef::LoadFromFile((std::string("/base/") + name).c_str()));
+}
+
+std::set<std::string> ChoiceValues(CEntDef* def, const char* key)
+{
+    std::set<std::string> values;
+    CObjProp* prop = def ? def->FindKey(key) : nullptr;
+    for (CObjProp* c = prop ? prop->GetChoices()->head : nullptr; c; c = static_cast<CObjProp*>(c->next))
+        values.insert(c->GetString());
+    return values;
+}
+}  // namespace
+
+TEST(QuakeGameTypes, QuakeClassesCarryTheSkillFlagsAndTheLightToolsKeys)
+{
+    GameFolder g;
+    std::unique_ptr<CGameDef> quake = ShippedGameType(g, "quake.txt");
+    ASSERT_TRUE(quake);
+    int placeable = 0;
+    for (CEntDef* def = quake->EntDefList()->head; def; def = static_cast<CEntDef*>(def->next)) {
+        if (def->IsBaseClass())
+            continue;
+        ++placeable;
+        const std::set<std::string> flags = ChoiceValues(def, "spawnflags");
+        for (const char* bit : {"256", "512", "1024", "2048"})
+            EXPECT_EQ(flags.count(bit), 1u) << def->GetClassNameA() << " " << bit;
+    }
+    EXPECT_GT(placeable, 80);
+    for (const char* name : {"light", "light_fluoro", "light_torch_small_walltorch", "light_flame_large_yellow"})
+        for (const char* key : {"target", "angle", "wait", "light", "style"})
+            EXPECT_NE(quake->EntDefForName(name)->FindKey(key), nullptr) << name << " " << key;
+    for (const char* name : {"misc_teleporttrain", "event_lightning", "misc_noisemaker"})
+        EXPECT_NE(quake->EntDefForName(name), nullptr) << name;
+    // The world is no placed class and keeps no flags.
+    EXPECT_EQ(quake->Worldspawn()->FindKey("spawnflags"), nullptr);
+}
+
+TEST(QuakeGameTypes, Quake2HasItsTurretsActorsAndDecorations)
+{
+    GameFolder g;
+    std::unique_ptr<CGameDef> quake2 = ShippedGameType(g, "quake2.txt");
+    ASSERT_TRUE(quake2);
+    for (const char* name : {"turret_breach", "turret_base", "turret_driver", "misc_actor", "target_actor",
+                             "misc_insane", "func_clock", "target_string", "trigger_elevator", "misc_banner",
+                             "misc_satellite_dish", "misc_deadsoldier", "misc_gib_arm", "misc_gib_leg",
+                             "misc_gib_head", "misc_bigviper", "misc_viper", "misc_viper_bomb",
+                             "misc_strogg_ship", "misc_blackhole", "misc_eastertank", "misc_easterchick",
+                             "misc_easterchick2"})
+        EXPECT_NE(quake2->EntDefForName(name), nullptr) << name;
+    CObjProp* flags = quake2->EntDefForName("func_door_secret")->FindKey("spawnflags");
+    ASSERT_NE(flags, nullptr);
+    bool alwaysShoot = false;
+    for (CObjProp* c = flags->GetChoices()->head; c; c = static_cast<CObjProp*>(c->next))
+        alwaysShoot = alwaysShoot || (std::string(c->GetName()) == "Always shoot" && std::string(c->GetString()) == "1");
+    EXPECT_TRUE(alwaysShoot);
 }
 
 TEST(QuakeBuildOptions, ChecksAndExtraArgumentsFollowTheClicks)
