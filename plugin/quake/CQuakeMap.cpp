@@ -785,6 +785,30 @@ bool HasCloseVertices(const CQBrush& brush, float eps)
 }
 }  // namespace
 
+void CQuakeMap::KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given)
+{
+    // Corners merged where they lay within the merge distance no longer lie
+    // exactly on the planes that cut them; the plane of all of them then
+    // differs a little from the face line's, and from the plane a
+    // neighbouring brush shares. A face keeps its face line's plane when that
+    // faces the same way as its corners and holds them within the merge
+    // distance.
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        const plane3& p = given[size_t(f)];
+        if (double(p.a) * face.m_plane.a + double(p.b) * face.m_plane.b + double(p.c) * face.m_plane.c < 0.999)
+            continue;
+        bool holds = true;
+        for (int c = 0; c < face.m_pointCount && holds; ++c) {
+            const vec3& v = brush.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+            holds = std::fabs(double(p.a) * v.x + double(p.b) * v.y + double(p.c) * v.z - p.d) <=
+                    CQBrush::kVertexMergeEpsilon;
+        }
+        if (holds)
+            face.m_plane = p;
+    }
+}
+
 CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
 {
     // The brush's "{" has just been read: its line names the brush.
@@ -865,11 +889,18 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         m_droppedBrushes.Add(brushLine);
         return nullptr;
     }
+    // The planes the face lines gave, exact where the corners are not.
+    std::vector<plane3>& given = m_givenPlanes;
+    given.resize(size_t(brush->m_faceCount));
+    for (int f = 0; f < brush->m_faceCount; ++f)
+        given[size_t(f)] = brush->m_faces[size_t(f)].m_plane;
     // The builder keeps thin brushes whole; the weld must not flatten them.
     if (!HasCloseVertices(*brush, kImportWeldEpsilon) || WeldKeepsTheSolid(*brush, kImportWeldEpsilon))
         CQBrushWeld::WeldVerts(*brush, doc, kImportWeldEpsilon, false);
     brush->BuildRenderMesh();
     brush->ComputeFacePlanes();
+    if (int(given.size()) == brush->m_faceCount)
+        KeepGivenPlanes(*brush, given);
     for (int f = 0; f < brush->m_faceCount; ++f)
         brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
     brush->UpdateRenderTexCoords();

@@ -100,6 +100,7 @@ private:
     bool ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length);
     void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
     bool SkipBlock(C_Tokenizer& tokens);
+    static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc);
     // Returns the number of brush faces.
     size_t BuildUIDTable(COrvexDoc* doc);
@@ -118,6 +119,8 @@ private:
     std::string m_out;
     // The points of the faces of the brush being written.
     std::vector<QuakeFacePoints> m_facePoints;
+    // The planes of the brush being read, as its face lines gave them.
+    std::vector<plane3> m_givenPlanes;
     int m_unwritableBrushes = 0;
     int m_roundedFaces = 0;
     struct UIDEntry {

@@ -13,6 +13,9 @@ namespace {
 constexpr int kSearchRadius = 8;
 // Written planes keep every corner of the face within this distance.
 constexpr double kCornerOnPlane = CQBrush::kOnPlaneEpsilon;
+// A stored face plane this close in direction to its corners' plane is the
+// face's plane.
+constexpr double kSamePlaneCosine = 0.999;
 // Rounded corners tried when no lattice points are found.
 constexpr int kMaxTriedCorners = 12;
 // Whole-number corners up to this size are checked in exact integers
@@ -313,6 +316,20 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     Plane plane;
     if (!FacePlane(corners, face.m_plane, &plane))
         return kNone;
+    // The face's own plane, when it is the plane of its corners: a brush read
+    // from a map keeps the plane its face line gave, which its corners hold
+    // only to within the distance at which they were merged.
+    const double stored[3] = {face.m_plane.a, face.m_plane.b, face.m_plane.c};
+    if (std::fabs(Dot(stored, stored) - 1) < 1e-4 && Dot(stored, plane.n) > kSamePlaneCosine) {
+        for (int j = 0; j < 3; ++j)
+            plane.n[j] = stored[j];
+        plane.d = face.m_plane.d;
+    }
+    // The written plane may keep the corners no farther than this plane does.
+    double faceWorst = 0;
+    for (const double* c : corners)
+        faceWorst = std::fmax(faceWorst, std::fabs(Dot(plane.n, c) - plane.d));
+    const double allowed = faceWorst + kCornerOnPlane;
     double centre[3] = {0, 0, 0};
     for (const double* c : corners)
         for (int j = 0; j < 3; ++j)
@@ -327,7 +344,7 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
         all = NearestLatticePoint(plane, centre, eps, corners[size_t(spread[i])], found[i]);
     if (all) {
         const double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
-        if (worst >= 0 && worst <= kCornerOnPlane) {
+        if (worst >= 0 && worst <= allowed) {
             for (int i = 0; i < 3; ++i)
                 Copy(found[i], points[i]);
             return kOnPlane;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,65 @@ TEST(QuakeMapPlanes, OffGridCornersKeepTheirPlanesThroughExportAndImport)
         ASSERT_TRUE(m.Import(text, again.get()));
         ASSERT_EQ(BrushesOf(again.get()).size(), solids.size());
         text = m.Export(again.get());
+    }
+}
+
+TEST(QuakeMapPlanes, RandomBrushesOfWholeNumberPlanesComeBackWithTheSameFacesFacingOut)
+{
+    // Random convex brushes cut from a box by planes through whole-number
+    // points: the face planes computed after the import weld face out, and
+    // the export writes each of them, none turned over.
+    std::mt19937 rng(20261215);
+    std::uniform_int_distribution<int> small(-6, 6), count(1, 8), far(40, 90);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        const IPoint centre = {small(rng) * 64, small(rng) * 64, small(rng) * 64};
+        const DPoint inside = {double(centre[0]), double(centre[1]), double(centre[2])};
+        Solid solid{"random", {}, inside};
+        const long long r = 96;
+        for (int axis = 0; axis < 3; ++axis)
+            for (long long side : {-r, r}) {
+                IPoint at = centre;
+                at[size_t(axis)] += side;
+                IPoint u = {0, 0, 0}, v = {0, 0, 0};
+                u[size_t((axis + 1) % 3)] = 1;
+                v[size_t((axis + 2) % 3)] = 1;
+                solid.faces.push_back({at, u, v});
+            }
+        const int cuts = count(rng);
+        for (int k = 0; k < cuts; ++k) {
+            IPoint u = {small(rng), small(rng), small(rng)}, v = {small(rng), small(rng), small(rng)};
+            const long long n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const double length = std::sqrt(double(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+            if (length < 1)
+                continue;
+            const double d = double(far(rng));
+            const IPoint at = {centre[0] + std::llround(n[0] / length * d), centre[1] + std::llround(n[1] / length * d),
+                               centre[2] + std::llround(n[2] / length * d)};
+            solid.faces.push_back({at, u, v});
+        }
+        std::vector<PlaneD> planes;
+        const std::string text = World(BrushText(solid, &planes));
+        MapDoc m;
+        ASSERT_TRUE(m.Import(text));
+        const auto brushes = BrushesOf(m.doc.get());
+        ASSERT_EQ(brushes.size(), 1u);
+        const CQBrush& b = *brushes[0];
+        for (int f = 0; f < b.m_faceCount; ++f) {
+            const plane3& p = b.m_faces[size_t(f)].m_plane;
+            EXPECT_LT(p.a * inside[0] + p.b * inside[1] + p.c * inside[2], p.d) << "face " << f << " faces in";
+        }
+        std::vector<std::vector<PlaneD>> written;
+        ASSERT_TRUE(PlanesOfText(m.Export(m.doc.get()), &written));
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(int(written[0].size()), b.m_faceCount);
+        for (const PlaneD& w : written[0]) {
+            bool original = false;
+            for (const PlaneD& p : planes)
+                original = original || SamePlane(p, w);
+            EXPECT_TRUE(original) << "a written plane moved: " << w.n[0] << " " << w.n[1] << " " << w.n[2] << " "
+                                  << w.d;
+        }
     }
 }
 
