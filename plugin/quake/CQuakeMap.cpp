@@ -201,11 +201,12 @@ void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
     if (count == 0 || !uids) {
         const vec3 origin = entity->GetObjectWorldPos();
         std::string text;
-        QuakeAppendFloat(text, origin.x);
-        text += ' ';
-        QuakeAppendFloat(text, origin.y);
-        text += ' ';
-        QuakeAppendFloat(text, origin.z);
+        // No tool reads "nan" or "inf".
+        for (float v : {origin.x, origin.y, origin.z}) {
+            if (!text.empty())
+                text += ' ';
+            QuakeAppendFloat(text, std::isfinite(v) ? v : 0.0f);
+        }
         WriteKeyLine("origin", text.c_str());
     } else {
         for (int i = 0; i < count; ++i) {

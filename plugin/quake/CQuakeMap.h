@@ -69,6 +69,10 @@ public:
     int GetDroppedBrushCount() const { return m_droppedBrushes.count; }
     int GetLeftOutFaceCount() const { return m_noPlaneFaces.count; }
     int GetClampedNumberCount() const { return m_clampedNumbers.count; }
+    // Brushes the last export left out, and faces it wrote with rounded
+    // corners; each is reported on the console.
+    int GetUnwritableBrushCount() const { return m_unwritableBrushes; }
+    int GetRoundedFaceCount() const { return m_roundedFaces; }
     // The text an export of doc to path writes, built into GetOutputText;
     // Export builds it and then writes it.
     void BuildExportText(const char* path, COrvexDoc* doc);

@@ -366,7 +366,7 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     rounded.resize(tried.size() * 3);
     for (size_t i = 0; i < tried.size(); ++i)
         for (int j = 0; j < 3; ++j)
-            rounded[i * 3 + size_t(j)] = std::llround(corners[size_t(tried[i])][j]);
+            rounded[i * 3 + size_t(j)] = (long long)std::floor(corners[size_t(tried[i])][j] + 0.5);
     double best = -1;
     for (size_t a = 0; a < tried.size(); ++a)
         for (size_t b = a + 1; b < tried.size(); ++b)

@@ -345,6 +345,53 @@ TEST(QuakeMapPlanes, RoundedCornersAreTheFallbackAndNeverCollinear)
     }
 }
 
+TEST(QuakeMapPlanes, RoundingFollowsTheFloorRuleAndNeverFoldsAThinBrushFlat)
+{
+    // Off the grid and on no plane of whole-number points: rounded corners.
+    // A coordinate of 2.5 goes to 3 and -2.5 to -2; a slab that rounding
+    // would fold onto one plane is left out with a count instead.
+    struct Case {
+        const char* what;
+        vec3 lo, hi;
+        bool written;
+    } cases[] = {
+        {"a box off the grid", vec3(-2.5f, 2.5f, -2.6f), vec3(61.5f, 66.5f, 61.4f), true},
+        {"a slab between 10.1 and 10.4", vec3(10.1f, 0, 0), vec3(10.4f, 64, 64), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDoc m;
+        ASSERT_TRUE(m.Import(World("")));
+        // Turned a little about x, so that no face is axial.
+        const float a = 0.01f, ca = std::cos(a), sa = std::sin(a);
+        const vec3 centre = (c.lo + c.hi) * 0.5f;
+        const vec3 half = (c.hi - c.lo) * 0.5f;
+        const vec3 axes[3] = {vec3(1, 0, 0), vec3(0, ca, sa), vec3(0, -sa, ca)};
+        CQBrush::BrushPlane_t planes[6];
+        for (int i = 0; i < 3; ++i) {
+            const float extent = i == 0 ? half.x : i == 1 ? half.y : half.z;
+            const float along = axes[i].x * centre.x + axes[i].y * centre.y + axes[i].z * centre.z;
+            planes[2 * i].m_plane = plane3(axes[i], along + extent);
+            planes[2 * i + 1].m_plane = plane3(axes[i] * -1.0f, -along + extent);
+        }
+        CQBrush* brush = CQBrush::BrushFromPlanes(planes, 0, 6);
+        ASSERT_NE(brush, nullptr);
+        brush->ComputeFacePlanes();
+        m.doc->AssignUID(brush);
+        m.doc->AddObjectToMap(brush);
+        const std::string text = m.Export(m.doc.get());
+        std::vector<std::vector<PlaneD>> written;
+        ASSERT_TRUE(PlanesOfText(text, &written));
+        EXPECT_EQ(written.size(), c.written ? 1u : 0u);
+        EXPECT_EQ(m.format.GetUnwritableBrushCount(), c.written ? 0 : 1);
+        if (c.written) {
+            EXPECT_EQ(m.format.GetRoundedFaceCount(), 6);
+            EXPECT_NE(text.find("( -2 "), std::string::npos) << text;
+            EXPECT_EQ(text.find("( -3 "), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(QuakeMapPlanes, ThinCollinearAndNearDuplicateBrushes)
 {
     // A slab 0.8 units thick between the planes 3x + 4y = 0 and 3x + 4y = 4.
