@@ -1,7 +1,6 @@
 #include "plugin/quake/CQuakeMap.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -11,15 +11,15 @@ namespace {
 // search looks for a lattice point of the plane: far enough for the planes
 // maps are made of, small enough to stay cheap on faces that have none.
 constexpr int kSearchRadius = 8;
-// Written planes keep every corner of the face within this distance.
+// A written plane keeps every corner of the face within this distance of
+// what the face's own plane does.
 constexpr double kCornerOnPlane = CQBrush::kOnPlaneEpsilon;
 // A stored face plane this close in direction to its corners' plane is the
 // face's plane.
 constexpr double kSamePlaneCosine = 0.999;
 // Rounded corners tried when no lattice points are found.
 constexpr int kMaxTriedCorners = 12;
-// Whole-number corners up to this size are checked in exact integers
-// (products stay well inside 64 bits).
+// Whole-number corners up to this size are checked in exact integers.
 constexpr double kWholeFastLimit = 65536;
 // A corner this close to a grid point is taken to lie on it: corners cut
 // from planes far from the origin carry more of the planes' rounding.
