@@ -116,8 +116,12 @@ void CQBrush::ComputeFacePlanes()
                 centre[j] += a[j];
         }
         const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-        if (!(length > 0) || !std::isfinite(length))
-            continue;  // the corners enclose no area: the plane stays as it was
+        if (!(length > 0) || !std::isfinite(length)) {
+            // The corners enclose no area: the face has no normal, which the
+            // brush check reports.
+            face.m_plane = plane3();
+            continue;
+        }
         double d = 0;
         for (int j = 0; j < 3; ++j) {
             normal[j] /= length;

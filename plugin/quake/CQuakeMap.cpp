@@ -251,7 +251,9 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
     while (faceCount < brush->m_faceCount && brush->m_faces[size_t(faceCount)].m_pointCount >= 3)
         ++faceCount;
     std::vector<QuakeFacePoints>& points = m_facePoints;
+    std::vector<int>& written = m_writtenFaces;
     points.resize(size_t(faceCount));
+    written.clear();
     int rounded = 0;
     for (int f = 0; f < faceCount; ++f) {
         const QuakeFacePoints::Result result = points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)]);
@@ -259,20 +261,28 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
             ++m_unwritableBrushes;
             return;
         }
+        // A face of no area bounds nothing; its plane would be none.
+        if (result == QuakeFacePoints::kNoArea)
+            continue;
+        written.push_back(f);
         rounded += result == QuakeFacePoints::kRounded;
+    }
+    if (int(written.size()) < CQBrush::kMinFaces) {
+        ++m_unwritableBrushes;
+        return;
     }
     if (rounded > 0) {
         // Rounding may fold a thin brush flat.
-        for (int f = 0; f < faceCount; ++f)
-            for (int g = f + 1; g < faceCount; ++g)
-                if (OppositeOnOnePlane(points[size_t(f)], points[size_t(g)])) {
+        for (size_t i = 0; i < written.size(); ++i)
+            for (size_t j = i + 1; j < written.size(); ++j)
+                if (OppositeOnOnePlane(points[size_t(written[i])], points[size_t(written[j])])) {
                     ++m_unwritableBrushes;
                     return;
                 }
         m_roundedFaces += rounded;
     }
     m_out += "{\n";
-    for (int f = 0; f < faceCount; ++f) {
+    for (int f : written) {
         const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
         for (const long long* p : points[size_t(f)].points) {
             m_out += "( ";

@@ -123,6 +123,7 @@ private:
     std::string m_out;
     // The points of the faces of the brush being written.
     std::vector<QuakeFacePoints> m_facePoints;
+    std::vector<int> m_writtenFaces;
     // The planes of the brush being read, as its face lines gave them.
     std::vector<plane3> m_givenPlanes;
     int m_unwritableBrushes = 0;

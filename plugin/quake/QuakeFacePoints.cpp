@@ -68,9 +68,8 @@ double WorstCornerDistance(const Point p1, const Point p2, const Point p3, const
 }
 
 // The face's plane from all its corners in winding order (clockwise seen
-// from outside), as the brush computes it; the stored plane when the corners
-// enclose no area.
-bool FacePlane(const std::vector<const double*>& corners, const plane3& stored, Plane* out)
+// from outside), as the brush computes it; false when they enclose no area.
+bool FacePlane(const std::vector<const double*>& corners, Plane* out)
 {
     const size_t n = corners.size();
     const double* o = corners[0];
@@ -86,15 +85,9 @@ bool FacePlane(const std::vector<const double*>& corners, const plane3& stored, 
         for (int j = 0; j < 3; ++j)
             centre[j] += p[j];
     }
-    double length = std::sqrt(Dot(normal, normal));
-    if (!(length > 0) || !std::isfinite(length)) {
-        normal[0] = stored.a;
-        normal[1] = stored.b;
-        normal[2] = stored.c;
-        length = std::sqrt(Dot(normal, normal));
-        if (!(length > 0) || !std::isfinite(length))
-            return false;
-    }
+    const double length = std::sqrt(Dot(normal, normal));
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
     for (int j = 0; j < 3; ++j) {
         out->n[j] = normal[j] / length;
         centre[j] /= double(n);
@@ -314,8 +307,8 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     SpreadCorners(corners, spread);
 
     Plane plane;
-    if (!FacePlane(corners, face.m_plane, &plane))
-        return kNone;
+    if (!FacePlane(corners, &plane))
+        return kNoArea;
     // The face's own plane, when it is the plane of its corners: a brush read
     // from a map keeps the plane its face line gave, which its corners hold
     // only to within the distance at which they were merged.

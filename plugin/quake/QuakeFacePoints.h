@@ -13,6 +13,7 @@ struct QuakeFacePoints {
         kOnPlane,  // three lattice points of the face's own plane
         kRounded,  // no lattice point near the corners: rounded corners
         kNone,     // no three points, rounded or not, give the face's side
+        kNoArea,   // the corners enclose no area: the face adds nothing
     };
     // In the order of a face line: the reader's plane through them faces the
     // same way as the face.

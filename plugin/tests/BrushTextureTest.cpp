@@ -169,6 +169,8 @@ TEST(FacePlanes, ComputedFromAllCornersInWindingOrder)
          vec3(0.0312195f, 0.0312195f, 0.999025f), 10.9893f, 0.0001f},
         {"a sloped triangle", {vec3(128, 64, 0), vec3(128, 0, 0), vec3(0, 0, 64)}, vec3(0.447214f, 0, 0.894427f),
          57.2433f, 0.0001f},
+        // No area, no normal: the brush check reports it.
+        {"every corner on one line", {vec3(0, 0, 8), vec3(32, 0, 8), vec3(64, 0, 8)}, vec3(0, 0, 0), 0, 0},
     };
     for (const Case& c : cases) {
         BrushPtr brush = OneFace(c.corners, vec3(1, 0, 0));

@@ -626,19 +626,32 @@ TEST(QuakeMapImport, HostileFaceLinesNeverBreakTheImport)
 
 TEST(QuakeMapExport, AFaceWithoutThreeCornersEndsItsBrush)
 {
-    MapTest t(0);
-    ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush(BoxLines({128, 0, 0}, {192, 64, 64})))));
-    CQBrush* b = BrushesOf(t.doc.get()).at(0);
-    b->m_faces[3].m_pointCount = 2;
-    const std::string out = t.Export();
-    EXPECT_EQ(FaceLines(out).size(), 3u + 6u);
-    int depth = 0, lowest = 0;
-    for (const std::string& line : Lines(out)) {
-        depth += line == "{" ? 1 : line == "}" ? -1 : 0;
-        lowest = std::min(lowest, depth);
+    // The faces before it are written; fewer than four are no solid, and
+    // the brush is left out, counted.
+    struct Case {
+        int cut;
+        size_t lines;
+        int leftOut;
+    } cases[] = {{5, 5u + 6u, 0}, {3, 0u + 6u, 1}};
+    for (const auto& [cut, lines, leftOut] : cases) {
+        SCOPED_TRACE(cut);
+        MapTest t(0);
+        ASSERT_TRUE(
+            t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush(BoxLines({128, 0, 0}, {192, 64, 64})))));
+        CQBrush* b = BrushesOf(t.doc.get()).at(0);
+        b->m_faces[size_t(cut)].m_pointCount = 2;
+        const std::string out = t.Export();
+        EXPECT_EQ(FaceLines(out).size(), lines);
+        EXPECT_EQ(t.format->GetUnwritableBrushCount(), leftOut);
+        int depth = 0, lowest = 0;
+        for (const std::string& line : Lines(out)) {
+            depth += line == "{" ? 1 : line == "}" ? -1 : 0;
+            lowest = std::min(lowest, depth);
+        }
+        EXPECT_EQ(depth, 0);
+        EXPECT_EQ(lowest, 0);
+        b->m_faces[size_t(cut)].m_pointCount = 4;
     }
-    EXPECT_EQ(depth, 0);
-    EXPECT_EQ(lowest, 0);
 }
 
 namespace {
