@@ -162,7 +162,10 @@ private:
     static T* Next(T* item) { return static_cast<T*>(item->next); }
     static T* Prev(T* item) { return static_cast<T*>(item->prev); }
 
-    // O(1) check that item's links agree with this list's ends and neighbours.
+    // Whether item is linked into this list. The cursor's item, its
+    // predecessor (where a walk's callback stands) and the ends answer at once;
+    // anything else walks its chain both ways to the nearer end, so an item
+    // from the middle of another list is refused too.
     bool IsLinkedHere(T* item) const
     {
         T* before = Prev(item);
@@ -171,7 +174,16 @@ private:
             return false;
         if (after ? Prev(after) != item : tail != item)
             return false;
-        return true;
+        if (!before || !after || item == cursor || (cursor && after == cursor))
+            return true;
+        for (;;) {
+            if (!Prev(before))
+                return before == head;
+            if (!Next(after))
+                return after == tail;
+            before = Prev(before);
+            after = Next(after);
+        }
     }
 
     // Unlinks c by position; the cursor moves to c's successor.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "foundation/ImagePixels.h"
 #include "foundation/ImageRecord.h"
@@ -37,19 +38,41 @@ struct GifCloser {
     }
 };
 
-// The transparent colour index of the first frame, or -1.
-int TransparentIndex(GifFileType* gif)
+// An LZW code of b bits stands for at most 2^b pixels, and codes are at
+// most 12 bits wide, so image data holds at most 4096 pixels per 12 bits.
+constexpr uint64_t kMaxPixelsPerByte = 2731;
+
+// Reads records up to the first image's descriptor, keeping the transparent
+// colour of the graphics control block before it (-1 without one).
+bool FindFirstImage(GifFileType* gif, int* transparent)
 {
-    GraphicsControlBlock gcb;
-    if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK)
-        return gcb.TransparentColor;
-    return -1;
+    *transparent = -1;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) != GIF_OK)
+            return false;
+        if (type == IMAGE_DESC_RECORD_TYPE)
+            return DGifGetImageDesc(gif) == GIF_OK;
+        if (type != EXTENSION_RECORD_TYPE)
+            return false;  // the end, before any image
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+            return false;
+        GraphicsControlBlock gcb;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+            *transparent = gcb.TransparentColor;
+        while (block)
+            if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+                return false;
+    }
 }
 
 }  // namespace
 
 // The first frame, its palette applied: RGB, or RGBA when it has a
-// transparent colour.
+// transparent colour. Only that frame is read, and its size is checked
+// against the data left before its pixels are allocated.
 bool ImageParseGIF(ImageRecord* image, const void* source, size_t length)
 {
     if (!image || !source || length < 6)
@@ -58,23 +81,28 @@ bool ImageParseGIF(ImageRecord* image, const void* source, size_t length)
     int error = 0;
     GifCloser file{DGifOpen(&reader, ReadFromMemory, &error)};
     GifFileType* gif = file.gif;
-    if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1)
+    int transparent = -1;
+    if (!gif || !FindFirstImage(gif, &transparent))
         return false;
-    const SavedImage& frame = gif->SavedImages[0];
-    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-    uint64_t width = uint64_t(frame.ImageDesc.Width > 0 ? frame.ImageDesc.Width : 0);
-    uint64_t height = uint64_t(frame.ImageDesc.Height > 0 ? frame.ImageDesc.Height : 0);
-    if (!map || !map->Colors || !frame.RasterBits)
+    const GifImageDesc& desc = gif->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map || !map->Colors || desc.Width <= 0 || desc.Height <= 0)
         return false;
-    int transparent = TransparentIndex(gif);
-    ImageType type = transparent >= 0 ? IMAGE_RGBA32 : IMAGE_RGB24;
-    unsigned bytes = unsigned(type) / 8;
+    const uint64_t width = uint64_t(desc.Width), height = uint64_t(desc.Height);
+    const ImageType type = transparent >= 0 ? IMAGE_RGBA32 : IMAGE_RGB24;
+    const unsigned bytes = unsigned(type) / 8;
+    if (width * height / kMaxPixelsPerByte > length - reader.pos || width * height * bytes > kImageMaxBytes)
+        return false;
+    std::vector<GifPixelType> raster(size_t(width * height));
+    for (uint64_t y = 0; y < height; ++y)
+        if (DGifGetLine(gif, raster.data() + y * width, int(width)) != GIF_OK)
+            return false;
 
     ImageRecord out;
     if (!ImageAllocPixels(&out, width, height, type))
         return false;
     for (uint64_t i = 0; i < width * height; ++i) {
-        int index = frame.RasterBits[i];
+        int index = raster[size_t(i)];
         unsigned char* dst = out.pixels + i * bytes;
         if (index < map->ColorCount) {
             dst[0] = map->Colors[index].Red;

@@ -11,6 +11,10 @@
 
 namespace {
 
+// One entropy-coded 8x8 block takes at least a bit, so whole image data holds
+// at most 512 pixels a byte; the room above that lets a cut image decode.
+constexpr uint64_t kMaxPixelsPerByte = 1024;
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -57,10 +61,16 @@ bool ImageParseJPEG(ImageRecord* image, const void* source, size_t length)
     if (setjmp(errors.jump))
         return false;
     jpeg_create_decompress(&d.info);
+    // libjpeg's own buffers (a progressive image keeps all its coefficients)
+    // stay within what one image may take.
+    d.info.mem->max_memory_to_use = long(kImageMaxBytes);
     jpeg_mem_src(&d.info, static_cast<const unsigned char*>(source), static_cast<unsigned long>(length));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
+        return false;
+    const uint64_t pixels = uint64_t(d.info.image_width) * d.info.image_height;
+    if (pixels / kMaxPixelsPerByte > length || pixels * 3 > kImageMaxBytes)
         return false;
     d.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.info);

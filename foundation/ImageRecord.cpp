@@ -38,7 +38,7 @@ bool ImageAllocPixels(ImageRecord* image, uint64_t width, uint64_t height, Image
         return false;
     uint64_t rowBytes = width * bytesPerPixel;
     uint64_t total = rowBytes * height;
-    if (total > SIZE_MAX || rowBytes > 0xFFFFFFFFu)
+    if (total > kImageMaxBytes || rowBytes > 0xFFFFFFFFu)
         return false;
     auto* pixels = static_cast<unsigned char*>(std::malloc(size_t(total)));
     if (!pixels)

@@ -128,7 +128,6 @@ void quaternion_to_matrix(mat3x3* out, const quat* q)
     m[2][0] = 2 * x * z - 2 * y * w;
     m[2][1] = 2 * y * z + 2 * x * w;
     m[2][2] = 1 - 2 * (x * x + y * y);
-    m[0][3] = m[1][3] = m[2][3] = 0.0f;
 }
 
 void matrix_to_quaternion(quat* out, const mat3x3* mat)
@@ -229,7 +228,6 @@ void matrix_mul(mat3x3* out, const mat3x3* a, const mat3x3* b)
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             out->m[i][j] = b->m[i][0] * a->m[0][j] + b->m[i][1] * a->m[1][j] + b->m[i][2] * a->m[2][j];
-        out->m[i][3] = 0.0f;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/OSFiles.h"
 #include "foundation/OSMemory.h"
 #include "foundation/OSPaths.h"
+#include "foundation/ReplaceFile.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -178,70 +179,6 @@ std::string Format(const OSPrefsNode* root)
     return out;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// A symbolic link is written through, as a plain rewrite of it would be.
-std::string TargetOf(const char* path)
-{
-    struct stat st;
-    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path, nullptr)) {
-            std::string target(real);
-            ::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
-// A new, unique file beside target, made with the user's usual permissions.
-int CreateBeside(const std::string& target, std::string& temp)
-{
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// The text goes into a new file in the target's folder, which then replaces
-// the target in one rename: the old file stays whole until the new one is.
-int ReplaceFile(const char* path, const std::string& text)
-{
-    const std::string target = TargetOf(path);
-    std::string temp;
-    const int fd = CreateBeside(target, temp);
-    if (fd < 0)
-        return 1;
-    bool ok = true;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return 1;
-    }
-    return 0;
-}
-
 bool SameName(const char* a, const char* b) { return ::strcasecmp(a, b) == 0; }
 
 OSPrefsSection* FirstSectionNamed(OSPrefsNode* root, const char* name)
@@ -310,7 +247,10 @@ int OS_PrefsSave(const OSPrefsNode* root, const char* path)
     const std::string native = OS_ResolveNativeCase(OS_PathToNativeString(path));
     if (native.empty())
         return 1;
-    return ReplaceFile(native.c_str(), Format(root));
+    // Written beside the file and renamed over it, through links, and never
+    // over something that is not a regular file.
+    const std::string text = Format(root);
+    return OS_ReplaceFile(native.c_str(), text.data(), text.size()) ? 0 : 1;
 }
 
 OSPrefsSection* OS_PrefsFindSection(OSPrefsNode* root, const char* name)

@@ -1,7 +1,8 @@
 #pragma once
 // 3x3 linear transform stored as three rows of four floats. Column 3 is carried
-// along (copied, written to files) but no mat3x3 operation reads it; every
-// constructor sets it to 0. mat4x3 and mat4x4 derive from this layout, so they
+// along (copied, written to files) but no mat3x3 operation reads or writes it,
+// so the 3x3 view of an affine matrix keeps its translation; every constructor
+// sets it to 0. mat4x3 and mat4x4 derive from this layout, so they
 // can be viewed in place as a mat3x3 by reference.
 #include "foundation/MathFunctions.h"
 #include "foundation/quat.h"
@@ -25,7 +26,7 @@ struct mat3x3 {
     mat3x3 operator*(const mat3x3& b) const { mat3x3 r; matrix_mul(&r, this, &b); return r; }
     mat4x3 operator*(const mat4x3& b) const;
     mat4x4 operator*(const mat4x4& b) const;
-    mat3x3& operator*=(const mat3x3& b) { mat3x3 r; matrix_mul(&r, this, &b); return *this = r; }
+    mat3x3& operator*=(const mat3x3& b) { mat3x3 r(*this); matrix_mul(&r, this, &b); return *this = r; }
 
     constexpr float* operator[](int i) { return m[i]; }
     constexpr const float* operator[](int i) const { return m[i]; }

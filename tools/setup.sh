@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Orvex need, only those missing.
+# Installs the Debian packages that building and testing Orvex need (the
+# sanitizer pass's runtime libraries included), only those missing.
 # Works as root or through sudo; does nothing when everything is already there.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
+  libasan8 libubsan1
   qt6-base-dev libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libgif-dev

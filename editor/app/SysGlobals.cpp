@@ -12,6 +12,7 @@ CPluginFileExport* sysPendingExporter = nullptr;
 CString sysNewGameType;
 CObjectMenu* sysObjectMenu = nullptr;
 int sysNumOpenDocs = 0;
+int sysNumUsedTextures = 0;
 CLinkedList<CMapObject> sysClipboard{true};
 COrvexDoc* sysClipboardDoc = nullptr;
 

@@ -26,6 +26,8 @@ extern CPluginFileExport* sysPendingExporter;
 extern CString sysNewGameType;
 extern CObjectMenu* sysObjectMenu;
 extern int sysNumOpenDocs;
+// Records of the texture cache in use.
+extern int sysNumUsedTextures;
 // The editor-wide clipboard (copies, owned) and the document it came from.
 extern CLinkedList<CMapObject> sysClipboard;
 extern COrvexDoc* sysClipboardDoc;

@@ -46,6 +46,12 @@ COrvexDoc* Sys_GetActiveDocument()
     return shell ? shell->GetActiveDocument() : nullptr;
 }
 
+bool Sys_PumpMessages()
+{
+    ISysShell* shell = g_shell.load();
+    return shell && shell->PumpMessages();
+}
+
 float Sys_Snapf(float value, float grid)
 {
     const float q = value / grid;

@@ -19,6 +19,8 @@ public:
     virtual void SetStatusBarRange(int lo, int hi) { (void)lo; (void)hi; }
     virtual void SetStatusBarPos(int pos) { (void)pos; }
     virtual void StepStatusBar() {}
+    // Carries out the pending window messages; false when the application is ending.
+    virtual bool PumpMessages() { return false; }
 };
 
 // Installs the shell (null removes it); returns the previous one.
@@ -32,6 +34,9 @@ void Sys_RedrawWindows(int viewKindMask);
 
 // The document of the active child frame, null when none is active.
 COrvexDoc* Sys_GetActiveDocument();
+// Carries out the pending window messages; false when the application is
+// ending (and always without a shell, so loops that pump end).
+bool Sys_PumpMessages();
 // Nearest multiple of grid; exact halves go to the higher multiple.
 float Sys_Snapf(float value, float grid);
 // Range (both as 16-bit values), position and one step of the status-bar

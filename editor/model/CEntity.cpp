@@ -12,9 +12,13 @@
 #include "editor/model/CObjProp.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
+#include "editor/model/IMapViewServices.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/SdkAllocation.h"
 #include "editor/render/RGeometry.h"
+#include "editor/render/RTexture.h"
+#include "editor/render/TexCache.h"
+#include "foundation/CCmdUI.h"
 #include "foundation/CFile.h"
 #include "foundation/MathFunctions.h"
 
@@ -33,7 +37,11 @@ bool NameIs(const char* a, const char* b) { return a && b && strcasecmp(a, b) ==
 
 uint32_t ColourWord(const vec3& c)
 {
-    auto channel = [](float v) { return uint32_t(uint8_t(int(v * 255.0f))); };
+    // Definitions may give components outside 0..1; a byte cannot wrap.
+    auto channel = [](float v) {
+        const float scaled = v * 255.0f;
+        return uint32_t(scaled >= 255.0f ? 255 : scaled > 0.0f ? int(scaled) : 0);
+    };
     // Bytes red, green, blue, alpha in memory order.
     return channel(c.x) | channel(c.y) << 8 | channel(c.z) << 16 | 0xFF000000u;
 }
@@ -82,6 +90,11 @@ float WrapAngle(float a)
 CGameDef* GameOf(COrvexDoc* doc) { return doc ? doc->GameDef() : nullptr; }
 }  // namespace
 
+CEntity::CEntityParmsMenu CEntity::m_EntityMenu;
+bool CEntity::m_bMenuCreated = false;
+
+CEntity::CEntity() { MakeEntityMenu(); }
+
 CEntity::CEntity(const CEntity& src)
     : CMapObject(src),
       m_className(src.m_className),
@@ -89,6 +102,7 @@ CEntity::CEntity(const CEntity& src)
       m_modelAngles(src.m_modelAngles),
       m_origin(src.m_origin)
 {
+    MakeEntityMenu();
     SetOwnedUIDs(src.m_ownedUIDs, src.m_ownedCount);
     CopyPropList(const_cast<CLinkedList<CObjProp>*>(&src.m_keys), &m_keys);
     OnConnectToEntDefs(Sys_GetActiveDocument());
@@ -371,6 +385,8 @@ void CEntity::OnConnectToEntDefs(COrvexDoc* doc)
     if (CObjProp* key = RotationKey())
         WriteRotationKey(key, m_modelAngles);
     SetupBoxMesh();
+    if (m_entDef->GetIcon())
+        SetupIconMesh();
     SetupLightBoxMesh();
 }
 
@@ -392,18 +408,6 @@ void CEntity::SetupBoxMesh()
     m_meshOrigin = vec3::zero;
     UpdateBoxMesh();
 }
-
-void CEntity::UpdateBoxMesh()
-{
-    const vec3 delta = m_origin - m_meshOrigin;
-    for (int i = 0; i < m_boxMesh.m_vertexCount; ++i)
-        m_boxMesh.m_positions[i] = m_boxMesh.m_positions[i] + delta;
-    m_meshOrigin = m_origin;
-}
-
-// The light boxes belong to the entity's display; until a light is shown
-// there is nothing to rebuild.
-void CEntity::SetupLightBoxMesh() { m_lightBoxesValid = false; }
 
 bool CEntity::IsOwnerDef() const { return m_entDef && m_entDef->IsOwner(); }
 
@@ -495,8 +499,10 @@ void CEntity::OwnObjectList(COrvexDoc* doc, CLinkedList<CMapObject>* list)
     int count = 0;
     for (CMapObject* o = list ? list->head : nullptr; o; o = static_cast<CMapObject*>(o->next))
         ++count;
-    if (count == 0)
+    if (count == 0) {
+        SetOwnedUIDs(nullptr, 0);
         return;
+    }
     auto uids = std::make_unique<int32_t[]>(size_t(count));
     vec3 mins, maxs;
     int i = 0;
@@ -555,7 +561,7 @@ void ChangeOwnedSelection(CEntity* entity, COrvexDoc* doc, bool select)
         for (int i = 0; i < count && owned[size_t(i)]; ++i) {
             CMapObject* object = owned[size_t(i)];
             if (select && !object->IsVisible()) {
-                object->OnSetVisible(true, doc);
+                object->SetVisible(doc, true);
                 doc->Prop_UpdateObjectState(object);
             }
             object->SetEntOwnerCall(true);

@@ -7,6 +7,7 @@
 
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
+#include "editor/model/CObjectMenu.h"
 #include "editor/model/CRenderMesh.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
@@ -18,7 +19,24 @@ struct RTex_s;
 
 class CEntity : public CMapObject {
 public:
-    CEntity() = default;
+    // The context menu every entity shares: the texture items (shown
+    // disabled), map checks, visibility and groups. It remembers the entity
+    // and the view of its last popup.
+    class CEntityParmsMenu : public CObjectMenu {
+    public:
+        void OnUpdateCmdUI(int id, CCmdUI* cmdUI) override;
+        void OnMenuItem(int id) override;
+
+        CEntity* m_entity = nullptr;
+        CMapView* m_view = nullptr;
+    };
+    static CEntityParmsMenu m_EntityMenu;
+    static bool m_bMenuCreated;
+
+    // Mouse flag of a held Ctrl key.
+    static constexpr int kMouseCtrl = 8;
+
+    CEntity();
     // Copies the base part, names, position, owned UIDs and keys, then binds
     // to the definitions of the active document (none without one). Owned
     // brushes are not copied: the copy names the same UIDs.
@@ -58,6 +76,14 @@ public:
     bool CheckObject(CString& message, COrvexDoc* doc) override;
     void OnAnimationMode(COrvexDoc* doc, bool on) override;
     int GetObjectTypeBits() override { return 0; }
+    int GetNumRenderMeshes(CMapView* view) override;
+    CRenderMesh* GetRenderMesh(int index, CMapView* view) override;
+
+    // CPickObject
+    void OnMouseDown(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseUp(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseMove(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    bool OnPopupMenu(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
 
     const char* GetClassname() const { return m_className; }
     const char* GetShaderName() const { return m_shaderName; }
@@ -86,22 +112,36 @@ public:
     // selected texture. The caller adds it to the document.
     static CMapObject* MakeEntity(COrvexDoc* doc, void* definition);
 
-    // The box mesh (entity display uses it; tests read it).
+    // The meshes as built (tests read them).
     CRenderMesh* GetBoxMesh() { return &m_boxMesh; }
+    // Replaces the owned UIDs with a copy (tools that replace owned objects
+    // by others, such as carving, keep the list in step with it).
+    void SetOwnedUIDs(const int32_t* uids, int count);
+    CRenderMesh* GetIconMesh() { return &m_iconMesh; }
+    CRenderMesh* GetSolidLightBox() { return &m_solidLightBox; }
+    CRenderMesh* GetWireLightBox() { return &m_wireLightBox; }
+    bool LightBoxesValid() const { return m_lightBoxesValid; }
+    bool IsDragging() const { return m_dragging; }
+    int GetIconImage() const { return m_iconImage; }
+    RTex_s* GetIconTexture() const { return m_iconTexture; }
 
 protected:
     void CopyObject(CMapObject* src, COrvexDoc* doc) override;
     vec3 GetModelAngles();
     static void CopyPropList(CLinkedList<CObjProp>* from, CLinkedList<CObjProp>* to);
     void SetupProps(CLinkedList<CObjProp>* definitionKeys);
+    void SetupIconMesh();
+    void SetupLightBoxMesh();
+    void UpdateBoxMesh();
+    // Fills both tangent arrays of a triangle mesh from its positions,
+    // normals and texture coordinates.
+    static void GenTriMeshTXSpaceVecs(CRenderMesh* mesh);
+    static void MakeEntityMenu();
 
 private:
-    void SetOwnedUIDs(const int32_t* uids, int count);
     void ForgetIcon();
     void SetupBoxMesh();
-    // Moves the box mesh from where it was placed to the origin.
-    void UpdateBoxMesh();
-    void SetupLightBoxMesh();
+    void FaceIcon(CMapView* view);
     void MovedOrigin();
     void TakeModelAnglesFromKeys(COrvexDoc* doc);
     bool IsOwnerDef() const;

@@ -1,5 +1,8 @@
 #include "editor/model/CGameDef.h"
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -29,6 +32,20 @@ bool IsEmptyFile(const char* path)
     return empty;
 }
 
+// The tokenizer takes an int length, so a file of 2 GiB or more cannot be
+// parsed; it is refused before anything that large is read.
+bool IsTooLargeToParse(const char* path)
+{
+    std::string name = std::string(FS_GetBase()) + path;
+    FILE* file = OS_FOpen(name.c_str(), "rb");
+    if (!file)
+        return false;
+    struct stat st;
+    const bool tooLarge = fstat(fileno(file), &st) == 0 && st.st_size > INT_MAX;
+    std::fclose(file);
+    return tooLarge;
+}
+
 [[noreturn]] void ParsingError(const char* path, const C_Tokenizer& t)
 {
     OS_ExitMsg("Entity Script Parsing Error: file %s line %d", path, t.GetLine());
@@ -53,8 +70,14 @@ CGameDef* CGameDef::LoadFromFile(const char* path)
     if (!path)
         path = "";
     Sys_printf("Parsing entity definitions from %s...\n", path);
+    if (IsTooLargeToParse(path))
+        OS_ExitMsg("Unable to load %s", path);
     unsigned length = 0;
     void* data = FS_LoadFile(path, &length);
+    if (data && length > unsigned(INT_MAX)) {
+        OS_DeallocAPointer_Release(data, "CGameDef", __LINE__);
+        OS_ExitMsg("Unable to load %s", path);
+    }
     if (!data) {
         if (IsEmptyFile(path)) {
             Sys_printf("%s is empty, no game type read\n", path);

@@ -23,6 +23,7 @@
 
 class CCmdUI;
 class CCmdTarget;
+class CFile;
 class CEntity;
 class CGameDef;
 class CShader;
@@ -227,6 +228,89 @@ public:
     // Enters them into target's command map, carried out on this document.
     void AddCompileCommands(CCmdTarget* target);
 
+    // --- brush filter and visibility (COrvexDocFilter.cpp)
+    // The commands keep the compile table's shape.
+    using DocCommand = CompileCommand;
+    // Enters a table into target's command map, carried out on this document.
+    void AddDocCommands(CCmdTarget* target, const std::vector<DocCommand>& commands);
+    void OnToolsBrushfilterNodraw();
+    void OnToolsBrushfilterSolid();
+    void OnToolsBrushfilterWindow();
+    void OnToolsBrushfilterWater();
+    void OnToolsBrushfilterAreaportal();
+    void OnToolsBrushfilterDetail();
+    void OnToolsBrushfilterNoshadow();
+    void OnToolsBrushfilterAlwaysshadow();
+    void OnToolsBrushfilterMonsteclip();
+    void OnToolsBrushfilterPlayerclip();
+    void OnToolsBrushfilterCoronablock();
+    void OnToolsBrushfilterCameraclip();
+    void OnToolsBrushfilterSkybox();
+    void OnToolsBrushfilterSkyportal();
+    // Checked while the flag of the command's index (id - 35033) is set.
+    void OnUpdateToolsBrushfilterFlag(CCmdUI* cmdUI);
+    void OnToolsBrushfilterFilterall();
+    void OnToolsBrushfilterFilternone();
+    void OnToolsBrushfilterFilterallclip();
+    void OnToolsBrushfilterFilterallsky();
+    void OnToolsBrushfilterReapplyfilter();
+    // The filter pass, the selection interface and a redraw, for callers
+    // that changed the flags themselves.
+    void OnObjectFilterChange();
+    // Walk callback of the filter pass; the record is an ObjectFilterRecord.
+    struct ObjectFilterRecord {
+        CObjectFilter* filter;
+        COrvexDoc* doc;
+    };
+    static int ApplyObjectFilter(CMapObject* object, void* record, void*);
+    void OnViewTogglebrushes();
+    void OnViewHideshownalmeshs();
+    // Walk callbacks (data: the type-bit mask as an int*): show a hidden, or
+    // hide a visible, object whose type bits share a bit with the mask.
+    static int WalkShowObjectsWithBits(CMapObject* object, void* doc, void* data);
+    static int WalkHideObjectsWithBits(CMapObject* object, void* doc, void* data);
+    // The Select Brushes By Attributes items: only the interface update.
+    void OnToolsSelectbrushesbyattributesNodraw();
+    // The Brush Filter submenu in its order (id 0: a separator), then the
+    // Toggle Brushes item and the model toggle.
+    static const std::vector<DocCommand>& FilterCommands();
+    // The items of the Select Brushes By Attributes popup (never shown).
+    static const std::vector<DocCommand>& SelectByAttributeCommands();
+    void AddFilterCommands(CCmdTarget* target);
+
+    // --- map checks, DXF export and animation state (COrvexDocChecks.cpp)
+    void OnToolsCheckmapforerrors();
+    void OnUpdateToolsCheckmapforerrors(CCmdUI* cmdUI);
+    void OnToolsCheckselectedobjects();
+    void OnUpdateToolsCheckselectedobjects(CCmdUI* cmdUI);
+    void OnFileExportbrushfile();
+    void OnUpdateFileExportbrushfile(CCmdUI* cmdUI);
+    void OnFileExportselectedtobrushfile();
+    void OnUpdateFileExportselectedtobrushfile(CCmdUI* cmdUI);
+    // Writes the DXF drawing; false when the file cannot be written.
+    bool ExportBrushFile(CString path, bool selectedOnly);
+    struct BrushMapRecord {
+        CFile* file;
+        COrvexDoc* doc;
+        bool selectedOnly;
+    };
+    static int WalkWriteBrushMap(CMapObject* object, void* record, void*);
+    void OnToolsAnimationmode();
+    void OnUpdateToolsAnimationmode(CCmdUI* cmdUI);
+    void OnToolsViewlighting();
+    void OnToolsEnableshadows();
+    void OnToolsAnimatematerials();
+    void OnToolsDisplayshaders();
+    // Disabled and unchecked: the framework never runs these.
+    void OnUpdateNeverEnabled(CCmdUI* cmdUI);
+    void OnToolsReloadlighttextures();
+    void OnFileImportplane();
+    void OnToolsWriteshaderfiles();
+    void OnToolsInsertnalmeshscenefile();
+    void AnimateMaterials();
+    static const std::vector<DocCommand>& CheckCommands();
+    void AddCheckCommands(CCmdTarget* target);
+
     // --- texture filter
     void AddTextureFilterToList(const char* text);
     void SetTextureFilter(const char* text);
@@ -320,6 +404,8 @@ public:
 
 private:
     void ReleaseCreators();
+    void ToggleFilterFlag(int index);
+    void ToggleObjectsWithBits(int typeBits, bool* hidden);
     void CollectCreators();
     void SelectDefaultShader();
     bool BindImporterGame();

@@ -263,7 +263,7 @@ void CUndoRedoManager::SelectObjectsByUIDs(COrvexDoc* doc, const int* uids, int 
             continue;
         CMapObject* o = found->second;
         if (!o->IsVisible()) {
-            o->OnSetVisible(true, doc);
+            o->SetVisible(doc, true);
             doc->Tree_SetItemState(o->GetTreeItem(), 3, o->GetName());
         }
         doc->AddObjectToMap(o);

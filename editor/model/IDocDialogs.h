@@ -23,4 +23,21 @@ public:
     virtual bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) = 0;
     // Rebuilds the plug-in items of the main menu for doc (null: none).
     virtual void BuildPluginMenus(COrvexDoc* doc) = 0;
+    // Shows the check-map window and checks doc's objects (all, or only the
+    // selected ones) into it.
+    virtual void ShowCheckMap(COrvexDoc* doc, bool selectedOnly) { (void)doc, (void)selectedOnly; }
+    // A file dialog owned by the main frame: save (with the overwrite prompt)
+    // or open; filter in the "Name (*.ext)|*.ext|...||" form. False when
+    // cancelled; path gets the native path chosen.
+    struct FileRequest {
+        bool save = true;
+        const char* title = "";
+        const char* filter = "";
+        const char* defaultExt = "";
+        const char* proposedName = "";
+    };
+    virtual bool AskFileName(const FileRequest& request, CString* path) { (void)request, (void)path; return false; }
+    // Makes the application's shared rendering context current on the main
+    // window and lets it go again (the light textures are read on it).
+    virtual void RebindMainGL() {}
 };

@@ -20,6 +20,7 @@
 #include "editor/model/IDocViews.h"
 #include "editor/model/MapFile.h"
 #include "foundation/CFile.h"
+#include "foundation/ReplaceFile.h"
 
 namespace {
 // The brush-filter flags in the order the file keeps them.
@@ -398,6 +399,41 @@ bool WriteOrvexMap(CFile* file, COrvexDoc* doc)
     return !file->HasFailed();
 }
 
+// The game's block (when withBlock), then the objects and groups into the
+// lists; false with the message set when they cannot be read. blockBytes
+// gets the length of the game's block.
+static bool ReadMapBody(CFile* file, COrvexDoc* doc, CPluginGame* game, uint32_t version, bool withBlock,
+                        CLinkedList<CMapObject>* unselected, CLinkedList<CMapObject>* selected,
+                        CLinkedList<CObjectGroup>* groups, CString* error, uint64_t* blockBytes)
+{
+    try {
+        if (withBlock) {
+            const uint64_t start = file->GetPosition();
+            const bool read = game->ReadUserData(file, doc, int(version));
+            if (blockBytes)
+                *blockBytes = file->GetPosition() - start;
+            if (!read) {
+                SetError(error, MAP_ReadFailed(file) ? DamagedMessage()
+                                                     : CString("The map's game data could not be read."));
+                return false;
+            }
+        }
+        Check(file);
+        const int total = MAP_ReadInt(file);
+        Check(file);
+        Sys_SetStatusBarRange(0, total & 0xFFFF);
+        Sys_SetStatusBarPos(0);
+        CProgressSteppingMark stepping(true);
+        ReadObjectsInto(file, doc, int(version), unselected);
+        ReadObjectsInto(file, doc, int(version), selected);
+        ReadGroups(file, int(version), groups);
+    } catch (const ReadFailure&) {
+        SetError(error, DamagedMessage());
+        return false;
+    }
+    return true;
+}
+
 bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
 {
     sLastUnknownClass = sLastUnknownSubClass = -1;
@@ -433,30 +469,42 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
     try {
         ReadViewStates(file, doc);
         ReadDocumentBlock(file, doc);
-        if (!game->ReadUserData(file, doc, int(version))) {
-            SetError(error, MAP_ReadFailed(file) ? DamagedMessage() : CString("The map's game data could not be read."));
-            return false;
-        }
         Check(file);
-        const int total = MAP_ReadInt(file);
-        Check(file);
-        Sys_SetStatusBarRange(0, total & 0xFFFF);
-        Sys_SetStatusBarPos(0);
-        {
-            CProgressSteppingMark stepping(true);
-            ReadObjectsInto(file, doc, int(version), &unselected);
-            ReadObjectsInto(file, doc, int(version), &selected);
-            ReadGroups(file, int(version), &groups);
-        }
     } catch (const ReadFailure&) {
         SetError(error, DamagedMessage());
         return false;
+    }
+    const uint64_t blockStart = file->GetPosition();
+    uint64_t blockBytes = 0;
+    CFile* body = file;
+    std::unique_ptr<CMemFile> again;
+    if (!ReadMapBody(file, doc, game, version, true, &unselected, &selected, &groups, error, &blockBytes)) {
+        // Maps saved before the game kept its data have an empty game block:
+        // when nothing reads after a block, the rest is read as one of those,
+        // with the game's data made afresh.
+        if (blockBytes == 0 || !file->Seek(blockStart))
+            return false;
+        std::vector<uint8_t> rest(size_t(file->Remaining()));
+        if (!rest.empty() && !file->ReadExact(rest.data(), unsigned(rest.size())))
+            return false;
+        unselected.ReleaseList();
+        selected.ReleaseList();
+        groups.ReleaseList();
+        game->DetachUserData(doc);
+        game->AttachUserData(doc);
+        again = std::make_unique<CMemFile>(std::move(rest));
+        CString retryError;
+        if (!ReadMapBody(again.get(), doc, game, version, false, &unselected, &selected, &groups, &retryError,
+                         nullptr))
+            return false;
+        SetError(error, "");
+        body = again.get();
     }
     MoveIntoDocument(doc, &unselected, false);
     MoveIntoDocument(doc, &selected, true);
     MoveGroupsIntoDocument(doc, &groups);
     // A damaged history ends where it breaks; the map itself is whole.
-    doc->GetUndoRedoManager()->ReadUndoHistroryFromFile(file, doc, int(version));
+    doc->GetUndoRedoManager()->ReadUndoHistroryFromFile(body, doc, int(version));
     return true;
 }
 
@@ -472,53 +520,6 @@ bool IsReadOnly(const char* path)
 }
 }  // namespace
 
-bool MAP_ReplaceFile(const char* nativePath, const void* data, size_t size, CString* error)
-{
-    if (!nativePath || !*nativePath) {
-        SetError(error, "No file name to write to.");
-        return false;
-    }
-    // Renaming would replace a file the user has made read-only.
-    if (IsReadOnly(nativePath)) {
-        CString text;
-        text.Format("%s is read only!", nativePath);
-        SetError(error, text);
-        return false;
-    }
-    CString temp;
-    temp.Format("%s.%d.saving", nativePath, int(::getpid()));
-    bool ok = true;
-    {
-        CDiskFile file;
-        if (!file.Open(temp, CFile::modeWrite | CFile::modeCreate)) {
-            CString text;
-            text.Format("Unable to create %s", temp.c_str());
-            SetError(error, text);
-            return false;
-        }
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        constexpr size_t kChunk = 1u << 20;
-        for (size_t at = 0; ok && at < size; at += kChunk)
-            ok = file.Write(bytes + at, unsigned(std::min(kChunk, size - at)));
-        ok = file.Flush() && ok;
-        ok = file.Close() && ok;
-    }
-    // The replaced file keeps its permissions.
-    struct stat old;
-    if (ok && ::stat(nativePath, &old) == 0)
-        ::chmod(temp, old.st_mode & 07777);
-    if (ok)
-        ok = ::rename(temp, nativePath) == 0;
-    if (!ok) {
-        ::unlink(temp);
-        CString text;
-        text.Format("Unable to write %s", nativePath);
-        SetError(error, text);
-        return false;
-    }
-    return true;
-}
-
 bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
 {
     if (!doc || !nativePath || !*nativePath) {
@@ -530,19 +531,13 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
         SetError(error, "Map is read only!");
         return false;
     }
-    // The records are many small values: they are gathered in memory and go
-    // to the disk in large writes.
+    // The records are many small values: they are gathered in memory and
+    // then replace the old file in one step.
     CMemFile records;
-    const bool written = WriteOrvexMap(&records, doc);
-    CString reason;
+    std::string why = "The map could not be written.";
     const std::vector<uint8_t>& data = records.Data();
-    if (!written || !MAP_ReplaceFile(nativePath, data.data(), data.size(), &reason)) {
-        CString text;
-        if (written && reason.Left(16) == "Unable to create")
-            text = reason;
-        else
-            text.Format("Unable to write %s: the map was not saved.", nativePath);
-        SetError(error, text);
+    if (!WriteOrvexMap(&records, doc) || !OS_ReplaceFile(nativePath, data.data(), data.size(), &why)) {
+        SetError(error, CString(why + " The map was not saved."));
         return false;
     }
     doc->SetModifiedFlag(false);

@@ -92,10 +92,6 @@ bool MAP_WriteObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<C
 // read so far still in list, on a damaged record.
 bool MAP_ReadObjectList(CFile* file, COrvexDoc* doc, int version, CLinkedList<CMapObject>* list);
 
-// Writes size bytes to nativePath: they go to a new file beside it that is
-// renamed over it once complete, so on failure the old file is whole and
-// *error says why. Used by the native save and by the plug-in's exports.
-bool MAP_ReplaceFile(const char* nativePath, const void* data, size_t size, CString* error);
 // Saves to path: the file is written beside the old one and renamed over it
 // only when complete. On failure the old file is untouched, *error says why
 // and the document stays modified; on success it is marked unmodified.

@@ -431,6 +431,15 @@ void R_glUploadTexture_CubeMap(int faceTarget, RTex_s* tex, int width, int heigh
                                int flags, void* pixels, void** mips)
 {
     const UploadPlan p = PlanUpload(width, height, depth, type, format, flags, kInvalidCubeComponents, true);
+    // The record took its target from its size and was bound there; a GL
+    // name keeps the target it was first bound on, so the cube map gets a
+    // fresh name on the cube-map target, which later binds then use.
+    if (tex->target != GL_TEXTURE_CUBE_MAP_ARB) {
+        if (tex->glName) glDeleteTextures(1, &tex->glName);
+        glGenTextures(1, &tex->glName);
+        tex->target = GL_TEXTURE_CUBE_MAP_ARB;
+    }
+    r_glDispatch.BindTexture(GL_TEXTURE_CUBE_MAP_ARB, tex->glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
 

@@ -277,7 +277,7 @@ TEST_F(CLinkedListTest, ForeignItemsAreRefused)
     CLinkedList<Item> list;
     std::vector<Item*> items = Fill(list, {1, 2, 3});
     CLinkedList<Item> other;
-    std::vector<Item*> others = Fill(other, {7, 8, 9});
+    std::vector<Item*> others = Fill(other, {7, 8, 9, 10, 11});
     Item loose(50);
 
     struct Case {
@@ -287,7 +287,10 @@ TEST_F(CLinkedListTest, ForeignItemsAreRefused)
     const Case cases[] = {
         {"unlinked item", &loose},
         {"head of another list", others[0]},
-        {"tail of another list", others[2]},
+        {"tail of another list", others[4]},
+        {"middle of another list", others[2]},
+        {"next to the head of another list", others[1]},
+        {"next to the tail of another list", others[3]},
     };
     for (const Case& c : cases) {
         list.cursor = items[1];
@@ -295,8 +298,16 @@ TEST_F(CLinkedListTest, ForeignItemsAreRefused)
         EXPECT_FALSE(list.DeleteItem(c.item)) << c.what;
         EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 3})) << c.what;
         EXPECT_EQ(list.cursor, items[1]) << c.what;
-        EXPECT_EQ(Ids(other), (std::vector<int>{7, 8, 9})) << c.what;
+        EXPECT_EQ(Ids(other), (std::vector<int>{7, 8, 9, 10, 11})) << c.what;
+        EXPECT_TRUE(Consistent(list)) << c.what;
+        EXPECT_TRUE(Consistent(other)) << c.what;
     }
+    // The cursor stayed on this list's own item, so deleting at the cursor
+    // frees that one and never the other list's.
+    EXPECT_TRUE(list.DeleteCurrent());
+    EXPECT_EQ(g_destroyed, (std::vector<int>{2}));
+    EXPECT_EQ(Ids(other), (std::vector<int>{7, 8, 9, 10, 11}));
+    g_destroyed.clear();
     CLinkedList<Item> empty;
     EXPECT_FALSE(empty.RemoveItem(&loose));
     EXPECT_EQ(empty.cursor, nullptr);

@@ -192,7 +192,7 @@ std::string MakeGIF(unsigned width, unsigned height, bool transparent)
     return out;
 }
 
-std::string MakeJPEG(unsigned width, unsigned height)
+std::string MakeJPEG(unsigned width, unsigned height, bool progressive)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -207,6 +207,8 @@ std::string MakeJPEG(unsigned width, unsigned height)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(width * 3);
     while (info.next_scanline < height) {

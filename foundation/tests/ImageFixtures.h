@@ -17,7 +17,7 @@ std::string MakeBMP(unsigned bits, unsigned width, unsigned height, bool topDown
 // GIF of width x height with a palette of its distinct colours; transparent
 // index 0 when asked.
 std::string MakeGIF(unsigned width, unsigned height, bool transparent);
-// Baseline JPEG, quality 100.
-std::string MakeJPEG(unsigned width, unsigned height);
+// Baseline (or progressive) JPEG, quality 100.
+std::string MakeJPEG(unsigned width, unsigned height, bool progressive = false);
 // The colour a paletted fixture (TGA type 1, 8-bit BMP, GIF) has at (x, y).
 Rgb FixturePaletteColour(unsigned x, unsigned y);

@@ -148,6 +148,58 @@ TEST(ImageReaders, HeadersClaimingMoreThanTheDataHoldsAreRefused)
     }
 }
 
+// A small file whose header claims a huge image is refused before the
+// pixels (or libjpeg's whole-image buffers) are allocated. The sanitizer pass
+// caps single allocations, so an allocation made first fails there.
+std::string ClaimJpegSize(std::string jpeg, unsigned width, unsigned height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == char(0xFF) && (jpeg[i + 1] == char(0xC0) || jpeg[i + 1] == char(0xC2))) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+std::string ClaimGifSize(std::string gif, unsigned width, unsigned height)
+{
+    const size_t at = gif.find(char(0x2C), 13 + 16 * 3);  // the first image descriptor
+    if (at == std::string::npos || at + 9 > gif.size()) {
+        ADD_FAILURE() << "no image descriptor";
+        return gif;
+    }
+    gif[at + 5] = char(width);
+    gif[at + 6] = char(width >> 8);
+    gif[at + 7] = char(height);
+    gif[at + 8] = char(height >> 8);
+    return gif;
+}
+
+TEST(ImageReaders, SmallFilesClaimingHugeImagesAreRefusedBeforeAllocating)
+{
+    const struct {
+        const char* name;
+        Reader reader;
+        std::string bytes;
+    } cases[] = {
+        {"baseline jpeg 35000 x 35000", ImageParseJPEG, ClaimJpegSize(MakeJPEG(16, 16), 35000, 35000)},
+        {"progressive jpeg 35000 x 35000", ImageParseJPEG, ClaimJpegSize(MakeJPEG(16, 16, true), 35000, 35000)},
+        {"jpeg 65535 x 65535", ImageParseJPEG, ClaimJpegSize(MakeJPEG(16, 16), 65535, 65535)},
+        {"gif 40000 x 40000", ImageParseGIF, ClaimGifSize(MakeGIF(4, 4, false), 40000, 40000)},
+        {"gif 65535 x 65535", ImageParseGIF, ClaimGifSize(MakeGIF(4, 4, true), 65535, 65535)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LT(c.bytes.size(), 1000u) << c.name;
+        ImageRecord image;
+        EXPECT_FALSE(c.reader(&image, c.bytes.data(), c.bytes.size())) << c.name;
+        EXPECT_EQ(nullptr, image.pixels) << c.name;
+    }
+}
+
 TEST(ImageReaders, RunLongerThanTheImageIsCutToFit)
 {
     // 2 x 1 true-colour image whose only packet repeats one pixel 128 times.

@@ -309,29 +309,40 @@ TEST(MathTransforms, ConversionsAndInPlaceViews)
     EXPECT_TRUE(Near(vec3(1, 1, 1) * t, vec3(5, 6, 7)));
 }
 
-TEST(MathTransforms, UnusedColumnIsWrittenAsZero)
+// The 3x3 functions write the linear part only: a plug-in that sets the
+// rotation of an affine matrix through its 3x3 view keeps the translation.
+// Constructors still start column 3 at zero, so files stay reproducible.
+TEST(MathTransforms, LinearFunctionsLeaveColumn3Alone)
 {
-    const float garbage = 123.0f;
-    mat3x3 m;
-    for (auto& row : m.m)
-        for (float& f : row)
-            f = garbage;
     const quat q = AxisAngle(sysAxisX, 0.3f);
-    quaternion_to_matrix(&m, &q);
-    for (int r = 0; r < 3; ++r)
-        EXPECT_EQ(m[r][3], 0.0f) << "quaternion_to_matrix row " << r;
-
-    mat3x3 out;
-    for (auto& row : out.m)
-        for (float& f : row)
-            f = garbage;
     const mat3x3 a = Rx(0.1f);
     const mat3x3 b = Ry(0.2f);
-    matrix_mul(&out, &a, &b);
+
+    mat4x3 affine(vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(4, 5, 6));
+    quaternion_to_matrix(&affine, &q);
+    EXPECT_TRUE(Near3(affine, mat3x3(q)));
+    EXPECT_TRUE(Near(vec3(affine[0][3], affine[1][3], affine[2][3]), vec3(4, 5, 6))) << "quaternion_to_matrix";
+
+    affine.setTranslation(vec3(4, 5, 6));
+    matrix_mul(static_cast<mat3x3*>(&affine), &a, &b);
+    EXPECT_TRUE(Near3(affine, a * b));
+    EXPECT_TRUE(Near(vec3(affine[0][3], affine[1][3], affine[2][3]), vec3(4, 5, 6))) << "3x3 matrix_mul";
+
+    // The same through the 3x3 view's operators.
+    mat3x3& linear = affine;
+    linear = q;
+    EXPECT_TRUE(Near(vec3(affine[0][3], affine[1][3], affine[2][3]), vec3(4, 5, 6))) << "operator=(quat)";
+    linear *= b;
+    EXPECT_TRUE(Near3(affine, mat3x3(q) * b));
+    EXPECT_TRUE(Near(vec3(affine[0][3], affine[1][3], affine[2][3]), vec3(4, 5, 6))) << "operator*=";
+
+    const mat3x3 fromQuat(q);
+    const mat3x3 product = a * b;
     const mat3x3 rows(vec3(1, 2, 3), vec3(4, 5, 6), vec3(7, 8, 9));
     const mat4x3 rows43(vec3(1, 2, 3), vec3(4, 5, 6), vec3(7, 8, 9));
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(out[r][3], 0.0f) << "3x3 product row " << r;
+        EXPECT_EQ(fromQuat[r][3], 0.0f) << "quaternion constructor row " << r;
+        EXPECT_EQ(product[r][3], 0.0f) << "3x3 product row " << r;
         EXPECT_EQ(rows[r][3], 0.0f) << "rows constructor row " << r;
         EXPECT_EQ(rows43[r][3], 0.0f) << "affine rows constructor row " << r;
     }

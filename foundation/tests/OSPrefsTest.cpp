@@ -352,6 +352,13 @@ TEST_F(OSPrefsFiles, ReplacementKeepsPermissionsAndLinks)
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadFile(path), "b = 3\n");
+
+    // Only a regular file is replaced: a pipe standing in its place stays.
+    const std::string pipe = dir + "/pipe.ini";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_NE(OS_PrefsSave(doc.root, P(pipe).c_str()), 0);
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(OSPrefsFiles, PrefixedPathOfTheStartFolder)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
 #include "editor/render/RGeometry.h"
 #include "plugin/brush/CQBrushFace.h"
@@ -66,6 +67,10 @@ void CQBrush::CopyObject(CMapObject* src, COrvexDoc* doc)
     m_mins = from->m_mins;
     m_maxs = from->m_maxs;
     CopyGeometryFrom(*from, doc);
+    // The vertex array was replaced: a brush still being edited by vertex
+    // gets handles on the new one.
+    if (doc && IsSelected() && doc->IsEditingVerts() && !doc->IsInTrackAnimationMode())
+        CreateVertexManipulators(doc);
 }
 
 void CQBrush::CopyState(CMapObject* src, COrvexDoc* doc)

@@ -23,6 +23,7 @@ public:
     class BrushFace_t;         // plugin/brush/CQBrushFace.h
     struct BrushPlane_t;       // plugin/brush/CQBrushPlane.h
     class BrushFaceChange_t;   // plugin/brush/CQBrushFaceChange.h
+    class CQBrushParmsMenu;    // plugin/brush/CQBrushParmsMenu.h
 
     // The game that made the brush; Quake 2 behaviour is tied to kQuake2.
     enum GameKind { kQuake = 0, kQuake2 = 1, kQuake3 = 2 };
@@ -85,6 +86,40 @@ public:
     void SelectByShader(const char* name, COrvexDoc* doc) override;
     int GetFilterState(COrvexDoc* doc, CObjectFilter* filter) override { return kFilterShow; }
     int GetObjectTypeBits() override;
+    // Editing (CQBrushTransform.cpp, CQBrushMouse.cpp, CQBrushCheck.cpp).
+    void OnMouseDown(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseUp(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseMove(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    bool OnPopupMenu(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void UpdateOwnerContents(COrvexDoc* doc) override;
+    void SetObjectWorldPos(const vec3& pos, COrvexDoc* doc) override;
+    void SetObjectTransform(const mat3x3& m, COrvexDoc* doc) override;
+    void ScaleObject(const vec3& scale, const vec3& centre, const vec3& oldMins, const vec3& oldMaxs,
+                     const vec3& newMins, const vec3& newMaxs, COrvexDoc* doc) override;
+    void FlipObject(const vec3& origin, const vec3& axis) override;
+    void SnapToGrid(float grid, bool x, bool y, bool z) override;
+    bool CheckObject(CString& message, COrvexDoc* doc) override;
+
+    // Mouse flag bits as the views pass them; Alt sets the sign bit.
+    static constexpr int kFlagShift = 4;
+    static constexpr int kFlagControl = 8;
+    static bool AltDown(int flags) { return flags < 0; }
+    // A scaled vertex this close to a new bound lies on it.
+    static constexpr float kScaleSnapDistance = 1.5f;
+
+    // The primitives (CQBrushPrimitives.cpp): 256 units high round the
+    // origin, in the document's game and selected texture; null when the
+    // user cancelled or the side count was refused.
+    static CQBrush* MakeCube(COrvexDoc* doc);
+    static CQBrush* MakeCylinder(COrvexDoc* doc);
+    static CQBrush* MakeCone(COrvexDoc* doc);
+    // The brushes of n sides without asking (n from 3 to 96).
+    static CQBrush* MakeCylinderOfSides(COrvexDoc* doc, int sides);
+    static CQBrush* MakeConeOfSides(COrvexDoc* doc, int sides);
+
+    // The wall pieces of brush, depth thick inside each face, appended to
+    // out in the order made (CQBrushCSG.cpp).
+    static void Hollow(const CQBrush* brush, int depth, CLinkedList<CMapObject>* out);
 
     // Bounds, render mesh and face selection. The render mesh is made when
     // GetRenderMesh is first called and made again at the next call after a

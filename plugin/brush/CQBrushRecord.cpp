@@ -55,7 +55,7 @@ bool CQBrush::WriteToFile(CFile* file, COrvexDoc* doc, int version)
 bool CQBrush::ReadVertices(CFile* file)
 {
     int count = 0;
-    if (!MAP_ReadCount(file, &count, kVertexBytes))
+    if (!MAP_ReadCount(file, &count, kVertexBytes, true))
         return false;
     std::unique_ptr<vec3[]> vertices;
     if (count > 0) {
@@ -73,7 +73,7 @@ bool CQBrush::ReadVertices(CFile* file)
 bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc)
 {
     int count = 0;
-    if (!MAP_ReadCount(file, &count, kFaceBytes))
+    if (!MAP_ReadCount(file, &count, kFaceBytes, true))
         return false;
     std::unique_ptr<BrushFace_t[]> faces;
     if (count > 0)

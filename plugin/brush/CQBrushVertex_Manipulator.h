@@ -1,7 +1,8 @@
 #pragma once
-// A box on one vertex of a selected brush in vertex-edit mode. Its position
-// points into the brush's vertex array, so whatever replaces that array
-// removes and remakes the handles first. The document's handle lists own it.
+// A box on one vertex of a selected brush in vertex-edit mode, which the user
+// selects and drags ("Vertex Drag"). Its position points into the brush's
+// vertex array, so whatever replaces that array removes and remakes the
+// handles first. The document's handle lists own it.
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "foundation/Math.h"
 
 class CQBrush;
+class COrvexDoc;
 
 class CQBrushVertex_Manipulator : public CManipulator {
 public:
@@ -18,9 +20,26 @@ public:
     // Colour words hold red, green, blue, alpha bytes in memory order.
     static constexpr uint32_t kColor = 0xff00ff00u;
     static constexpr uint32_t kHoverColor = 0xff4de6f2u;
+    // Vertices this close after a drag are welded (when the user agrees).
+    static constexpr float kWeldDistance = 0.99f;
 
     CQBrushVertex_Manipulator(CQBrush* brush, vec3* position);
     ~CQBrushVertex_Manipulator() override;
+
+    void OnMouseDown(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseUp(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseMove(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseEnter(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnMouseLeave(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
+    void OnDraw(CMapView* view) override;
+
+    // Walk callback over the document's selected handles: a vertex handle
+    // the current drag does not carry moves its vertex by *delta (a vec3)
+    // and its brush is brought up to date. Always 0.
+    static int NudgeCallback(CManipulator* handle, void* delta, void* unused);
+    // After a drag: every selected brush of doc is welded (asking first).
+    // The handles of a welded brush are remade, the caller's included.
+    static void WeldSelectedBrushes(COrvexDoc* doc);
 
     float m_boxSize = kBoxSize;  // pixels in 2D views, units in the perspective view
     vec3* m_position = nullptr;
@@ -37,4 +56,7 @@ public:
     float m_lastY = 0.0f;
     // The handles a drag started on this one carries.
     std::unique_ptr<CQBrushVertex_Manipulator*[]> m_carried;
+
+private:
+    void ReleaseCarried();
 };

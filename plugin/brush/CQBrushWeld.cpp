@@ -84,49 +84,78 @@ bool UserAgrees()
                      PromptButtons::YesNo, PromptIcon::Question) == IDYES;
 }
 
-// Gives every corner the index of its merged position and replaces the
-// vertex array by the pool.
-void RenumberCorners(CQBrush& brush, float eps)
+// The corners of one face after the weld: the merged vertex index of each,
+// with its st.
+using Corners = std::vector<CQBrush::BrushFace_t::Point_t>;
+
+// Every face's corners renumbered to the merged positions, which fill the
+// pool; the brush itself is not touched.
+int RenumberCorners(const CQBrush& brush, float eps, std::vector<Corners>& faces)
 {
     int count = 0;
+    faces.assign(size_t(brush.m_faceCount), Corners());
     for (int f = 0; f < brush.m_faceCount; ++f) {
-        CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
         for (int c = 0; c < face.m_pointCount; ++c) {
-            CQBrush::BrushFace_t::Point_t& point = face.m_points[size_t(c)];
+            CQBrush::BrushFace_t::Point_t point = face.m_points[size_t(c)];
             point.m_vertex = CQBrush::FindOrAddVertex(count, brush.m_vertices[size_t(point.m_vertex)], s_pool, eps);
+            faces[size_t(f)].push_back(point);
         }
     }
+    return count;
+}
+
+// Drops every corner that repeats the next one, then any later corner that
+// repeats an earlier one (a face folded onto its own diagonal); true when the
+// face keeps at least three.
+bool DropRepeatedCorners(Corners& corners)
+{
+    const size_t n = corners.size();
+    Corners kept;
+    for (size_t c = 0; c < n; ++c)
+        if (corners[c].m_vertex != corners[(c + 1) % n].m_vertex)
+            kept.push_back(corners[c]);
+    Corners unique;
+    for (const CQBrush::BrushFace_t::Point_t& point : kept) {
+        bool seen = false;
+        for (const CQBrush::BrushFace_t::Point_t& earlier : unique)
+            seen = seen || earlier.m_vertex == point.m_vertex;
+        if (!seen)
+            unique.push_back(point);
+    }
+    corners = std::move(unique);
+    return corners.size() >= 3;
+}
+
+// A face whose first three corners run in one line has no plane.
+bool HasPlane(const Corners& corners)
+{
+    const vec3& a = s_pool[corners[0].m_vertex];
+    const vec3& b = s_pool[corners[1].m_vertex];
+    const vec3& c = s_pool[corners[2].m_vertex];
+    const plane3 plane(c, a, b);
+    return vec3(plane.a, plane.b, plane.c).length_squared() >= 0.25f;
+}
+
+// The welded brush in place: vertex array, corners and faces.
+void Commit(CQBrush& brush, int count, std::vector<Corners>& corners, const std::vector<bool>& keep, int kept)
+{
     auto vertices = std::make_unique<vec3[]>(size_t(count > 0 ? count : 1));
     for (int i = 0; i < count; ++i)
         vertices[size_t(i)] = s_pool[i];
     brush.m_vertices = std::move(vertices);
     brush.m_vertexCount = count;
-}
-
-// Drops every corner that repeats the next one; true when the face keeps at
-// least three.
-bool DropRepeatedCorners(CQBrush::BrushFace_t& face)
-{
-    const int n = face.m_pointCount;
-    auto kept = std::make_unique<CQBrush::BrushFace_t::Point_t[]>(size_t(n > 0 ? n : 1));
-    int count = 0;
-    for (int c = 0; c < n; ++c)
-        if (face.m_points[size_t(c)].m_vertex != face.m_points[size_t((c + 1) % n)].m_vertex)
-            kept[size_t(count++)] = face.m_points[size_t(c)];
-    if (count < 3)
-        return false;
-    if (count < n)
-        face.SetPoints(std::move(kept), count);
-    return true;
-}
-
-void RemoveCollapsedFaces(CQBrush& brush)
-{
-    std::vector<bool> keep(size_t(brush.m_faceCount));
-    int kept = 0;
     for (int f = 0; f < brush.m_faceCount; ++f) {
-        keep[size_t(f)] = DropRepeatedCorners(brush.m_faces[size_t(f)]);
-        kept += keep[size_t(f)] ? 1 : 0;
+        if (!keep[size_t(f)] || int(corners[size_t(f)].size()) == brush.m_faces[size_t(f)].m_pointCount) {
+            // Same corners, new numbers.
+            for (size_t c = 0; keep[size_t(f)] && c < corners[size_t(f)].size(); ++c)
+                brush.m_faces[size_t(f)].m_points[c] = corners[size_t(f)][c];
+            continue;
+        }
+        const Corners& from = corners[size_t(f)];
+        auto points = std::make_unique<CQBrush::BrushFace_t::Point_t[]>(from.size());
+        std::copy(from.begin(), from.end(), points.get());
+        brush.m_faces[size_t(f)].SetPoints(std::move(points), int(from.size()));
     }
     if (kept == brush.m_faceCount)
         return;
@@ -166,9 +195,23 @@ void CQBrushWeld::WeldVerts(CQBrush& brush, COrvexDoc* doc, float eps, bool ask)
     const int distinct = CountDistinct(brush, eps);
     if (distinct < 0 || distinct >= brush.m_vertexCount)
         return;
+    // The weld is worked out first and only then asked about and made: one
+    // that would leave no solid (fewer than four faces, or a face without a
+    // plane) is refused and the brush stays exactly as it was.
+    std::vector<Corners> corners;
+    const int count = RenumberCorners(brush, eps, corners);
+    std::vector<bool> keep(size_t(brush.m_faceCount));
+    int kept = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        keep[size_t(f)] = DropRepeatedCorners(corners[size_t(f)]);
+        if (keep[size_t(f)] && !HasPlane(corners[size_t(f)]))
+            return;
+        kept += keep[size_t(f)] ? 1 : 0;
+    }
+    if (kept < CQBrush::kMinFaces)
+        return;
     if (ask && !UserAgrees())
         return;
-    RenumberCorners(brush, eps);
-    RemoveCollapsedFaces(brush);
+    Commit(brush, count, corners, keep, kept);
     Refresh(brush, doc);
 }

@@ -1,5 +1,14 @@
 #include "plugin/brush/Quake2TextureDefaults.h"
 
-// The plug-in has no Quake 2 texture class yet, so no shader carries Quake 2
-// defaults and faces keep their own numbers.
-bool Quake2TextureDefaultsOf(CShader*, Quake2TextureDefaults*) { return false; }
+#include "plugin/quake/CQuake2Tex.h"
+
+bool Quake2TextureDefaultsOf(CShader* shader, Quake2TextureDefaults* out)
+{
+    auto* texture = dynamic_cast<CQuake2Tex*>(shader);
+    if (!texture || !out)
+        return false;
+    out->surfaceFlags = texture->GetFlags();
+    out->contents = texture->GetContents();
+    out->value = texture->GetValue();
+    return true;
+}

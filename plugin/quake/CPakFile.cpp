@@ -1,5 +1,6 @@
 #include "plugin/quake/CPakFile.h"
 
+#include "foundation/OSPaths.h"
 #include "plugin/quake/CTexFile.h"
 
 bool CPakFile::Open(const char* path)
@@ -7,7 +8,9 @@ bool CPakFile::Open(const char* path)
     m_path = path;
     if (m_file.IsOpen())
         m_file.Close();
-    return m_file.Open(path, CFile::modeRead);
+    // Archives copied from other systems often differ in letter case from
+    // the configured name, as the rest of the file layer allows.
+    return m_file.Open(OS_ResolveNativeCase(path ? path : "").c_str(), CFile::modeRead);
 }
 
 void CPakFile::InstallReaders(ReadSizeFn size, ReadPixelsFn pixels, FreePixelsFn free)

@@ -12,6 +12,10 @@ public:
     const char* GetPakExtension(int index) override;
     CTextureFactory* NewPakFile() override;
     CQuakeMap* NewMapFormat() override;
+    CQuakeUserData* NewUserData(const std::vector<CQuakeTool>& tools) override;
+    // Writes each WAL file the map's faces use once into dir (native path);
+    // files already there are kept.
+    void ExportWals(const char* dir, COrvexDoc* doc) override;
     const char* GetMapsFolder() override { return "/baseq2/maps/"; }
     CQuakeCompiler* NewCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
                                 bool runAfter) override;

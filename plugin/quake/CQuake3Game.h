@@ -12,6 +12,12 @@ public:
     const char* GetPakExtension(int index) override;
     CTextureFactory* NewPakFile() override;
     CQuakeMap* NewMapFormat() override;
+    CQuakeUserData* NewUserData(const std::vector<CQuakeTool>& tools) override;
+    // Writes the scripts and images the map's faces use, each once, into the
+    // game's baseq3 folder, with the scripts' names in "scripts/shaderlist.txt".
+    void ExtractPakFiles(COrvexDoc* doc) override;
+    // Asks each pk3 source in order; false when none holds the name.
+    bool ExtractFile(COrvexDoc* doc, const char* dir, const char* name);
     const char* GetMapsFolder() override { return "/baseq3/maps/"; }
     CQuakeCompiler* NewCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
                                 bool runAfter) override;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "editor/app/SysServices.h"
+#include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSFiles.h"
@@ -13,9 +16,16 @@
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CMakeBrushCone.h"
+#include "plugin/brush/CMakeBrushCube.h"
+#include "plugin/brush/CMakeBrushCylinder.h"
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
+#include "plugin/brush/CUndoRedoCarve.h"
+#include "plugin/brush/CUndoRedoHollow.h"
+#include "plugin/brush/CVertDrag3D_Manipulator.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/CQuakePak.h"
+#include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/CTextureFactory.h"
 #include "plugin/quake/QuakePrefs.h"
 #include "plugin/quake/QuakeText.h"
@@ -239,6 +249,64 @@ CMapObject* CQuakeGame::NewObject(int classId, int)
     return new CQBrush(m_gameIndex);
 }
 
+// --- per-document data
+
+CQuakeUserData* CQuakeGame::NewUserData(const std::vector<CQuakeTool>& tools) { return new CQuakeUserData(tools); }
+
+CQuakeUserData* CQuakeGame::UserDataOf(COrvexDoc* doc)
+{
+    if (!doc || !dynamic_cast<CQuakeGame*>(doc->GamePlugin()))
+        return nullptr;
+    return static_cast<CQuakeUserData*>(doc->UserData());
+}
+
+void CQuakeGame::AttachUserData(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    DetachUserData(doc);
+    CQuakeUserData* data = NewUserData(m_tools);
+    CGameDef* type = doc->GameDef();
+    data->SetWorldspawnDef(type ? type->Worldspawn() : nullptr);
+    doc->SetUserData(data);
+    m_documents.push_back(doc);
+}
+
+void CQuakeGame::DetachUserData(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    if (doc->GamePlugin() == this || !doc->GamePlugin())
+        delete static_cast<CQuakeUserData*>(doc->UserData());
+    doc->SetUserData(nullptr);
+    m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), doc), m_documents.end());
+}
+
+bool CQuakeGame::ReadUserData(CFile* file, COrvexDoc* doc, int version)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->Read(file, doc, version) : true;
+}
+
+bool CQuakeGame::WriteUserData(CFile* file, COrvexDoc* doc, int version)
+{
+    if (CQuakeUserData* data = UserDataOf(doc))
+        data->Write(file, doc, version);
+    return true;
+}
+
+CLinkedList<CObjProp>* CQuakeGame::GetWorldspawnProps(COrvexDoc* doc)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->GetWorldspawnProps() : nullptr;
+}
+
+CLinkedList<CObjProp>* CQuakeGame::WorldspawnPropertyList(COrvexDoc* doc)
+{
+    CQuakeUserData* data = UserDataOf(doc);
+    return data ? data->GetPropertyList() : nullptr;
+}
+
 // --- textures
 
 const char* CQuakeGame::GetPakExtension(int index)
@@ -265,6 +333,10 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             m_sources.push_back(source.release());
     }
     std::vector<CTextureFactory*> kept = m_sources;
+    // One lookup per texture rather than a walk of the list so far.
+    std::unordered_set<std::string> listedNames;
+    for (CShader* t = m_textures.head; t; t = t->next)
+        listedNames.insert(t->GetDisplayName());
     for (CTextureFactory* source : kept) {
         if (!source->Resolve(kept)) {
             // A source that cannot bind is dropped and freed, not leaked.
@@ -277,10 +349,7 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             CShader* texture = source->NewTexture(i);
             if (!texture)
                 continue;
-            bool listed = false;
-            for (CShader* t = m_textures.head; t && !listed; t = static_cast<CShader*>(t->next))
-                listed = std::strcmp(t->GetDisplayName(), texture->GetDisplayName()) == 0;
-            if (listed)
+            if (!listedNames.insert(texture->GetDisplayName()).second)
                 delete texture;
             else
                 m_textures.AddItem(texture);
@@ -319,8 +388,89 @@ bool CQuakeGame::Configure()
     m_pakPaths = settings.pakPaths;
     m_texturesBuilt = false;
     RetireTextures();
+    // Faces find their textures again by name in the new list; the old
+    // objects stay alive for undo records and the clipboard.
+    const std::vector<COrvexDoc*> documents = m_documents;
+    for (COrvexDoc* doc : documents)
+        doc->RepaintObjectsWithShader(nullptr);
     Sys_RedrawWindows(-1);
     return true;
+}
+
+// --- factories
+
+CUndoRedoAction* CQuakeGame::NewUndoAction(int classId)
+{
+    switch (classId) {
+    case CUndoRedoHollow::kClassId:
+        return new CUndoRedoHollow;
+    case CUndoRedoCarve::kClassId:
+        return new CUndoRedoCarve;
+    default:
+        return nullptr;
+    }
+}
+
+CObjectCreator* CQuakeGame::NewObjectCreator(int index)
+{
+    switch (index) {
+    case 0:
+        return new CMakeBrushCube;
+    case 1:
+        return new CMakeBrushCylinder;
+    case 2:
+        return new CMakeBrushCone;
+    default:
+        return nullptr;
+    }
+}
+
+// --- vertex-drag handles
+
+vec3 CQuakeGame::VertDragCentre(COrvexDoc* doc)
+{
+    vec3 sum = vec3::zero;
+    int count = 0;
+    for (CManipulator* h = doc ? doc->GetSelectedManipulatorList()->head : nullptr; h;
+         h = static_cast<CManipulator*>(h->next)) {
+        auto* vertex = dynamic_cast<CQBrushVertex_Manipulator*>(h);
+        if (!vertex || !vertex->m_position)
+            continue;
+        sum += *vertex->m_position;
+        ++count;
+    }
+    return count ? sum / float(count) : vec3::zero;
+}
+
+void CQuakeGame::AddVertDragManipulators(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    struct Arrow {
+        const char* label;
+        vec3 axis;
+        uint32_t colour;
+    };
+    static const Arrow kArrows[3] = {{"vert drag x", sysAxisX, 0xff0000ffu},
+                                     {"vert drag y", sysAxisY, 0xff00ff00u},
+                                     {"vert drag z", sysAxisZ, 0xffff0000u}};
+    const vec3 centre = VertDragCentre(doc);
+    for (const Arrow& a : kArrows) {
+        auto* handle = new CVertDrag3D_Manipulator(a.label, a.axis, a.colour);
+        handle->m_origin = centre;
+        doc->GetSelectionHandles().push_back(handle);
+        doc->AddManipulatorToMap(handle);
+    }
+}
+
+void CQuakeGame::UpdateVertDragCentre(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    const vec3 centre = VertDragCentre(doc);
+    for (CManipulator* h : doc->GetSelectionHandles())
+        if (auto* arrow = dynamic_cast<CVertDrag3D_Manipulator*>(h))
+            arrow->m_origin = centre;
 }
 
 // --- edit modes

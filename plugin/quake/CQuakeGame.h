@@ -11,11 +11,13 @@
 #include "editor/model/CShader.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "foundation/Math.h"
 #include "plugin/quake/CQuakeTool.h"
 
 #include "plugin/quake/CTextureFactory.h"
 class CQuakeMap;
 class CQuakeCompiler;
+class CQuakeUserData;
 
 // The settings the configuration dialog edits, as copies.
 struct CQuakeGameSettings {
@@ -53,21 +55,28 @@ public:
     void CompileMap(COrvexDoc* doc, bool runAfter) override;
     bool HasPointFile(COrvexDoc* doc) override;
     void LoadPointFile(COrvexDoc* doc) override;
-    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc* doc) override { return nullptr; }
+    CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc* doc) override;
     // Class 1 is the brush, made for this game.
     CMapObject* NewObject(int classId, int subClass) override;
-    CUndoRedoAction* NewUndoAction(int classId) override { return nullptr; }
-    CObjectCreator* NewObjectCreator(int index) override { return nullptr; }
+    // 1064 Hollow, 1065 Carve.
+    CUndoRedoAction* NewUndoAction(int classId) override;
+    // 0 cube, 1 cylinder, 2 cone.
+    CObjectCreator* NewObjectCreator(int index) override;
     void RunGame(const char* mapPath) override;
-    void AddVertDragManipulators(COrvexDoc* doc) override {}
-    void UpdateVertDragCentre(COrvexDoc* doc) override {}
+    // The three axis arrows that move the selected vertices, among the
+    // document's selection handles.
+    void AddVertDragManipulators(COrvexDoc* doc) override;
+    // The arrows stand at the mean of the selected vertices (the origin
+    // when none is selected).
+    void UpdateVertDragCentre(COrvexDoc* doc) override;
+    static vec3 VertDragCentre(COrvexDoc* doc);
     void SetVertEditMode(COrvexDoc* doc, bool on) override;
     void SetFaceEditMode(COrvexDoc* doc, bool on) override;
     void AddVertManipulators(COrvexDoc* doc, int count, CPickObject** picks, bool select) override;
-    void AttachUserData(COrvexDoc* doc) override {}
-    void DetachUserData(COrvexDoc* doc) override {}
-    bool ReadUserData(CFile* file, COrvexDoc* doc, int version) override { return true; }
-    bool WriteUserData(CFile* file, COrvexDoc* doc, int version) override { return true; }
+    void AttachUserData(COrvexDoc* doc) override;
+    void DetachUserData(COrvexDoc* doc) override;
+    bool ReadUserData(CFile* file, COrvexDoc* doc, int version) override;
+    bool WriteUserData(CFile* file, COrvexDoc* doc, int version) override;
 
     // The game's own operations.
     // Quake: empty. Quake 2 and 3: the compile map's path with the extension "lin".
@@ -82,6 +91,18 @@ public:
     // A new, unopened texture source of the game's kind (null when the game
     // has no source of its own yet).
     virtual CTextureFactory* NewPakFile();
+    // New per-document data of the game's kind with a copy of these tools.
+    virtual CQuakeUserData* NewUserData(const std::vector<CQuakeTool>& tools);
+    // The data a Quake game keeps with the document; null for a document of
+    // another game or without data.
+    static CQuakeUserData* UserDataOf(COrvexDoc* doc);
+    // The world's property list that an imported worldspawn fills (it may
+    // be empty); null without per-document data.
+    virtual CLinkedList<CObjProp>* WorldspawnPropertyList(COrvexDoc* doc);
+    // Quake 2: writes the WAL files the map uses into dir (native path).
+    virtual void ExportWals(const char* dir, COrvexDoc* doc) {}
+    // Quake 3: extracts the scripts and images the map uses into the game folder.
+    virtual void ExtractPakFiles(COrvexDoc* doc) {}
     // A new map-text object of the game's format.
     virtual CQuakeMap* NewMapFormat();
     // "\id1\maps\" and its kind, with Linux separators.
@@ -106,6 +127,8 @@ public:
 
 protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}
+    // The open texture sources, in archive order (after GetTextureList).
+    const std::vector<CTextureFactory*>& GetSources() const { return m_sources; }
     // The tool names in their running order.
     virtual std::vector<const char*> GetToolNames();
     // The command line a tool has when none is set: a tool that serves one
@@ -132,4 +155,6 @@ private:
     // until the game goes.
     CLinkedList<CShader> m_retiredTextures{true};
     std::vector<std::unique_ptr<CTextureFactory>> m_retiredSources;
+    // The open documents bound to this game, repainted when its textures change.
+    std::vector<COrvexDoc*> m_documents;
 };

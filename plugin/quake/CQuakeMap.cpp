@@ -17,16 +17,17 @@
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSAlerts.h"
 #include "foundation/OSFiles.h"
+#include "foundation/ReplaceFile.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushPlane.h"
 #include "plugin/brush/CQBrushWeld.h"
 #include "plugin/brush/Quake2TextureDefaults.h"
 #include "plugin/quake/CQuakeGame.h"
+#include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/CQuakeWadExport.h"
 #include "plugin/quake/QuakeFacePoints.h"
 #include "plugin/quake/QuakeText.h"
-#include "editor/model/OrvexMap.h"
 
 namespace {
 constexpr const char* kImportCaption = "Error Importing";
@@ -65,8 +66,8 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
 
     // The text goes beside the old map and replaces it only when complete,
     // so a full disk leaves the old map whole.
-    CString reason;
-    if (!MAP_ReplaceFile(path, m_out.data(), m_out.size(), &reason)) {
+    std::string reason;
+    if (!OS_ReplaceFile(path, m_out.data(), m_out.size(), &reason)) {
         OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to write the map file '%s': %s", path,
                                                         reason.c_str()));
         return false;
@@ -166,6 +167,9 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
             for (CObjProp* p = props->head; p; p = static_cast<CObjProp*>(p->next)) {
                 const char* value = p->GetString();
                 if (!value || !value[0])
+                    continue;
+                // Quake's texture file is the one the export writes.
+                if (gameIndex == 0 && IsNamed(p->GetName(), "wad"))
                     continue;
                 // A double-quote character would end the value early and
                 // break the file for every reader.
@@ -590,6 +594,19 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
     return true;
 }
 
+void CQuakeMap::TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc)
+{
+    // Every key of the world survives: the ones the game type defines fill
+    // their properties, the others are kept as text after them.
+    CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin());
+    CLinkedList<CObjProp>* props = game ? game->WorldspawnPropertyList(doc) : nullptr;
+    if (!props)
+        return;
+    for (CEntKey* key = keys->head; key; key = static_cast<CEntKey*>(key->next))
+        if (!IsNamed(key->GetName(), "classname"))
+            CQuakeUserData::SetWorldspawnKey(props, key->GetName(), key->StringForKey());
+}
+
 void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc)
 {
     doc->ClearSelection();
@@ -602,11 +619,7 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
     if (!classKey) {
         // Keys without a class name make nothing; the brushes stay free.
     } else if (IsNamed(className, "worldspawn")) {
-        CPluginGame* plugin = doc->GamePlugin();
-        if (CLinkedList<CObjProp>* props = plugin ? plugin->GetWorldspawnProps(doc) : nullptr)
-            for (CObjProp* p = props->head; p; p = static_cast<CObjProp*>(p->next))
-                if (CEntKey* key = CEntity::FindKey(keys, p->GetName()))
-                    p->SetString(key->StringForKey());
+        TakeWorldspawnKeys(keys, doc);
     } else if (IsNamed(className, "func_group")) {
         CObjectGroup* group = new CObjectGroup();
         doc->AssignUID(group);

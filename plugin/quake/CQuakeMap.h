@@ -106,6 +106,7 @@ private:
     bool SkipBlock(C_Tokenizer& tokens);
     static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc);
+    void TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc);
     // Returns the number of brush faces.
     size_t BuildUIDTable(COrvexDoc* doc);
 

@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -74,7 +76,8 @@ void CQuakePak::CTexFileAdapter::SetWindow(uint64_t first, uint64_t end)
 
 uint64_t CQuakePak::CTexFileAdapter::Seek(int64_t offset, int origin)
 {
-    int64_t base = origin == current ? int64_t(GetPosition()) : origin == end ? int64_t(m_end) : int64_t(m_first);
+    // Positions are archive positions, from the beginning too.
+    int64_t base = origin == current ? int64_t(GetPosition()) : origin == end ? int64_t(m_end) : 0;
     int64_t lo = int64_t(m_first), hi = int64_t(m_end);
     int64_t target = offset < lo - base ? lo : offset > hi - base ? hi : base + offset;
     m_file->Seek(uint64_t(target));
@@ -141,6 +144,7 @@ bool CQuakePak::Open(const char* path)
 {
     m_entries.clear();
     m_wad = false;
+    m_fullReported = false;
     if (!CPakFile::Open(path))
         return Fail("it cannot be opened");
     char ident[4];
@@ -164,8 +168,21 @@ bool CQuakePak::ReadIdentifier(char ident[4])
     return m_file.Seek(0) && m_file.ReadExact(ident, 4);
 }
 
+bool CQuakePak::IsFull()
+{
+    if (int(m_entries.size()) < kMaxTextures)
+        return false;
+    if (!m_fullReported)
+        Sys_printf("Texture archive '%s' lists more than %d textures; the rest are not used.\n", m_path.c_str(),
+                   kMaxTextures);
+    m_fullReported = true;
+    return true;
+}
+
 void CQuakePak::AddEntry(const CString& rawName, int64_t position, int64_t size)
 {
+    if (IsFull())
+        return;
     // Later frames of an animated texture are not offered; the first (+0) is.
     if (rawName.GetLength() >= 1 && rawName[0] == '+' && (rawName.GetLength() < 2 || rawName[1] != '0'))
         return;
@@ -201,7 +218,7 @@ bool CQuakePak::OpenWad(CString* reason)
         *reason = "its directory is cut short";
         return false;
     }
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < count && !IsFull(); ++i) {
         const unsigned char* item = items.data() + i * kWadItemBytes;
         const int64_t position = Le32(item), diskSize = Le32(item + 4);
         const char type = char(item[12]);
@@ -216,7 +233,7 @@ bool CQuakePak::OpenWad(CString* reason)
     return true;
 }
 
-bool CQuakePak::ReadPackDirectory(std::vector<PackItem>* out, CString* reason)
+bool CQuakePak::ReadPackDirectory(std::vector<PackItem>* out, CString* reason, const char* wanted)
 {
     const int64_t fileLength = int64_t(m_file.GetLength());
     unsigned char header[8];
@@ -243,6 +260,8 @@ bool CQuakePak::ReadPackDirectory(std::vector<PackItem>* out, CString* reason)
         p.name = FieldName(item, 56);
         p.position = Le32(item + 56);
         p.length = Le32(item + 60);
+        if (wanted && p.name.Find(wanted) < 0)
+            continue;
         if (!InFile(p.position, p.length, fileLength)) {
             *reason = CStringFormat("its entry '%s' lies outside the file", p.name.c_str());
             return false;
@@ -255,10 +274,16 @@ bool CQuakePak::ReadPackDirectory(std::vector<PackItem>* out, CString* reason)
 bool CQuakePak::OpenPack(CString* reason)
 {
     std::vector<PackItem> items;
-    if (!ReadPackDirectory(&items, reason))
+    if (!ReadPackDirectory(&items, reason, ".bsp"))
         return false;
+    // Directory entries naming the same bytes are read once.
+    std::set<std::pair<int32_t, int32_t>> read;
     for (const PackItem& item : items) {
-        if (item.name.Find(".bsp") >= 0 && !ReadBspTextures(item, reason))
+        if (IsFull())
+            break;
+        if (!read.insert({item.position, item.length}).second)
+            continue;
+        if (!ReadBspTextures(item, reason))
             return false;
     }
     return true;
@@ -300,7 +325,7 @@ bool CQuakePak::ReadBspTextures(const PackItem& bsp, CString* reason)
         *reason = CStringFormat("the texture lump of '%s' is cut short", bspName);
         return false;
     }
-    for (int64_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < count && !IsFull(); ++i) {
         const int64_t offset = Le32(table.data() + 4 * i);
         // Offsets into the count or the table mark missing textures (-1).
         if (offset < tableEnd)

@@ -44,6 +44,10 @@ public:
         int32_t length = 0;
     };
 
+    // Far above any game's archive; a directory that lists more is damaged
+    // or built to exhaust memory.
+    static constexpr int kMaxTextures = 65536;
+
     CQuakePak();
     ~CQuakePak() override = default;
     CQuakePak(const CQuakePak&) = delete;
@@ -71,14 +75,20 @@ public:
 protected:
     // Reads the 12-byte header's identifier into ident (4 bytes); false on a short read.
     bool ReadIdentifier(char ident[4]);
-    // Reads the PACK directory after the identifier; false (with a reason) when it lies.
-    bool ReadPackDirectory(std::vector<PackItem>* items, CString* reason);
-    // Appends a texture unless it is a later animation frame; the name is lower-cased.
+    // Reads the PACK directory after the identifier; false (with a reason)
+    // when it lies. With wanted, only the entries whose name contains it are
+    // kept and checked: the others are never read, so damage there is no fault.
+    bool ReadPackDirectory(std::vector<PackItem>* items, CString* reason, const char* wanted = nullptr);
+    // Appends a texture unless it is a later animation frame or the archive
+    // is full; the name is lower-cased.
     void AddEntry(const CString& rawName, int64_t position, int64_t size);
+    // True (with one console line per open) once kMaxTextures are listed.
+    bool IsFull();
     void ReportSkippedTexture(const CString& name, const char* reason);
     bool Fail(const char* reason);
 
     bool m_wad = false;
+    bool m_fullReported = false;
     std::vector<Entry> m_entries;
     CTexFileAdapter m_reader;
 

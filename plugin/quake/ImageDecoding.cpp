@@ -1,14 +1,17 @@
 // Palette expansion and the TGA reader.
 #include "plugin/quake/ImageDecoding.h"
 
+#include "editor/render/RTexture.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Largest pixel block any decoder hands out; a size above it cannot be a
-// texture the renderer could hold and would only exhaust memory.
-constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 32;
+// Largest pixel block any decoder hands out: the renderer's texture
+// partition, so a size above it could never be resident and would only
+// exhaust memory.
+constexpr uint64_t kMaxBlockBytes = uint64_t(kTexturePartitionSize);
 
 unsigned Le16(const unsigned char* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
 

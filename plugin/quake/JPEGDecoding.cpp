@@ -5,6 +5,8 @@
 // after setjmp is kept in the context record, not in locals.
 #include "plugin/quake/ImageDecoding.h"
 
+#include "editor/render/RTexture.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,8 @@ constexpr size_t kHeaderProbeBytes = 16384;
 // of length bytes holds at most 512 pixels per byte of luma; a little room is
 // left for images cut short, which decode with their tail filled in.
 constexpr uint64_t kMaxPixelsPerByte = 1024;
-constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 32;
+// No larger block could ever be resident in the renderer's texture partition.
+constexpr uint64_t kMaxBlockBytes = uint64_t(kTexturePartitionSize);
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
@@ -107,6 +110,10 @@ void InstallSource(jpeg_decompress_struct* cinfo, JpegContext* c)
     cinfo->src = &c->src;
 }
 
+// libjpeg's own buffers (a progressive image keeps all its coefficients)
+// stay within what one texture may take.
+void LimitMemory(jpeg_decompress_struct* cinfo) { cinfo->mem->max_memory_to_use = long(kMaxBlockBytes); }
+
 bool SizeFitsData(uint64_t width, uint64_t height, size_t length)
 {
     uint64_t pixels = width * height;
@@ -127,6 +134,7 @@ void JPEG_ReadSize(int* width, const unsigned char* data, int* height, size_t le
         return;
     }
     jpeg_create_decompress(&cinfo);
+    LimitMemory(&cinfo);
     InstallSource(&cinfo, &c);
     if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
         *width = int(cinfo.image_width);
@@ -151,6 +159,7 @@ bool JPEG_DecodeToRGB(int* height, int* width, unsigned char** pixels,
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    LimitMemory(&cinfo);
     InstallSource(&cinfo, &c);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK
         || cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK

@@ -21,6 +21,7 @@
 #include "plugin/quake/CQuakeCompiler.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakePak.h"
+#include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/QuakeText.h"
 
 namespace {
@@ -127,6 +128,8 @@ void ExportWals(CQuakeGame* game, const std::string& folder, COrvexDoc* doc)
 {
     if (QuakeWalExporter exporter = g_walExporter.load())
         exporter(game, folder.c_str(), doc);
+    else
+        game->ExportWals(folder.c_str(), doc);
 }
 
 // The folders the Quake 2 tools expect under root ("<root>/baseq2/...").
@@ -184,7 +187,8 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     if (!doc)
         return;
     QuakeDocumentTools lookup = g_documentTools.load();
-    std::vector<CQuakeTool>* choices = lookup ? lookup(doc) : nullptr;
+    CQuakeUserData* data = UserDataOf(doc);
+    std::vector<CQuakeTool>* choices = lookup ? lookup(doc) : data ? &data->GetTools() : nullptr;
     std::vector<CQuakeTool> tools = ToolsForDocument(this, choices);
     QuakeBuildOptionsRunner dialog = g_buildOptions.load();
     if (dialog && !dialog(&tools, GetName()))
@@ -257,5 +261,7 @@ void CQuake3Game::StartCompile(const char* target, const std::vector<CQuakeTool>
 {
     if (QuakePakExtractor extractor = g_pakExtractor.load())
         extractor(this, doc);
+    else
+        ExtractPakFiles(doc);
     NewCompiler(target, tools, doc, runAfter)->Start();
 }

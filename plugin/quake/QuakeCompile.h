@@ -1,9 +1,9 @@
 #pragma once
-// What a game's compile calls on that is made elsewhere: the build-options
+// What a game's compile calls on that may be replaced: the build-options
 // dialog, the document's own tool choices, the Quake 2 WAL export and the
-// Quake 3 archive extraction. Each installs itself here; with none
-// installed the compile goes on without that step (no dialog: the choices
-// as they are).
+// Quake 3 archive extraction. The dialog installs itself here (none: the
+// choices as they are); the others default to the document's data and the
+// game's own export and extraction.
 #include <string>
 #include <vector>
 

@@ -157,6 +157,35 @@ TEST(BrushRecord, EmptyBrushWritesLockAndTwoZeroCounts)
     EXPECT_EQ(back->m_origin.x, 0.0f);
 }
 
+// Counts of 0 or less stand for no array; the record goes on after them.
+TEST(BrushRecord, CountsOfZeroOrLessReadAsNoArray)
+{
+    struct Case {
+        const char* what;
+        int32_t vertices;
+        int32_t faces;
+    } cases[] = {
+        {"both zero", 0, 0},
+        {"negative vertex count", -1, 0},
+        {"negative face count", 0, -4},
+        {"both negative", int32_t(0x80000000), -1},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes;
+        bytes.Base("brush3", 3, -1, true, -1).Int(0).Int(c.vertices).Int(c.faces);
+        CMemFile file(bytes.data);
+        BrushPtr brush(new CQBrush(CQBrush::kQuake));
+        ASSERT_TRUE(brush->ReadFromFile(&file, nullptr, 1)) << c.what;
+        EXPECT_EQ(file.Remaining(), 0u) << c.what;
+        EXPECT_EQ(brush->GetUID(), 3) << c.what;
+        EXPECT_EQ(brush->m_vertexCount, 0) << c.what;
+        EXPECT_EQ(brush->m_faceCount, 0) << c.what;
+        EXPECT_EQ(brush->m_vertices, nullptr) << c.what;
+        EXPECT_EQ(brush->m_faces, nullptr) << c.what;
+        EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_vertexCount, 0) << c.what;
+    }
+}
+
 TEST(BrushRecord, BuiltBrushRoundTripsByteForByte)
 {
     BrushPtr brush = Build(Prism(7, 100, -20, 36));
@@ -185,9 +214,7 @@ TEST(BrushRecord, DamagedRecordsFailTheReadAndLeaveAnEmptyBrush)
         size_t offset;
         int32_t value;
     } cases[] = {
-        {"negative vertex count", vOffset, -1},
         {"vertex count past the data", vOffset, 0x10000000},
-        {"negative face count", fOffset, -4},
         {"face count past the data", fOffset, 1000000},
         {"face with two corners", p0, 2},
         {"face without corners", p0, 0},

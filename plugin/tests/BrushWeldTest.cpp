@@ -2,6 +2,8 @@
 // that collapse are removed, and the question decides when it is asked.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/CPromptService.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
@@ -75,23 +77,59 @@ TEST(BrushWeld, AVertexDraggedOntoItsNeighbourMergesWhenTheUserAgrees)
     }
 }
 
-TEST(BrushWeld, FacesThatCollapseAreRemoved)
+TEST(BrushWeld, FacesThatCollapseAreRemovedUnlessNoSolidIsLeft)
+{
+    struct Case {
+        const char* name;
+        std::vector<vec3> pulledDown;  // top corners moved onto the bottom
+        int vertices, faces;
+    };
+    const Case cases[] = {
+        // The top edge over x = 64 onto the bottom edge: the +x side loses
+        // its area and goes, a wedge of five faces is left.
+        {"wedge", {vec3(64, 0, 64), vec3(64, 64, 64)}, 6, 5},
+        // The whole top onto the bottom: only two faces would be left, so
+        // the weld is refused and the brush stays as it was.
+        {"flattened", {vec3(64, 0, 64), vec3(64, 64, 64), vec3(0, 0, 64), vec3(0, 64, 64)}, 8, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuakeDocFixture fixture(0);
+        auto doc = fixture.NewDoc();
+        brushtest::BrushPtr box = brushtest::Build(brushtest::Box(vec3(0, 0, 0), vec3(64, 64, 64)));
+        ASSERT_TRUE(box);
+        for (const vec3& from : c.pulledDown) {
+            const int v = VertexAt(*box.p, from);
+            ASSERT_GE(v, 0);
+            box->m_vertices[size_t(v)] = vec3(from.x, from.y, 0.5f);
+        }
+        CQBrushWeld::WeldVerts(*box.p, doc.get(), 0.9f, false);
+        EXPECT_EQ(box->m_vertexCount, c.vertices);
+        EXPECT_EQ(box->m_faceCount, c.faces);
+        CString message;
+        if (c.faces == 5) {
+            EXPECT_FALSE(box->CheckObject(message, doc.get())) << message.c_str();
+        }
+    }
+}
+
+TEST(BrushWeld, AVertexWeldedOntoTheDiagonalCornerLeavesNoRepeatedCorner)
 {
     QuakeDocFixture fixture(0);
     auto doc = fixture.NewDoc();
-    // A wedge whose top edge is pulled onto its bottom edge: the two faces
-    // that met only along that edge lose their area and go.
-    brushtest::BrushPtr box = brushtest::Build(brushtest::Box(vec3(0, 0, 0), vec3(64, 64, 64)));
-    ASSERT_TRUE(box);
-    for (const vec3& from : {vec3(64, 0, 64), vec3(64, 64, 64), vec3(0, 0, 64), vec3(0, 64, 64)}) {
-        const int v = VertexAt(*box.p, from);
-        ASSERT_GE(v, 0);
-        box->m_vertices[size_t(v)] = vec3(from.x, from.y, 0.5f);
+    // A pyramid-like brush: one top corner of a cube dragged across the top
+    // face onto the diagonal corner makes the top face A B A D.
+    brushtest::BrushPtr cube = brushtest::Build(brushtest::Box(vec3(0, 0, 0), vec3(64, 64, 64)));
+    ASSERT_TRUE(cube);
+    const int moved = VertexAt(*cube.p, vec3(64, 64, 64));
+    ASSERT_GE(moved, 0);
+    cube->m_vertices[size_t(moved)] = vec3(0.4f, 0.3f, 64);
+    CQBrushWeld::WeldVerts(*cube.p, doc.get(), 0.99f, false);
+    EXPECT_EQ(cube->m_vertexCount, 7);
+    for (int f = 0; f < cube->m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = cube->m_faces[size_t(f)];
+        for (int a = 0; a < face.m_pointCount; ++a)
+            for (int b = a + 1; b < face.m_pointCount; ++b)
+                EXPECT_NE(face.m_points[size_t(a)].m_vertex, face.m_points[size_t(b)].m_vertex) << "face " << f;
     }
-    CQBrushWeld::WeldVerts(*box.p, doc.get(), 0.9f, false);
-    EXPECT_EQ(box->m_vertexCount, 4);
-    // Top and bottom remain as quads over the same four corners; the sides
-    // collapsed.
-    EXPECT_EQ(box->m_faceCount, 2);
-    EXPECT_EQ(FacesWithCorners(*box.p, 4), 2);
 }

@@ -189,6 +189,11 @@ TEST(TgaRead, RefusesWhatItCannotDecode)
     Bytes huge = fixtures::Tga(10, 32, 0, 65535, 65535, {});
     huge.insert(huge.end(), {0xFF, 1, 2, 3, 4});
     Bytes zeroWide = fixtures::Tga(2, 24, 0, 0, 2, px24);
+    // 10000 x 10000 in whole runs: data for every texel, but a block larger
+    // than the renderer's texture partition could ever hold.
+    Bytes tooLarge = fixtures::Tga(10, 32, 0x20, 10000, 10000, {});
+    for (int run = 0; run < 10000 * 10000 / 128; ++run)
+        tooLarge.insert(tooLarge.end(), {0xFF, 1, 2, 3, 4});
     struct Case {
         const char* what;
         Bytes file;
@@ -202,6 +207,7 @@ TEST(TgaRead, RefusesWhatItCannotDecode)
         {"id field past the end", idPastEnd},
         {"size the data cannot hold", huge},
         {"no texels", zeroWide},
+        {"larger than the texture partition", tooLarge},
     };
     for (const Case& c : cases) {
         Decoded d = DecodeTga(c.file);

@@ -41,6 +41,7 @@ template <class G>
 class WorldspawnGame : public G {
 public:
     CLinkedList<CObjProp>* GetWorldspawnProps(COrvexDoc*) override { return props.head ? &props : nullptr; }
+    CLinkedList<CObjProp>* WorldspawnPropertyList(COrvexDoc*) override { return &props; }
     CLinkedList<CShader>* GetTextureList() override { return textures.head ? &textures : G::GetTextureList(); }
     CLinkedList<CShader> textures{true};
     void AddProp(const char* name, const char* value)

@@ -581,7 +581,7 @@ TEST(QuakeMapExport, CompileExportsWriteTheTextureWadForQuakeOnly)
     }
 }
 
-TEST(QuakeMapImport, WorldKeysFillTheWorldspawnPropertiesTheGameHas)
+TEST(QuakeMapImport, WorldKeysFillTheWorldspawnPropertiesAndTheOthersAreKeptAfterThem)
 {
     MapTest t(0);
     t.fixture.AddWorldspawnProp("message", "old");
@@ -591,7 +591,11 @@ TEST(QuakeMapImport, WorldKeysFillTheWorldspawnPropertiesTheGameHas)
     ASSERT_NE(props, nullptr);
     EXPECT_STREQ(props->head->GetString(), "Castle");
     EXPECT_STREQ(static_cast<CObjProp*>(props->head->next)->GetString(), "2");
-    EXPECT_EQ(props->head->next->next, nullptr);
+    CObjProp* kept = static_cast<CObjProp*>(props->head->next->next);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept->GetName(), "wad");
+    EXPECT_STREQ(kept->GetString(), "x.wad");
+    EXPECT_EQ(kept->next, nullptr);
     EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 0);
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -331,7 +333,82 @@ TEST(QuakePak, EntryReaderCoversOnlyItsEntry)
     EXPECT_EQ(r->GetPosition(), first);
     EXPECT_EQ(r->Read(buf, 1), 1u);
     EXPECT_EQ(buf[0], 'b');
+    // A seek from the beginning takes the archive positions GetPosition gives.
+    EXPECT_EQ(r->Seek(int64_t(first) + 2, CTexFile::begin), first + 2);
+    EXPECT_EQ(r->GetPosition(), first + 2);
+    EXPECT_EQ(r->Read(buf, 1), 1u);
+    EXPECT_EQ(buf[0], b[2]);
+    EXPECT_EQ(r->Seek(int64_t(end) + 100, CTexFile::begin), end);
     pak.CloseEntry(r);
+}
+
+// The rest of the file layer finds files without regard to letter case, and
+// game data is often copied from systems that keep names in capitals.
+TEST(QuakePak, ArchivesAreFoundWhateverTheirLetterCase)
+{
+    fixtures::TempDir dir;
+    ASSERT_EQ(0, mkdir((dir.Path() + "/Case").c_str(), 0700));
+    dir.Write("Case/START.WAD", fixtures::Wad2({{"a", 'D', Miptex("a", 8, 8)}}));
+    CQuakePak pak;
+    ASSERT_TRUE(pak.Open((dir.Path() + "/case/start.wad").c_str()));
+    EXPECT_EQ(Names(pak), std::vector<std::string>{"a"});
+    EXPECT_TRUE(Decode(pak, 0).ok);
+}
+
+// Only maps are read from a PACK, so a damaged entry of another kind leaves
+// the archive's textures usable.
+TEST(QuakePak, ABadEntryThatIsNotAMapIsPassedOver)
+{
+    Bytes file = fixtures::Pack({{"progs.dat", Bytes(100, 7)},
+                                 {"maps/m.bsp", fixtures::Bsp({Miptex("first", 16, 16)})}});
+    const size_t directory = size_t(file[4]) | size_t(file[5]) << 8 | size_t(file[6]) << 16;
+    fixtures::PutLe32(file, directory + 56, 0x7FFFFF00);  // progs.dat's position
+    fixtures::TempDir dir;
+    CQuakePak pak;
+    ASSERT_TRUE(pak.Open(dir.Write("odd.pak", file).c_str()));
+    EXPECT_EQ(Names(pak), std::vector<std::string>{"first"});
+    EXPECT_TRUE(Decode(pak, 0).ok);
+}
+
+// A directory naming one map 20,000 times reads its textures once.
+TEST(QuakePak, EntriesOfTheSameBytesAreReadOnce)
+{
+    Bytes file = fixtures::Pack({{"maps/m.bsp", fixtures::Bsp({Miptex("first", 16, 16), Miptex("second", 8, 8)})}});
+    const size_t directory = file.size() - 64;
+    const Bytes item(file.begin() + long(directory), file.end());
+    for (int i = 1; i < 20000; ++i)
+        file.insert(file.end(), item.begin(), item.end());
+    fixtures::PutLe32(file, 8, 20000 * 64);
+    fixtures::TempDir dir;
+    CQuakePak pak;
+    ASSERT_TRUE(pak.Open(dir.Write("same.pak", file).c_str()));
+    EXPECT_EQ(Names(pak), (std::vector<std::string>{"first", "second"}));
+}
+
+// A map whose offset table names one miptex again and again: the archive's
+// list stops at its bound, with a console line.
+TEST(QuakePak, TheTexturesOfOneArchiveAreBounded)
+{
+    const int n = CQuakePak::kMaxTextures + 100;
+    Bytes bsp(4 + 15 * 8, 0);
+    fixtures::PutLe32(bsp, 0, 29);
+    Bytes lump;
+    fixtures::AppendLe32(lump, n);
+    for (int i = 0; i < n; ++i)
+        fixtures::AppendLe32(lump, 4 + 4 * n);
+    const Bytes m = Miptex("many", 16, 16);
+    lump.insert(lump.end(), m.begin(), m.end());
+    fixtures::PutLe32(bsp, 20, int32_t(bsp.size()));
+    fixtures::PutLe32(bsp, 24, int32_t(lump.size()));
+    bsp.insert(bsp.end(), lump.begin(), lump.end());
+    fixtures::TempDir dir;
+    const std::string path = dir.Write("many.pak", fixtures::Pack({{"maps/m.bsp", bsp}}));
+    fixtures::ConsoleRecorder console;
+    CQuakePak pak;
+    ASSERT_TRUE(pak.Open(path.c_str()));
+    EXPECT_EQ(pak.GetCount(), CQuakePak::kMaxTextures);
+    EXPECT_NE(console.Text().find(path), std::string::npos) << console.Text();
+    EXPECT_TRUE(Decode(pak, CQuakePak::kMaxTextures - 1).ok);
 }
 
 TEST(BuffReader, SeeksClampToTheBlock)

@@ -406,11 +406,11 @@ TEST_F(OwnerEntities, OwningTakesTheUIDsInOrderAndCentresTheOrigin)
     CString message;
     EXPECT_FALSE(door->CheckObject(message, doc.get()));
 
-    // An empty list changes nothing.
+    // An empty list leaves none owned and the origin where it was.
     CLinkedList<CMapObject> none(false);
     door->OwnObjectList(doc.get(), &none);
-    door->GetOwnedObjectUIDs(&count);
-    EXPECT_EQ(2, count);
+    EXPECT_EQ(nullptr, door->GetOwnedObjectUIDs(&count));
+    EXPECT_EQ(0, count);
     ExpectVec(vec3(7, 2, 2), door->GetObjectWorldPos());
 }
 

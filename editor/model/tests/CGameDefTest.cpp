@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -387,6 +389,19 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = info.param.name;
         return name.substr(0, name.find('.'));
     });
+
+// The tokenizer takes an int length: a file of 2 GiB or more is refused as
+// unloadable (a sparse file, so nothing that large is written).
+TEST_F(GameTypeFiles, AFileTooLargeToParseIsUnloadable)
+{
+    CPromptService::Install(nullptr);
+    ISysShell* recorder = Sys_SetShell(nullptr);
+    folder.Write("base/huge.txt", "Game Plugin\nthing { }\n");
+    ASSERT_EQ(0, truncate(folder.Native("base/huge.txt").c_str(), off_t(0x80000000) + 64));
+    EXPECT_EXIT(CGameDef::LoadFromFile("/base/huge.txt"), ::testing::ExitedWithCode(255),
+                "OS_Exit: Unable to load /base/huge.txt");
+    Sys_SetShell(recorder);
+}
 
 // The game-type files shipped in the run tree.
 TEST(ShippedGameTypes, EachLoadsWithoutAMessage)

@@ -13,6 +13,7 @@
 #include "editor/model/CEntity.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/CUndoRedoManager.h"
 #include "editor/model/IObjectTree.h"
 
 namespace {
@@ -204,15 +205,35 @@ TEST_F(SelectionTest, OwnerExpansionAndItsGuard)
     EXPECT_EQ(SelectedUIDs(), UIDs({pointed}));
 }
 
-TEST_F(SelectionTest, HiddenOwnedObjectsAreShownWhenTheOwnerSelectsThem)
+// Undo's re-selection and an owner's selection of its objects both show a
+// hidden object: its visible flag goes back to true (else it stays unpickable
+// while the tree shows it), with one call of the visibility hook.
+TEST_F(SelectionTest, HiddenObjectsAreShownWhenSelectedAgain)
 {
-    Thing* a = AddThing();
-    a->SetVisible(&doc, false);
-    a->visibleCalls.clear();
-    CEntity* owner = Owner({a});
-    owner->SelectOwnedObjects(&doc);
-    EXPECT_EQ(a->visibleCalls, (std::vector<bool>{true}));
-    EXPECT_EQ(SelectedUIDs(), UIDs({a, owner}));
+    struct Case {
+        const char* what;
+        bool byOwner;
+    };
+    const Case cases[] = {{"undo selects by UID", false}, {"owner selects its objects", true}};
+    for (const Case& c : cases) {
+        doc.ClearSelection();
+        Thing* a = AddThing();
+        a->SetVisible(&doc, false);
+        a->visibleCalls.clear();
+        CEntity* owner = c.byOwner ? Owner({a}) : nullptr;
+        if (c.byOwner) {
+            owner->SelectOwnedObjects(&doc);
+        } else {
+            const int uid = a->GetUID();
+            CUndoRedoManager::SelectObjectsByUIDs(&doc, &uid, 1);
+        }
+        EXPECT_TRUE(a->IsVisible()) << c.what;
+        EXPECT_EQ(a->visibleCalls, (std::vector<bool>{true})) << c.what;
+        EXPECT_TRUE(a->IsSelected()) << c.what;
+        if (c.byOwner) {
+            EXPECT_EQ(SelectedUIDs(), UIDs({a, owner})) << c.what;
+        }
+    }
 }
 
 TEST_F(SelectionTest, EntityWithoutOwnedObjectsOrUIDSelectsNothing)

@@ -593,4 +593,34 @@ TEST_F(NativeFile, SavingReplacesTheOldFileOnlyWhenTheNewOneIsComplete)
     EXPECT_FALSE(MAP_LoadDocument(loaded.get(), fix.folder.Native("nothing.ovx").c_str(), &error));
 }
 
+// A map kept through a link is saved into the file the link names, the link
+// staying; a target that is not a regular file is never replaced.
+TEST_F(NativeFile, SavingWritesThroughLinksAndOnlyOverRegularFiles)
+{
+    fix.folder.Write("maps/real.ovx", "old contents");
+    fix.folder.MakeFolder("work");
+    const std::string link = fix.folder.Native("work/level.ovx");
+    ASSERT_EQ(0, ::symlink("../maps/real.ovx", link.c_str()));
+    CString error;
+    doc->SetModifiedFlag(true);
+    ASSERT_TRUE(MAP_SaveDocument(doc.get(), link.c_str(), &error)) << error.c_str();
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+    EXPECT_TRUE(std::string(saved.begin(), saved.end()) == ReadAll(fix.folder.Native("maps/real.ovx")));
+    EXPECT_EQ(std::vector<std::string>{"real.ovx"}, FilesIn(fix.folder.Native("maps")));
+    EXPECT_EQ(std::vector<std::string>{"level.ovx"}, FilesIn(fix.folder.Native("work")));
+
+    const std::string pipe = fix.folder.Native("work/pipe.ovx");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0666));
+    doc->SetModifiedFlag(true);
+    EXPECT_FALSE(MAP_SaveDocument(doc.get(), pipe.c_str(), &error));
+    EXPECT_NE(nullptr, std::strstr(error, "pipe.ovx")) << error.c_str();
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(0, ::lstat(pipe.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ((std::vector<std::string>{"level.ovx", "pipe.ovx"}), FilesIn(fix.folder.Native("work")));
+}
+
 }  // namespace

@@ -536,6 +536,23 @@ TEST_F(TextureTest, OneAndThreeDimensionalTexturesUploadOnTheirTarget)
     }
 }
 
+// The faces are in the record's own texture, bound on the cube-map target,
+// and not in the context's default cube map.
+void ExpectFacesInTheRecordsCubeMap(RTex_s* t, const char* when)
+{
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << when;
+    EXPECT_EQ(t->target, GLenum(GL_TEXTURE_CUBE_MAP_ARB)) << when;
+    for (GLuint name : {t->glName, 0u}) {
+        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, name);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << when << " binding " << name;
+        for (int i = 0; i < 6; ++i) {
+            GLint w = -1;
+            glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i, 0, GL_TEXTURE_WIDTH, &w);
+            EXPECT_EQ(w, name ? 8 : 0) << when << " face " << i << " of " << (name ? "the record" : "the default");
+        }
+    }
+}
+
 TEST_F(TextureTest, CubeFacesAddTheirBytesAndAreGivenBackTogether)
 {
     r_glTextures.partitionSize = 1 << 20;
@@ -554,9 +571,11 @@ TEST_F(TextureTest, CubeFacesAddTheirBytesAndAreGivenBackTogether)
     Bind(t);
     EXPECT_EQ(t->chargedSize, 256 + 6 * 192);
     EXPECT_EQ(r_glTextures.partitionTotal, 6 * 192);
+    ExpectFacesInTheRecordsCubeMap(t, "first upload");
     R_glForceTextureUpload(t);
     Bind(t);
     EXPECT_EQ(r_glTextures.partitionTotal, 6 * 192);
+    ExpectFacesInTheRecordsCubeMap(t, "uploaded again");
     ExpectTotalIsSumOfCharges("cube uploaded again");
     R_glDeleteTexture(t);
     EXPECT_EQ(r_glTextures.partitionTotal, 0);

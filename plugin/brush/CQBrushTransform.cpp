@@ -1,0 +1,93 @@
+// How a brush answers the editor's transforms: moving, turning, scaling,
+// flipping and snapping its vertices, then bringing planes, texture
+// coordinates and the render mesh up to date.
+#include <cmath>
+
+#include "editor/app/SysServices.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+
+namespace {
+float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+}  // namespace
+
+void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
+{
+    const vec3 delta = pos - m_origin;
+    for (int i = 0; i < m_vertexCount; ++i)
+        m_vertices[size_t(i)] += delta;
+    UpdateGeometry();
+    CMapObject::SetObjectWorldPos(pos, doc);
+}
+
+void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
+{
+    const vec3 origin = m_origin;
+    for (int i = 0; i < m_vertexCount; ++i)
+        m_vertices[size_t(i)] = (m_vertices[size_t(i)] - origin) * m + origin;
+    UpdateGeometry();
+    CMapObject::SetObjectTransform(m, doc);
+}
+
+void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, const vec3&, const vec3& newMins,
+                          const vec3& newMaxs, COrvexDoc*)
+{
+    // A factor of zero or less would flatten the brush or turn it inside out.
+    if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f))
+        return;
+    for (int i = 0; i < m_vertexCount; ++i) {
+        vec3& v = m_vertices[size_t(i)];
+        v = centre + (v - centre) * scale;
+        for (int j = 0; j < 3; ++j) {
+            // Only a new extent that has room for both bounds snaps, and then
+            // to the nearer one, so no brush is pressed flat onto one side.
+            if (newMaxs[j] - newMins[j] < 2.0f * kScaleSnapDistance)
+                continue;
+            const float toMins = std::fabs(v[j] - newMins[j]);
+            const float toMaxs = std::fabs(v[j] - newMaxs[j]);
+            if (toMins < kScaleSnapDistance && toMins <= toMaxs)
+                v[j] = newMins[j];
+            else if (toMaxs < kScaleSnapDistance)
+                v[j] = newMaxs[j];
+        }
+    }
+    UpdateGeometry();
+}
+
+void CQBrush::SnapToGrid(float grid, bool x, bool y, bool z)
+{
+    const bool axes[3] = {x, y, z};
+    for (int i = 0; i < m_vertexCount; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (axes[j])
+                m_vertices[size_t(i)][j] = Sys_Snapf(m_vertices[size_t(i)][j], grid);
+    UpdateGeometry();
+    CMapObject::SnapToGrid(grid, x, y, z);
+}
+
+void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
+{
+    CMapObject::FlipObject(origin, axis);
+    const float k = Dot(origin, axis);
+    for (int i = 0; i < m_vertexCount; ++i) {
+        vec3& v = m_vertices[size_t(i)];
+        v = v - axis * (2.0f * (Dot(v, axis) - k));
+    }
+    // The mirror turns every face inside out; reversing the corners turns it
+    // back. Each corner keeps its own st.
+    for (int f = 0; f < m_faceCount; ++f) {
+        BrushFace_t& face = m_faces[size_t(f)];
+        for (int a = 0, b = face.m_pointCount - 1; a < b; ++a, --b)
+            std::swap(face.m_points[size_t(a)].m_vertex, face.m_points[size_t(b)].m_vertex);
+    }
+    ComputeFacePlanes();
+    UpdateRenderVerts();
+    if (!m_lockTexture)
+        for (int f = 0; f < m_faceCount; ++f)
+            m_faces[size_t(f)].UpdateTexCoords(*this);
+    // The corners changed places in the mesh whether or not the texture is
+    // locked, so the mesh's texture coordinates follow in both cases.
+    UpdateRenderTexCoords();
+    UpdateRenderTangents();
+    ComputeBounds();
+}

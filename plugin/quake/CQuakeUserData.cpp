@@ -1,0 +1,178 @@
+#include "plugin/quake/CQuakeUserData.h"
+
+#include <memory>
+
+#include "editor/model/CEntDef.h"
+#include "editor/model/CGameDef.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/MapFile.h"
+#include "foundation/CFile.h"
+
+namespace {
+// Smallest stored tool: two empty strings and two ints; smallest property:
+// two empty strings.
+constexpr uint64_t kMinToolBytes = 16;
+constexpr uint64_t kMinPropertyBytes = 8;
+// Link To Entity items start here, one per owner definition.
+constexpr int kFirstLinkItem = 64;
+
+struct MenuItem {
+    int id;
+    const char* text;
+    bool absolute;
+};
+
+void AddItems(CObjectMenu* menu, const MenuItem* items, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        menu->AddMenuItem(items[i].id, items[i].text, items[i].absolute);
+}
+
+void AddSeparator(CObjectMenu* menu) { menu->AddMenuItem(0, CObjectMenu::kSeparator, false); }
+}  // namespace
+
+CQuakeUserData::~CQuakeUserData() = default;
+
+void CQuakeUserData::BuildObjectMenu(COrvexDoc* doc)
+{
+    if (m_menuBuilt)
+        return;
+    m_menuBuilt = true;
+    static const MenuItem kEditing[] = {
+        {1, "Edit Faces", false},   {2, "Edit Verts", false},   {3, "Lock Texture", false},
+        {4, "Grab Texture", false}, {5, "Apply Texture", false}, {6, "Select All w/ Texture", false},
+        {7, "Snap To Grid", false},
+    };
+    AddItems(&m_brushMenu, kEditing, std::size(kEditing));
+    AddSeparator(&m_brushMenu);
+    m_brushMenu.AddMenuItem(11, "Hollow...", false);
+    m_brushMenu.AddMenuItem(12, "Carve", false);
+    AddSeparator(&m_brushMenu);
+    if (HasSurfaceItems()) {
+        m_brushMenu.AddMenuItem(8, "Select Brushes With Same Contents", false);
+        m_brushMenu.AddMenuItem(9, "Select Brushes With Same Surface Values", false);
+        AddSeparator(&m_brushMenu);
+    }
+    m_brushMenu.AddMenuItem(35070, "Check Selected Objects For Errors...", true);
+    AddSeparator(&m_brushMenu);
+    int linkId = kFirstLinkItem;
+    CGameDef* game = doc ? doc->GameDef() : nullptr;
+    for (CEntDef* def = game ? game->EntDefList()->head : nullptr; def; def = static_cast<CEntDef*>(def->next)) {
+        if (!def->IsOwner() || def->IsBaseClass())
+            continue;
+        const CString text = CString("Link To Entity\n") + def->GetTreeDisplayName();
+        m_brushMenu.AddMenuItem(linkId++, text, false);
+    }
+    m_brushMenu.AddMenuItem(10, "Unlink From Entity", false);
+    AddSeparator(&m_brushMenu);
+    static const MenuItem kShowing[] = {
+        {35009, "Hide Selected", true}, {35051, "Show All", true}, {35067, "Hide All", true},
+    };
+    AddItems(&m_brushMenu, kShowing, std::size(kShowing));
+    AddSeparator(&m_brushMenu);
+    static const MenuItem kGroups[] = {
+        {35007, "Make Group", true},           {35008, "Make Group and Hide", true},
+        {35010, "Hide All In Group(s)", true}, {35018, "Show All In Group(s)", true},
+        {35011, "Select All In Group(s)", true}, {35023, "Remove From Group(s)", true},
+    };
+    AddItems(&m_brushMenu, kGroups, std::size(kGroups));
+    AddSeparator(&m_brushMenu);
+    static const MenuItem kFlips[] = {
+        {35015, "Flip Vertical", true},  {35016, "Flip Horizontal", true}, {35019, "Flip On X Axis", true},
+        {35020, "Flip On Y Axis", true}, {35021, "Flip On Z Axis", true},
+    };
+    AddItems(&m_brushMenu, kFlips, std::size(kFlips));
+    AddSeparator(&m_brushMenu);
+    // The degree sign as UTF-8, the text encoding of the editor's menus.
+    static const MenuItem kTurns[] = {
+        {35012, "Rotate 90\xC2\xBA CW", true}, {35013, "Rotate 90\xC2\xBA CCW", true},
+        {35014, "Rotate 180\xC2\xBA", true},
+    };
+    AddItems(&m_brushMenu, kTurns, std::size(kTurns));
+}
+
+void CQuakeUserData::SetWorldspawnDef(CEntDef* definition)
+{
+    m_properties.ReleaseList();
+    if (!definition)
+        return;
+    CLinkedList<CObjProp>* keys = definition->GetKeys();
+    for (CObjProp* key = keys->head; key; key = static_cast<CObjProp*>(key->next))
+        m_properties.AddItem(new CObjProp(*key));
+}
+
+CLinkedList<CObjProp>* CQuakeUserData::GetWorldspawnProps() { return m_properties.head ? &m_properties : nullptr; }
+
+void CQuakeUserData::SetWorldspawnKey(CLinkedList<CObjProp>* list, const char* name, const char* value)
+{
+    if (!list || !name || !*name)
+        return;
+    if (CObjProp* known = CObjProp::FindProp(list, name)) {
+        known->SetString(value ? value : "");
+        return;
+    }
+    auto added = std::make_unique<CObjProp>();
+    added->SetName(name);
+    added->SetDisplayName(name);
+    added->SetType(CObjProp::string);
+    added->SetString(value ? value : "");
+    list->AddItem(added.release());
+}
+
+void CQuakeUserData::Write(CFile* file, COrvexDoc*, int)
+{
+    MAP_WriteInt(file, int(m_tools.size()));
+    for (const CQuakeTool& tool : m_tools) {
+        MAP_WriteString(file, tool.m_name);
+        MAP_WriteString(file, tool.m_extraArgs);
+        MAP_WriteInt(file, tool.m_optionMask);
+        MAP_WriteInt(file, tool.m_enabled ? 1 : 0);
+    }
+    int count = 0;
+    for (CObjProp* p = m_properties.head; p; p = static_cast<CObjProp*>(p->next))
+        ++count;
+    MAP_WriteInt(file, count);
+    for (CObjProp* p = m_properties.head; p; p = static_cast<CObjProp*>(p->next)) {
+        MAP_WriteString(file, p->GetName());
+        MAP_WriteString(file, p->GetString());
+    }
+}
+
+bool CQuakeUserData::Read(CFile* file, COrvexDoc*, int version)
+{
+    int toolCount = 0;
+    if (!MAP_ReadCount(file, &toolCount, kMinToolBytes))
+        return true;
+    for (int i = 0; i < toolCount; ++i) {
+        // Each string is copied before the next read reuses the buffer.
+        const CString name = MAP_ReadString(file);
+        const CString extraArgs = MAP_ReadString(file);
+        const int mask = MAP_ReadInt(file);
+        const int enabled = MAP_ReadInt(file);
+        if (MAP_ReadFailed(file))
+            return true;
+        for (CQuakeTool& tool : m_tools) {
+            if (tool.m_name != name)
+                continue;
+            tool.m_extraArgs = extraArgs;
+            tool.m_optionMask = mask;
+            tool.m_enabled = enabled != 0;
+            break;
+        }
+    }
+    if (uint32_t(version) <= uint32_t(kPropertiesVersion))
+        return true;
+    int propertyCount = 0;
+    if (!MAP_ReadCount(file, &propertyCount, kMinPropertyBytes))
+        return true;
+    for (int i = 0; i < propertyCount; ++i) {
+        const CString name = MAP_ReadString(file);
+        const CString value = MAP_ReadString(file);
+        if (MAP_ReadFailed(file))
+            return true;
+        // Keys that the definition does not have came from an imported map
+        // and are kept like the others.
+        SetWorldspawnKey(&m_properties, name, value);
+    }
+    return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Writing files whose names come from archives and shader scripts (WAL
+// export, pk3 extraction): a name never leaves its target folder, and a file
+// that exists is never replaced.
+#include <string>
+#include <vector>
+
+// The native path of name below folder: '\' becomes '/'; false for an empty,
+// absolute or drive-letter name, a ".." component, a NUL byte, or a path
+// that, with the links that exist resolved, does not lie under folder.
+bool QuakeSafeTarget(const std::string& folder, const std::string& name, std::string* target);
+
+// Makes the target's folder with its missing parents and creates the file
+// (never over an existing file or through a link) with the bytes; false when
+// any of it fails.
+bool QuakeWriteNewFile(const std::string& target, const std::vector<unsigned char>& bytes);
+
+// True when the native path names an existing file, folder or link.
+bool QuakePathExists(const std::string& path);

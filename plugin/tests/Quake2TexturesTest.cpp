@@ -1,0 +1,257 @@
+// Quake 2 textures: WAL files listed from PACK archives, their headers as
+// face defaults, their pixels, and the WAL export of a compile.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/model/ICompileWindow.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/Quake2TextureDefaults.h"
+#include "plugin/quake/CQuake2Game.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake2Pak.h"
+#include "plugin/quake/CQuake2Tex.h"
+#include "plugin/quake/QuakeResources.h"
+#include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
+
+using fixtures::Bytes;
+
+namespace {
+
+uint8_t WalIndex(int x, int y) { return uint8_t(x * 7 + y * 3 + 1); }
+
+// A WAL file of w x h with its flags, contents and value; level 0 only.
+Bytes Wal(const std::string& name, int w, int h, int flags, int contents, int value)
+{
+    Bytes b;
+    fixtures::AppendName(b, name, 32);
+    fixtures::AppendLe32(b, w);
+    fixtures::AppendLe32(b, h);
+    fixtures::AppendLe32(b, 100);
+    for (int i = 0; i < 3; ++i)
+        fixtures::AppendLe32(b, 100 + w * h);
+    fixtures::AppendName(b, "", 32);
+    fixtures::AppendLe32(b, flags);
+    fixtures::AppendLe32(b, contents);
+    fixtures::AppendLe32(b, value);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.push_back(w > 0 ? WalIndex(x, y) : 0);
+    return b;
+}
+
+std::vector<std::pair<std::string, std::string>> Listing(CQuake2Pak& pak)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < pak.GetCount(); ++i) {
+        std::unique_ptr<CShader> t(pak.NewTexture(i));
+        out.emplace_back(t->GetName(), t->GetDisplayName());
+    }
+    return out;
+}
+
+TEST(Quake2Pak, ListsWalFilesUnderTexturesWithoutLaterAnimationFrames)
+{
+    fixtures::TempDir dir;
+    const Bytes wal = Wal("x", 4, 4, 0, 0, 0);
+    const std::string path = dir.Write("pak0.pak", fixtures::Pack({
+                                                        {"textures/e1u1/floor1_1.wal", wal},
+                                                        {"textures/e1u1/+1sky.wal", wal},
+                                                        {"textures/e1u1/+0sky.wal", wal},
+                                                        {"textures/e1u1/+asky.wal", wal},
+                                                        {"pics/colormap.pcx", wal},
+                                                        {"models/skin.wal", wal},
+                                                        {"textures/E1U1/Upper.WAL", wal},
+                                                        {"textures/Base/Mixed.wal", wal},
+                                                    }));
+    CQuake2Pak pak;
+    ASSERT_TRUE(pak.Open(path.c_str()));
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"e1u1/floor1_1", "floor1_1"}, {"e1u1/+0sky", "+0sky"},  {"e1u1/+asky", "+asky"},
+        {"models/skin", "skin"},       {"base/mixed", "mixed"},
+    };
+    EXPECT_EQ(want, Listing(pak));
+
+    CQuake2Pak empty;
+    EXPECT_TRUE(empty.Open(dir.Write("empty.pak", fixtures::Pack({})).c_str()));
+    EXPECT_EQ(0, empty.GetCount());
+    CQuake2Pak wad;
+    fixtures::ConsoleRecorder console;
+    EXPECT_FALSE(wad.Open(dir.Write("t.wad", fixtures::Wad2({})).c_str()));
+}
+
+TEST(Quake2Pak, TheHeaderIsReadOnceForTheFaceDefaultsAndThePixels)
+{
+    fixtures::TempDir dir;
+    const std::string path =
+        dir.Write("pak0.pak", fixtures::Pack({{"textures/e1u1/floor1_1.wal", Wal("floor", 8, 4, 0x10, 9, 300)}}));
+    CQuake2Pak pak;
+    ASSERT_TRUE(pak.Open(path.c_str()));
+    std::unique_ptr<CShader> shader(pak.NewTexture(0));
+    auto* texture = dynamic_cast<CQuake2Tex*>(shader.get());
+    ASSERT_NE(nullptr, texture);
+    EXPECT_FALSE(texture->HeaderRead());
+    EXPECT_EQ(9, texture->GetContents());
+    EXPECT_TRUE(texture->HeaderRead());
+    EXPECT_EQ(0x10, texture->GetFlags());
+    EXPECT_EQ(300, texture->GetValue());
+    Quake2TextureDefaults defaults;
+    ASSERT_TRUE(Quake2TextureDefaultsOf(texture, &defaults));
+    EXPECT_EQ(9, defaults.contents);
+    int w = 0, h = 0;
+    texture->GetSize(&w, &h);
+    EXPECT_EQ(8, w);
+    EXPECT_EQ(4, h);
+
+    unsigned char* pixels = nullptr;
+    int bytes = 0;
+    ASSERT_TRUE(pak.ReadPixels(texture, 0, &pixels, &w, &h, &bytes));
+    EXPECT_EQ(3, bytes);
+    const unsigned char* palette = Quake2_Palette();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(palette[3 * WalIndex(x, y) + c], pixels[3 * (y * w + x) + c]) << x << "," << y;
+    pak.FreePixels(texture, pixels);
+}
+
+TEST(Quake2Pak, HostileHeadersGiveNoSizeAndZeroDefaults)
+{
+    Bytes cutLevel = Wal("cut", 8, 8, 1, 2, 3);
+    cutLevel.resize(cutLevel.size() - 10);
+    Bytes lyingOffset = Wal("off", 4, 4, 1, 2, 3);
+    fixtures::PutLe32(lyingOffset, 40, 0x7FFFFF00);
+    struct Case {
+        const char* name;
+        Bytes wal;
+    } const cases[] = {
+        {"short header", Bytes(60, 0)},
+        {"level 0 cut short", cutLevel},
+        {"huge sides", Wal("big", 0, 0, 1, 2, 3)},
+        {"negative width", Wal("neg", -4, 4, 1, 2, 3)},
+        {"offset past the file", lyingOffset},
+    };
+    Bytes huge = Wal("big", 0, 0, 1, 2, 3);
+    fixtures::PutLe32(huge, 32, 1 << 30);
+    fixtures::PutLe32(huge, 36, 1 << 30);
+    fixtures::TempDir dir;
+    for (const Case& c : cases) {
+        const Bytes& wal = std::string(c.name) == "huge sides" ? huge : c.wal;
+        const std::string path = dir.Write("bad.pak", fixtures::Pack({{"textures/bad.wal", wal}}));
+        CQuake2Pak pak;
+        ASSERT_TRUE(pak.Open(path.c_str())) << c.name;
+        std::unique_ptr<CShader> shader(pak.NewTexture(0));
+        auto* texture = static_cast<CQuake2Tex*>(shader.get());
+        EXPECT_EQ(0, texture->GetFlags()) << c.name;
+        EXPECT_EQ(0, texture->GetContents()) << c.name;
+        int w = -1, h = -1, b = -1;
+        EXPECT_FALSE(pak.ReadInfo(texture, 0, &w, &h, &b)) << c.name;
+        unsigned char* pixels = nullptr;
+        EXPECT_FALSE(pak.ReadPixels(texture, 0, &pixels, &w, &h, &b)) << c.name;
+        EXPECT_EQ(nullptr, pixels) << c.name;
+    }
+}
+
+class RecordingWindow : public ICompileWindow {
+public:
+    explicit RecordingWindow(std::string* text) : m_text(text) {}
+    void AppendText(const char* text) override { *m_text += text; }
+
+private:
+    std::string* m_text;
+};
+
+CQuakeGameSettings* g_settings = nullptr;
+bool ApplySettings(CQuakeGameSettings* settings, const char*, const char*)
+{
+    *settings = *g_settings;
+    return true;
+}
+
+std::string Face(const std::string& a, const std::string& b, const std::string& c, const std::string& texture)
+{
+    return "( " + a + " ) ( " + b + " ) ( " + c + " ) " + texture + " 0 0 0 1 1\n";
+}
+
+// A box whose six faces use the given textures.
+std::string Box(const std::vector<std::string>& t)
+{
+    return "{\n" + Face("64 0 0", "64 0 1", "64 1 0", t[0]) + Face("0 0 0", "0 1 0", "0 0 1", t[1]) +
+           Face("0 64 0", "1 64 0", "0 64 1", t[2]) + Face("0 0 0", "0 0 1", "1 0 0", t[3]) +
+           Face("0 0 64", "0 1 64", "1 0 64", t[4]) + Face("0 0 0", "1 0 0", "0 1 0", t[5]) + "}\n";
+}
+
+TEST(Quake2Game, FacesTakeTheWalDefaultsAndTheExportWritesEachFileOnce)
+{
+    QuakeDocFixture fixture(1);
+    const std::string pak = fixture.folder.Native("pak0.pak");
+    const Bytes bytes = fixtures::Pack({
+        {"textures/e1u1/floor1_1.wal", Wal("floor", 4, 4, 0x20, 8, 50)},
+        {"textures/e1u1/wall.wal", Wal("wall", 4, 4, 0, 1, 0)},
+        {"textures/../../evil.wal", Wal("evil", 4, 4, 0, 1, 0)},
+    });
+    fixture.folder.Write("pak0.pak", std::string(bytes.begin(), bytes.end()));
+    CQuakeGameSettings settings{"", "", fixture.folder.Native("game").c_str(), fixture.Game()->GetTools(),
+                                {pak.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    const std::string map = "{\n\"classname\" \"worldspawn\"\n" +
+                            Box({"e1u1/floor1_1", "floor1_1", "wall", "wall", "evil", "floor1_1"}) + "}\n";
+    CQuake2Map format;
+    ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+    const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+    ASSERT_EQ(1u, brushes.size());
+    const CQBrush::BrushFace_t& floor = brushes[0]->m_faces[0];
+    EXPECT_EQ(8, floor.m_contents);
+    EXPECT_EQ(0x20, floor.m_surfaceFlags);
+    EXPECT_EQ(50, floor.m_value);
+    ASSERT_NE(nullptr, dynamic_cast<CQuake2Tex*>(floor.m_shader));
+
+    const std::string out = fixture.folder.Native("game/baseq2/textures");
+    fixture.Game()->ExportWals(out.c_str(), doc.get());
+    EXPECT_TRUE(std::filesystem::exists(out + "/e1u1/floor1_1.wal"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/e1u1/wall.wal"));
+    EXPECT_EQ(Wal("floor", 4, 4, 0x20, 8, 50), fixtures::ReadFile(out + "/e1u1/floor1_1.wal"));
+    // The archive name with ".." writes nothing anywhere.
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder.Native("evil.wal")));
+    EXPECT_FALSE(std::filesystem::exists(fixture.folder.Native("game/evil.wal")));
+    EXPECT_EQ("***************************\nExporting WAL files\n***************************\n"
+              "export dir: " + out + "\ne1u1/floor1_1\ne1u1/wall\n(failed) ../../evil\n",
+              window);
+
+    window.clear();
+    fixture.Game()->ExportWals(out.c_str(), doc.get());
+    EXPECT_NE(std::string::npos, window.find("(exists, skipping) e1u1/floor1_1\n"));
+    EXPECT_NE(std::string::npos, window.find("(exists, skipping) e1u1/wall\n"));
+
+    // A new configuration gives new texture objects; the faces find theirs
+    // again by name and the old ones stay usable for undo and the clipboard.
+    CShader* before = floor.m_shader;
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+    ASSERT_NE(nullptr, floor.m_shader);
+    EXPECT_NE(before, floor.m_shader);
+    EXPECT_STREQ("e1u1/floor1_1", floor.m_shader->GetName());
+    EXPECT_STREQ("e1u1/floor1_1", before->GetName());
+    bool listed = false;
+    for (CShader* t = fixture.Game()->GetTextureList()->head; t; t = t->next)
+        listed = listed || t == floor.m_shader;
+    EXPECT_TRUE(listed);
+}
+
+}  // namespace
