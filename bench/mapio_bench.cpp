@@ -262,7 +262,7 @@ double TokenizeSeconds(const std::string& text)
 struct Run {
     double mb = 0, outMb = 0, tokenize = 0, import = 0, exportTime = 0, textTime = 0;
     Counts counts;
-    int skipped = 0;
+    int skipped = 0, rounded = 0, leftOut = 0;
     bool ok = false;
 };
 
@@ -303,6 +303,8 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
             run.ok = format->Export(outPath, false, doc.get()) && run.ok;
             exportTime = Seconds(t2, Clock::now());
             run.outMb = double(format->GetOutputText().size()) / (1024.0 * 1024.0);
+            run.rounded = format->GetRoundedFaceCount();
+            run.leftOut = format->GetUnwritableBrushCount();
         }
         const bool first = r == 0;
         run.tokenize = first ? tokenize : std::min(run.tokenize, tokenize);
@@ -322,6 +324,8 @@ void Print(const char* label, const Run& r)
     if (r.exportTime > 0)
         std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s), of which the text %.3f s\n",
                     r.exportTime, r.outMb, r.outMb / r.exportTime, r.counts.brushes / r.exportTime, r.textTime);
+    if (r.exportTime > 0)
+        std::printf("  %d faces written with rounded corners, %d brushes left out\n", r.rounded, r.leftOut);
 }
 
 int Generated(Host& host)
