@@ -290,19 +290,31 @@ void TakeRecord(CQBrush::BrushFace_t& face, const CQBrush::BrushPlane_t& record)
     face.m_axisIndex = -1;
 }
 
+// Corners merge at this distance instead when the usual merge distance
+// would flatten a thin brush that has real volume: the windings are built in
+// double precision, so corners that belong together agree far closer.
+constexpr float kThinMergeEpsilon = 0.01f;
+
 // The face's corners as brush vertices, repeats removed (the first stays).
 // False when the vertex pool is full.
 bool TakeCorners(CQBrush::BrushFace_t& face, const std::vector<DPoint>& winding, int& vertexCount, vec3* pool,
-                 float eps)
+                 float eps, bool* joinedApart)
 {
     const int count = int(winding.size());
     std::unique_ptr<CQBrush::BrushFace_t::Point_t[]> points(new CQBrush::BrushFace_t::Point_t[size_t(count)]);
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         const DPoint& p = winding[size_t(i)];
-        const int index = CQBrush::FindOrAddVertex(vertexCount, vec3(float(p[0]), float(p[1]), float(p[2])), pool, eps);
+        const vec3 point(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+        const int before = vertexCount;
+        const int index = CQBrush::FindOrAddVertex(vertexCount, point, pool, eps);
         if (index < 0)
             return false;
+        // Corners that belong together agree far closer than this.
+        if (index < before && (std::fabs(point.x - pool[index].x) > kThinMergeEpsilon ||
+                               std::fabs(point.y - pool[index].y) > kThinMergeEpsilon ||
+                               std::fabs(point.z - pool[index].z) > kThinMergeEpsilon))
+            *joinedApart = true;
         bool repeated = false;
         for (int k = 0; k < kept && !repeated; ++k)
             repeated = points[size_t(k)].m_vertex == index;
@@ -420,10 +432,6 @@ int CQBrush::FindOrAddVertex(int& count, const vec3& point, vec3* pool, float ep
 }
 
 namespace {
-// Corners merge at this distance instead when the usual merge distance
-// would flatten a thin brush that has real volume: the windings are built in
-// double precision, so corners that belong together agree far closer.
-constexpr float kThinMergeEpsilon = 0.01f;
 
 // Six times the signed volume enclosed by polygons given as point lists, with
 // the volume's sign fixed by the corner order; measured from ref, a point
@@ -454,15 +462,16 @@ double SixVolume(int faces, const Corner& corner, const int* counts, const DPoin
 // The faces of the kept planes with corners merged at eps. False when the
 // vertex pool overflows.
 bool MakeFaces(BuildPools& pools, int keptCount, float eps, std::unique_ptr<CQBrush::BrushFace_t[]>& faces,
-               int* faceCount, int* vertexCount)
+               int* faceCount, int* vertexCount, bool* joinedApart)
 {
+    *joinedApart = false;
     faces.reset(new CQBrush::BrushFace_t[size_t(keptCount)]);
     *faceCount = keptCount;
     *vertexCount = 0;
     for (int k = 0; k < keptCount; ++k) {
         CQBrush::BrushFace_t& face = faces[size_t(k)];
         TakeRecord(face, *pools.kept[k]);
-        if (!TakeCorners(face, pools.windings[k], *vertexCount, pools.vertexPool, eps))
+        if (!TakeCorners(face, pools.windings[k], *vertexCount, pools.vertexPool, eps, joinedApart))
             return false;
         if (face.m_pointCount == 0)
             --*faceCount;
@@ -521,12 +530,14 @@ CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int 
     std::unique_ptr<BrushFace_t[]> faces;
     int faceCount = 0;
     int vertexCount = 0;
-    if (!MakeFaces(pools, keptCount, kVertexMergeEpsilon, faces, &faceCount, &vertexCount))
+    bool joinedApart = false;
+    if (!MakeFaces(pools, keptCount, kVertexMergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
         return nullptr;  // more distinct vertices than the pool holds
     // A brush thinner than the merge distance is still a brush: its corners
-    // merge only where they meet.
-    if (!MergeKeptTheSolid(pools, keptCount, faces.get(), faceCount) &&
-        !MakeFaces(pools, keptCount, kThinMergeEpsilon, faces, &faceCount, &vertexCount))
+    // merge only where they meet. Only a merge that joined corners apart can
+    // have taken volume.
+    if ((joinedApart || faceCount < kMinFaces) && !MergeKeptTheSolid(pools, keptCount, faces.get(), faceCount) &&
+        !MakeFaces(pools, keptCount, kThinMergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
         return nullptr;
     if (faceCount < kMinFaces)
         return nullptr;
