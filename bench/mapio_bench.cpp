@@ -260,9 +260,9 @@ double TokenizeSeconds(const std::string& text)
 }
 
 struct Run {
-    double mb = 0, outMb = 0, tokenize = 0, import = 0, exportTime = 0;
+    double mb = 0, outMb = 0, tokenize = 0, import = 0, exportTime = 0, textTime = 0;
     Counts counts;
-    int skipped = 0;
+    int skipped = 0, rounded = 0, leftOut = 0;
     bool ok = false;
 };
 
@@ -291,17 +291,26 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
         const double import = Seconds(t0, Clock::now());
         run.counts = CountDoc(doc.get());
         run.skipped = format->GetSkippedBlockCount();
-        double exportTime = 0;
+        double exportTime = 0, textTime = 0;
         if (outPath) {
+            // The text alone, then the whole export with its safe write (the
+            // file beside the map, flushed to the disk, renamed over it).
+            // Every export builds into a buffer of its own at both sizes.
+            const auto t1 = Clock::now();
+            format->BuildExportText(outPath, doc.get());
+            textTime = Seconds(t1, Clock::now());
             const auto t2 = Clock::now();
             run.ok = format->Export(outPath, false, doc.get()) && run.ok;
             exportTime = Seconds(t2, Clock::now());
             run.outMb = double(format->GetOutputText().size()) / (1024.0 * 1024.0);
+            run.rounded = format->GetRoundedFaceCount();
+            run.leftOut = format->GetUnwritableBrushCount();
         }
         const bool first = r == 0;
         run.tokenize = first ? tokenize : std::min(run.tokenize, tokenize);
         run.import = first ? import : std::min(run.import, import);
         run.exportTime = first ? exportTime : std::min(run.exportTime, exportTime);
+        run.textTime = first ? textTime : std::min(run.textTime, textTime);
     }
     return run;
 }
@@ -313,8 +322,10 @@ void Print(const char* label, const Run& r)
     std::printf("  %.1f MB; CPU time: tokenize only %.3f s (%.1f MB/s); import %.3f s (%.1f MB/s, %.0f brushes/s)\n", r.mb,
                 r.tokenize, r.mb / r.tokenize, r.import, r.mb / r.import, r.counts.brushes / r.import);
     if (r.exportTime > 0)
-        std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s)\n", r.exportTime, r.outMb,
-                    r.outMb / r.exportTime, r.counts.brushes / r.exportTime);
+        std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s), of which the text %.3f s\n",
+                    r.exportTime, r.outMb, r.outMb / r.exportTime, r.counts.brushes / r.exportTime, r.textTime);
+    if (r.exportTime > 0)
+        std::printf("  %d faces written with rounded corners, %d brushes left out\n", r.rounded, r.leftOut);
 }
 
 int Generated(Host& host)

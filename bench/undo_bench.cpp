@@ -76,8 +76,11 @@ double Best(int n, int rounds)
 
 int main()
 {
-    const double small = Best(1000, 31);
-    const double large = Best(10000, 11);
+    // The same number of rounds at both sizes, so that the best of them is
+    // drawn from the same number of tries and the ratio measures the code.
+    constexpr int kRounds = 15;
+    const double small = Best(1000, kRounds);
+    const double large = Best(10000, kRounds);
     const double ratio = large / small;
     std::printf("select, snapshot, undo, redo of 1000 objects: %.3f ms\n", small * 1000.0);
     std::printf("select, snapshot, undo, redo of 10000 objects: %.3f ms\n", large * 1000.0);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/app/SysServices.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushPlane.h"
@@ -34,6 +35,11 @@ template <class P>
 double DistanceTo(const plane3& plane, const P& p)
 {
     return double(plane.a) * p[0] + double(plane.b) * p[1] + double(plane.c) * p[2] - double(plane.d);
+}
+
+inline double NormalDot(const plane3& p, const plane3& q)
+{
+    return double(p.a) * q.a + double(p.b) * q.b + double(p.c) * q.c;
 }
 
 inline bool Within(float value, float other, float eps) { return value >= other - eps && value <= other + eps; }
@@ -95,23 +101,29 @@ void ClassifyAll(const P* points, int count, const plane3& plane, Classified& c)
 // square's rim: the planes did not close the region on that side.
 using EdgeMarks = std::vector<uint8_t>;
 
+enum class Clip {
+    kAllBehind,  // nothing in front: the winding stays as it is
+    kAllOn,      // every point on the plane
+    kClipped,    // out holds what is behind (empty when nothing is)
+};
+
 // Keeps the part of the winding behind the plane; marks follow the points
 // when given. When the whole winding lies behind, out is left alone and the
-// answer is false: the caller keeps in as it is, without a copy.
+// caller keeps in as it is, without a copy.
 template <class P>
-bool ClipMarked(const std::vector<P>& in, const EdgeMarks* inMarks, const plane3& plane, std::vector<P>& out,
+Clip ClipMarked(const std::vector<P>& in, const EdgeMarks* inMarks, const plane3& plane, std::vector<P>& out,
                 EdgeMarks* outMarks)
 {
     static thread_local Classified c;
     const int count = int(in.size());
     ClassifyAll(in.data(), count, plane, c);
     if (c.front == 0 && c.back > 0)
-        return false;
+        return Clip::kAllBehind;
     out.clear();
     if (outMarks)
         outMarks->clear();
     if (c.back == 0)
-        return true;
+        return c.front == 0 ? Clip::kAllOn : Clip::kClipped;
     out.reserve(size_t(count) + 4);
     for (int i = 0; i < count; ++i) {
         const int j = (i + 1) % count;
@@ -128,7 +140,7 @@ bool ClipMarked(const std::vector<P>& in, const EdgeMarks* inMarks, const plane3
         if (outMarks)
             outMarks->push_back(uint8_t((*inMarks)[size_t(i)] & (*inMarks)[size_t(j)]));
     }
-    return true;
+    return Clip::kClipped;
 }
 
 // The base square of BaseWindingForPlane, in double precision.
@@ -173,7 +185,6 @@ struct BuildPools {
     // The caller's records, not copies: only the faces take their contents.
     const CQBrush::BrushPlane_t* unique[CQBrush::kMaxPlanes];
     const CQBrush::BrushPlane_t* kept[CQBrush::kMaxPlanes];
-    bool dropped[CQBrush::kMaxPlanes];
     int pointCounts[CQBrush::kMaxPlanes];
     std::vector<DPoint> windings[CQBrush::kMaxPlanes];
     vec3 vertexPool[CQBrush::kMaxVertices];
@@ -193,23 +204,32 @@ bool SamePlane(const CQBrush::BrushPlane_t& h, const CQBrush::BrushPlane_t& i)
            Within(h.m_plane.c, i.m_plane.c, CQBrush::kPlaneNormalEpsilon);
 }
 
-// Copies the unique records into the pool; of several equal records the last
-// in input order stays.
-int DropDuplicatePlanes(const CQBrush::BrushPlane_t* planes, int count, BuildPools& pools)
+// A record whose three points were collinear (or garbage) has no normal; as a
+// clipper it would put every point on itself and remove every other face.
+bool HasNormal(const CQBrush::BrushPlane_t& record)
 {
-    for (int h = 0; h < count; ++h)
-        pools.dropped[h] = false;
+    const plane3& p = record.m_plane;
+    if (!std::isfinite(p.a) || !std::isfinite(p.b) || !std::isfinite(p.c) || !std::isfinite(p.d))
+        return false;
+    return double(p.a) * p.a + double(p.b) * p.b + double(p.c) * p.c > 0.25;
+}
+
+// Copies the unique records into the pool, in input order; of several equal
+// records the first stays. Records without a normal are left out and
+// counted.
+int DropDuplicatePlanes(const CQBrush::BrushPlane_t* planes, int count, BuildPools& pools, int* noNormal)
+{
     int unique = 0;
+    *noNormal = 0;
     for (int h = 0; h < count; ++h) {
-        for (int i = 0; i < count; ++i) {
-            if (i == h || pools.dropped[i])
-                continue;
-            if (SamePlane(planes[h], planes[i])) {
-                pools.dropped[h] = true;
-                break;
-            }
+        if (!HasNormal(planes[h])) {
+            ++*noNormal;
+            continue;
         }
-        if (!pools.dropped[h])
+        bool duplicate = false;
+        for (int i = 0; i < unique && !duplicate; ++i)
+            duplicate = SamePlane(planes[h], *pools.unique[i]);
+        if (!duplicate)
             pools.unique[unique++] = &planes[h];
     }
     return unique;
@@ -231,8 +251,19 @@ bool ClipFaceWindings(int uniqueCount, BuildPools& pools, int* keptCount)
         for (int o = 0; o < uniqueCount && !winding.empty(); ++o) {
             if (o == u)
                 continue;
-            if (!ClipMarked(winding, &marks, pools.unique[o]->m_plane, clipped, &clippedMarks))
+            const plane3& other = pools.unique[o]->m_plane;
+            const Clip clip = ClipMarked(winding, &marks, other, clipped, &clippedMarks);
+            if (clip == Clip::kAllBehind)
                 continue;
+            if (clip == Clip::kAllOn && NormalDot(pools.unique[u]->m_plane, other) > 0) {
+                // Two planes closer than the on-plane distance over the whole
+                // face but too far apart to count as equal: each would remove
+                // the other and leave the brush open there. They are one
+                // face, and the first of them makes it.
+                if (o < u)
+                    winding.clear();
+                continue;
+            }
             winding.swap(clipped);
             marks.swap(clippedMarks);
         }
@@ -259,19 +290,31 @@ void TakeRecord(CQBrush::BrushFace_t& face, const CQBrush::BrushPlane_t& record)
     face.m_axisIndex = -1;
 }
 
+// Corners merge at this distance instead when the usual merge distance
+// would flatten a thin brush that has real volume: the windings are built in
+// double precision, so corners that belong together agree far closer.
+constexpr float kThinMergeEpsilon = 0.01f;
+
 // The face's corners as brush vertices, repeats removed (the first stays).
 // False when the vertex pool is full.
-bool TakeCorners(CQBrush::BrushFace_t& face, const std::vector<DPoint>& winding, int& vertexCount, vec3* pool)
+bool TakeCorners(CQBrush::BrushFace_t& face, const std::vector<DPoint>& winding, int& vertexCount, vec3* pool,
+                 float eps, bool* joinedApart)
 {
     const int count = int(winding.size());
     std::unique_ptr<CQBrush::BrushFace_t::Point_t[]> points(new CQBrush::BrushFace_t::Point_t[size_t(count)]);
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         const DPoint& p = winding[size_t(i)];
-        const int index = CQBrush::FindOrAddVertex(vertexCount, vec3(float(p[0]), float(p[1]), float(p[2])), pool,
-                                                   CQBrush::kVertexMergeEpsilon);
+        const vec3 point(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+        const int before = vertexCount;
+        const int index = CQBrush::FindOrAddVertex(vertexCount, point, pool, eps);
         if (index < 0)
             return false;
+        // Corners that belong together agree far closer than this.
+        if (index < before && (std::fabs(point.x - pool[index].x) > kThinMergeEpsilon ||
+                               std::fabs(point.y - pool[index].y) > kThinMergeEpsilon ||
+                               std::fabs(point.z - pool[index].z) > kThinMergeEpsilon))
+            *joinedApart = true;
         bool repeated = false;
         for (int k = 0; k < kept && !repeated; ++k)
             repeated = points[size_t(k)].m_vertex == index;
@@ -329,11 +372,11 @@ void CQBrush::ClipWinding(const std::vector<vec3>& in, const plane3& plane, std:
 {
     if (&in == &out) {
         std::vector<vec3> clipped;
-        if (ClipMarked(in, nullptr, plane, clipped, nullptr))
+        if (ClipMarked(in, nullptr, plane, clipped, nullptr) != Clip::kAllBehind)
             out.swap(clipped);
         return;
     }
-    if (!ClipMarked(in, nullptr, plane, out, nullptr))
+    if (ClipMarked(in, nullptr, plane, out, nullptr) == Clip::kAllBehind)
         out = in;
 }
 
@@ -388,33 +431,118 @@ int CQBrush::FindOrAddVertex(int& count, const vec3& point, vec3* pool, float ep
     return count++;
 }
 
+namespace {
+
+// Six times the signed volume enclosed by polygons given as point lists, with
+// the volume's sign fixed by the corner order; measured from ref, a point
+// near the solid, so that large coordinates do not cost precision.
+template <class Corner>
+double SixVolume(int faces, const Corner& corner, const int* counts, const DPoint& ref)
+{
+    double sum = 0;
+    for (int f = 0; f < faces; ++f) {
+        if (counts[f] < 3)
+            continue;
+        const DPoint a = corner(f, 0);
+        for (int i = 1; i + 1 < counts[f]; ++i) {
+            const DPoint b = corner(f, i), c = corner(f, i + 1);
+            double u[3], v[3], w[3];
+            for (int j = 0; j < 3; ++j) {
+                u[j] = a[j] - ref[j];
+                v[j] = b[j] - ref[j];
+                w[j] = c[j] - ref[j];
+            }
+            sum += u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) +
+                   u[2] * (v[0] * w[1] - v[1] * w[0]);
+        }
+    }
+    return sum;
+}
+
+// The faces of the kept planes with corners merged at eps. False when the
+// vertex pool overflows.
+bool MakeFaces(BuildPools& pools, int keptCount, float eps, std::unique_ptr<CQBrush::BrushFace_t[]>& faces,
+               int* faceCount, int* vertexCount, bool* joinedApart)
+{
+    *joinedApart = false;
+    faces.reset(new CQBrush::BrushFace_t[size_t(keptCount)]);
+    *faceCount = keptCount;
+    *vertexCount = 0;
+    for (int k = 0; k < keptCount; ++k) {
+        CQBrush::BrushFace_t& face = faces[size_t(k)];
+        TakeRecord(face, *pools.kept[k]);
+        if (!TakeCorners(face, pools.windings[k], *vertexCount, pools.vertexPool, eps, joinedApart))
+            return false;
+        if (face.m_pointCount == 0)
+            --*faceCount;
+    }
+    return true;
+}
+
+// Whether merging at the usual distance left the solid that the windings
+// enclose: at least kMinFaces faces and at least half the volume.
+bool MergeKeptTheSolid(BuildPools& pools, int keptCount, const CQBrush::BrushFace_t* faces, int faceCount)
+{
+    if (faceCount < CQBrush::kMinFaces)
+        return false;
+    const DPoint ref = pools.windings[0][0];
+    std::vector<int> counts(static_cast<size_t>(keptCount));
+    for (int k = 0; k < keptCount; ++k)
+        counts[size_t(k)] = int(pools.windings[k].size());
+    const double before =
+        SixVolume(keptCount, [&](int f, int i) { return pools.windings[f][size_t(i)]; }, counts.data(), ref);
+    for (int k = 0; k < keptCount; ++k)
+        counts[size_t(k)] = faces[k].m_pointCount;
+    const double after = SixVolume(
+        keptCount,
+        [&](int f, int i) {
+            const vec3& v = pools.vertexPool[faces[f].m_points[size_t(i)].m_vertex];
+            return DPoint{{double(v.x), double(v.y), double(v.z)}};
+        },
+        counts.data(), ref);
+    return before != 0 && after / before >= 0.5;
+}
+}  // namespace
+
 CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count)
 {
     // The working storage holds kMaxPlanes records; more cannot be built.
     if (!planes || count <= 0 || count > kMaxPlanes)
         return nullptr;
     BuildPools& pools = Pools();
-    const int uniqueCount = DropDuplicatePlanes(planes, count, pools);
+    int noNormal = 0;
+    const int uniqueCount = DropDuplicatePlanes(planes, count, pools, &noNormal);
+    if (noNormal > 0)
+        Sys_printf("Left out %d brush plane(s) with no normal (three points on one line).\n", noNormal);
     int keptCount = 0;
-    if (!ClipFaceWindings(uniqueCount, pools, &keptCount) || keptCount == 0)
+    const bool closed = ClipFaceWindings(uniqueCount, pools, &keptCount);
+    struct ClearWindings {
+        BuildPools& pools;
+        ~ClearWindings()
+        {
+            for (std::vector<DPoint>& w : pools.windings)
+                w.clear();
+        }
+    } clearWindings{pools};
+    if (!closed || keptCount == 0)
         return nullptr;
 
-    std::unique_ptr<CQBrush> brush(new CQBrush(gameKind));
-    std::unique_ptr<BrushFace_t[]> faces(new BrushFace_t[size_t(keptCount)]);
-    int faceCount = keptCount;
+    std::unique_ptr<BrushFace_t[]> faces;
+    int faceCount = 0;
     int vertexCount = 0;
-    for (int k = 0; k < keptCount; ++k) {
-        BrushFace_t& face = faces[size_t(k)];
-        TakeRecord(face, *pools.kept[k]);
-        if (!TakeCorners(face, pools.windings[k], vertexCount, pools.vertexPool))
-            return nullptr;  // more distinct vertices than the pool holds
-        if (face.m_pointCount == 0)
-            --faceCount;
-        pools.windings[k].clear();
-    }
+    bool joinedApart = false;
+    if (!MakeFaces(pools, keptCount, kVertexMergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
+        return nullptr;  // more distinct vertices than the pool holds
+    // A brush thinner than the merge distance is still a brush: its corners
+    // merge only where they meet. Only a merge that joined corners apart can
+    // have taken volume.
+    if ((joinedApart || faceCount < kMinFaces) && !MergeKeptTheSolid(pools, keptCount, faces.get(), faceCount) &&
+        !MakeFaces(pools, keptCount, kThinMergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
+        return nullptr;
     if (faceCount < kMinFaces)
         return nullptr;
 
+    std::unique_ptr<CQBrush> brush(new CQBrush(gameKind));
     if (faceCount != keptCount) {
         std::unique_ptr<BrushFace_t[]> remaining(new BrushFace_t[size_t(faceCount)]);
         int f = 0;

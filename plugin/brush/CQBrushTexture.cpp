@@ -1,4 +1,5 @@
 // Face planes, texture lookup and the brush's texture operations.
+#include <cmath>
 #include "editor/app/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/COrvexDoc.h"
@@ -89,15 +90,44 @@ void CQBrush::BrushFace_t::ResolveShader(const CQBrush& brush, COrvexDoc* doc)
 
 void CQBrush::ComputeFacePlanes()
 {
+    // The plane of all of a face's corners (Newell's method), not of its first
+    // three: three corners may lie on one line or, after a weld moved some
+    // of them, disagree with the rest of the face, even in direction. Corners
+    // run clockwise seen from outside, so the normal is the negated sum.
     for (int f = 0; f < m_faceCount; ++f) {
         BrushFace_t& face = m_faces[size_t(f)];
-        if (face.m_pointCount < 3 || !ValidPoint(*this, face, 0) || !ValidPoint(*this, face, 1) ||
-            !ValidPoint(*this, face, 2))
+        const int n = face.m_pointCount;
+        bool valid = n >= 3;
+        for (int c = 0; c < n && valid; ++c)
+            valid = ValidPoint(*this, face, c);
+        if (!valid)
             continue;
-        const vec3& a = m_vertices[size_t(face.m_points[0].m_vertex)];
-        const vec3& b = m_vertices[size_t(face.m_points[1].m_vertex)];
-        const vec3& c = m_vertices[size_t(face.m_points[2].m_vertex)];
-        face.m_plane = plane3(c, a, b);
+        const vec3& origin = m_vertices[size_t(face.m_points[0].m_vertex)];
+        double normal[3] = {0, 0, 0}, centre[3] = {0, 0, 0};
+        for (int c = 0; c < n; ++c) {
+            const vec3& p = m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+            const vec3& q = m_vertices[size_t(face.m_points[size_t((c + 1) % n)].m_vertex)];
+            const double a[3] = {double(p.x) - origin.x, double(p.y) - origin.y, double(p.z) - origin.z};
+            const double b[3] = {double(q.x) - origin.x, double(q.y) - origin.y, double(q.z) - origin.z};
+            normal[0] -= a[1] * b[2] - a[2] * b[1];
+            normal[1] -= a[2] * b[0] - a[0] * b[2];
+            normal[2] -= a[0] * b[1] - a[1] * b[0];
+            for (int j = 0; j < 3; ++j)
+                centre[j] += a[j];
+        }
+        const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (!(length > 0) || !std::isfinite(length)) {
+            // The corners enclose no area: the face has no normal, which the
+            // brush check reports.
+            face.m_plane = plane3();
+            continue;
+        }
+        double d = 0;
+        for (int j = 0; j < 3; ++j) {
+            normal[j] /= length;
+            d += normal[j] * (centre[j] / n + double(origin[j]));
+        }
+        face.m_plane = plane3(float(normal[0]), float(normal[1]), float(normal[2]), float(d));
     }
 }
 

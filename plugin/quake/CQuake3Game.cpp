@@ -19,6 +19,18 @@ CQuake3Game::~CQuake3Game() = default;
 
 std::vector<const char*> CQuake3Game::GetToolNames() { return {"QBsp", "QVis", "QRad", "Bots"}; }
 
+const char* CQuake3Game::DefaultCommandLine(const char* toolName)
+{
+    const CString name = toolName ? toolName : "";
+    if (name == "QVis")
+        return "-vis";
+    if (name == "QRad")
+        return "-light";
+    if (name == "Bots")
+        return "-bsp2aas";
+    return "";
+}
+
 const char* CQuake3Game::GetPakExtension(int index) { return index == 0 ? "pk3" : nullptr; }
 
 CTextureFactory* CQuake3Game::NewPakFile() { return new CQuake3Pak(); }

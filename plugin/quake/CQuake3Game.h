@@ -27,4 +27,7 @@ public:
 
 protected:
     std::vector<const char*> GetToolNames() override;
+    // q3map2 takes its stage from its first argument; bspc its input right
+    // after -bsp2aas, which the compiler places there.
+    const char* DefaultCommandLine(const char* toolName) override;
 };

@@ -189,7 +189,12 @@ void CQuakeCompiler::RunGameOn(const char* mapPath)
 
 CString CQuakeCompiler::ToolCommandLine(const CQuakeTool& tool, const char* mapArgument)
 {
-    return "\"" + tool.m_exePath + "\" " + tool.BuildCmdLine() + " " + QuoteArgument(mapArgument);
+    const CString exe = "\"" + tool.m_exePath + "\" ";
+    // The bot tool (bspc) reads the compiled map named right after its
+    // command line's -bsp2aas, the rest of its switches after that.
+    if (tool.m_name == "Bots")
+        return exe + tool.m_cmdLine + " " + QuoteArgument(CString(mapArgument) + ".bsp") + tool.BuildSwitches();
+    return exe + tool.BuildCmdLine() + " " + QuoteArgument(mapArgument);
 }
 
 CString CQuakeCompiler::QuoteArgument(const char* text)

@@ -94,7 +94,11 @@ void CQuakeGame::LoadSettings(OSPrefsSection* section)
     m_gameDir = OS_PrefsGetString(section, "GameDir", "");
     for (CQuakeTool& tool : m_tools) {
         tool.m_exePath = OS_PrefsGetString(section, tool.m_name + "_path", "");
-        tool.m_cmdLine = OS_PrefsGetString(section, tool.m_name + "_cmdline", "");
+        // A stage cannot be left out: an empty line names it again.
+        const char* stage = DefaultCommandLine(tool.m_name);
+        tool.m_cmdLine = OS_PrefsGetString(section, tool.m_name + "_cmdline", stage);
+        if (tool.m_cmdLine.IsEmpty())
+            tool.m_cmdLine = stage;
     }
     m_pakPaths.clear();
     for (int i = 0;; ++i) {
@@ -124,10 +128,13 @@ std::vector<const char*> CQuakeGame::GetToolNames() { return {"QBsp", "QVis", "Q
 
 const char* CQuakeGame::GetToolOptsPath() { return "9:base:quake.opts"; }
 
+const char* CQuakeGame::DefaultCommandLine(const char*) { return ""; }
+
 void CQuakeGame::BuildToolList(std::vector<CQuakeTool>& tools)
 {
     for (const char* name : GetToolNames()) {
         CQuakeTool tool(name);
+        tool.m_cmdLine = DefaultCommandLine(name);
         unsigned size = 0;
         void* data = OS_LoadFile(GetToolOptsPath(), &size);
         CQuakeTool::ParseToolOpts(&tool, data, size);

@@ -131,6 +131,10 @@ protected:
     const std::vector<CTextureFactory*>& GetSources() const { return m_sources; }
     // The tool names in their running order.
     virtual std::vector<const char*> GetToolNames();
+    // The command line a tool has when none is set: a tool that serves one
+    // stage of a larger program names its stage there, first of all its
+    // switches.
+    virtual const char* DefaultCommandLine(const char* toolName);
 
 private:
     void DeleteSources();

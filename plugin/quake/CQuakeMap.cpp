@@ -1,7 +1,6 @@
 #include "plugin/quake/CQuakeMap.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSAlerts.h"
 #include "foundation/OSFiles.h"
+#include "foundation/ReplaceFile.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushPlane.h"
@@ -26,6 +26,7 @@
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/CQuakeWadExport.h"
+#include "plugin/quake/QuakeFacePoints.h"
 #include "plugin/quake/QuakeText.h"
 
 namespace {
@@ -40,16 +41,6 @@ bool IsUnheldBlockName(const CString& token)
 {
     return IsNamed(token, "patchDef2") || IsNamed(token, "patchDef3") || IsNamed(token, "brushDef") ||
            IsNamed(token, "brushDef3");
-}
-
-// A coordinate or shift written as a whole number in the "C" form.
-void AppendWhole(std::string& out, double v)
-{
-    if (std::isfinite(v) && std::fabs(v) < 9.0e18) {
-        QuakeAppendInt(out, (long long)v);
-        return;
-    }
-    QuakeAppendFloat(out, float(v));
 }
 
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
@@ -70,16 +61,26 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
         OS_MakeDirectory(folder);
     if (forCompile && !ExportWad(path, doc))
         return false;
-    // Opened before anything is written, so a path that cannot be created
-    // fails at once.
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to create the map file '%s': %s", path,
-                                                        std::strerror(errno)));
+    doc->WriteToCompileWindow(CStringFormat("exporting '%s'...\n", path));
+    BuildExportText(path, doc);
+
+    // The text goes beside the old map and replaces it only when complete,
+    // so a full disk leaves the old map whole.
+    std::string reason;
+    if (!OS_ReplaceFile(path, m_out.data(), m_out.size(), &reason)) {
+        OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to write the map file '%s': %s", path,
+                                                        reason.c_str()));
         return false;
     }
-    doc->WriteToCompileWindow(CStringFormat("exporting '%s'...\n", path));
-    m_out.clear();
+    return true;
+}
+
+void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
+{
+    // Every export builds its text in a buffer of its own.
+    std::string().swap(m_out);
+    m_unwritableBrushes = 0;
+    m_roundedFaces = 0;
     // One walk over the objects counts them, tables their UIDs and sizes
     // the text.
     const size_t faces = BuildUIDTable(doc);
@@ -95,16 +96,13 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
                 Sys_StepStatusBar();
             }
     m_uidTable.clear();
-
-    const bool written = std::fwrite(m_out.data(), 1, m_out.size(), file) == m_out.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        OS_OkAlertMessage(kExportCaption, CStringFormat("Unable to write the map file '%s': %s", path,
-                                                        std::strerror(written ? errno : writeError)));
-        return false;
-    }
-    return true;
+    if (m_roundedFaces > 0)
+        Sys_printf("%d face(s) lie on planes no whole-number points define and were written with rounded "
+                   "corners.\n",
+                   m_roundedFaces);
+    if (m_unwritableBrushes > 0)
+        Sys_printf("Left out %d brush(es) that whole-number points cannot describe (too thin or not finite).\n",
+                   m_unwritableBrushes);
 }
 
 bool CQuakeMap::ExportWad(const char* mapPath, COrvexDoc* doc)
@@ -206,11 +204,12 @@ void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
     if (count == 0 || !uids) {
         const vec3 origin = entity->GetObjectWorldPos();
         std::string text;
-        QuakeAppendFloat(text, origin.x);
-        text += ' ';
-        QuakeAppendFloat(text, origin.y);
-        text += ' ';
-        QuakeAppendFloat(text, origin.z);
+        // No tool reads "nan" or "inf".
+        for (float v : {origin.x, origin.y, origin.z}) {
+            if (!text.empty())
+                text += ' ';
+            QuakeAppendFloat(text, std::isfinite(v) ? v : 0.0f);
+        }
         WriteKeyLine("origin", text.c_str());
     } else {
         for (int i = 0; i < count; ++i) {
@@ -224,20 +223,75 @@ void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
 
 void CQuakeMap::WriteBrush(CQBrush* brush, COrvexDoc*) { WriteBrushFaces(brush, false); }
 
+namespace {
+// Texture numbers as the tools can read them: whole shifts and rotation,
+// finite scales.
+double WholeOrZero(float v) { return std::isfinite(v) && std::fabs(v) < 9.0e18f ? std::trunc(double(v)) : 0.0; }
+float ScaleOrOne(float v) { return std::isfinite(v) ? v : 1.0f; }
+
+// Two written faces on one plane facing opposite ways: a brush with no
+// volume, which no compiler takes.
+bool OppositeOnOnePlane(const QuakeFacePoints& a, const QuakeFacePoints& b)
+{
+    __int128 na[3], nb[3];
+    a.Normal(na);
+    b.Normal(nb);
+    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
+                               na[0] * nb[1] - na[1] * nb[0]};
+    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
+    if (cross[0] != 0 || cross[1] != 0 || cross[2] != 0 || dot >= 0)
+        return false;
+    // The same plane when a point of one lies on the other.
+    const __int128 along = na[0] * (b.points[0][0] - a.points[0][0]) + na[1] * (b.points[0][1] - a.points[0][1]) +
+                           na[2] * (b.points[0][2] - a.points[0][2]);
+    return along == 0;
+}
+}  // namespace
+
 void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
 {
+    // A face without a plane's worth of corners ends the brush.
+    int faceCount = 0;
+    while (faceCount < brush->m_faceCount && brush->m_faces[size_t(faceCount)].m_pointCount >= 3)
+        ++faceCount;
+    std::vector<QuakeFacePoints>& points = m_facePoints;
+    std::vector<int>& written = m_writtenFaces;
+    points.resize(size_t(faceCount));
+    written.clear();
+    int rounded = 0;
+    for (int f = 0; f < faceCount; ++f) {
+        const QuakeFacePoints::Result result = points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)]);
+        if (result == QuakeFacePoints::kNone) {
+            ++m_unwritableBrushes;
+            return;
+        }
+        // A face of no area bounds nothing; its plane would be none.
+        if (result == QuakeFacePoints::kNoArea)
+            continue;
+        written.push_back(f);
+        rounded += result == QuakeFacePoints::kRounded;
+    }
+    if (int(written.size()) < CQBrush::kMinFaces) {
+        ++m_unwritableBrushes;
+        return;
+    }
+    if (rounded > 0) {
+        // Rounding may fold a thin brush flat.
+        for (size_t i = 0; i < written.size(); ++i)
+            for (size_t j = i + 1; j < written.size(); ++j)
+                if (OppositeOnOnePlane(points[size_t(written[i])], points[size_t(written[j])])) {
+                    ++m_unwritableBrushes;
+                    return;
+                }
+        m_roundedFaces += rounded;
+    }
     m_out += "{\n";
-    for (int f = 0; f < brush->m_faceCount; ++f) {
+    for (int f : written) {
         const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
-        // A face without a plane's worth of corners ends the brush.
-        if (face.m_pointCount < 3)
-            break;
-        for (int c = 0; c < 3; ++c) {
-            const int index = face.m_points[size_t(c)].m_vertex;
-            const vec3 v = index >= 0 && index < brush->m_vertexCount ? brush->m_vertices[size_t(index)] : vec3();
+        for (const long long* p : points[size_t(f)].points) {
             m_out += "( ";
-            for (float coord : {v.x, v.y, v.z}) {
-                AppendWhole(m_out, std::floor(double(coord) + 0.5));
+            for (int j = 0; j < 3; ++j) {
+                QuakeAppendInt(m_out, p[j]);
                 m_out += ' ';
             }
             m_out += ") ";
@@ -250,11 +304,11 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
         m_out += name.str();
         for (float whole : {face.m_xShift, face.m_yShift, face.m_rotation}) {
             m_out += ' ';
-            AppendWhole(m_out, std::trunc(double(whole)));
+            QuakeAppendInt(m_out, (long long)WholeOrZero(whole));
         }
         for (float scale : {face.m_xScale, face.m_yScale}) {
             m_out += ' ';
-            QuakeAppendFloat(m_out, scale);
+            QuakeAppendFloat(m_out, ScaleOrOne(scale));
         }
         if (quake2Syntax) {
             // Solid alone is what the tools assume when nothing is written.
@@ -297,6 +351,39 @@ bool CQuakeMap::ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t*
     return true;
 }
 
+namespace {
+int LineAt(const char* text, const char* at)
+{
+    int line = 1;
+    for (const char* p = text; p < at; ++p)
+        line += *p == '\n';
+    return line;
+}
+}  // namespace
+
+void CQuakeMap::LineReport::Add(int line)
+{
+    if (count < kLines)
+        lines[count] = line;
+    ++count;
+}
+
+void CQuakeMap::LineReport::Print(const char* what) const
+{
+    if (count == 0)
+        return;
+    std::string text;
+    for (int i = 0; i < count && i < kLines; ++i) {
+        if (i > 0)
+            text += i + 1 == count ? " and " : ", ";
+        QuakeAppendInt(text, lines[i]);
+    }
+    if (count > kLines)
+        text += " and others";
+    Sys_printf("%s %d %s, at line%s %s.\n", count == 1 ? "There was" : "There were", count, what,
+               count == 1 ? "" : "s", text.c_str());
+}
+
 bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
 {
     std::unique_ptr<char[]> text;
@@ -310,36 +397,61 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
         OS_OkAlertMessage(kImportCaption, "Error importing map!");
         return false;
     }
-    // Counted on the text itself: a second full tokenizing pass would cost
-    // as much as reading the map.
-    const int blocks = CountBlocks(text.get());
+    // The tokenizer ends at a NUL byte and inside a comment that never
+    // closes; either is damage, never the end of the map. Counted on the
+    // text itself: a second full tokenizing pass would cost as much as
+    // reading the map.
+    const char* unclosed = nullptr;
+    const int blocks = ScanBlocks(text.get(), &unclosed);
+    const char* nul = static_cast<const char*>(std::memchr(text.get(), 0, length));
+    CString damage;
+    if (nul && (!unclosed || nul < unclosed))
+        damage = CStringFormat("The map text is damaged at line %d: it holds a NUL byte", LineAt(text.get(), nul));
+    else if (unclosed)
+        damage = CStringFormat("The map text is damaged at line %d: a \"/*\" comment is never closed",
+                               LineAt(text.get(), unclosed));
     text.reset();
-    if (blocks == 0)
+    if (blocks == 0 && damage.IsEmpty())
         return false;
     Sys_SetStatusBarRange(0, blocks);
     Sys_SetStatusBarPos(0);
     m_skippedBlocks = 0;
+    m_entitiesRead = 0;
+    m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = LineReport();
     m_shaderCache.clear();
     m_gameIndexForRead = BrushGameIndex(doc);
 
     bool result = true;
+    bool cut = false;
     tokens.RestartParsing();
     CString token;
     if (tokens.GetToken(token)) {
         for (;;) {
             if (!ReadEntity(tokens, doc)) {
-                OS_OkAlertMessage(kImportCaption, "Error parsing entity!");
-                result = false;
+                cut = true;
                 break;
             }
+            ++m_entitiesRead;
             Sys_StepStatusBar();
             if (!tokens.GetToken(token))
                 break;
         }
     }
     m_shaderCache.clear();
+    if (!damage.IsEmpty()) {
+        // What was read before the damage stays, and the message says so.
+        OS_OkAlertMessage(kImportCaption, CStringFormat("%s. The %d entities before it were read.", damage.c_str(),
+                                                        m_entitiesRead));
+        result = false;
+    } else if (cut) {
+        OS_OkAlertMessage(kImportCaption, "Error parsing entity!");
+        result = false;
+    }
     if (m_skippedBlocks > 0)
         Sys_printf("Skipped %d patch and brush-primitive blocks, which the editor cannot hold.\n", m_skippedBlocks);
+    m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
+    m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
+    m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
     return result;
 }
 
@@ -358,8 +470,12 @@ namespace {
 bool IsTokenSeparator(char c) { return c != 0 && static_cast<signed char>(c) <= 0x20; }
 }  // namespace
 
-int CQuakeMap::CountBlocks(const char* text)
+int CQuakeMap::CountBlocks(const char* text) { return ScanBlocks(text, nullptr); }
+
+int CQuakeMap::ScanBlocks(const char* text, const char** unclosedComment)
 {
+    if (unclosedComment)
+        *unclosedComment = nullptr;
     int count = 0;
     const char* p = text ? text : "";
     for (;;) {
@@ -372,8 +488,11 @@ int CQuakeMap::CountBlocks(const char* text)
             const char* q = p + 1;
             while (*q && !(q[0] == '*' && q[1] == '/'))
                 ++q;
-            if (!*q)
+            if (!*q) {
+                if (unclosedComment)
+                    *unclosedComment = p;
                 return count;
+            }
             p = q + 2;
             continue;
         }
@@ -581,11 +700,145 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
         *contents = 1;
 }
 
+namespace {
+// Coordinates of plane points beyond this lie outside any world the tools
+// build; texture numbers beyond kMaxTextureNumber mean nothing either.
+constexpr float kMaxPointCoordinate = 1.0e7f;
+constexpr float kMaxTextureNumber = 1.0e6f;
+
+// The face line's plane through its points in the order the tools take them
+// (the third, the first, the second), in double precision; false when the
+// points lie on one line and give no plane.
+bool PlaneOfPoints(const vec3 p[3], plane3* out)
+{
+    const double a[3] = {p[2].x, p[2].y, p[2].z};
+    const double u[3] = {double(p[1].x) - a[0], double(p[1].y) - a[1], double(p[1].z) - a[2]};
+    const double v[3] = {double(p[0].x) - a[0], double(p[0].y) - a[1], double(p[0].z) - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    // Collinear within what single floats can tell apart.
+    if (!(length > 1e-6 * lu * lv) || !std::isfinite(length))
+        return false;
+    const double nx = n[0] / length, ny = n[1] / length, nz = n[2] / length;
+    *out = plane3(float(nx), float(ny), float(nz), float(nx * a[0] + ny * a[1] + nz * a[2]));
+    return true;
+}
+
+// A texture number the tools can read back; counts what it changes.
+float TextureNumber(float v, float fallback, int* clamped)
+{
+    if (!std::isfinite(v)) {
+        ++*clamped;
+        return fallback;
+    }
+    if (std::fabs(v) > kMaxTextureNumber) {
+        ++*clamped;
+        return std::copysign(kMaxTextureNumber, v);
+    }
+    return v;
+}
+
+// Six times the brush's volume, measured from its first vertex; positions
+// come from the vertex array unless given.
+double SixVolume(const CQBrush& brush, const std::vector<int>* remap = nullptr, const vec3* positions = nullptr)
+{
+    if (brush.m_vertexCount == 0)
+        return 0;
+    const vec3 ref = brush.m_vertices[0];
+    auto at = [&](int index) -> vec3 {
+        return positions ? positions[(*remap)[size_t(index)]] : brush.m_vertices[size_t(index)];
+    };
+    double sum = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        if (face.m_pointCount < 3)
+            continue;
+        const vec3 a = at(face.m_points[0].m_vertex) - ref;
+        for (int i = 1; i + 1 < face.m_pointCount; ++i) {
+            const vec3 b = at(face.m_points[size_t(i)].m_vertex) - ref;
+            const vec3 c = at(face.m_points[size_t(i + 1)].m_vertex) - ref;
+            sum += double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                   double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                   double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
+        }
+    }
+    return sum;
+}
+
+// Whether welding at eps leaves the brush a solid: at least four faces of
+// three corners or more, and at least half its volume. The weld itself
+// cannot be undone, so its result is worked out here first.
+bool WeldKeepsTheSolid(const CQBrush& brush, float eps)
+{
+    static vec3 pool[CQBrush::kMaxVertices];
+    std::vector<int> remap(size_t(brush.m_vertexCount));
+    int count = 0;
+    for (int i = 0; i < brush.m_vertexCount; ++i) {
+        remap[size_t(i)] = CQBrush::FindOrAddVertex(count, brush.m_vertices[size_t(i)], pool, eps);
+        if (remap[size_t(i)] < 0)
+            return false;
+    }
+    int faces = 0;
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        int corners = 0;
+        for (int c = 0; c < face.m_pointCount; ++c)
+            corners += remap[size_t(face.m_points[size_t(c)].m_vertex)] !=
+                       remap[size_t(face.m_points[size_t((c + 1) % face.m_pointCount)].m_vertex)];
+        faces += corners >= 3;
+    }
+    const double before = SixVolume(brush);
+    return faces >= CQBrush::kMinFaces && before != 0 && SixVolume(brush, &remap, pool) / before >= 0.5;
+}
+
+// Whether any two vertices lie within eps of each other on every axis.
+bool HasCloseVertices(const CQBrush& brush, float eps)
+{
+    for (int i = 0; i < brush.m_vertexCount; ++i) {
+        const vec3& a = brush.m_vertices[size_t(i)];
+        for (int j = i + 1; j < brush.m_vertexCount; ++j) {
+            const vec3& b = brush.m_vertices[size_t(j)];
+            if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps)
+                return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+void CQuakeMap::KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given)
+{
+    // Corners merged where they lay within the merge distance no longer lie
+    // exactly on the planes that cut them; the plane of all of them then
+    // differs a little from the face line's, and from the plane a
+    // neighbouring brush shares. A face keeps its face line's plane when that
+    // faces the same way as its corners and holds them within the merge
+    // distance.
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        const plane3& p = given[size_t(f)];
+        if (double(p.a) * face.m_plane.a + double(p.b) * face.m_plane.b + double(p.c) * face.m_plane.c < 0.999)
+            continue;
+        bool holds = true;
+        for (int c = 0; c < face.m_pointCount && holds; ++c) {
+            const vec3& v = brush.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+            holds = std::fabs(double(p.a) * v.x + double(p.b) * v.y + double(p.c) * v.z - p.d) <=
+                    CQBrush::kVertexMergeEpsilon;
+        }
+        if (holds)
+            face.m_plane = p;
+    }
+}
+
 CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
 {
+    // The brush's "{" has just been read: its line names the brush.
+    const int brushLine = tokens.GetLine();
     std::vector<CQBrush::BrushPlane_t> records;
     records.reserve(24);
-    bool tooMany = false;
+    bool refused = false;
     CString token;
     for (;;) {
         if (!tokens.GetToken(token))
@@ -593,7 +846,9 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         if (token == "}")
             break;
         tokens.UngetToken();
+        const int faceLine = tokens.GetLine();
         vec3 p[3];
+        bool finite = true;
         for (vec3& point : p) {
             float xyz[3];
             if (!tokens.GetToken(token))  // "("
@@ -602,6 +857,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
                 if (!tokens.GetToken(token))
                     return nullptr;
                 v = QuakeParseFloat(token);
+                finite = finite && std::isfinite(v) && std::fabs(v) <= kMaxPointCoordinate;
             }
             if (!tokens.GetToken(token))  // ")"
                 return nullptr;
@@ -622,33 +878,52 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         if (ReadsFaceNumbers())
             ReadFaceNumbers(tokens, shader, &contents, &flags, &value);
         // Past the builder's limit the face lines are still read, so the text
-        // stays in step, but the brush is refused.
-        if (int(records.size()) >= kMaxFaceLines) {
-            tooMany = true;
+        // stays in step, but the brush is refused; so is a brush with a
+        // point no tool could place.
+        if (int(records.size()) >= kMaxFaceLines || !finite) {
+            refused = true;
             continue;
         }
         CQBrush::BrushPlane_t record;
-        record.m_plane = plane3(p[2], p[0], p[1]);
+        if (!PlaneOfPoints(p, &record.m_plane)) {
+            // The compilers leave such a line out and build the rest.
+            m_noPlaneFaces.Add(faceLine);
+            continue;
+        }
+        int clamped = 0;
+        record.m_xShift = TextureNumber(numbers[0], 0.0f, &clamped);
+        record.m_yShift = TextureNumber(numbers[1], 0.0f, &clamped);
+        record.m_rotation = TextureNumber(numbers[2], 0.0f, &clamped);
+        record.m_xScale = TextureNumber(numbers[3], 1.0f, &clamped);
+        record.m_yScale = TextureNumber(numbers[4], 1.0f, &clamped);
+        for (int i = 0; i < clamped; ++i)
+            m_clampedNumbers.Add(faceLine);
         record.m_textureName = name;
         record.m_shader = shader;
         record.m_surfaceFlags = flags;
         record.m_contents = contents;
         record.m_value = value;
-        record.m_xShift = numbers[0];
-        record.m_yShift = numbers[1];
-        record.m_rotation = numbers[2];
-        record.m_xScale = numbers[3];
-        record.m_yScale = numbers[4];
         records.push_back(std::move(record));
     }
-    if (tooMany || int(records.size()) < CQBrush::kMinFaces)
+    CQBrush* brush = refused || int(records.size()) < CQBrush::kMinFaces
+                         ? nullptr
+                         : CQBrush::BrushFromPlanes(records.data(), m_gameIndexForRead, int(records.size()));
+    if (!brush) {
+        m_droppedBrushes.Add(brushLine);
         return nullptr;
-    CQBrush* brush = CQBrush::BrushFromPlanes(records.data(), m_gameIndexForRead, int(records.size()));
-    if (!brush)
-        return nullptr;
-    CQBrushWeld::WeldVerts(*brush, doc, kImportWeldEpsilon, false);
+    }
+    // The planes the face lines gave, exact where the corners are not.
+    std::vector<plane3>& given = m_givenPlanes;
+    given.resize(size_t(brush->m_faceCount));
+    for (int f = 0; f < brush->m_faceCount; ++f)
+        given[size_t(f)] = brush->m_faces[size_t(f)].m_plane;
+    // The builder keeps thin brushes whole; the weld must not flatten them.
+    if (!HasCloseVertices(*brush, kImportWeldEpsilon) || WeldKeepsTheSolid(*brush, kImportWeldEpsilon))
+        CQBrushWeld::WeldVerts(*brush, doc, kImportWeldEpsilon, false);
     brush->BuildRenderMesh();
     brush->ComputeFacePlanes();
+    if (int(given.size()) == brush->m_faceCount)
+        KeepGivenPlanes(*brush, given);
     for (int f = 0; f < brush->m_faceCount; ++f)
         brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
     brush->UpdateRenderTexCoords();

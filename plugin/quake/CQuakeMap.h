@@ -13,6 +13,7 @@
 #include "editor/app/CPluginFileImport.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "plugin/quake/QuakeFacePoints.h"
 
 class C_Tokenizer;
 class CEntity;
@@ -57,9 +58,24 @@ public:
     // The same count straight from zero-terminated text, split exactly as the
     // tokenizer splits it but without copying every token.
     static int CountBlocks(const char* text);
+    // The same, and where a "/*" comment opens that never closes (null when
+    // none does).
+    static int ScanBlocks(const char* text, const char** unclosedComment);
 
     // Blocks the editor cannot hold that the last import skipped.
     int GetSkippedBlockCount() const { return m_skippedBlocks; }
+    // Brushes the last import dropped, face lines it left out for having no
+    // plane, and texture numbers it clamped; each is reported on the console.
+    int GetDroppedBrushCount() const { return m_droppedBrushes.count; }
+    int GetLeftOutFaceCount() const { return m_noPlaneFaces.count; }
+    int GetClampedNumberCount() const { return m_clampedNumbers.count; }
+    // Brushes the last export left out, and faces it wrote with rounded
+    // corners; each is reported on the console.
+    int GetUnwritableBrushCount() const { return m_unwritableBrushes; }
+    int GetRoundedFaceCount() const { return m_roundedFaces; }
+    // The text an export of doc to path writes, built into GetOutputText;
+    // Export builds it and then writes it.
+    void BuildExportText(const char* path, COrvexDoc* doc);
     // The exported text is built here before it is written; tests and the
     // benchmark read it.
     const std::string& GetOutputText() const { return m_out; }
@@ -88,12 +104,31 @@ private:
     bool ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length);
     void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
     bool SkipBlock(C_Tokenizer& tokens);
+    static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc);
     void TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc);
     // Returns the number of brush faces.
     size_t BuildUIDTable(COrvexDoc* doc);
 
+    // A count of things the import dealt with, and the first lines they
+    // were found on.
+    struct LineReport {
+        static constexpr int kLines = 5;
+        int count = 0;
+        int lines[kLines] = {};
+        void Add(int line);
+        // "what, at line(s) 3, 9 and others." on the console when any.
+        void Print(const char* what) const;
+    };
+
     std::string m_out;
+    // The points of the faces of the brush being written.
+    std::vector<QuakeFacePoints> m_facePoints;
+    std::vector<int> m_writtenFaces;
+    // The planes of the brush being read, as its face lines gave them.
+    std::vector<plane3> m_givenPlanes;
+    int m_unwritableBrushes = 0;
+    int m_roundedFaces = 0;
     struct UIDEntry {
         int uid;
         CMapObject* object;
@@ -102,5 +137,8 @@ private:
     std::vector<UIDEntry> m_uidTable;
     std::unordered_map<std::string, CShader*> m_shaderCache;
     int m_skippedBlocks = 0;
+    LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers;
+    // Entities the import has read so far.
+    int m_entitiesRead = 0;
     int m_gameIndexForRead = 0;
 };

@@ -20,6 +20,8 @@ public:
     // The tool's switches as the compiler gives them: the command line, the
     // extra arguments, then every "always" option and every chosen one.
     CString BuildCmdLine() const;
+    // The same without the command line: the extra arguments and options.
+    CString BuildSwitches() const;
 
 
     CString m_name;

@@ -167,9 +167,11 @@ bool QuakeFindColormap(CQuakeGame* game, std::string* bytes)
     return false;
 }
 
-CString CQuakeTool::BuildCmdLine() const
+CString CQuakeTool::BuildCmdLine() const { return m_cmdLine + BuildSwitches(); }
+
+CString CQuakeTool::BuildSwitches() const
 {
-    CString line = m_cmdLine;
+    CString line;
     if (!m_extraArgs.IsEmpty())
         line += " " + m_extraArgs;
     for (const CQuakeToolOpt& option : m_options)

@@ -190,8 +190,10 @@ TEST(BrushCheck, TableOfBrokenBrushes)
     };
     const Case cases[] = {
         {"a cube passes", CQBrush::kQuake, [](CQBrush&) {}, nullptr},
-        {"one vertex 2 outside a face", CQBrush::kQuake, [&](CQBrush& b) { fourthCornerOfFace(b, 0).x += 2; },
-         "non convex brush! 2.000000"},
+        // The face's plane runs through all its corners, so a corner moved 6
+        // out leaves it and its opposite corner about 1.5 either side.
+        {"one vertex 6 outside a face", CQBrush::kQuake, [&](CQBrush& b) { fourthCornerOfFace(b, 0).x += 6; },
+         "non convex brush! 1.496715"},
         {"two faces on one plane", CQBrush::kQuake,
          [](CQBrush& b) {
              b.m_faces[1].SetPoints(std::make_unique<CQBrush::BrushFace_t::Point_t[]>(4), 0);
@@ -216,7 +218,8 @@ TEST(BrushCheck, TableOfBrokenBrushes)
                  b.m_vertices[size_t(i)] += vec3(1048577 - 64 + 64, 0, 0);
          },
          "brush is out of bounds!"},
-        {"a corner 1.1 inside its face", CQBrush::kQuake, [&](CQBrush& b) { fourthCornerOfFace(b, 0).x -= 1.1f; },
+        // About 1.1 either side of the plane through all four corners.
+        {"a corner 4.4 inside its face", CQBrush::kQuake, [&](CQBrush& b) { fourthCornerOfFace(b, 0).x -= 4.4f; },
          "brush has malformed face!"},
         {"Quake 2: water beside solid", CQBrush::kQuake2,
          [](CQBrush& b) {

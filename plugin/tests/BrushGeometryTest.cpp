@@ -227,8 +227,10 @@ TEST(BrushFromPlanes, FacesCarryTheirRecordsTextureAttributes)
     EXPECT_EQ(props.Get(CBrushFaceProps::kSurfaceFlags)->GetInt(), 4);
 }
 
-TEST(BrushFromPlanes, EqualPlanesGiveOneFaceWithTheLaterRecord)
+TEST(BrushFromPlanes, EqualPlanesGiveOneFaceWithTheFirstRecord)
 {
+    // A second top near the first, as a map's face lines give it: never an
+    // open brush with no top.
     struct Case {
         const char* what;
         float secondTopDistance;
@@ -236,8 +238,11 @@ TEST(BrushFromPlanes, EqualPlanesGiveOneFaceWithTheLaterRecord)
         const char* topTexture;
         float topDistance;
     } cases[] = {
-        {"the same plane twice", 64.0f, 6, "second", 64.0f},
-        {"distances within 0.001", 64.0005f, 6, "second", 64.0005f},
+        {"the same plane twice", 64.0f, 6, "first", 64.0f},
+        {"distances within 0.001", 64.0005f, 6, "first", 64.0f},
+        {"an outer plane 0.002 away", 64.002f, 6, "first", 64.0f},
+        {"an outer plane 0.009 away", 64.009f, 6, "first", 64.0f},
+        {"an inner plane 0.005 away", 63.995f, 6, "first", 64.0f},
         {"an outer plane one unit away", 65.0f, 6, "first", 64.0f},
         {"an inner plane one unit away", 63.0f, 6, "second", 63.0f},
     };
@@ -270,6 +275,8 @@ TEST(BrushFromPlanes, OpenOrOverLimitPlaneSetsGiveNull)
     Planes wedgeOpen = {Plane(vec3(1, 0, 0), 32), Plane(vec3(0, 0, 1), 32),
                         Plane(vec3(0, 0.7071068f, -0.7071068f), 0), Plane(vec3(0, -0.7071068f, -0.7071068f), 0)};
     Planes thinSlab = Box(vec3(-32, -32, 0), vec3(32, 32, 0.5f));
+    Planes withNoNormal = cube;
+    withNoNormal.insert(withNoNormal.begin() + 2, Plane(vec3(0, 0, 0), 0));
     Planes tooMany = Prism(CQBrush::kMaxPlanes - 1, 512, -16, 16);  // 257 records
     Planes justEnough = Prism(CQBrush::kMaxPlanes - 2, 512, -16, 16);
     Planes halfSpace = {Plane(vec3(0, 0, 1), 0)};
@@ -283,7 +290,8 @@ TEST(BrushFromPlanes, OpenOrOverLimitPlaneSetsGiveNull)
         {"four side planes", &sidesOnly, false},
         {"three planes", &three, false},
         {"wedge open at one end", &wedgeOpen, false},
-        {"slab thinner than the merge distance", &thinSlab, false},
+        {"slab thinner than the merge distance", &thinSlab, true},
+        {"a plane without a normal among a cube's", &withNoNormal, true},
         {"one plane", &halfSpace, false},
         {"more planes than the pools hold", &tooMany, false},
         {"as many planes as the pools hold", &justEnough, true},
@@ -297,6 +305,12 @@ TEST(BrushFromPlanes, OpenOrOverLimitPlaneSetsGiveNull)
                     EXPECT_LT(std::fabs(brush->m_vertices[size_t(i)][j]), 1000.0f) << c.what;
         }
     }
+    // The thin slab keeps its six faces and its volume.
+    BrushPtr slab = Build(thinSlab);
+    ASSERT_TRUE(slab);
+    EXPECT_EQ(slab->m_faceCount, 6);
+    EXPECT_EQ(slab->m_vertexCount, 8);
+    EXPECT_NEAR(Volume(*slab.p), 64.0 * 64 * 0.5, 0.01);
     EXPECT_EQ(CQBrush::BrushFromPlanes(nullptr, 0, 6), nullptr);
     EXPECT_EQ(CQBrush::BrushFromPlanes(cube.data(), 0, 0), nullptr);
 }
@@ -411,7 +425,7 @@ TEST(SplitByPlane, CubeThroughTheMiddleAndPlanesThatMiss)
     EXPECT_EQ(brush->m_vertexCount, 8);
 }
 
-TEST(SplitByPlane, AlongOwnFaceTheWholeBrushGoesBackWithTheSplitTexture)
+TEST(SplitByPlane, AlongOwnFaceTheWholeBrushGoesBackWithItsOwnFace)
 {
     Planes cube = Box(vec3(-64, -64, -64), vec3(64, 64, 64));
     BrushPtr brush = Build(cube);
@@ -424,13 +438,13 @@ TEST(SplitByPlane, AlongOwnFaceTheWholeBrushGoesBackWithTheSplitTexture)
     ASSERT_TRUE(b);
     EXPECT_EQ(b->m_faceCount, 6);
     EXPECT_NEAR(Volume(*b.p), 128.0 * 128 * 128, 1.0);
-    int cutterFaces = 0;
-    for (int i = 0; i < b->m_faceCount; ++i)
-        if (b->m_faces[size_t(i)].m_textureName == "cutter") {
-            ++cutterFaces;
-            EXPECT_EQ(b->m_faces[size_t(i)].m_plane.c, 1.0f);
-        }
-    EXPECT_EQ(cutterFaces, 1);
+    // The split record comes last and equal records keep the first.
+    int tops = 0;
+    for (int i = 0; i < b->m_faceCount; ++i) {
+        EXPECT_NE(b->m_faces[size_t(i)].m_textureName, "cutter");
+        tops += b->m_faces[size_t(i)].m_plane.c == 1.0f;
+    }
+    EXPECT_EQ(tops, 1);
 }
 
 TEST(SplitByPlane, HalvesOfRandomBrushesAddUpToTheWhole)

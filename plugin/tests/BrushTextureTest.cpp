@@ -146,17 +146,41 @@ TEST(TextureProjection, WallsProjectOnTheirBaseRows)
     }
 }
 
-TEST(FacePlanes, ComputedFromTheFirstThreeCorners)
+TEST(FacePlanes, ComputedFromAllCornersInWindingOrder)
 {
-    // Corners clockwise seen from above: the plane faces up. A fourth corner
-    // off the plane does not tilt it.
-    BrushPtr brush = OneFace({vec3(0, 64, 8), vec3(64, 64, 8), vec3(64, 0, 8), vec3(0, 0, 12)}, vec3(1, 0, 0));
-    brush->ComputeFacePlanes();
-    const plane3& p = brush->m_faces[0].m_plane;
-    EXPECT_FLOAT_EQ(p.a, 0);
-    EXPECT_FLOAT_EQ(p.b, 0);
-    EXPECT_FLOAT_EQ(p.c, 1);
-    EXPECT_FLOAT_EQ(p.d, 8);
+    // Corners run clockwise seen from outside. The plane is that of all the
+    // corners: three of them on one line, or a corner moved off the plane,
+    // neither loses the normal nor turns it over.
+    struct Case {
+        const char* what;
+        std::vector<vec3> corners;
+        vec3 normal;
+        float d;
+        float tolerance;
+    } cases[] = {
+        {"a square seen from above", {vec3(0, 64, 8), vec3(64, 64, 8), vec3(64, 0, 8), vec3(0, 0, 8)}, vec3(0, 0, 1),
+         8, 0},
+        {"first three corners on one line",
+         {vec3(0, 64, 8), vec3(32, 64, 8), vec3(64, 64, 8), vec3(64, 0, 8), vec3(0, 0, 8)}, vec3(0, 0, 1), 8, 0},
+        {"counter-clockwise corners face down", {vec3(0, 0, 8), vec3(64, 0, 8), vec3(64, 64, 8), vec3(0, 64, 8)},
+         vec3(0, 0, -1), -8, 0},
+        // The first three corners alone would put the plane flat through 8.
+        {"one corner off the plane", {vec3(0, 64, 8), vec3(64, 64, 8), vec3(64, 0, 8), vec3(0, 0, 12)},
+         vec3(0.0312195f, 0.0312195f, 0.999025f), 10.9893f, 0.0001f},
+        {"a sloped triangle", {vec3(128, 64, 0), vec3(128, 0, 0), vec3(0, 0, 64)}, vec3(0.447214f, 0, 0.894427f),
+         57.2433f, 0.0001f},
+        // No area, no normal: the brush check reports it.
+        {"every corner on one line", {vec3(0, 0, 8), vec3(32, 0, 8), vec3(64, 0, 8)}, vec3(0, 0, 0), 0, 0},
+    };
+    for (const Case& c : cases) {
+        BrushPtr brush = OneFace(c.corners, vec3(1, 0, 0));
+        brush->ComputeFacePlanes();
+        const plane3& p = brush->m_faces[0].m_plane;
+        EXPECT_NEAR(p.a, c.normal.x, 1e-5) << c.what;
+        EXPECT_NEAR(p.b, c.normal.y, 1e-5) << c.what;
+        EXPECT_NEAR(p.c, c.normal.z, 1e-5) << c.what;
+        EXPECT_NEAR(p.d, c.d, c.tolerance + 1e-5) << c.what;
+    }
 }
 
 TEST(FaceProperties, NamesTypesAndChoicesInOrder)

@@ -9,10 +9,14 @@
 #include <cstring>
 #include <unistd.h>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
+#include "editor/model/CObjProp.h"
 #include "foundation/OSMemory.h"
 #include "foundation/OSPrefs.h"
 #include "foundation/tests/TestFolder.h"
@@ -21,6 +25,7 @@
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Game.h"
 #include "plugin/quake/CQuakeBuildOptions.h"
+#include "plugin/quake/CQuakeCompiler.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/CQuakeTex.h"
@@ -364,6 +369,176 @@ TEST(QuakeToolOpts, TheShippedFilesServeEveryTool)
         // Fast vis is on by default in every game.
         EXPECT_NE(tools[1].m_optionMask, 0);
     }
+}
+
+namespace {
+// The shipped tool-option files in a start folder of their own.
+struct ShippedOpts : GameFolder {
+    ShippedOpts()
+    {
+        for (const char* name : {"quake.opts", "quake2.opts", "quake3.opts"}) {
+            std::ifstream in(std::string(ORVEX_DATA_BASE) + "/" + name);
+            folder.Write(std::string("base/") + name,
+                         std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
+    }
+};
+
+// The first word of a switch, the one the tool matches (a value may follow).
+std::string SwitchWord(const CString& text)
+{
+    const std::string s = text.str();
+    return s.substr(0, s.find(' '));
+}
+}  // namespace
+
+TEST(QuakeToolOpts, EveryShippedSwitchIsOneItsToolAccepts)
+{
+    // What each tool takes. Quake: the switches that ericw-tools 0.18 and
+    // id's originals both read; Quake 2: qbsp3, qvis3, qrad3; Quake 3:
+    // q3map2's bsp, vis and light stages and bspc.
+    const std::set<std::string> quakeBsp = {"-verbose", "-onlyents", "-nofill", "-noclip", "-nodetail",
+                                            "-subdivide", "-nowater"};
+    const std::set<std::string> quakeVis = {"-fast", "-level", "-v", "-threads"};
+    const std::set<std::string> quakeLight = {"-extra", "-threads", "-dist", "-range", "-light"};
+    const std::set<std::string> qbsp3 = {"-v", "-onlyents", "-leaktest", "-nowater", "-nodetail", "-nofill",
+                                         "-noweld", "-nocsg", "-noshare", "-notjunc", "-noopt", "-noprune",
+                                         "-nomerge", "-nosubdiv", "-fulldetail", "-micro", "-verboseentities",
+                                         "-chop", "-block", "-blocks", "-threads", "-draw", "-glview", "-tmpout"};
+    const std::set<std::string> qvis3 = {"-fast", "-v", "-level", "-nosort", "-threads", "-tmpin", "-tmpout"};
+    const std::set<std::string> qrad3 = {"-extra", "-bounce", "-threads", "-chop", "-v", "-dump", "-scale",
+                                         "-ambient", "-maxlight", "-nopvs", "-tmpin", "-tmpout"};
+    const std::set<std::string> q3bsp = {"-meta", "-leaktest", "-v", "-patchmeta", "-nodetail", "-nowater",
+                                         "-samplesize", "-notjunc", "-nosubdivide", "-onlyents"};
+    const std::set<std::string> q3vis = {"-vis", "-fast", "-saveprt", "-v", "-merge", "-nopassage"};
+    const std::set<std::string> q3light = {"-light", "-fast", "-extra", "-extrawide", "-filter", "-patchshadows",
+                                           "-v", "-bounce", "-samples", "-super", "-gamma", "-dark"};
+    const std::set<std::string> bspc = {"-bsp2aas", "-forcesidesvisible", "-optimize", "-grapplereach",
+                                        "-noverbose", "-threads", "-nocsg", "-freetree"};
+    ShippedOpts shipped;
+    CQuakeGame quake;
+    CQuake2Game quake2;
+    CQuake3Game quake3;
+    struct Case {
+        CQuakeGame* game;
+        std::vector<const std::set<std::string>*> accepted;  // per tool in list order
+    } cases[] = {{&quake, {&quakeBsp, &quakeVis, &quakeLight}},
+                 {&quake2, {&qbsp3, &qvis3, &qrad3}},
+                 {&quake3, {&q3bsp, &q3vis, &q3light, &bspc}}};
+    for (const Case& c : cases) {
+        std::vector<CQuakeTool> tools;
+        c.game->BuildToolList(tools);
+        ASSERT_EQ(tools.size(), c.accepted.size()) << c.game->GetName();
+        for (size_t t = 0; t < tools.size(); ++t) {
+            SCOPED_TRACE(std::string(c.game->GetName()) + " " + tools[t].m_name.str());
+            EXPECT_FALSE(tools[t].m_options.empty());
+            for (const CQuakeToolOpt& option : tools[t].m_options)
+                EXPECT_EQ(c.accepted[t]->count(SwitchWord(option.m_switch)), 1u) << option.m_switch;
+            if (!tools[t].m_cmdLine.IsEmpty()) {
+                EXPECT_EQ(c.accepted[t]->count(SwitchWord(tools[t].m_cmdLine)), 1u) << tools[t].m_cmdLine;
+            }
+        }
+    }
+}
+
+TEST(QuakeToolOpts, Quake3StagesComeFirstAndTheBotToolReadsTheCompiledMap)
+{
+    ShippedOpts shipped;
+    CQuake3Game quake3;
+    std::vector<CQuakeTool> tools;
+    quake3.BuildToolList(tools);
+    ASSERT_EQ(tools.size(), 4u);
+    for (CQuakeTool& tool : tools) {
+        tool.m_exePath = "/tools/" + tool.m_name;
+        tool.m_extraArgs = "-threads 2";
+        tool.m_optionMask = -1;
+    }
+    struct Case {
+        size_t tool;
+        std::vector<std::string> argv;
+    } cases[] = {
+        {0, {"/tools/QBsp", "-threads", "2", "-meta", "-leaktest", "-v", "/q3/baseq3/maps/dm 1"}},
+        {1, {"/tools/QVis", "-vis", "-threads", "2", "-fast", "-saveprt", "/q3/baseq3/maps/dm 1"}},
+        {2, {"/tools/QRad", "-light", "-threads", "2", "-fast", "-extra", "-filter", "-patchshadows",
+             "/q3/baseq3/maps/dm 1"}},
+        {3, {"/tools/Bots", "-bsp2aas", "/q3/baseq3/maps/dm 1.bsp", "-threads", "2", "-forcesidesvisible",
+             "-optimize"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tools[c.tool].m_name.str());
+        const CString line = CQuakeCompiler::ToolCommandLine(tools[c.tool], "/q3/baseq3/maps/dm 1");
+        EXPECT_EQ(SplitCommandLine(line.c_str()), c.argv) << line;
+    }
+    // A stage stays named when the settings hold an empty command line.
+    Prefs prefs("[Quake]\nQVis_cmdline = \"\"\nQRad_cmdline = \"-light -v\"\n");
+    quake3.LoadSettings(prefs.section);
+    EXPECT_EQ(quake3.GetTools()[1].m_cmdLine, "-vis");
+    EXPECT_EQ(quake3.GetTools()[2].m_cmdLine, "-light -v");
+    EXPECT_EQ(quake3.GetTools()[0].m_cmdLine, "");
+}
+
+namespace {
+// A shipped game-type file, loaded as the editor loads it.
+std::unique_ptr<CGameDef> ShippedGameType(GameFolder& g, const char* name)
+{
+    std::ifstream in(std::string(ORVEX_DATA_BASE) + "/" + name);
+    g.folder.Write(std::string("base/") + name,
+                   std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    return std::unique_ptr<CGameDef>(CGameDef::LoadFromFile((std::string("/base/") + name).c_str()));
+}
+
+std::set<std::string> ChoiceValues(CEntDef* def, const char* key)
+{
+    std::set<std::string> values;
+    CObjProp* prop = def ? def->FindKey(key) : nullptr;
+    for (CObjProp* c = prop ? prop->GetChoices()->head : nullptr; c; c = static_cast<CObjProp*>(c->next))
+        values.insert(c->GetString());
+    return values;
+}
+}  // namespace
+
+TEST(QuakeGameTypes, QuakeClassesCarryTheSkillFlagsAndTheLightToolsKeys)
+{
+    GameFolder g;
+    std::unique_ptr<CGameDef> quake = ShippedGameType(g, "quake.txt");
+    ASSERT_TRUE(quake);
+    int placeable = 0;
+    for (CEntDef* def = quake->EntDefList()->head; def; def = static_cast<CEntDef*>(def->next)) {
+        if (def->IsBaseClass())
+            continue;
+        ++placeable;
+        const std::set<std::string> flags = ChoiceValues(def, "spawnflags");
+        for (const char* bit : {"256", "512", "1024", "2048"})
+            EXPECT_EQ(flags.count(bit), 1u) << def->GetClassNameA() << " " << bit;
+    }
+    EXPECT_GT(placeable, 80);
+    for (const char* name : {"light", "light_fluoro", "light_torch_small_walltorch", "light_flame_large_yellow"})
+        for (const char* key : {"target", "angle", "wait", "light", "style"})
+            EXPECT_NE(quake->EntDefForName(name)->FindKey(key), nullptr) << name << " " << key;
+    for (const char* name : {"misc_teleporttrain", "event_lightning", "misc_noisemaker"})
+        EXPECT_NE(quake->EntDefForName(name), nullptr) << name;
+    // The world is no placed class and keeps no flags.
+    EXPECT_EQ(quake->Worldspawn()->FindKey("spawnflags"), nullptr);
+}
+
+TEST(QuakeGameTypes, Quake2HasItsTurretsActorsAndDecorations)
+{
+    GameFolder g;
+    std::unique_ptr<CGameDef> quake2 = ShippedGameType(g, "quake2.txt");
+    ASSERT_TRUE(quake2);
+    for (const char* name : {"turret_breach", "turret_base", "turret_driver", "misc_actor", "target_actor",
+                             "misc_insane", "func_clock", "target_string", "trigger_elevator", "misc_banner",
+                             "misc_satellite_dish", "misc_deadsoldier", "misc_gib_arm", "misc_gib_leg",
+                             "misc_gib_head", "misc_bigviper", "misc_viper", "misc_viper_bomb",
+                             "misc_strogg_ship", "misc_blackhole", "misc_eastertank", "misc_easterchick",
+                             "misc_easterchick2"})
+        EXPECT_NE(quake2->EntDefForName(name), nullptr) << name;
+    CObjProp* flags = quake2->EntDefForName("func_door_secret")->FindKey("spawnflags");
+    ASSERT_NE(flags, nullptr);
+    bool alwaysShoot = false;
+    for (CObjProp* c = flags->GetChoices()->head; c; c = static_cast<CObjProp*>(c->next))
+        alwaysShoot = alwaysShoot || (std::string(c->GetName()) == "Always shoot" && std::string(c->GetString()) == "1");
+    EXPECT_TRUE(alwaysShoot);
 }
 
 TEST(QuakeBuildOptions, ChecksAndExtraArgumentsFollowTheClicks)

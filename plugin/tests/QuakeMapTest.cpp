@@ -8,6 +8,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
@@ -151,18 +154,18 @@ TEST(QuakeMapImport, BoxBrushBuildsWithLowerCaseNamesAndSolidDefaults)
     }
 }
 
-TEST(QuakeMapExport, FaceLineRoundsCoordinatesTruncatesShiftsAndCasesNames)
+TEST(QuakeMapExport, FaceLineTruncatesShiftsAndCasesNames)
 {
     struct Case {
         int game;
         const char* expected;
     };
-    // Vertices 2.5, -2.5, -2.6 on the first three corners; shifts -1.7 and
-    // 2.9, rotation -45.5, scales 0.5 and 1/3; contents 1 is written as 0.
+    // Shifts -1.7 and 2.9, rotation -45.5, scales 0.5 and 1/3; contents 1 is
+    // written as 0.
     const Case cases[] = {
-        {0, "( 3 -2 -3 ) ( 3 -2 -3 ) ( 3 -2 -3 ) MIXED/CASE -1 2 -45 0.5 0.333333"},
-        {1, "( 3 -2 -3 ) ( 3 -2 -3 ) ( 3 -2 -3 ) mixed/case -1 2 -45 0.5 0.333333 0 8 5"},
-        {2, "( 3 -2 -3 ) ( 3 -2 -3 ) ( 3 -2 -3 ) MIXED/CASE -1 2 -45 0.5 0.333333"},
+        {0, "MIXED/CASE -1 2 -45 0.5 0.333333"},
+        {1, "mixed/case -1 2 -45 0.5 0.333333 0 8 5"},
+        {2, "MIXED/CASE -1 2 -45 0.5 0.333333"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.game);
@@ -170,8 +173,6 @@ TEST(QuakeMapExport, FaceLineRoundsCoordinatesTruncatesShiftsAndCasesNames)
         ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
         CQBrush* b = BrushesOf(t.doc.get()).at(0);
         CQBrush::BrushFace_t& face = b->m_faces[0];
-        for (int i = 0; i < 3; ++i)
-            b->m_vertices[size_t(face.m_points[size_t(i)].m_vertex)] = vec3(2.5f, -2.5f, -2.6f);
         face.m_textureName = "Mixed/Case";
         face.m_xShift = -1.7f;
         face.m_yShift = 2.9f;
@@ -183,7 +184,7 @@ TEST(QuakeMapExport, FaceLineRoundsCoordinatesTruncatesShiftsAndCasesNames)
         face.m_value = 5;
         const auto faces = FaceLines(t.Export());
         ASSERT_EQ(faces.size(), 6u);
-        EXPECT_EQ(faces[0], c.expected);
+        EXPECT_EQ(faces[0].substr(faces[0].rfind(") ") + 2), c.expected);
     }
 }
 
@@ -468,23 +469,50 @@ TEST(QuakeMapExport, AFileThatCannotBeWrittenFailsWithAMessage)
     prompts.ExpectBox(IDOK);
     MapTest t(0);
     t.fixture.folder.MakeFolder("taken.map");
-    EXPECT_FALSE(t.format->Export(t.fixture.folder.Native("taken.map").c_str(), false, t.doc.get()));
+    const std::string path = t.fixture.folder.Native("taken.map");
+    EXPECT_FALSE(t.format->Export(path.c_str(), false, t.doc.get()));
     ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0].rfind("Error Exporting|Unable to create the map file", 0), 0u) << prompts.Shown()[0];
+    EXPECT_EQ(prompts.Shown()[0].rfind("Error Exporting|Unable to write the map file '" + path + "'", 0), 0u)
+        << prompts.Shown()[0];
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST(QuakeMapExport, AFullDiskFailsTheExportWithAMessage)
+TEST(QuakeMapExport, AFullDiskFailsTheExportAndLeavesTheOldMapWhole)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    ScriptedPrompts prompts;
-    prompts.ExpectBox(IDOK);
     MapTest t(0);
     ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
-    EXPECT_FALSE(t.format->Export("/dev/full", false, t.doc.get()));
-    ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0].rfind("Error Exporting|Unable to write the map file '/dev/full'", 0), 0u)
-        << prompts.Shown()[0];
+    const std::string path = t.fixture.WriteFile("old.map", "// the old map\n");
+    // A file size limit stands in for a full disk: writes past it fail.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool exported;
+    std::vector<std::string> shown;
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        exported = t.format->Export(path.c_str(), false, t.doc.get());
+        shown = prompts.Shown();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(exported);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Error Exporting|Unable to write the map file '" + path + "'", 0), 0u) << shown[0];
+    EXPECT_EQ(QuakeDocFixture::ReadFile(path), "// the old map\n");
+    // Nothing is left beside it.
+    int beside = 0;
+    if (DIR* dir = opendir(t.fixture.folder.Path().c_str())) {
+        while (dirent* entry = readdir(dir))
+            beside += std::string(entry->d_name).rfind("old.map", 0) == 0;
+        closedir(dir);
+    }
+    EXPECT_EQ(beside, 1);
 }
 
 TEST(QuakeMapExport, FolderOfTheMapIsCreated)
@@ -602,19 +630,32 @@ TEST(QuakeMapImport, HostileFaceLinesNeverBreakTheImport)
 
 TEST(QuakeMapExport, AFaceWithoutThreeCornersEndsItsBrush)
 {
-    MapTest t(0);
-    ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush(BoxLines({128, 0, 0}, {192, 64, 64})))));
-    CQBrush* b = BrushesOf(t.doc.get()).at(0);
-    b->m_faces[3].m_pointCount = 2;
-    const std::string out = t.Export();
-    EXPECT_EQ(FaceLines(out).size(), 3u + 6u);
-    int depth = 0, lowest = 0;
-    for (const std::string& line : Lines(out)) {
-        depth += line == "{" ? 1 : line == "}" ? -1 : 0;
-        lowest = std::min(lowest, depth);
+    // The faces before it are written; fewer than four are no solid, and
+    // the brush is left out, counted.
+    struct Case {
+        int cut;
+        size_t lines;
+        int leftOut;
+    } cases[] = {{5, 5u + 6u, 0}, {3, 0u + 6u, 1}};
+    for (const auto& [cut, lines, leftOut] : cases) {
+        SCOPED_TRACE(cut);
+        MapTest t(0);
+        ASSERT_TRUE(
+            t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})) + Brush(BoxLines({128, 0, 0}, {192, 64, 64})))));
+        CQBrush* b = BrushesOf(t.doc.get()).at(0);
+        b->m_faces[size_t(cut)].m_pointCount = 2;
+        const std::string out = t.Export();
+        EXPECT_EQ(FaceLines(out).size(), lines);
+        EXPECT_EQ(t.format->GetUnwritableBrushCount(), leftOut);
+        int depth = 0, lowest = 0;
+        for (const std::string& line : Lines(out)) {
+            depth += line == "{" ? 1 : line == "}" ? -1 : 0;
+            lowest = std::min(lowest, depth);
+        }
+        EXPECT_EQ(depth, 0);
+        EXPECT_EQ(lowest, 0);
+        b->m_faces[size_t(cut)].m_pointCount = 4;
     }
-    EXPECT_EQ(depth, 0);
-    EXPECT_EQ(lowest, 0);
 }
 
 namespace {

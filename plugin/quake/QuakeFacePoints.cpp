@@ -1,0 +1,381 @@
+#include "plugin/quake/QuakeFacePoints.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "plugin/brush/CQBrushFace.h"
+
+namespace {
+// How far from a corner, in whole units on each of the two other axes, the
+// search looks for a lattice point of the plane: far enough for the planes
+// maps are made of, small enough to stay cheap on faces that have none.
+constexpr int kSearchRadius = 8;
+// A written plane keeps every corner of the face within this distance of
+// what the face's own plane does.
+constexpr double kCornerOnPlane = CQBrush::kOnPlaneEpsilon;
+// A stored face plane this close in direction to its corners' plane is the
+// face's plane.
+constexpr double kSamePlaneCosine = 0.999;
+// Rounded corners tried when no lattice points are found.
+constexpr int kMaxTriedCorners = 12;
+// Whole-number corners up to this size are checked in exact integers.
+constexpr double kWholeFastLimit = 65536;
+// A corner this close to a grid point is taken to lie on it: corners cut
+// from planes far from the origin carry more of the planes' rounding.
+constexpr float kWholeTolerance = 0.001f;
+constexpr float kWholeTolerancePerUnit = 1e-6f;
+// Coordinates beyond this cannot be written as whole numbers safely.
+constexpr double kMaxCoordinate = 1e12;
+
+struct Plane {
+    double n[3];
+    double d;
+};
+
+using Point = long long[3];
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// (p2 - p3) x (p1 - p3), as the reader's three-point plane computes it.
+void ReaderNormal(const Point p1, const Point p2, const Point p3, __int128 out[3])
+{
+    const __int128 u[3] = {p2[0] - p3[0], p2[1] - p3[1], p2[2] - p3[2]};
+    const __int128 v[3] = {p1[0] - p3[0], p1[1] - p3[1], p1[2] - p3[2]};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+// The largest distance of the corners from the plane through the points,
+// or a negative value when the points lie on one line.
+double WorstCornerDistance(const Point p1, const Point p2, const Point p3, const std::vector<const double*>& corners,
+                           const Plane& face)
+{
+    __int128 n[3];
+    ReaderNormal(p1, p2, p3, n);
+    const double nd[3] = {double(n[0]), double(n[1]), double(n[2])};
+    const double length = std::sqrt(Dot(nd, nd));
+    if (!(length > 0) || Dot(nd, face.n) <= 0)
+        return -1;
+    double worst = 0;
+    for (const double* c : corners) {
+        // Measured from p3 so that large coordinates keep their precision.
+        const double rel[3] = {c[0] - double(p3[0]), c[1] - double(p3[1]), c[2] - double(p3[2])};
+        worst = std::fmax(worst, std::fabs(Dot(nd, rel)) / length);
+    }
+    return worst;
+}
+
+// The face's plane from all its corners in winding order (clockwise seen
+// from outside), as the brush computes it; false when they enclose no area.
+bool FacePlane(const std::vector<const double*>& corners, Plane* out)
+{
+    const size_t n = corners.size();
+    const double* o = corners[0];
+    double normal[3] = {0, 0, 0}, centre[3] = {0, 0, 0};
+    for (size_t i = 0; i < n; ++i) {
+        const double* p = corners[i];
+        const double* q = corners[(i + 1) % n];
+        const double a[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+        const double b[3] = {q[0] - o[0], q[1] - o[1], q[2] - o[2]};
+        normal[0] -= a[1] * b[2] - a[2] * b[1];
+        normal[1] -= a[2] * b[0] - a[0] * b[2];
+        normal[2] -= a[0] * b[1] - a[1] * b[0];
+        for (int j = 0; j < 3; ++j)
+            centre[j] += p[j];
+    }
+    const double length = std::sqrt(Dot(normal, normal));
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
+    for (int j = 0; j < 3; ++j) {
+        out->n[j] = normal[j] / length;
+        centre[j] /= double(n);
+    }
+    out->d = Dot(out->n, centre);
+    return true;
+}
+
+// Three corners far apart, in winding order: the first, the one farthest
+// from it and the one farthest from the line through those two. Of corners
+// equally far the first is taken, so that the same face gives the same
+// points whatever rounding its corners carry.
+void SpreadCorners(const std::vector<const double*>& corners, int out[3])
+{
+    const int n = int(corners.size());
+    const double* a = corners[0];
+    int far = 1;
+    double best = -1;
+    for (int i = 1; i < n; ++i) {
+        const double d[3] = {corners[size_t(i)][0] - a[0], corners[size_t(i)][1] - a[1], corners[size_t(i)][2] - a[2]};
+        const double l = Dot(d, d);
+        if (l > best * (1 + 1e-6)) {
+            best = l;
+            far = i;
+        }
+    }
+    const double* b = corners[size_t(far)];
+    const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    int third = far == 1 ? 2 : 1;
+    best = -1;
+    for (int i = 1; i < n; ++i) {
+        if (i == far)
+            continue;
+        const double* c = corners[size_t(i)];
+        const double ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double x[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+        const double l = Dot(x, x);
+        if (l > best * (1 + 1e-6)) {
+            best = l;
+            third = i;
+        }
+    }
+    out[0] = 0;
+    out[1] = far < third ? far : third;
+    out[2] = far < third ? third : far;
+}
+
+// The lattice point of the plane nearest the corner, searched in growing
+// squares around it on the two axes the plane leans least along.
+bool NearestLatticePoint(const Plane& plane, const double centre[3], double eps, const double* corner, Point out)
+{
+    int k = 0;
+    for (int j = 1; j < 3; ++j)
+        if (std::fabs(plane.n[j]) > std::fabs(plane.n[k]))
+            k = j;
+    const int u = (k + 1) % 3, v = (k + 2) % 3;
+    const double nk = plane.n[k];
+    // Heights are taken relative to the face's centre, where the plane is
+    // known best.
+    const double offset = plane.d - Dot(plane.n, centre);
+    const long long u0 = std::llround(corner[u]), v0 = std::llround(corner[v]);
+    bool found = false;
+    double bestDistance = 0;
+    int foundRing = -1;
+    for (int r = 0; r <= kSearchRadius; ++r) {
+        if (found && r > foundRing + 1)
+            break;
+        for (int du = -r; du <= r; ++du) {
+            const int step = (du == -r || du == r || r == 0) ? 1 : 2 * r;
+            for (int dv = -r; dv <= r; dv += step) {
+                const long long pu = u0 + du, pv = v0 + dv;
+                const double h = centre[k] + (offset - plane.n[u] * (double(pu) - centre[u]) -
+                                              plane.n[v] * (double(pv) - centre[v])) / nk;
+                if (!std::isfinite(h) || std::fabs(h) > kMaxCoordinate)
+                    continue;
+                const long long pk = std::llround(h);
+                if (std::fabs(h - double(pk)) * std::fabs(nk) > eps)
+                    continue;
+                double p[3];
+                p[u] = double(pu);
+                p[v] = double(pv);
+                p[k] = double(pk);
+                const double e[3] = {p[0] - corner[0], p[1] - corner[1], p[2] - corner[2]};
+                const double distance = Dot(e, e);
+                if (!found || distance < bestDistance) {
+                    found = true;
+                    bestDistance = distance;
+                    foundRing = foundRing < 0 ? r : foundRing;
+                    out[u] = pu;
+                    out[v] = pv;
+                    out[k] = pk;
+                }
+            }
+            if (r == 0)
+                break;
+        }
+        // A corner that is itself a lattice point needs no search.
+        if (found && r == 0 && bestDistance < 1e-4)
+            break;
+    }
+    return found;
+}
+
+void Copy(const Point from, Point to)
+{
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
+
+// Faces whose corners all lie on the grid, as most maps keep them: three
+// corners far apart are the face's plane when every corner, taken to its
+// grid point, lies on it exactly, which exact integer arithmetic tells.
+bool WholeCornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, Point out[3])
+{
+    constexpr int kMaxCorners = 64;
+    const int count = face.m_pointCount;
+    if (count > kMaxCorners)
+        return false;
+    long long p[kMaxCorners][3];
+    for (int c = 0; c < count; ++c) {
+        const int index = face.m_points[size_t(c)].m_vertex;
+        if (index < 0 || index >= brush.m_vertexCount)
+            return false;
+        const vec3& v = brush.m_vertices[size_t(index)];
+        for (int j = 0; j < 3; ++j) {
+            const float x = v[j];
+            if (!(std::fabs(x) <= float(kWholeFastLimit)))
+                return false;
+            // Corners cut from planes carry the rounding of single floats.
+            const long long whole = std::llround(x);
+            if (std::fabs(x - float(whole)) > kWholeTolerance + kWholeTolerancePerUnit * std::fabs(x))
+                return false;
+            p[c][j] = whole;
+        }
+    }
+    // The first corner, the one farthest from it, and the one farthest from
+    // the line through both; of equally far corners the first.
+    int far = 1;
+    long long best = -1;
+    for (int c = 1; c < count; ++c) {
+        const long long d[3] = {p[c][0] - p[0][0], p[c][1] - p[0][1], p[c][2] - p[0][2]};
+        const long long l = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (l > best) {
+            best = l;
+            far = c;
+        }
+    }
+    const long long ab[3] = {p[far][0] - p[0][0], p[far][1] - p[0][1], p[far][2] - p[0][2]};
+    int third = -1;
+    double bestArea = 0;
+    for (int c = 1; c < count; ++c) {
+        if (c == far)
+            continue;
+        const long long ac[3] = {p[c][0] - p[0][0], p[c][1] - p[0][1], p[c][2] - p[0][2]};
+        const double x[3] = {double(ab[1] * ac[2] - ab[2] * ac[1]), double(ab[2] * ac[0] - ab[0] * ac[2]),
+                             double(ab[0] * ac[1] - ab[1] * ac[0])};
+        const double area = x[0] * x[0] + x[1] * x[1] + x[2] * x[2];
+        if (area > bestArea) {
+            bestArea = area;
+            third = c;
+        }
+    }
+    if (third < 0)
+        return false;
+    const int order[3] = {0, far < third ? far : third, far < third ? third : far};
+    __int128 n[3];
+    ReaderNormal(p[order[0]], p[order[1]], p[order[2]], n);
+    const double facing =
+        double(n[0]) * face.m_plane.a + double(n[1]) * face.m_plane.b + double(n[2]) * face.m_plane.c;
+    if (!(facing > 0))
+        return false;
+    const long long* base = p[order[2]];
+    for (int c = 0; c < count; ++c) {
+        const __int128 along = n[0] * (p[c][0] - base[0]) + n[1] * (p[c][1] - base[1]) + n[2] * (p[c][2] - base[2]);
+        if (along != 0)
+            return false;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = p[order[i]][j];
+    return true;
+}
+}  // namespace
+
+QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face)
+{
+    const int count = face.m_pointCount;
+    if (count < 3)
+        return kNone;
+    if (WholeCornerPoints(brush, face, points))
+        return kOnPlane;
+    // Kept between calls, for the faces that get this far.
+    static std::vector<double> storage;
+    static std::vector<const double*> corners;
+    storage.resize(static_cast<size_t>(count) * 3);
+    corners.resize(static_cast<size_t>(count));
+    double largest = 0;
+    for (int c = 0; c < count; ++c) {
+        const int index = face.m_points[size_t(c)].m_vertex;
+        if (index < 0 || index >= brush.m_vertexCount)
+            return kNone;
+        const vec3& v = brush.m_vertices[size_t(index)];
+        double* p = &storage[size_t(c) * 3];
+        p[0] = v.x;
+        p[1] = v.y;
+        p[2] = v.z;
+        for (int j = 0; j < 3; ++j) {
+            if (!std::isfinite(p[j]) || std::fabs(p[j]) > kMaxCoordinate)
+                return kNone;
+            largest = std::fmax(largest, std::fabs(p[j]));
+        }
+        corners[size_t(c)] = p;
+    }
+    int spread[3];
+    SpreadCorners(corners, spread);
+
+    Plane plane;
+    if (!FacePlane(corners, &plane))
+        return kNoArea;
+    // The face's own plane, when it is the plane of its corners: a brush read
+    // from a map keeps the plane its face line gave, which its corners hold
+    // only to within the distance at which they were merged.
+    const double stored[3] = {face.m_plane.a, face.m_plane.b, face.m_plane.c};
+    if (std::fabs(Dot(stored, stored) - 1) < 1e-4 && Dot(stored, plane.n) > kSamePlaneCosine) {
+        for (int j = 0; j < 3; ++j)
+            plane.n[j] = stored[j];
+        plane.d = face.m_plane.d;
+    }
+    // The written plane may keep the corners no farther than this plane does.
+    double faceWorst = 0;
+    for (const double* c : corners)
+        faceWorst = std::fmax(faceWorst, std::fabs(Dot(plane.n, c) - plane.d));
+    const double allowed = faceWorst + kCornerOnPlane;
+    double centre[3] = {0, 0, 0};
+    for (const double* c : corners)
+        for (int j = 0; j < 3; ++j)
+            centre[j] += c[j] / count;
+
+    // Lattice points near three corners far apart. The distance that counts
+    // as on the plane grows with the coordinates, which are single floats.
+    const double eps = 0.001 + 2e-7 * largest;
+    Point found[3];
+    bool all = true;
+    for (int i = 0; i < 3 && all; ++i)
+        all = NearestLatticePoint(plane, centre, eps, corners[size_t(spread[i])], found[i]);
+    if (all) {
+        const double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+        if (worst >= 0 && worst <= allowed) {
+            for (int i = 0; i < 3; ++i)
+                Copy(found[i], points[i]);
+            return kOnPlane;
+        }
+    }
+
+    // The rounded corners: the three, in winding order, whose plane keeps
+    // the corners nearest and faces the face's way.
+    static std::vector<int> tried;
+    tried.clear();
+    if (count <= kMaxTriedCorners) {
+        for (int c = 0; c < count; ++c)
+            tried.push_back(c);
+    } else {
+        for (int i = 0; i < kMaxTriedCorners; ++i)
+            tried.push_back(i * count / kMaxTriedCorners);
+    }
+    static std::vector<long long> rounded;
+    rounded.resize(tried.size() * 3);
+    for (size_t i = 0; i < tried.size(); ++i)
+        for (int j = 0; j < 3; ++j)
+            rounded[i * 3 + size_t(j)] = (long long)std::floor(corners[size_t(tried[i])][j] + 0.5);
+    double best = -1;
+    for (size_t a = 0; a < tried.size(); ++a)
+        for (size_t b = a + 1; b < tried.size(); ++b)
+            for (size_t c = b + 1; c < tried.size(); ++c) {
+                const long long* pa = &rounded[a * 3];
+                const long long* pb = &rounded[b * 3];
+                const long long* pc = &rounded[c * 3];
+                const double worst = WorstCornerDistance(pa, pb, pc, corners, plane);
+                if (worst < 0 || (best >= 0 && worst >= best))
+                    continue;
+                best = worst;
+                Copy(pa, points[0]);
+                Copy(pb, points[1]);
+                Copy(pc, points[2]);
+            }
+    return best >= 0 ? kRounded : kNone;
+}
+
+void QuakeFacePoints::Normal(__int128 out[3]) const { ReaderNormal(points[0], points[1], points[2], out); }

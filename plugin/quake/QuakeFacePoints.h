@@ -1,0 +1,27 @@
+#pragma once
+// The three whole-number points a face line gives for a brush face. The
+// game tools read a face as the plane through three points, and the map text
+// writes them as whole numbers: rounding a face's own corners tilts the plane
+// wherever a corner lies off the grid (a ramp cut by an axial plane), which
+// opens cracks between brushes. A plane that whole-number points define (any
+// plane read from a map) holds a lattice of such points, and three of them
+// near the face's corners give exactly its plane.
+#include "plugin/brush/CQBrush.h"
+
+struct QuakeFacePoints {
+    enum Result {
+        kOnPlane,  // three lattice points of the face's own plane
+        kRounded,  // no lattice point near the corners: rounded corners
+        kNone,     // no three points, rounded or not, give the face's side
+        kNoArea,   // the corners enclose no area: the face adds nothing
+    };
+    // In the order of a face line: the reader's plane through them faces the
+    // same way as the face.
+    long long points[3][3] = {};
+
+    // Finds the points of face. Corners that are not finite give kNone.
+    Result Find(const CQBrush& brush, const CQBrush::BrushFace_t& face);
+    // The plane through the points as the reader computes it, unnormalised:
+    // normal (p2 - p3) x (p1 - p3).
+    void Normal(__int128 out[3]) const;
+};

@@ -1,0 +1,515 @@
+// Map text planes against the tools: face lines on off-grid corners keep
+// their planes through export and import, thin and damaged brushes, and
+// damaged or hostile text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/model/CEntity.h"
+#include "editor/model/CMapObject.h"
+#include "foundation/CPromptService.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushPlane.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake3Map.h"
+#include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/QuakeDocFixture.h"
+#include "tests/support/ScriptedPrompts.h"
+
+namespace {
+using IPoint = std::array<long long, 3>;
+using DPoint = std::array<double, 3>;
+
+// A face given by a point on it and two whole-number directions in it.
+struct Face {
+    IPoint at, u, v;
+};
+
+struct PlaneD {
+    DPoint n;
+    double d;
+};
+
+// The plane the tools read from three points: normal (p2 - p3) x (p1 - p3).
+bool PlaneOf(const IPoint& p1, const IPoint& p2, const IPoint& p3, PlaneD* out)
+{
+    const double u[3] = {double(p2[0] - p3[0]), double(p2[1] - p3[1]), double(p2[2] - p3[2])};
+    const double v[3] = {double(p1[0] - p3[0]), double(p1[1] - p3[1]), double(p1[2] - p3[2])};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (l == 0)
+        return false;
+    out->n = {n[0] / l, n[1] / l, n[2] / l};
+    out->d = out->n[0] * double(p3[0]) + out->n[1] * double(p3[1]) + out->n[2] * double(p3[2]);
+    return true;
+}
+
+std::string Point(const IPoint& p)
+{
+    return "( " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " )";
+}
+
+// The face line of f, its points ordered so the plane faces away from inside.
+std::string FaceLine(const Face& f, const DPoint& inside, PlaneD* plane)
+{
+    IPoint p1 = f.at, p2, p3;
+    for (int j = 0; j < 3; ++j) {
+        p2[size_t(j)] = f.at[size_t(j)] + f.u[size_t(j)];
+        p3[size_t(j)] = f.at[size_t(j)] + f.v[size_t(j)];
+    }
+    PlaneD p;
+    EXPECT_TRUE(PlaneOf(p1, p2, p3, &p));
+    if (p.n[0] * inside[0] + p.n[1] * inside[1] + p.n[2] * inside[2] > p.d) {
+        std::swap(p1, p2);
+        PlaneOf(p1, p2, p3, &p);
+    }
+    *plane = p;
+    return Point(p1) + " " + Point(p2) + " " + Point(p3) + " BASE 0 0 0 1 1\n";
+}
+
+struct Solid {
+    const char* what;
+    std::vector<Face> faces;
+    DPoint inside;
+};
+
+Face AxisX(long long x) { return {{x, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
+Face AxisY(long long y) { return {{0, y, 0}, {1, 0, 0}, {0, 0, 1}}; }
+Face AxisZ(long long z) { return {{0, 0, z}, {1, 0, 0}, {0, 1, 0}}; }
+// A vertical face through (x, y) along the whole-number direction (dx, dy).
+Face Upright(long long x, long long y, long long dx, long long dy) { return {{x, y, 0}, {dx, dy, 0}, {0, 0, 1}}; }
+
+// Brushes whose corners lie off the grid, so that rounding the corners
+// would move their planes.
+std::vector<Solid> OffGridSolids()
+{
+    return {
+        // The slope through (0 640 z) and (32 480 z) cut at y = 576 has its
+        // corner at x = 12.8; the neighbour shares the slope.
+        {"ramp cut by an axial plane",
+         {AxisX(0), AxisZ(0), AxisZ(64), AxisY(480), AxisY(576), Upright(0, 640, 32, -160)},
+         {4, 500, 32}},
+        {"its neighbour across the slope",
+         {AxisX(48), AxisZ(0), AxisZ(64), AxisY(480), AxisY(576), Upright(0, 640, 32, -160)},
+         {40, 500, 32}},
+        // Two wedges on the slope z = 3x / 7, cut at x = 20.
+        {"wedge under a slope",
+         {AxisX(0), AxisX(20), AxisY(0), AxisY(32), AxisZ(-16), {{0, 0, 0}, {7, 0, 3}, {0, 1, 0}}},
+         {10, 16, -4}},
+        {"wedge over the same slope",
+         {AxisX(0), AxisX(20), AxisY(0), AxisY(32), AxisZ(32), {{0, 0, 0}, {7, 0, 3}, {0, 1, 0}}},
+         {10, 16, 20}},
+        {"five-sided prism with a sloped top",
+         {Upright(0, 0, 40, 0), Upright(40, 0, 12, 30), Upright(52, 30, -32, 20), Upright(20, 50, -32, -20),
+          Upright(-12, 30, 12, -30), AxisZ(0), {{0, 0, 32}, {3, 0, 1}, {0, 1, 0}}},
+         {20, 20, 10}},
+        // A voussoir between two rays from the arch's centre and two chords.
+        {"arch stone",
+         {{{0, 0, 0}, {5, 0, 2}, {0, 1, 0}}, {{0, 0, 0}, {3, 0, 4}, {0, 1, 0}}, {{62, 0, 20}, {-32, 0, 32}, {0, 1, 0}},
+          {{80, 0, 24}, {-40, 0, 42}, {0, 1, 0}}, AxisY(0), AxisY(16)},
+         {56, 8, 42}},
+        // A block turned by the angle whose tangent is 3/4.
+        {"rotated block",
+         {Upright(25, 0, 3, -4), Upright(0, 0, 3, -4), Upright(1, 20, 4, 3), Upright(0, 0, 4, 3), AxisZ(0), AxisZ(32)},
+         {3, 12, 16}},
+    };
+}
+
+std::string World(const std::string& body) { return "{\n\"classname\" \"worldspawn\"\n" + body + "}\n"; }
+
+std::string BrushText(const Solid& s, std::vector<PlaneD>* planes)
+{
+    std::string text = "{\n";
+    for (const Face& f : s.faces) {
+        PlaneD p;
+        text += FaceLine(f, s.inside, &p);
+        planes->push_back(p);
+    }
+    return text + "}\n";
+}
+
+// The planes of every face line of a text; false when a line does not hold
+// three whole-number points or its points lie on one line.
+bool PlanesOfText(const std::string& text, std::vector<std::vector<PlaneD>>* brushes)
+{
+    bool ok = true;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        if (line == "{") {
+            brushes->emplace_back();
+            continue;
+        }
+        if (line.empty() || line[0] != '(')
+            continue;
+        IPoint p[3];
+        char tail[8] = {};
+        const int got = std::sscanf(line.c_str(), "( %lld %lld %lld ) ( %lld %lld %lld ) ( %lld %lld %lld %7s",
+                                    &p[0][0], &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0], &p[2][1],
+                                    &p[2][2], tail);
+        PlaneD plane;
+        if (got != 10 || std::string(tail) != ")" || !PlaneOf(p[0], p[1], p[2], &plane)) {
+            ADD_FAILURE() << "face line " << line;
+            ok = false;
+            continue;
+        }
+        brushes->back().push_back(plane);
+    }
+    // Entities open with "{" too.
+    std::vector<std::vector<PlaneD>> kept;
+    for (auto& b : *brushes)
+        if (!b.empty())
+            kept.push_back(std::move(b));
+    brushes->swap(kept);
+    return ok;
+}
+
+bool SamePlane(const PlaneD& a, const PlaneD& b)
+{
+    for (int j = 0; j < 3; ++j)
+        if (std::fabs(a.n[size_t(j)] - b.n[size_t(j)]) > 1e-4)
+            return false;
+    return std::fabs(a.d - b.d) <= 1e-3;
+}
+
+// Every plane of want is among got, and they are as many.
+void ExpectPlanes(const std::vector<PlaneD>& want, const std::vector<PlaneD>& got, const char* what)
+{
+    EXPECT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        bool found = false;
+        for (const PlaneD& g : got)
+            found = found || SamePlane(want[i], g);
+        EXPECT_TRUE(found) << what << ": plane " << i << " (" << want[i].n[0] << " " << want[i].n[1] << " "
+                           << want[i].n[2] << " " << want[i].d << ") moved";
+    }
+}
+
+struct MapDoc {
+    MapDoc() : fixture(0), doc(fixture.NewDoc()) {}
+    bool Import(const std::string& text, COrvexDoc* into = nullptr)
+    {
+        const std::string path = fixture.WriteFile("in.map", text);
+        return format.Import(path.c_str(), into ? into : doc.get());
+    }
+    std::string Export(COrvexDoc* from)
+    {
+        const std::string path = fixture.folder.Native("out.map");
+        EXPECT_TRUE(format.Export(path.c_str(), false, from));
+        return QuakeDocFixture::ReadFile(path);
+    }
+    QuakeDocFixture fixture;
+    CQuakeMap format;
+    std::unique_ptr<COrvexDoc> doc;
+};
+
+double Volume(const CQBrush& b)
+{
+    double sum = 0;
+    const vec3 o = b.m_vertices[0];
+    for (int f = 0; f < b.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = b.m_faces[size_t(f)];
+        const vec3 a = b.m_vertices[size_t(face.m_points[0].m_vertex)] - o;
+        for (int i = 1; i + 1 < face.m_pointCount; ++i) {
+            const vec3 p = b.m_vertices[size_t(face.m_points[size_t(i)].m_vertex)] - o;
+            const vec3 q = b.m_vertices[size_t(face.m_points[size_t(i + 1)].m_vertex)] - o;
+            sum += a.x * (p.y * q.z - p.z * q.y) - a.y * (p.x * q.z - p.z * q.x) + a.z * (p.x * q.y - p.y * q.x);
+        }
+    }
+    return std::fabs(sum) / 6.0;
+}
+}  // namespace
+
+TEST(QuakeMapPlanes, OffGridCornersKeepTheirPlanesThroughExportAndImport)
+{
+    const std::vector<Solid> solids = OffGridSolids();
+    std::vector<std::vector<PlaneD>> original;
+    std::string body;
+    for (const Solid& s : solids) {
+        original.emplace_back();
+        body += BrushText(s, &original.back());
+    }
+    MapDoc m;
+    ASSERT_TRUE(m.Import(World(body)));
+    ASSERT_EQ(m.format.GetDroppedBrushCount(), 0);
+    ASSERT_EQ(BrushesOf(m.doc.get()).size(), solids.size());
+
+    // Import, export, import again: every round keeps every plane.
+    std::string text = m.Export(m.doc.get());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::vector<PlaneD>> written;
+        ASSERT_TRUE(PlanesOfText(text, &written));
+        ASSERT_EQ(written.size(), solids.size());
+        for (size_t i = 0; i < solids.size(); ++i)
+            ExpectPlanes(original[i], written[i], solids[i].what);
+        auto again = m.fixture.NewDoc();
+        ASSERT_TRUE(m.Import(text, again.get()));
+        ASSERT_EQ(BrushesOf(again.get()).size(), solids.size());
+        text = m.Export(again.get());
+    }
+}
+
+TEST(QuakeMapPlanes, RandomBrushesOfWholeNumberPlanesComeBackWithTheSameFacesFacingOut)
+{
+    // Random convex brushes cut from a box by planes through whole-number
+    // points: the face planes computed after the import weld face out, and
+    // the export writes each of them, none turned over.
+    std::mt19937 rng(20261215);
+    std::uniform_int_distribution<int> small(-6, 6), count(1, 8), far(40, 90);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        const IPoint centre = {small(rng) * 64, small(rng) * 64, small(rng) * 64};
+        const DPoint inside = {double(centre[0]), double(centre[1]), double(centre[2])};
+        Solid solid{"random", {}, inside};
+        const long long r = 96;
+        for (int axis = 0; axis < 3; ++axis)
+            for (long long side : {-r, r}) {
+                IPoint at = centre;
+                at[size_t(axis)] += side;
+                IPoint u = {0, 0, 0}, v = {0, 0, 0};
+                u[size_t((axis + 1) % 3)] = 1;
+                v[size_t((axis + 2) % 3)] = 1;
+                solid.faces.push_back({at, u, v});
+            }
+        const int cuts = count(rng);
+        for (int k = 0; k < cuts; ++k) {
+            IPoint u = {small(rng), small(rng), small(rng)}, v = {small(rng), small(rng), small(rng)};
+            const long long n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const double length = std::sqrt(double(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+            if (length < 1)
+                continue;
+            const double d = double(far(rng));
+            const IPoint at = {centre[0] + std::llround(n[0] / length * d), centre[1] + std::llround(n[1] / length * d),
+                               centre[2] + std::llround(n[2] / length * d)};
+            solid.faces.push_back({at, u, v});
+        }
+        std::vector<PlaneD> planes;
+        const std::string text = World(BrushText(solid, &planes));
+        MapDoc m;
+        ASSERT_TRUE(m.Import(text));
+        const auto brushes = BrushesOf(m.doc.get());
+        ASSERT_EQ(brushes.size(), 1u);
+        const CQBrush& b = *brushes[0];
+        for (int f = 0; f < b.m_faceCount; ++f) {
+            const plane3& p = b.m_faces[size_t(f)].m_plane;
+            EXPECT_LT(p.a * inside[0] + p.b * inside[1] + p.c * inside[2], p.d) << "face " << f << " faces in";
+        }
+        std::vector<std::vector<PlaneD>> written;
+        ASSERT_TRUE(PlanesOfText(m.Export(m.doc.get()), &written));
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(int(written[0].size()), b.m_faceCount);
+        for (const PlaneD& w : written[0]) {
+            bool original = false;
+            for (const PlaneD& p : planes)
+                original = original || SamePlane(p, w);
+            EXPECT_TRUE(original) << "a written plane moved: " << w.n[0] << " " << w.n[1] << " " << w.n[2] << " "
+                                  << w.d;
+        }
+    }
+}
+
+TEST(QuakeMapPlanes, RoundedCornersAreTheFallbackAndNeverCollinear)
+{
+    // Planes that no whole-number points define (a free rotation) are
+    // written with rounded corners, three that are not on one line and face
+    // the face's way.
+    MapDoc m;
+    ASSERT_TRUE(m.Import(World("")));
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    CQBrush::BrushPlane_t planes[6];
+    const vec3 normals[6] = {vec3(c, s, 0), vec3(-c, -s, 0), vec3(-s, c, 0), vec3(s, -c, 0), vec3(0, 0, 1),
+                             vec3(0, 0, -1)};
+    for (int i = 0; i < 6; ++i)
+        planes[i].m_plane = plane3(normals[i], 32.3f);
+    CQBrush* brush = CQBrush::BrushFromPlanes(planes, 0, 6);
+    ASSERT_NE(brush, nullptr);
+    brush->ComputeFacePlanes();
+    m.doc->AssignUID(brush);
+    m.doc->AddObjectToMap(brush);
+    std::vector<std::vector<PlaneD>> written;
+    ASSERT_TRUE(PlanesOfText(m.Export(m.doc.get()), &written));
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written[0].size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        const double dot = written[0][i].n[0] * brush->m_faces[i].m_plane.a +
+                           written[0][i].n[1] * brush->m_faces[i].m_plane.b +
+                           written[0][i].n[2] * brush->m_faces[i].m_plane.c;
+        EXPECT_GT(dot, 0.99) << i;
+    }
+}
+
+TEST(QuakeMapPlanes, RoundingFollowsTheFloorRuleAndNeverFoldsAThinBrushFlat)
+{
+    // Off the grid and on no plane of whole-number points: rounded corners.
+    // A coordinate of 2.5 goes to 3 and -2.5 to -2; a slab that rounding
+    // would fold onto one plane is left out with a count instead.
+    struct Case {
+        const char* what;
+        vec3 lo, hi;
+        bool written;
+    } cases[] = {
+        {"a box off the grid", vec3(-2.5f, 2.5f, -2.6f), vec3(61.5f, 66.5f, 61.4f), true},
+        {"a slab between 10.1 and 10.4", vec3(10.1f, 0, 0), vec3(10.4f, 64, 64), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDoc m;
+        ASSERT_TRUE(m.Import(World("")));
+        // Turned a little about x, so that no face is axial.
+        const float a = 0.01f, ca = std::cos(a), sa = std::sin(a);
+        const vec3 centre = (c.lo + c.hi) * 0.5f;
+        const vec3 half = (c.hi - c.lo) * 0.5f;
+        const vec3 axes[3] = {vec3(1, 0, 0), vec3(0, ca, sa), vec3(0, -sa, ca)};
+        CQBrush::BrushPlane_t planes[6];
+        for (int i = 0; i < 3; ++i) {
+            const float extent = i == 0 ? half.x : i == 1 ? half.y : half.z;
+            const float along = axes[i].x * centre.x + axes[i].y * centre.y + axes[i].z * centre.z;
+            planes[2 * i].m_plane = plane3(axes[i], along + extent);
+            planes[2 * i + 1].m_plane = plane3(axes[i] * -1.0f, -along + extent);
+        }
+        CQBrush* brush = CQBrush::BrushFromPlanes(planes, 0, 6);
+        ASSERT_NE(brush, nullptr);
+        brush->ComputeFacePlanes();
+        m.doc->AssignUID(brush);
+        m.doc->AddObjectToMap(brush);
+        const std::string text = m.Export(m.doc.get());
+        std::vector<std::vector<PlaneD>> written;
+        ASSERT_TRUE(PlanesOfText(text, &written));
+        EXPECT_EQ(written.size(), c.written ? 1u : 0u);
+        EXPECT_EQ(m.format.GetUnwritableBrushCount(), c.written ? 0 : 1);
+        if (c.written) {
+            EXPECT_EQ(m.format.GetRoundedFaceCount(), 6);
+            EXPECT_NE(text.find("( -2 "), std::string::npos) << text;
+            EXPECT_EQ(text.find("( -3 "), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(QuakeMapPlanes, ThinCollinearAndNearDuplicateBrushes)
+{
+    // A slab 0.8 units thick between the planes 3x + 4y = 0 and 3x + 4y = 4.
+    const Solid slab = {"thin slab",
+                        {Upright(0, 0, 4, -3), Upright(0, 1, 4, -3), Upright(0, 0, 3, 4), Upright(-25, 50, 3, 4),
+                         AxisZ(0), AxisZ(64)},
+                        {-19.76, 15.32, 32}};
+    std::vector<PlaneD> ignored;
+    std::string slabText = BrushText(slab, &ignored);
+    slabText = slabText.substr(2, slabText.size() - 4);  // the face lines only
+    const std::string sides = "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE 0 0 0 1 1\n"
+                              "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n"
+                              "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n";
+    const std::string front = "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n";
+    const std::string top = "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) TOP 0 0 0 1 1\n";
+    const std::string bottom = "( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) BASE 0 0 0 1 1\n";
+    const std::string cube = sides + front + top + bottom;
+    const std::string collinear = "( 32 32 32 ) ( 0 0 0 ) ( 64 64 64 ) BASE 0 0 0 1 1\n";
+    const std::string nearTop = "( 64 0 64.005 ) ( 0 0 64.005 ) ( 0 64 64.005 ) SECOND 0 0 0 1 1\n";
+    struct Case {
+        const char* what;
+        std::string brush;
+        int faces;        // 0: dropped
+        double volume;
+        int leftOut;
+    } cases[] = {
+        {"a slab thinner than the weld distance", slabText, 6, 0.8 * 50 * 64, 0},
+        {"a cube with a collinear face line", cube + collinear, 6, 64.0 * 64 * 64, 1},
+        {"a collinear face line first", collinear + cube, 6, 64.0 * 64 * 64, 1},
+        {"a second top 0.005 above the first", cube + nearTop, 6, 64.0 * 64 * 64, 0},
+        {"a cube missing its top", sides + front + bottom, 0, 0, 0},
+        {"three planes and two collinear lines", sides + collinear + collinear, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDoc m;
+        ASSERT_TRUE(m.Import(World("{\n" + c.brush + "}\n")));
+        const auto brushes = BrushesOf(m.doc.get());
+        EXPECT_EQ(m.format.GetLeftOutFaceCount(), c.leftOut);
+        if (c.faces == 0) {
+            EXPECT_TRUE(brushes.empty());
+            EXPECT_EQ(m.format.GetDroppedBrushCount(), 1);
+            continue;
+        }
+        ASSERT_EQ(brushes.size(), 1u);
+        EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
+        EXPECT_EQ(brushes[0]->m_faceCount, c.faces);
+        EXPECT_NEAR(Volume(*brushes[0]), c.volume, c.volume * 1e-3);
+        for (int f = 0; f < brushes[0]->m_faceCount; ++f)
+            EXPECT_STRNE(brushes[0]->m_faces[size_t(f)].m_textureName, "second");
+    }
+}
+
+TEST(QuakeMapPlanes, DamagedTextIsReportedAndKeepsWhatCameBefore)
+{
+    const std::string box = "{\n( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE 0 0 0 1 1\n"
+                            "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n"
+                            "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n"
+                            "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n"
+                            "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) BASE 0 0 0 1 1\n"
+                            "( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) BASE 0 0 0 1 1\n}\n";
+    const std::string first = World(box);  // lines 1-10
+    const std::string light = "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n}\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a NUL byte between entities", first + std::string(1, '\0') + light + light,
+         "Error Importing|The map text is damaged at line 12: it holds a NUL byte. The 1 entities before it were "
+         "read."},
+        {"a comment that never closes", first + "/* unfinished\n" + light + light,
+         "Error Importing|The map text is damaged at line 12: a \"/*\" comment is never closed. The 1 entities "
+         "before it were read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        MapDoc m;
+        EXPECT_FALSE(m.Import(c.text));
+        EXPECT_EQ(prompts.Shown(), std::vector<std::string>{c.message});
+        EXPECT_EQ(BrushesOf(m.doc.get()).size(), 1u);
+        EXPECT_EQ(CountClass(m.doc.get(), CMapObject::kClassEntity), 0);
+    }
+}
+
+TEST(QuakeMapPlanes, NumbersTheToolsCannotReadAreRefusedOrClampedAndNeverWritten)
+{
+    const std::string faces[] = {
+        "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE nan inf 1e39 -inf nan\n",
+        "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 1e39 -1e39 0 1e39 1\n",
+        "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n",
+        "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n",
+        "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) BASE 0 0 0 1 1\n",
+        "( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) BASE 0 0 0 1 1\n",
+    };
+    std::string brush = "{\n";
+    for (const std::string& f : faces)
+        brush += f;
+    brush += "}\n";
+    std::string badPoint = "{\n";
+    for (size_t i = 2; i < 6; ++i)
+        badPoint += faces[i];
+    badPoint += "( 64 64 0 ) ( 64 0 0 ) ( 64 0 inf ) BASE 0 0 0 1 1\n"
+                "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n}\n";
+    MapDoc m;
+    ASSERT_TRUE(m.Import(World(brush + badPoint)));
+    EXPECT_EQ(m.format.GetDroppedBrushCount(), 1);   // the point at infinity
+    EXPECT_EQ(m.format.GetClampedNumberCount(), 8);  // every number of the first two lines but 0 and 1
+    const auto brushes = BrushesOf(m.doc.get());
+    ASSERT_EQ(brushes.size(), 1u);
+    // Nothing read is left out of range, and nothing written is not a number.
+    brushes[0]->m_faces[2].m_xShift = NAN;
+    brushes[0]->m_faces[2].m_yScale = INFINITY;
+    const std::string text = m.Export(m.doc.get());
+    for (const char* word : {"nan", "inf", "e+39"})
+        EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
+    std::vector<std::vector<PlaneD>> written;
+    EXPECT_TRUE(PlanesOfText(text, &written));
+}
