@@ -571,7 +571,9 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
         bound = true;
         R_glResetWantedUnits();
-        r_glWanted.stateBits = state | GLS_VERTEX_ARRAY_ON | GLS_COLOR_ARRAY_ON | GLS_INDEX_ARRAY_OFF |
+        r_glWanted.stateBits = (state & ~(GLS_VERTEX_ARRAY_MASK | GLS_NORMAL_ARRAY_MASK | GLS_COLOR_ARRAY_MASK |
+                                          GLS_INDEX_ARRAY_MASK)) |
+                               GLS_VERTEX_ARRAY_ON | GLS_COLOR_ARRAY_ON | GLS_INDEX_ARRAY_OFF |
                                (faces ? GLS_NORMAL_ARRAY_ON : GLS_NORMAL_ARRAY_OFF);
         r_glWanted.blendBits = blend;
         // The cache is told the pointers are the buffer's, so it neither

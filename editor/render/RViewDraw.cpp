@@ -23,6 +23,11 @@
 bool r_viewBatching = true;
 
 namespace {
+constexpr uint32_t kArrayMasks =
+    GLS_VERTEX_ARRAY_MASK | GLS_NORMAL_ARRAY_MASK | GLS_COLOR_ARRAY_MASK | GLS_INDEX_ARRAY_MASK;
+}
+
+namespace {
 constexpr float kPi = 3.1415927f;
 
 void Color(uint32_t rgba) { glColor4ubv(reinterpret_cast<const GLubyte*>(&rgba)); }
@@ -206,10 +211,10 @@ void R_DrawPerspectiveView(CMapView* view)
     R_glCommitState();
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     if (view->m_bSelectedWireframe)
-        DrawList(view, doc->GetSelectedObjectList(), R_MeshWireCallback, R_STATE_FLAT, R_BLEND_OFF, R_COLOR_RED,
+        DrawList(view, doc->GetSelectedObjectList(), R_MeshWireCallback, R_STATE_MESH_2D, R_BLEND_OFF, R_COLOR_RED,
                  CViewBatches::kWire);
     if (view->m_bWireframe)
-        DrawList(view, doc->GetObjectList(), R_MeshWireCallback, R_STATE_FLAT, R_BLEND_OFF, R_COLOR_WIRE,
+        DrawList(view, doc->GetObjectList(), R_MeshWireCallback, R_STATE_MESH_2D, R_BLEND_OFF, R_COLOR_WIRE,
                  CViewBatches::kWire);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
@@ -438,7 +443,9 @@ void R_DrawObjectList(CMapView* view, CLinkedList<CMapObject>* list, RMeshCallba
 
 void R_SetMeshArrays(CRenderMesh* mesh, uint32_t stateBits, uint32_t blendBits)
 {
-    Want(stateBits | GLS_VERTEX_ARRAY_ON | GLS_NORMAL_ARRAY_OFF | GLS_COLOR_ARRAY_OFF | GLS_INDEX_ARRAY_OFF,
+    // The arrays are the mesh's whatever the caller's word says of them.
+    Want((stateBits & ~kArrayMasks) | GLS_VERTEX_ARRAY_ON | GLS_NORMAL_ARRAY_OFF | GLS_COLOR_ARRAY_OFF |
+             GLS_INDEX_ARRAY_OFF,
          blendBits);
     r_glWanted.vertexSize = 3;
     r_glWanted.vertexType = GL_FLOAT;

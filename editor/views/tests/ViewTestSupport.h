@@ -111,11 +111,15 @@ public:
 
 // A started renderer on a W x H pbuffer, a document and a view factory.
 class ViewGLTest : public ::testing::Test {
-protected:
+public:
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
+
+protected:
     void SetUp() override;
     void TearDown() override;
+
+public:
     // A view of the kind on the pbuffer, its size calculated.
     std::unique_ptr<CMapView> MakeView(int kind);
     // Draws the view as a paint would, then reads the whole frame.
