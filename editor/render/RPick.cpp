@@ -15,7 +15,7 @@
 #include "editor/render/RViewDraw.h"
 #include "editor/views/CMapView.h"
 
-bool r_pickOnProcessor = false;
+bool r_pickOnProcessor = true;
 
 namespace {
 std::unique_ptr<GLuint[]> g_buffer;

@@ -11,12 +11,12 @@ namespace {
 // Corners of each face, wound clockwise as seen from outside (the front
 // faces of the 3D drawing).
 const int kFaceCorners[6][4] = {
-    {1, 3, 7, 5},  // +x
-    {0, 4, 6, 2},  // -x
-    {2, 6, 7, 3},  // +y
-    {0, 1, 5, 4},  // -y
-    {4, 5, 7, 6},  // +z
-    {0, 2, 3, 1},  // -z
+    {1, 5, 7, 3},  // +x
+    {0, 2, 6, 4},  // -x
+    {2, 3, 7, 6},  // +y
+    {0, 4, 5, 1},  // -y
+    {4, 6, 7, 5},  // +z
+    {0, 1, 3, 2},  // -z
 };
 const vec3 kNormals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 }  // namespace
