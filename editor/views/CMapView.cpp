@@ -49,7 +49,7 @@ CMapView::CMapView(COrvexDoc* doc, int kind, QWidget* parent) : m_pDoc(doc), m_p
     Init(kind);
 }
 
-CMapView::CMapView(COrvexDoc* doc, int kind, IMapViewHost* host) : m_pDoc(doc), m_pHost(host) { Init(kind); }
+CMapView::CMapView(COrvexDoc* doc, int kind, IMapViewHost& host) : m_pDoc(doc), m_pHost(&host) { Init(kind); }
 
 void CMapView::Init(int kind)
 {

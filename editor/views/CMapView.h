@@ -43,7 +43,7 @@ public:
     CMapView(COrvexDoc* doc, int kind, QWidget* parent);
     // A view on a host the caller keeps alive as long as the view (tests,
     // other windows).
-    CMapView(COrvexDoc* doc, int kind, IMapViewHost* host);
+    CMapView(COrvexDoc* doc, int kind, IMapViewHost& host);
     ~CMapView();
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;

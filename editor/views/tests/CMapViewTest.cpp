@@ -28,7 +28,7 @@ bool Same(const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z
 TEST(MapView, ScaleIsHeldToItsRangeAndNonPositiveScalesAreIgnored)
 {
     FakeViewHost host(200, 100);
-    CMapView view(nullptr, CMapView::kTop, &host);
+    CMapView view(nullptr, CMapView::kTop, host);
     EXPECT_EQ(view.m_fScale, 0.5f);
     EXPECT_EQ(view.m_fInvScale, 2.0f);
     view.SetScale(10000);
@@ -45,7 +45,7 @@ TEST(MapView, ScaleIsHeldToItsRangeAndNonPositiveScalesAreIgnored)
 TEST(MapView, EachOrthographicKindSetsItsAxesAndNamesItself)
 {
     FakeViewHost host(200, 100);
-    CMapView view(nullptr, CMapView::kPerspective, &host);
+    CMapView view(nullptr, CMapView::kPerspective, host);
     for (const KindCase& k : kKinds) {
         view.SetViewType(k.kind);
         EXPECT_TRUE(CMapView::Is2DKind(k.kind));
@@ -67,7 +67,7 @@ TEST(MapView, EachOrthographicKindSetsItsAxesAndNamesItself)
 TEST(MapView, DefaultCameraLooksAlongYWithZUp)
 {
     FakeViewHost host(200, 100);
-    CMapView view(nullptr, CMapView::kPerspective, &host);
+    CMapView view(nullptr, CMapView::kPerspective, host);
     EXPECT_NEAR(view.Forward().y, 1.0f, 1e-5f);
     EXPECT_NEAR(view.Up().z, 1.0f, 1e-5f);
     EXPECT_NEAR(view.Left().x, -1.0f, 1e-5f);
@@ -77,7 +77,7 @@ TEST(MapView, DefaultCameraLooksAlongYWithZUp)
 TEST(MapView, MapAndWindowCoordinatesRoundTripInEveryOrthographicKind)
 {
     FakeViewHost host(300, 200);
-    CMapView view(nullptr, CMapView::kTop, &host);
+    CMapView view(nullptr, CMapView::kTop, host);
     view.SetScale(0.75f);
     view.m_fCenterX = 40;
     view.m_fCenterY = -24;
@@ -106,8 +106,8 @@ TEST(MapView, WindowPointsOfATopViewTakeTheirHeightFromTheFirstSideView)
     ViewPanes panes;
     doc.SetViews(&panes);
     FakeViewHost host(200, 100);
-    CMapView top(&doc, CMapView::kTop, &host), persp(&doc, CMapView::kPerspective, &host),
-        front(&doc, CMapView::kFront, &host), left(&doc, CMapView::kLeft, &host);
+    CMapView top(&doc, CMapView::kTop, host), persp(&doc, CMapView::kPerspective, host),
+        front(&doc, CMapView::kFront, host), left(&doc, CMapView::kLeft, host);
     front.m_fCenterY = 96;
     left.m_fCenterY = -5;
     panes.panes[0] = &persp;
@@ -126,7 +126,7 @@ TEST(MapView, WindowPointsOfATopViewTakeTheirHeightFromTheFirstSideView)
     doc.SetViews(nullptr);
     top.WinXYToVec3(100, 50, &p);
     EXPECT_EQ(p.z, 0.0f);
-    CMapView tex(&doc, CMapView::kTexture, &host);
+    CMapView tex(&doc, CMapView::kTexture, host);
     p = vec3(7, 7, 7);
     tex.WinXYToVec3(0, 0, &p);
     EXPECT_EQ(p.x, 7.0f);
@@ -147,7 +147,7 @@ TEST(MapView, SettingTheSameKindKeepsTheDocumentsTrackedPicks)
     auto* handle = new ViewHandle(vec3(), 4, -1);
     doc.AddManipulatorToMap(handle);
     FakeViewHost host(200, 100);
-    CMapView view(&doc, CMapView::kTop, &host);
+    CMapView view(&doc, CMapView::kTop, host);
     view.SetViewType(CMapView::kTop);
     EXPECT_EQ(panes.killed, 0);
     view.SetViewType(CMapView::kFront);
@@ -162,7 +162,7 @@ TEST(MapView, SelectionBoxInWindowCoordinatesIsOrdered)
     doc.AddObjectToSelection(box);
     doc.BuildSelectionBounds();
     FakeViewHost host(200, 100);
-    CMapView view(&doc, CMapView::kTop, &host);
+    CMapView view(&doc, CMapView::kTop, host);
     view.SetScale(1);
     view.CalcSize();
     int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
@@ -171,7 +171,7 @@ TEST(MapView, SelectionBoxInWindowCoordinatesIsOrdered)
     EXPECT_EQ(x1, 100 + 48);
     EXPECT_EQ(y0, 50 - 40);
     EXPECT_EQ(y1, 50 - 8);
-    CMapView persp(&doc, CMapView::kPerspective, &host);
+    CMapView persp(&doc, CMapView::kPerspective, host);
     x0 = -7;
     persp.GetWinSelBox(&x0, &x1, &y0, &y1);
     EXPECT_EQ(x0, -7);  // nothing in the perspective view
@@ -180,7 +180,7 @@ TEST(MapView, SelectionBoxInWindowCoordinatesIsOrdered)
 TEST(MapView, KillingATrackedPickReleasesTheMouseOnlyWhenOneWasCleared)
 {
     FakeViewHost host(200, 100);
-    CMapView view(nullptr, CMapView::kTop, &host);
+    CMapView view(nullptr, CMapView::kTop, host);
     CPickObject a, b;
     view.m_pCapturedPick = &a;
     view.m_pHoveredPick = &a;
@@ -201,7 +201,7 @@ TEST(MapView, KillingATrackedPickReleasesTheMouseOnlyWhenOneWasCleared)
 TEST(MapView, SavedStateStartsWithTheStartWordsAndAgainOnANewContext)
 {
     FakeViewHost host(200, 100);
-    CMapView view(nullptr, CMapView::kTop, &host);
+    CMapView view(nullptr, CMapView::kTop, host);
     EXPECT_EQ(view.GetGLState()->stateBits, uint32_t(GLS_START));
     EXPECT_EQ(view.GetGLState()->blendBits, uint32_t(GLB_START));
     view.GetGLState()->stateBits = 0x1234;
@@ -220,7 +220,7 @@ TEST(MapView, FieldOfViewAndClipDistanceAreHeldToUsableRanges)
         {90, 90, 90}, {0, 1, 16}, {-40, 1, 16}, {400, 179, 400}, {std::nanf(""), 90, 8000}, {1e9f, 179, 1048576},
     };
     FakeViewHost host(200, 100);
-    CMapView view(nullptr, CMapView::kPerspective, &host);
+    CMapView view(nullptr, CMapView::kPerspective, host);
     for (const Case& c : cases) {
         view.SetFieldOfView(c.in);
         view.SetClipDistance(c.in);
@@ -239,7 +239,7 @@ TEST(MapView, FieldOfViewAndClipDistanceAreHeldToUsableRanges)
 TEST(MapView, StateWrittenToTheNativeFileComesBackIntoAView)
 {
     FakeViewHost host(200, 100);
-    CMapView a(nullptr, CMapView::kPerspective, &host);
+    CMapView a(nullptr, CMapView::kPerspective, host);
     a.SetViewType(CMapView::kLeft);
     a.SetLastViewType(CMapView::kRight);
     a.SetScale(1.5f);
@@ -268,7 +268,7 @@ TEST(MapView, StateWrittenToTheNativeFileComesBackIntoAView)
     MapViewState in;
     MAP_ReadViewState(&file, &in);
 
-    CMapView b(nullptr, CMapView::kTop, &host);
+    CMapView b(nullptr, CMapView::kTop, host);
     b.m_bDragBox = true;
     b.SetViewState(in);
     EXPECT_EQ(b.GetViewType(), CMapView::kLeft);
@@ -310,7 +310,7 @@ TEST(MapView, RedrawRepaintsAtOnceAndAViewWithoutAreaDrawsNothing)
 {
     FakeViewHost host(200, 0);
     COrvexDoc doc;
-    CMapView view(&doc, CMapView::kPerspective, &host);
+    CMapView view(&doc, CMapView::kPerspective, host);
     view.RedrawWindow();
     EXPECT_EQ(host.repaints, 1);
     view.CalcSize();
@@ -328,7 +328,7 @@ TEST(MapView, RedrawRepaintsAtOnceAndAViewWithoutAreaDrawsNothing)
 TEST(ViewDrawing, OverlayNamesKindGridAndCameraOrScale)
 {
     FakeViewHost host(200, 100);
-    CMapView view(nullptr, CMapView::kPerspective, &host);
+    CMapView view(nullptr, CMapView::kPerspective, host);
     view.SetFieldOfView(75.5f);
     EXPECT_STREQ(R_ViewOverlayText(&view).c_str(), "perspective | grid = 16 | fov = 75.50 | clip = 8000.00");
     view.SetGridSnap(false);
@@ -344,7 +344,7 @@ TEST(ViewDrawing, OverlayNamesKindGridAndCameraOrScale)
 TEST(ViewDrawing, GridNeedsTwoPixelsPerCellAndMarksTheAxesDarker)
 {
     FakeViewHost host(100, 50);
-    CMapView view(nullptr, CMapView::kTop, &host);
+    CMapView view(nullptr, CMapView::kTop, host);
     view.SetGridSize(8);
     view.SetScale(0.2f);  // 1.6 pixels a cell
     view.CalcSize();
@@ -382,13 +382,13 @@ TEST(ViewDrawing, GridNeedsTwoPixelsPerCellAndMarksTheAxesDarker)
 TEST(ViewDrawing, EntityNamesSitMBeyondTheBoxAlongUpAndAgainstLeft)
 {
     FakeViewHost host(100, 50);
-    CMapView top(nullptr, CMapView::kTop, &host);
+    CMapView top(nullptr, CMapView::kTop, host);
     top.SetScale(2);
     const vec3 p = R_EntityNameAnchor(&top, vec3(-8, -8, 0), vec3(8, 8, 32));
     // Top: left is -X, up is +Y; m = 16 / scale = 8 beyond the half extent 8.
     EXPECT_FLOAT_EQ(p.x, 16);
     EXPECT_FLOAT_EQ(p.y, 16);
-    CMapView persp(nullptr, CMapView::kPerspective, &host);
+    CMapView persp(nullptr, CMapView::kPerspective, host);
     const vec3 q = R_EntityNameAnchor(&persp, vec3(-8, -8, 0), vec3(8, 8, 32));
     EXPECT_NEAR(q.x, 24, 1e-4);
     EXPECT_NEAR(q.z, 16 + 32, 1e-4);

@@ -125,7 +125,7 @@ protected:
         m_browserDoc = m_guard.NewDoc();
         ASSERT_NE(m_browserDoc, nullptr);
         m_view = std::make_unique<CMapView>(m_browserDoc.get(), CMapView::kTexture,
-                                            static_cast<IMapViewHost*>(&m_host));
+                                            m_host);
         m_view->CalcSize();
     }
     void TearDown() override

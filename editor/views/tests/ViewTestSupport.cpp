@@ -103,7 +103,7 @@ void ViewGLTest::TearDown()
 
 std::unique_ptr<CMapView> ViewGLTest::MakeView(int kind)
 {
-    auto view = std::make_unique<CMapView>(&m_doc, kind, static_cast<IMapViewHost*>(&m_host));
+    auto view = std::make_unique<CMapView>(&m_doc, kind, m_host);
     view->CalcSize();
     return view;
 }
