@@ -45,28 +45,40 @@ RTex_s* ShaderTexture(CShader* s) { return s ? s->GetGLTexture() : nullptr; }
 
 class Hash {
 public:
-    void Word(uint32_t w) { m_h = (m_h ^ w) * 0x100000001b3ull; }
-    void Ptr(const void* p)
-    {
-        const uint64_t v = uint64_t(uintptr_t(p));
-        Word(uint32_t(v));
-        Word(uint32_t(v >> 32));
-    }
+    void Word(uint64_t w) { m_h = (m_h ^ w) * 0x100000001b3ull + (m_h >> 29); }
+    void Ptr(const void* p) { Word(uint64_t(uintptr_t(p))); }
     void Float(float f)
     {
         uint32_t w;
         std::memcpy(&w, &f, 4);
         Word(w);
     }
-    void Vec3s(const vec3* v, int n)
+    // Raw words: a change anywhere in the block changes the value. Four
+    // lanes, so that the multiplications do not wait on each other.
+    void Block(const void* data, size_t bytes)
     {
-        if (!v)
+        if (!data)
             return Word(0);
-        for (int i = 0; i < n; ++i) {
-            Float(v[i].x);
-            Float(v[i].y);
-            Float(v[i].z);
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        uint64_t lane[4] = {m_h, m_h ^ 0x9e3779b97f4a7c15ull, m_h + 0x632be59bd9b4e019ull, ~m_h};
+        size_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            uint64_t w[4];
+            std::memcpy(w, p + i, 32);
+            for (int k = 0; k < 4; ++k)
+                lane[k] = (lane[k] ^ w[k]) * 0x100000001b3ull;
         }
+        for (int k = 0; k < 4; ++k)
+            Word(lane[k]);
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            Word(w);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, p + i, bytes - i);
+        Word(tail);
+        Word(bytes);
     }
     uint64_t Value() const { return m_h; }
 
@@ -116,25 +128,21 @@ void HashMesh(Hash& h, CRenderMesh* m, int pass)
     h.Ptr(m->m_positions);
     if (!m->m_positions)
         return;
-    h.Vec3s(m->m_positions, m->m_vertexCount);
+    const size_t n = size_t(std::max(m->m_vertexCount, 0));
+    h.Block(m->m_positions, n * sizeof(vec3));
     const bool faces = IsFacePass(pass);
     if (faces) {
-        h.Vec3s(m->m_normals, m->m_vertexCount);
+        h.Block(m->m_normals, n * sizeof(vec3));
         h.Ptr(ShaderTexture(m->m_shader));
         h.Ptr(m->m_texture);
-        if (m->m_texCoords)
-            for (int i = 0; i < m->m_vertexCount; ++i) {
-                h.Float(m->m_texCoords[i].x);
-                h.Float(m->m_texCoords[i].y);
-            }
+        h.Block(m->m_texCoords, n * sizeof(vec2));
     }
-    if (m->m_indices)
-        for (int i = 0; i < m->m_primitiveCount * 3; ++i)
-            h.Word(m->m_indices[i]);
+    if (m->m_indices && m->m_primitiveCount > 0)
+        h.Block(m->m_indices, size_t(m->m_primitiveCount) * 3 * sizeof(uint16_t));
     for (CRenderMesh::poly_s* p = m->m_polys.head; p; p = NextPoly(p)) {
         h.Word(uint32_t(p->m_indexCount));
-        for (int i = 0; i < p->m_indexCount; ++i)
-            h.Word(p->m_indices[i]);
+        if (p->m_indices && p->m_indexCount > 0)
+            h.Block(p->m_indices, size_t(p->m_indexCount) * sizeof(uint16_t));
         if (faces) {
             h.Ptr(ShaderTexture(p->m_shader));
             h.Word(p->m_ownColor ? p->m_color : 0x5a5a5a5au);
@@ -162,7 +170,8 @@ struct Group {
 // Builds one chunk's vertices and indices for a pass.
 class ChunkBuilder {
 public:
-    ChunkBuilder(int pass, uint32_t colour) : m_pass(pass), m_colour(colour) {}
+    // forward: the 2D view's axis along which outlines are flattened.
+    ChunkBuilder(int pass, uint32_t colour, const vec3& forward) : m_pass(pass), m_colour(colour), m_forward(forward) {}
 
     void AddMesh(CRenderMesh* m)
     {
@@ -172,6 +181,26 @@ public:
             AddFaces(m);
         else
             AddEdges(m);
+    }
+    // The object's edges, each drawn once: a line drawn again in the same
+    // direction and opaque colour over itself changes no pixel, and an
+    // outline edge that the 2D view sees end-on covers none.
+    void EndObject()
+    {
+        std::sort(m_edges.begin(), m_edges.end());
+        m_edges.erase(std::unique(m_edges.begin(), m_edges.end()), m_edges.end());
+        std::vector<uint32_t>& out = groups[GroupKey{nullptr, {0, 0, 0, 0}}];
+        for (const Edge& e : m_edges) {
+            const vec3& a = e.ra;
+            const vec3& b = e.rb;
+            Grow(a);
+            Grow(b);
+            edges.push_back({{a.x, a.y, a.z}, e.colour});
+            edges.push_back({{b.x, b.y, b.z}, e.colour});
+            out.push_back(uint32_t(edges.size() - 2));
+            out.push_back(uint32_t(edges.size() - 1));
+        }
+        m_edges.clear();
     }
 
     std::vector<FaceVertex> faces;
@@ -257,31 +286,64 @@ private:
         }
     }
 
-    uint32_t EdgeVertexOf(CRenderMesh* m, int i, uint32_t colour)
+    // An edge as drawn; blended colours (alpha below 255) keep every copy.
+    struct Edge {
+        float a[3], b[3];  // as the view sees them, the key
+        vec3 ra, rb;       // as drawn
+        uint32_t colour;
+        uint32_t serial;
+        bool operator<(const Edge& o) const
+        {
+            if (int c = std::memcmp(a, o.a, sizeof a))
+                return c < 0;
+            if (int c = std::memcmp(b, o.b, sizeof b))
+                return c < 0;
+            if (colour != o.colour)
+                return colour < o.colour;
+            return serial < o.serial;
+        }
+        bool operator==(const Edge& o) const
+        {
+            return !std::memcmp(a, o.a, sizeof a) && !std::memcmp(b, o.b, sizeof b) && colour == o.colour &&
+                   serial == o.serial;
+        }
+    };
+
+    void AddEdge(const vec3& p, const vec3& q, uint32_t colour)
     {
-        const vec3& p = m->m_positions[i];
-        Grow(p);
-        edges.push_back({{p.x, p.y, p.z}, colour});
-        return uint32_t(edges.size() - 1);
+        Edge e;
+        vec3 a = p, b = q, ra = p, rb = q;
+        if (m_pass == CViewBatches::kOutline) {
+            // Where the 2D view sees it: the forward component dropped.
+            auto flat = [&](const vec3& v) {
+                const float d = v.x * m_forward.x + v.y * m_forward.y + v.z * m_forward.z;
+                return v - m_forward * d;
+            };
+            const vec3 fa = flat(p), fb = flat(q);
+            if (fa.x == fb.x && fa.y == fb.y && fa.z == fb.z)
+                return;
+            a = fa, b = fb;
+        }
+        // Kept in their direction: a line leaves out its last pixel, so the
+        // two directions of an edge cover different pixels.
+        e.ra = ra;
+        e.rb = rb;
+        e.a[0] = a.x, e.a[1] = a.y, e.a[2] = a.z;
+        e.b[0] = b.x, e.b[1] = b.y, e.b[2] = b.z;
+        e.colour = colour;
+        e.serial = (colour >> 24) == 0xff ? 0 : m_serial++;
+        m_edges.push_back(e);
     }
 
-    void Loop(CRenderMesh* m, const uint16_t* idx, int n, uint32_t colour, std::vector<uint32_t>& out)
+    void Loop(CRenderMesh* m, const uint16_t* idx, int n, uint32_t colour)
     {
         for (int i = 0; i < n; ++i)
             if (!Valid(m, idx[i]))
                 return;
-        const uint32_t first = uint32_t(edges.size());
+        if (n == 2)
+            return AddEdge(m->m_positions[idx[0]], m->m_positions[idx[1]], colour);
         for (int i = 0; i < n; ++i)
-            EdgeVertexOf(m, idx[i], colour);
-        if (n == 2) {
-            out.push_back(first);
-            out.push_back(first + 1);
-            return;
-        }
-        for (int i = 0; i < n; ++i) {
-            out.push_back(first + uint32_t(i));
-            out.push_back(first + uint32_t((i + 1) % n));
-        }
+            AddEdge(m->m_positions[idx[i]], m->m_positions[idx[(i + 1) % n]], colour);
     }
 
     void AddEdges(CRenderMesh* m)
@@ -294,17 +356,19 @@ private:
         } else {
             colour = m_colour != R_COLOR_MESH && m->m_acceptsTint ? m_colour : m->m_color2DWire;
         }
-        std::vector<uint32_t>& out = groups[GroupKey{nullptr, {0, 0, 0, 0}}];
         if (m->m_primitiveCount > 0 && m->m_indices)
             for (int t = 0; t < m->m_primitiveCount; ++t)
-                Loop(m, m->m_indices + t * 3, 3, colour, out);
+                Loop(m, m->m_indices + t * 3, 3, colour);
         for (CRenderMesh::poly_s* p = m->m_polys.head; p; p = NextPoly(p))
             if (p->m_indexCount >= 2 && p->m_indices)
-                Loop(m, p->m_indices, p->m_indexCount, colour, out);
+                Loop(m, p->m_indices, p->m_indexCount, colour);
     }
 
     int m_pass;
     uint32_t m_colour;
+    vec3 m_forward;
+    std::vector<Edge> m_edges;
+    uint32_t m_serial = 1;
 };
 
 bool OutsideView(const float mvp[16], const vec3& lo, const vec3& hi)
@@ -437,7 +501,9 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
     m_stats = Stats();
     if (!list)
         return;
-    std::unique_ptr<Set>& slot = m_sets[{list, pass, colour}];
+    // Outlines are flattened along the view's axis: one set per kind.
+    const int key = pass == kOutline ? pass | view->GetViewType() << 8 : pass;
+    std::unique_ptr<Set>& slot = m_sets[{list, key, colour}];
     if (!slot)
         slot = std::make_unique<Set>();
     Set& set = *slot;
@@ -516,12 +582,14 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         for (size_t i = 0; i < c.members.size(); ++i)
             set.where[c.members[i].object] = {&c, i};
         ++m_stats.chunksRebuilt;
-        ChunkBuilder b(pass, colour);
+        ChunkBuilder b(pass, colour, view->Forward());
         for (const Set::Member& m : c.members) {
             const int n = m.object->GetNumRenderMeshes(view);
             for (int i = 0; i < n; ++i)
                 if (CRenderMesh* mesh = m.object->GetRenderMesh(i, view))
                     b.AddMesh(mesh);
+            if (!faces)
+                b.EndObject();
         }
         std::vector<uint32_t> indices;
         c.groups.clear();
@@ -573,7 +641,9 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         R_glResetWantedUnits();
         r_glWanted.stateBits = (state & ~(GLS_VERTEX_ARRAY_MASK | GLS_NORMAL_ARRAY_MASK | GLS_COLOR_ARRAY_MASK |
                                           GLS_INDEX_ARRAY_MASK)) |
-                               GLS_VERTEX_ARRAY_ON | GLS_COLOR_ARRAY_ON | GLS_INDEX_ARRAY_OFF |
+                               GLS_VERTEX_ARRAY_ON | GLS_INDEX_ARRAY_OFF |
+                               // Lit faces take the material; their colour is not read.
+                               (pass == kShadedLit ? GLS_COLOR_ARRAY_OFF : GLS_COLOR_ARRAY_ON) |
                                (faces ? GLS_NORMAL_ARRAY_ON : GLS_NORMAL_ARRAY_OFF);
         r_glWanted.blendBits = blend;
         // The cache is told the pointers are the buffer's, so it neither

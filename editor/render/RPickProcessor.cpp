@@ -180,7 +180,16 @@ uint32_t DepthWord(float z)
 // order, merged the way the selection buffer merges them.
 class Pass {
 public:
-    Pass(const Mat4& m, bool cull) : m_matrix(m), m_cull(cull) {}
+    Pass(const Mat4& m, bool cull) : m_matrix(m), m_cull(cull)
+    {
+        // w + x, w - x, w + y, w - y, w + z, w - z as planes in world space.
+        for (int k = 0; k < 6; ++k) {
+            const int row = k / 2;
+            const float sign = (k % 2) ? -1.0f : 1.0f;
+            for (int col = 0; col < 4; ++col)
+                m_planes[k][col] = m.m[col * 4 + 3] + sign * m.m[col * 4 + row];
+        }
+    }
 
     void LoadName(CPickObject* name)
     {
@@ -217,18 +226,18 @@ public:
         if (m_poly.size() == 2)
             Hit(m_poly);
     }
-    // Whether a box can reach the pick volume at all.
-    bool BoxMayHit(const vec3& lo, const vec3& hi)
+    // Whether a box can reach the pick volume at all: not when all its
+    // corners lie beyond one clip plane (the box's farthest corner along
+    // the plane's normal is still outside).
+    bool BoxMayHit(const vec3& lo, const vec3& hi) const
     {
-        int outside[6] = {0, 0, 0, 0, 0, 0};
-        for (int c = 0; c < 8; ++c) {
-            const Clip p = Transform(m_matrix, vec3((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z));
-            for (int plane = 0; plane < 6; ++plane)
-                outside[plane] += PlaneDistance(p, plane) < 0;
-        }
-        for (int n : outside)
-            if (n == 8)
+        const vec3 c = (lo + hi) * 0.5f, e = (hi - lo) * 0.5f;
+        for (const float* p : m_planes) {
+            const float reach = p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] + std::fabs(p[0]) * e.x +
+                                std::fabs(p[1]) * e.y + std::fabs(p[2]) * e.z;
+            if (reach < 0)
                 return false;
+        }
         return true;
     }
 
@@ -266,6 +275,7 @@ private:
     }
 
     Mat4 m_matrix;
+    float m_planes[6][4];
     bool m_cull;
     CPickObject* m_name = nullptr;
     bool m_hit = false;
@@ -370,6 +380,15 @@ void PickList(Pass& pass, CMapView* view, CLinkedList<CMapObject>* list, bool is
     const bool reorder = !list->IsWalking() && !(doc && doc->IsWalking());
     std::vector<CMapObject*> entities;
     auto pickObject = [&](CMapObject* o) {
+        // A brush's mesh is its corners, which its bounds hold: a brush
+        // whose box misses the pick volume names nothing that could hit,
+        // and leaving out its names changes no record.
+        if (o->GetClass() == CMapObject::kClassBrush) {
+            vec3 lo, hi;
+            o->GetWorldMinsMaxs(&lo, &hi);
+            if (lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z && !pass.BoxMayHit(lo, hi))
+                return;
+        }
         const int n = o->GetNumRenderMeshes(view);
         for (int i = 0; i < n; ++i)
             if (CRenderMesh* mesh = o->GetRenderMesh(i, view))
