@@ -86,55 +86,36 @@ private:
     uint64_t m_h = 0xcbf29ce484222325ull;
 };
 
-// Whether the batches draw this mesh exactly as its callback would.
-bool Batchable(CRenderMesh* m, int pass)
+// Hashes what the pass draws of the mesh; false when the batches cannot
+// draw it exactly as its callback would (line meshes; in 3D, a texture
+// without coordinates; in 2D, variants and textured outlines).
+bool HashMesh(Hash& h, CRenderMesh* m, int pass)
 {
+    h.Ptr(m);
+    h.Ptr(m->m_positions);
     if (!m->m_positions)
         return true;  // draws nothing either way
     if (m->m_kind != CRenderMesh::kTriangles && m->m_primitiveCount > 0)
         return false;
-    if (IsFacePass(pass)) {
-        if (m->m_primitiveCount > 0) {
-            RTex_s* tex = ShaderTexture(m->m_shader);
-            if (!tex)
-                tex = m->m_texture;
-            if (tex && !m->m_texCoords)
-                return false;
-        }
-        for (CRenderMesh::poly_s* p = m->m_polys.head; p; p = NextPoly(p)) {
-            RTex_s* tex = ShaderTexture(p->m_shader);
-            if ((tex && !m->m_texCoords) || (!tex && p->m_texture))
-                return false;
-        }
-        return true;
-    }
-    if (pass == CViewBatches::kOutline)
-        return !m->m_2DVariant && !m->m_texture;
-    return true;
-}
-
-void HashMesh(Hash& h, CRenderMesh* m, int pass)
-{
-    h.Ptr(m);
-    h.Word(uint32_t(m->m_kind));
-    h.Word(uint32_t(m->m_vertexCount));
-    h.Word(uint32_t(m->m_primitiveCount));
-    h.Word(m->m_color2DWire);
-    h.Word(m->m_color3DShaded);
-    h.Word(m->m_color3DWire);
-    h.Word(uint32_t(m->m_acceptsTint) | uint32_t(m->m_draw3DWire) << 1 | uint32_t(m->m_2DVariant) << 2);
-    for (float f : m->m_material)
-        h.Float(f);
-    h.Ptr(m->m_positions);
-    if (!m->m_positions)
-        return;
+    const bool faces = IsFacePass(pass);
+    if (pass == CViewBatches::kOutline && (m->m_2DVariant || m->m_texture))
+        return false;
+    h.Word(uint64_t(uint32_t(m->m_vertexCount)) << 32 | uint32_t(m->m_primitiveCount));
+    h.Word(uint64_t(m->m_color2DWire) << 32 | m->m_color3DShaded);
+    h.Word(uint64_t(m->m_color3DWire) << 32 |
+           (uint32_t(m->m_acceptsTint) | uint32_t(m->m_draw3DWire) << 1 | uint32_t(m->m_2DVariant) << 2));
+    h.Block(m->m_material, sizeof m->m_material);
     const size_t n = size_t(std::max(m->m_vertexCount, 0));
     h.Block(m->m_positions, n * sizeof(vec3));
-    const bool faces = IsFacePass(pass);
     if (faces) {
-        h.Block(m->m_normals, n * sizeof(vec3));
-        h.Ptr(ShaderTexture(m->m_shader));
+        RTex_s* tex = ShaderTexture(m->m_shader);
+        h.Ptr(tex);
         h.Ptr(m->m_texture);
+        if (!tex)
+            tex = m->m_texture;
+        if (m->m_primitiveCount > 0 && tex && !m->m_texCoords)
+            return false;
+        h.Block(m->m_normals, n * sizeof(vec3));
         h.Block(m->m_texCoords, n * sizeof(vec2));
     }
     if (m->m_indices && m->m_primitiveCount > 0)
@@ -144,10 +125,14 @@ void HashMesh(Hash& h, CRenderMesh* m, int pass)
         if (p->m_indices && p->m_indexCount > 0)
             h.Block(p->m_indices, size_t(p->m_indexCount) * sizeof(uint16_t));
         if (faces) {
-            h.Ptr(ShaderTexture(p->m_shader));
+            RTex_s* tex = ShaderTexture(p->m_shader);
+            if ((tex && !m->m_texCoords) || (!tex && p->m_texture))
+                return false;
+            h.Ptr(tex);
             h.Word(p->m_ownColor ? p->m_color : 0x5a5a5a5au);
         }
     }
+    return true;
 }
 
 struct GroupKey {
@@ -422,7 +407,28 @@ struct CViewBatches::Set {
     };
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::unordered_map<CMapObject*, std::pair<Chunk*, size_t>> where;
+    // Where each object of the last walk was, in walk order: a list that
+    // did not change finds its members without the map.
+    std::vector<std::pair<Chunk*, size_t>> lastWalk, walk;
     uint32_t frame = 0;
+
+    Member* Find(CMapObject* o, size_t position)
+    {
+        if (position < lastWalk.size()) {
+            auto [chunk, index] = lastWalk[position];
+            if (chunk && index < chunk->members.size() && chunk->members[index].object == o) {
+                walk.push_back({chunk, index});
+                return &chunk->members[index];
+            }
+        }
+        auto it = where.find(o);
+        if (it == where.end()) {
+            walk.push_back({nullptr, 0});
+            return nullptr;
+        }
+        walk.push_back(it->second);
+        return &it->second.first->members[it->second.second];
+    }
 
     void ReleaseChunk(Chunk& c, bool gl)
     {
@@ -476,11 +482,10 @@ uint64_t Fingerprint(CMapObject* o, CMapView* view, int pass, bool* batchable)
             h.Word(0);
             continue;
         }
-        if (!Batchable(m, pass)) {
+        if (!HashMesh(h, m, pass)) {
             *batchable = false;
             return 0;
         }
-        HashMesh(h, m, pass);
     }
     return h.Value();
 }
@@ -515,6 +520,8 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
     const bool reorder = !list->IsWalking() && !(doc && doc->IsWalking());
     std::vector<CMapObject*> entities, others;
     std::vector<Set::Member> added;
+    size_t position = 0;
+    set.walk.clear();
     for (CMapObject* o = list->head; o;) {
         CMapObject* next = NextObject(o);
         if (o->IsVisible()) {
@@ -525,17 +532,16 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
             } else {
                 bool batchable = true;
                 const uint64_t fp = Fingerprint(o, view, pass, &batchable);
-                auto it = set.where.find(o);
+                Set::Member* m = set.Find(o, position++);
                 if (!batchable) {
                     others.push_back(o);
-                } else if (it != set.where.end()) {
-                    Set::Member& m = it->second.first->members[it->second.second];
-                    if (m.fingerprint != fp) {
-                        m.fingerprint = fp;
-                        it->second.first->dirty = true;
+                } else if (m) {
+                    if (m->fingerprint != fp) {
+                        m->fingerprint = fp;
+                        set.walk.back().first->dirty = true;
                         ++m_stats.objectsRebuilt;
                     }
-                    m.seen = frame;
+                    m->seen = frame;
                 } else {
                     added.push_back({o, fp, frame});
                     ++m_stats.objectsRebuilt;
@@ -618,6 +624,8 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
                      GL_STATIC_DRAW);
         c.dirty = false;
     }
+    set.lastWalk.swap(set.walk);
+
     // Draw the chunks that lie in the view.
     float proj[16], model[16], mvp[16];
     glGetFloatv(GL_PROJECTION_MATRIX, proj);
