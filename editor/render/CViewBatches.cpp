@@ -180,6 +180,7 @@ public:
             const vec3& b = e.rb;
             Grow(a);
             Grow(b);
+            opaque = opaque && (e.colour >> 24) == 0xff;
             edges.push_back({{a.x, a.y, a.z}, e.colour});
             edges.push_back({{b.x, b.y, b.z}, e.colour});
             out.push_back(uint32_t(edges.size() - 2));
@@ -190,6 +191,8 @@ public:
 
     std::vector<FaceVertex> faces;
     std::vector<EdgeVertex> edges;
+    // Every edge opaque: blending would write the source colour unchanged.
+    bool opaque = true;
     std::map<GroupKey, std::vector<uint32_t>> groups;
     vec3 lo = vec3::bogus_max, hi = vec3::bogus_min;
 
@@ -402,6 +405,7 @@ struct CViewBatches::Set {
         GLuint vbo = 0, ibo = 0;
         std::vector<Group> groups;
         vec3 lo, hi;
+        bool opaque = false;
         bool dirty = true;
         bool empty = true;
     };
@@ -607,6 +611,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         }
         c.lo = b.lo;
         c.hi = b.hi;
+        c.opaque = !faces && b.opaque;
         c.empty = indices.empty();
         if (!c.vbo)
             glGenBuffers(1, &c.vbo);
@@ -653,7 +658,8 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
                                // Lit faces take the material; their colour is not read.
                                (pass == kShadedLit ? GLS_COLOR_ARRAY_OFF : GLS_COLOR_ARRAY_ON) |
                                (faces ? GLS_NORMAL_ARRAY_ON : GLS_NORMAL_ARRAY_OFF);
-        r_glWanted.blendBits = blend;
+        // Alpha blending of opaque lines writes what blending off writes.
+        r_glWanted.blendBits = c.opaque && (blend & GLB_EQ_MASK) == GLB_EQ_ADD ? GLB_START : blend;
         // The cache is told the pointers are the buffer's, so it neither
         // sets them now nor believes a client array is still in place.
         for (glState_s* s : {&r_glWanted, &r_glCurrent}) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "editor/render/CViewBatches.h"
@@ -72,6 +73,47 @@ TEST_F(ViewDrawTest, OrthographicViewsDrawGreyWithTheirGridAndOutlines)
     EXPECT_TRUE(Near(Red(axisLine), 112)) << std::hex << axisLine;
     EXPECT_EQ(Rgb(Pixel(f, 80 + 32, 60 - 8)), 0u);  // the box's +x outline, black
     EXPECT_EQ(f, Reference(view.get()));
+}
+
+// Every 2D kind: the grey background, a box's outline where the mapping puts
+// it, and the batched frame equal to the one drawn mesh by mesh.
+TEST_F(ViewDrawTest, EveryOrthographicKindDrawsTheBoxWhereItsMappingSays)
+{
+    for (int kind : {int(CMapView::kFront), int(CMapView::kBack), int(CMapView::kLeft), int(CMapView::kRight),
+                     int(CMapView::kTop), int(CMapView::kBottom)}) {
+        auto view = MakeView(kind);
+        view->SetScale(1.5f);
+        view->m_fCenterX = 3.3f;
+        view->m_fCenterY = -7.1f;
+        view->CalcSize();
+        if (!m_doc.GetObjectList()->head) {
+            AddBox(vec3(-20, -10, -5), vec3(17, 13, 21), false);
+            AddBox(vec3(-2, -30, -12), vec3(9, 1, 3), true);
+        }
+        const std::vector<uint32_t> f = Draw(view.get());
+        const uint32_t background = Pixel(f, 2, kHeight - 3);
+        EXPECT_TRUE(Near(Red(background), 128)) << kind;
+        // The middle of the unselected box's side that maps to the greater
+        // window x: black there or in the neighbouring column.
+        vec3 lo(-20, -10, -5), hi(17, 13, 21);
+        const vec3& left = view->Left();
+        const vec3& up = view->Up();
+        auto component = [](const vec3& axis) {
+            for (int i = 0; i < 3; ++i)
+                if (axis[i] != 0)
+                    return i;
+            return 0;
+        };
+        const int h = component(left), v = component(up);
+        float x0, x1, y0, y1;
+        view->MapXYToWinXY(lo[h], (lo[v] + hi[v]) / 2, &x0, &y0);
+        view->MapXYToWinXY(hi[h], (lo[v] + hi[v]) / 2, &x1, &y1);
+        const int x = int(std::max(x0, x1)), y = int(y0);
+        const bool black = Rgb(Pixel(f, x, y)) == 0 || Rgb(Pixel(f, x - 1, y)) == 0 || Rgb(Pixel(f, x + 1, y)) == 0;
+        EXPECT_TRUE(black) << kind << " at " << x << ", " << y;
+        EXPECT_GT(CountColour(f, 0x0000ff), 10) << kind;  // the selected one in red
+        EXPECT_EQ(f, Reference(view.get())) << kind;
+    }
 }
 
 TEST_F(ViewDrawTest, SelectedObjectsAreRedIn2DAndCarryWhiteCornerTicks)
