@@ -3,7 +3,8 @@
 // the frame after a one-brush change against a plain frame, and the latency
 // of a pick on the processor and through the selection buffer. The maps: an
 // id-sized one of 1,300 brushes and about 7,500 faces, and 10,000 and 40,000
-// brushes; the whole map is in view. Given a map file and its game
+// brushes; the whole map is in view (and, to show the culling, a sixteenth
+// of it in a top view). Given a map file and its game
 // ("Quake", "Quake2", "Quake3") it measures that map instead.
 #include <GL/gl.h>
 
@@ -305,11 +306,16 @@ bool MeasureMap(Host& host, EglContext& gl, const std::string& path, const std::
     }
     const Bounds b = Measure(doc.get());
     BenchHost vhost(gl);
-    for (int kind : {int(CMapView::kPerspective), int(CMapView::kTop)}) {
-        CMapView view(doc.get(), kind, vhost);
+    // The whole map in each view, then a top view of a sixteenth of it.
+    for (int scene = 0; scene < 3; ++scene) {
+        CMapView view(doc.get(), scene == 0 ? CMapView::kPerspective : CMapView::kTop, vhost);
         Frame(&view, b);
+        if (scene == 2) {
+            view.SetScale(view.m_fScale * 4);
+            view.CalcSize();
+        }
         const int frames = b.brushes > 20000 ? 9 : 21;
-        Report(name, b, view.GetViewTypeString(), Run(doc.get(), &view, frames, true));
+        Report(name, b, scene == 2 ? "top, zoomed" : view.GetViewTypeString(), Run(doc.get(), &view, frames, scene < 2));
         view.OnContextLost();
     }
     return true;

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -494,6 +495,39 @@ uint64_t Fingerprint(CMapObject* o, CMapView* view, int pass, bool* batchable)
     return h.Value();
 }
 
+// Interleaved bits of the grid cell of the object's centre.
+uint64_t PlaceKey(CMapObject* o)
+{
+    vec3 lo, hi;
+    o->GetWorldMinsMaxs(&lo, &hi);
+    const vec3 c = (lo + hi) * 0.5f;
+    uint64_t key = 0;
+    uint32_t cell[3];
+    for (int k = 0; k < 3; ++k) {
+        const float v = std::isfinite(c[k]) ? std::clamp(c[k] / 256.0f + 1024.0f, 0.0f, 2047.0f) : 0.0f;
+        cell[k] = uint32_t(v);
+    }
+    for (int bit = 10; bit >= 0; --bit)
+        for (int k = 0; k < 3; ++k)
+            key = key << 1 | ((cell[k] >> bit) & 1);
+    return key;
+}
+
+template <class Members>
+void SortByPlace(Members& members)
+{
+    std::vector<std::pair<uint64_t, size_t>> keys;
+    keys.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i)
+        keys.push_back({PlaceKey(members[i].object), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Members sorted;
+    sorted.reserve(members.size());
+    for (const auto& k : keys)
+        sorted.push_back(members[k.second]);
+    members.swap(sorted);
+}
+
 void DrawThroughCallback(CMapObject* o, CMapView* view, RMeshCallback callback, uint32_t state, uint32_t blend,
                          uint32_t colour)
 {
@@ -570,6 +604,10 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         if (c->members.size() != before)
             c->dirty = true;
     }
+    // Many new objects at once (a map loaded, a paste) go into chunks by
+    // place, so that a view of part of the map draws few chunks.
+    if (added.size() > kChunkObjects)
+        SortByPlace(added);
     for (const Set::Member& m : added) {
         if (set.chunks.empty() || set.chunks.back()->members.size() >= kChunkObjects)
             set.chunks.push_back(std::make_unique<Set::Chunk>());

@@ -406,11 +406,9 @@ void CMapView::SetViewState(const MapViewState& s)
     m_Camera = s.camera;
     m_bGridVisible = s.gridVisible;
     m_fClipDistance = ClampClipDistance(s.clipDistance);
-    // The scale is stored twice; the inverse always follows the scale.
-    const float scale = m_fScale;
+    // The file holds the inverse too; it always follows the scale here, and
+    // a scale SetScale refuses leaves the view's own.
     SetScale(s.scale);
-    if (m_fScale == scale && !(s.scale > 0.0f))
-        m_fInvScale = 1.0f / m_fScale;
     m_fCenterX = std::isfinite(s.centreX) ? s.centreX : 0.0f;
     m_fCenterY = std::isfinite(s.centreY) ? s.centreY : 0.0f;
     m_fFOV = ClampFieldOfView(s.fov);
