@@ -209,6 +209,10 @@ TEST(MapView, SavedStateStartsWithTheStartWordsAndAgainOnANewContext)
     view.OnContextCreated();
     EXPECT_EQ(view.GetGLState()->stateBits, uint32_t(GLS_START));
     EXPECT_EQ(view.GetGLState()->units[0].unitBits, 0u);
+    // A record made anywhere else starts from the same words.
+    const glState_s fresh;
+    EXPECT_EQ(fresh.stateBits, uint32_t(GLS_START));
+    EXPECT_EQ(fresh.blendBits, uint32_t(GLB_START));
 }
 
 TEST(MapView, FieldOfViewAndClipDistanceAreHeldToUsableRanges)
