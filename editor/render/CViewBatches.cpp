@@ -407,14 +407,6 @@ struct CViewBatches::Set {
         std::vector<Group> groups;
         vec3 lo, hi;
         bool opaque = false;
-        // Faces: every triangle's plane (normal by its winding, distance)
-        // and its indices, to leave out the triangles that surely face away.
-        std::vector<float> planes;
-        std::vector<uint32_t> indices;
-        GLuint facingIbo = 0;
-        std::vector<Group> facingGroups;
-        vec3 facingEye;
-        bool facingValid = false;
         bool dirty = true;
         bool empty = true;
     };
@@ -449,43 +441,9 @@ struct CViewBatches::Set {
             glDeleteBuffers(1, &c.vbo);
         if (gl && c.ibo)
             glDeleteBuffers(1, &c.ibo);
-        if (gl && c.facingIbo)
-            glDeleteBuffers(1, &c.facingIbo);
-        c.vbo = c.ibo = c.facingIbo = 0;
+        c.vbo = c.ibo = 0;
     }
 };
-
-namespace {
-// The chunk's triangles that may face the eye, in their groups.
-void FaceTheEye(CViewBatches::Set::Chunk& c, const vec3& eye)
-{
-    std::vector<uint32_t> kept;
-    kept.reserve(c.indices.size());
-    c.facingGroups.clear();
-    for (const Group& g : c.groups) {
-        Group out{g.key, uint32_t(kept.size()), 0};
-        for (uint32_t i = g.first; i + 3 <= g.first + g.count; i += 3) {
-            const float* p = &c.planes[size_t(i / 3) * 4];
-            const double side = double(p[0]) * eye.x + double(p[1]) * eye.y + double(p[2]) * eye.z - double(p[3]);
-            // Clearly behind, beyond the rounding of any window position; a
-            // degenerate triangle (no normal) is always kept.
-            if (side > 1e-3 + 1e-4 * (std::fabs(double(p[3])) + std::fabs(eye.x) + std::fabs(eye.y) + std::fabs(eye.z)))
-                continue;
-            kept.push_back(c.indices[i]);
-            kept.push_back(c.indices[i + 1]);
-            kept.push_back(c.indices[i + 2]);
-        }
-        out.count = uint32_t(kept.size()) - out.first;
-        c.facingGroups.push_back(out);
-    }
-    if (!c.facingIbo)
-        glGenBuffers(1, &c.facingIbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.facingIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(kept.size() * sizeof(uint32_t)), kept.data(), GL_STREAM_DRAW);
-    c.facingEye = eye;
-    c.facingValid = true;
-}
-}  // namespace
 
 CViewBatches::CViewBatches() = default;
 CViewBatches::~CViewBatches() { Forget(); }
@@ -494,7 +452,7 @@ bool CViewBatches::HoldsGLObjects() const
 {
     for (const auto& [key, set] : m_sets)
         for (const auto& c : set->chunks)
-            if (c->vbo || c->ibo || c->facingIbo)
+            if (c->vbo || c->ibo)
                 return true;
     return false;
 }
@@ -692,27 +650,6 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         c.lo = b.lo;
         c.hi = b.hi;
         c.opaque = !faces && b.opaque;
-        c.facingValid = false;
-        c.planes.clear();
-        c.indices.clear();
-        if (faces) {
-            c.planes.reserve(indices.size() / 3 * 4);
-            for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-                const FaceVertex& a = b.faces[indices[t]];
-                const FaceVertex& e = b.faces[indices[t + 1]];
-                const FaceVertex& f = b.faces[indices[t + 2]];
-                const double u[3] = {double(e.p[0]) - a.p[0], double(e.p[1]) - a.p[1], double(e.p[2]) - a.p[2]};
-                const double v[3] = {double(f.p[0]) - a.p[0], double(f.p[1]) - a.p[1], double(f.p[2]) - a.p[2]};
-                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-                const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-                const double k = len > 0 ? 1.0 / len : 0.0;
-                c.planes.push_back(float(n[0] * k));
-                c.planes.push_back(float(n[1] * k));
-                c.planes.push_back(float(n[2] * k));
-                c.planes.push_back(float((n[0] * a.p[0] + n[1] * a.p[1] + n[2] * a.p[2]) * k));
-            }
-            c.indices = indices;
-        }
         c.empty = indices.empty();
         if (!c.vbo)
             glGenBuffers(1, &c.vbo);
@@ -739,12 +676,6 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
     Multiply(proj, model, mvp);
     R_glUnlockArrays();
     bool bound = false;
-    // Back faces culled with clockwise fronts (the 3D passes): triangles
-    // whose plane has the eye clearly on its back side are left out here;
-    // OpenGL would cull each of them, and still culls the rest itself.
-    const bool leaveOutBacks = faces && view->GetViewType() == CMapView::kPerspective &&
-                               (state & GLS_CULL_MASK) == (GLS_CULL_BACK | GLS_FRONT_CW);
-    const vec3 eye = view->m_vCamera;
     for (auto& cp : set.chunks) {
         Set::Chunk& c = *cp;
         if (c.empty)
@@ -756,19 +687,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         ++m_stats.chunksDrawn;
         m_stats.objectsBatched += int(c.members.size());
         glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
-        const std::vector<Group>* groups = &c.groups;
-        if (leaveOutBacks) {
-            if (!c.facingValid || !(c.facingEye.x == eye.x && c.facingEye.y == eye.y && c.facingEye.z == eye.z))
-                FaceTheEye(c, eye);
-            groups = &c.facingGroups;
-            uint32_t kept = 0;
-            for (const Group& g : c.facingGroups)
-                kept += g.count;
-            m_stats.trianglesLeftOut += int((c.indices.size() - kept) / 3);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.facingIbo);
-        } else {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
-        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
         bound = true;
         R_glResetWantedUnits();
         r_glWanted.stateBits = (state & ~(GLS_VERTEX_ARRAY_MASK | GLS_NORMAL_ARRAY_MASK | GLS_COLOR_ARRAY_MASK |
@@ -800,9 +719,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
                 r_glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB);
             glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(FaceVertex, t)));
         }
-        for (const Group& g : *groups) {
-            if (g.count == 0)
-                continue;
+        for (const Group& g : c.groups) {
             if (faces) {
                 glTexUnit_s& u = r_glWanted.units[0];
                 u.texture = g.key.texture;
@@ -834,5 +751,4 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
     m_totals.objectsRebuilt += m_stats.objectsRebuilt;
     m_totals.objectsBatched += m_stats.objectsBatched;
     m_totals.objectsThroughCallbacks += m_stats.objectsThroughCallbacks;
-    m_totals.trianglesLeftOut += m_stats.trianglesLeftOut;
 }

@@ -44,7 +44,6 @@ public:
         int objectsRebuilt = 0;
         int objectsBatched = 0;
         int objectsThroughCallbacks = 0;
-        int trianglesLeftOut = 0;  // facing away from the perspective eye
     };
     const Stats& LastStats() const { return m_stats; }
     // Summed over every Draw since the last reset.

@@ -161,13 +161,6 @@ TEST_F(ViewDrawTest, UnselectedObjectsAreLitAndTheirWireOverlayMatchesTooBatched
     EXPECT_NE(Rgb(centre), 0xffffffu);  // shaded by the two lights
     EXPECT_EQ(lit, Reference(view.get()));
 
-    // Faces turned away never reach OpenGL: of the box round the eye's
-    // line all but the near face (5), of the other its far, left, top and
-    // bottom faces (4); two triangles each.
-    view->GetBatches()->TakeTotals();
-    Draw(view.get());
-    EXPECT_EQ(view->GetBatches()->TakeTotals().trianglesLeftOut, (5 + 4) * 2);
-
     view->m_bWireframe = true;
     const std::vector<uint32_t> wire = Draw(view.get());
     EXPECT_GT(CountColour(wire, 0x00ff00), 40);  // the meshes' own wire colour
