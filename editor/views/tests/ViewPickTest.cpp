@@ -131,6 +131,46 @@ TEST_F(ViewPickTest, HandlesArePickedWithFlagOneAndNameZeroIsDropped)
     EXPECT_EQ(R_PickObject(view.get(), 120, 60, 4, 4, 1), nullptr);
 }
 
+// A line mesh drawn three pixels wide, picked as itself.
+class WideLine : public CMapObject {
+public:
+    WideLine(const vec3& a, const vec3& b)
+    {
+        m_mesh.m_kind = CRenderMesh::kLineStrips;
+        m_mesh.AllocMesh(2, 1);
+        m_mesh.m_positions[0] = a;
+        m_mesh.m_positions[1] = b;
+        m_mesh.m_indices[0] = 0;
+        m_mesh.m_indices[1] = 1;
+        m_mesh.m_indices[2] = CRenderMesh::kStripEnd;
+        m_mesh.m_primitiveCount = 3;  // index entries of a line mesh
+        m_mesh.m_lineWidth = 3;
+        m_mesh.m_pickName = this;
+    }
+    ~WideLine() override { m_mesh.FreeMesh(); }
+    void GetWorldMinsMaxs(vec3* mins, vec3* maxs) override { *mins = *maxs = vec3(); }
+    void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override { *mins = *maxs = vec3(); }
+    vec3 GetObjectWorldPos() override { return vec3(); }
+    int GetClass() override { return 3; }
+    CMapObject* Clone() override { return nullptr; }
+    int GetNumRenderMeshes(CMapView*) override { return 1; }
+    CRenderMesh* GetRenderMesh(int, CMapView*) override { return &m_mesh; }
+    CRenderMesh m_mesh;
+};
+
+// The selection buffer takes a line as its centre line, whatever its width;
+// so does the processor.
+TEST_F(ViewPickTest, WideLinesArePickedOnTheirCentreLineBothWays)
+{
+    auto view = CloseCamera();
+    // A vertical line through the middle of the view, 300 units ahead.
+    auto* line = new WideLine(vec3(0, 0, -100), vec3(0, 0, 100));
+    m_doc.AddObjectToMap(line);
+    EXPECT_EQ(PickBoth(view.get(), 80, 40, 1, 1, 2), (std::vector<CPickObject*>{line}));
+    EXPECT_TRUE(PickBoth(view.get(), 81, 40, 1, 1, 2).empty());  // on its drawn width only
+    EXPECT_EQ(PickBoth(view.get(), 81, 40, 3, 3, 2), (std::vector<CPickObject*>{line}));
+}
+
 TEST(PickRecords, RecordsAreSortedByDepthAndBadOnesDropped)
 {
     R_ResetPickNames();
