@@ -116,6 +116,22 @@ TEST_F(ViewDrawTest, EveryOrthographicKindDrawsTheBoxWhereItsMappingSays)
     }
 }
 
+TEST_F(ViewDrawTest, TheLeakTraceAndTheDragBoxAreDrawnOverTheScene)
+{
+    auto view = TopView();
+    const vec3 trace[3] = {vec3(-40, 20, 0), vec3(40, 20, 0), vec3(40, -30, 0)};
+    m_doc.SetLeakTrace(trace, 3);
+    view->m_bDragBox = true;
+    view->m_nPressX = 10, view->m_nPressY = 100;
+    view->m_nLastX = 30, view->m_nLastY = 110;
+    const std::vector<uint32_t> f = Draw(view.get());
+    EXPECT_EQ(Rgb(Pixel(f, 80, 60 - 20)), 0xffff00u);       // cyan, along the first leg
+    EXPECT_EQ(Rgb(Pixel(f, 80 + 40, 60 + 5)), 0xffff00u);   // and the second
+    EXPECT_EQ(Rgb(Pixel(f, 20, 100)), 0x0000ffu);           // the red rubber band's top edge
+    EXPECT_EQ(Rgb(Pixel(f, 20, 105)), Rgb(Pixel(f, 70, 70)));  // nothing inside it
+    m_doc.SetLeakTrace(nullptr, 0);
+}
+
 TEST_F(ViewDrawTest, SelectedObjectsAreRedIn2DAndCarryWhiteCornerTicks)
 {
     auto view = TopView();
