@@ -508,7 +508,9 @@ std::vector<RPickHit> R_PickHitsOnProcessor(CMapView* view, int x, int y, int wi
     if (view->GetViewType() == CMapView::kPerspective)
         return OnePass(view, x, y, width, height, flags);
     std::vector<RPickHit> hits = OnePass(view, x, y, width, height, flags | R_PICK_SELECTED_ONLY);
+    // The second pass draws the handles exactly as the first, which found
+    // nothing: they are not asked again.
     if (hits.empty() && (flags & R_PICK_OBJECTS) && !(flags & R_PICK_SELECTED_ONLY))
-        hits = OnePass(view, x, y, width, height, flags);
+        hits = OnePass(view, x, y, width, height, flags & ~R_PICK_HANDLES);
     return hits;
 }
