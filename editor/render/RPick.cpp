@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 
 #include "editor/model/CManipulator.h"
 #include "editor/model/COrvexDoc.h"
@@ -20,7 +19,6 @@ bool r_pickOnProcessor = true;
 namespace {
 std::unique_ptr<GLuint[]> g_buffer;
 std::vector<CPickObject*> g_names{nullptr};
-std::unordered_map<CPickObject*, GLuint> g_ids;
 
 GLuint* Buffer()
 {
@@ -82,18 +80,17 @@ GLuint R_PickNameFor(CPickObject* object)
 {
     if (!object)
         return 0;
-    auto [it, added] = g_ids.try_emplace(object, GLuint(g_names.size()));
-    if (added)
-        g_names.push_back(object);
-    return it->second;
+    // A new name each time: an object named twice in a pass is found under
+    // either, and a pass of many names keeps no lookup.
+    g_names.push_back(object);
+    return GLuint(g_names.size() - 1);
 }
 
 CPickObject* R_PickObjectForName(GLuint name) { return name < g_names.size() ? g_names[name] : nullptr; }
 
 void R_ResetPickNames()
 {
-    g_names.assign(1, nullptr);
-    g_ids.clear();
+    g_names.resize(1);
 }
 
 std::vector<RPickHit> R_ParseHitRecords(const GLuint* buffer, int bufferWords, int hitCount)

@@ -29,8 +29,8 @@ int R_PickObjects3D(CMapView* view, int x, int y, int width, int height, int fla
 void R_SetupPickFrustum(CMapView* view, int x, int y, int width, int height);
 
 // Selection names are 32 bits and objects are pointers: every pass numbers
-// the objects it names from 1 (0 is "none"). Handles that draw with names of
-// their own take them here.
+// the names it loads from 1 (0 is "none"), a new one for each call. Handles
+// that draw with names of their own take them here.
 GLuint R_PickNameFor(CPickObject* object);
 CPickObject* R_PickObjectForName(GLuint name);
 // Forgets the names of the last pass.

@@ -176,7 +176,7 @@ TEST(PickRecords, RecordsAreSortedByDepthAndBadOnesDropped)
     R_ResetPickNames();
     CPickObject a, b, c;
     const GLuint na = R_PickNameFor(&a), nb = R_PickNameFor(&b), nc = R_PickNameFor(&c);
-    EXPECT_EQ(R_PickNameFor(&a), na);  // one name per object and pass
+    EXPECT_EQ(R_PickObjectForName(R_PickNameFor(&a)), &a);  // named again: found under both
     EXPECT_EQ(R_PickNameFor(nullptr), 0u);
     const GLuint buffer[] = {
         1, 500, 900, na,      // a
