@@ -145,6 +145,9 @@ public:
         walks = frame.outer;
     }
 
+    // True while a WalkList of this list is running.
+    bool IsWalking() const { return walks != nullptr; }
+
     bool owns;
     T* head = nullptr;
     T* tail = nullptr;

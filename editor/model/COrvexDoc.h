@@ -112,6 +112,8 @@ public:
 
     // --- walks and counts
     void WalkObjects(ObjectWalkProc cb, void* data, bool unselected, bool selected);
+    // True while a WalkObjects or WalkUIDs is running.
+    bool IsWalking() const { return !m_walkDetached.empty(); }
     void WalkUIDs(ObjectWalkProc cb, void* data, const int* uids, int count, bool unselected, bool selected);
     static int UIDCompare(const void* a, const void* b);
     CMapObject** GetObjectsFromUIDs(const int* uids, int count, bool unselected, bool selected);

@@ -5,6 +5,7 @@
 #include "foundation/Math.h"
 
 class CPickObject;
+class CMapView;
 
 class IDocViews {
 public:
@@ -28,4 +29,6 @@ public:
     virtual void KillTrackPicks(CPickObject* pick) = 0;
     // Field of view of view i in degrees (used by perspective views).
     virtual void SetFieldOfView(int index, float degrees) { (void)index, (void)degrees; }
+    // The map view of pane i, null when the frame has none there.
+    virtual CMapView* GetMapView(int index) { (void)index; return nullptr; }
 };

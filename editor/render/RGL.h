@@ -196,8 +196,9 @@ struct glState_s {
     const void* normalPointer = nullptr;
     int32_t interleavedSize = 0, interleavedFormat = 0, interleavedStride = 0;  // likewise
     const void* interleavedPointer = nullptr;
-    uint32_t stateBits = 0;
-    uint32_t blendBits = 0;
+    // A record made anywhere describes a fresh context: the start words.
+    uint32_t stateBits = GLS_START;
+    uint32_t blendBits = GLB_START;
     bool stencilTest = false;
     int32_t stencilFunc = 0;
     uint32_t stencilValueMask = 0;

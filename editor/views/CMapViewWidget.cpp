@@ -1,0 +1,92 @@
+#include "editor/views/CMapViewWidget.h"
+
+#include <QCursor>
+#include <QOpenGLContext>
+
+#include "editor/render/RGLContext.h"
+#include "editor/views/CMapView.h"
+
+CMapViewWidget::CMapViewWidget(CMapView* view, QWidget* parent) : QOpenGLWidget(parent), m_pView(view)
+{
+    setFormat(R_glSurfaceFormat());
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(1, 1);
+}
+
+CMapViewWidget::~CMapViewWidget()
+{
+    if (CMapView* view = m_pView) {
+        m_pView = nullptr;
+        makeCurrent();
+        view->m_bPainting = true;  // current here: its GL objects are freed in this context
+        view->OnContextLost();
+        view->m_bPainting = false;
+        doneCurrent();
+        view->DetachHost();
+        delete view;
+    }
+}
+
+void CMapViewWidget::GetClientSize(int* width, int* height)
+{
+    const qreal dpr = devicePixelRatioF();
+    *width = int(this->width() * dpr);
+    *height = int(this->height() * dpr);
+}
+
+void CMapViewWidget::RepaintNow() { repaint(); }
+
+bool CMapViewWidget::MakeCurrent()
+{
+    if (!context())
+        return false;
+    makeCurrent();
+    return QOpenGLContext::currentContext() == context();
+}
+
+void CMapViewWidget::DoneCurrent() { doneCurrent(); }
+
+void CMapViewWidget::SetCursorPos(int x, int y)
+{
+    const qreal dpr = devicePixelRatioF();
+    QCursor::setPos(mapToGlobal(QPoint(int(x / dpr), int(y / dpr))));
+}
+
+void CMapViewWidget::ShowArrowCursor() { setCursor(Qt::ArrowCursor); }
+
+void CMapViewWidget::ReleaseCapture()
+{
+    if (mouseGrabber() == this)
+        releaseMouse();
+}
+
+void CMapViewWidget::initializeGL()
+{
+    // Called again whenever Qt makes a new context (a new parent, a new
+    // screen): whatever the view knew of the old one no longer holds.
+    if (!m_pView)
+        return;
+    m_pView->OnContextCreated();
+    QObject::connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        if (!m_pView)
+            return;
+        makeCurrent();
+        m_pView->m_bPainting = true;
+        m_pView->OnContextLost();
+        m_pView->m_bPainting = false;
+        doneCurrent();
+    });
+}
+
+void CMapViewWidget::paintGL()
+{
+    if (m_pView)
+        m_pView->OnDraw();
+}
+
+void CMapViewWidget::resizeGL(int, int)
+{
+    if (m_pView)
+        m_pView->OnSize();
+}

@@ -1,0 +1,133 @@
+// The Qt widget as the view's host, in a plain window with no main frame:
+// it draws, picks outside painting, survives a new parent, and the widget and
+// the view delete each other. Needs an X display (xvfb-run).
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QSurfaceFormat>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "editor/render/RGL.h"
+#include "editor/render/RGLContext.h"
+#include "editor/render/RPick.h"
+#include "editor/views/tests/ViewTestSupport.h"
+
+namespace {
+
+bool HasDisplay()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+// One widget application for the process, on the X display, with every
+// context in one share group.
+bool EnsureWidgetApplication()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return true;
+    if (QCoreApplication::instance())
+        return false;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
+    static int argc = 3;
+    static char arg0[] = "views_tests", arg1[] = "-platform", arg2[] = "xcb";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app != nullptr;
+}
+
+class ViewWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HasDisplay())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(EnsureWidgetApplication());
+    }
+    void TearDown() override
+    {
+        while (CMapObject* o = m_doc.GetObjectList()->head) {
+            m_doc.DetachObject(o);
+            delete o;
+        }
+    }
+    // Shows the view's widget and starts the renderer in its context.
+    void Show(CMapView* view, int w, int h)
+    {
+        QWidget* widget = view->GetWidget();
+        widget->resize(w, h);
+        widget->show();
+        for (int i = 0; i < 50 && !widget->isVisible(); ++i)
+            QApplication::processEvents();
+        widget->grab();  // makes the context
+        ASSERT_TRUE(view->BindGL());
+        ASSERT_FALSE(R_glStartup());
+        *view->GetGLState() = r_glCurrent;
+        view->UnbindGL();
+        view->CalcSize();
+    }
+    static QImage Frame(CMapView* view)
+    {
+        return static_cast<QOpenGLWidget*>(view->GetWidget())->grabFramebuffer();
+    }
+    COrvexDoc m_doc;
+};
+
+TEST_F(ViewWidgetTest, AViewInAPlainWindowDrawsAndPicksOutsidePainting)
+{
+    auto* view = new CMapView(&m_doc, CMapView::kTop, nullptr);
+    Show(view, 200, 150);
+    EXPECT_EQ(view->m_fWidth, 200.0f * float(view->GetWidget()->devicePixelRatioF()));
+    view->SetScale(1);
+    view->CalcSize();
+    auto* box = new ViewBox(vec3(-40, -40, 0), vec3(40, 40, 16));
+    m_doc.AddObjectToMap(box);
+    const QImage f = Frame(view);
+    ASSERT_FALSE(f.isNull());
+    const QColor background = f.pixelColor(20, 20);
+    EXPECT_NEAR(background.red(), 128, 1);
+    EXPECT_NEAR(background.green(), 128, 1);
+    // The +x outline, at window x 140 (a pixel edge: either side).
+    EXPECT_TRUE((f.pixelColor(139, 65).rgb() & 0xffffff) == 0 || (f.pixelColor(140, 65).rgb() & 0xffffff) == 0);
+
+    r_pickOnProcessor = false;
+    CPickObject* hit = R_PickObject(view, 140, 65, 4, 4, 3);
+    r_pickOnProcessor = true;
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetParent(false), box);
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);  // picking leaves no context current
+
+    QPointer<QWidget> widget = view->GetWidget();
+    delete view;
+    EXPECT_TRUE(widget.isNull());
+}
+
+TEST_F(ViewWidgetTest, ANewParentGivesANewContextAndTheViewStartsItsStateAgain)
+{
+    auto* view = new CMapView(&m_doc, CMapView::kPerspective, nullptr);
+    Show(view, 160, 120);
+    m_doc.AddObjectToMap(new ViewBox(vec3(-64, -64, -64), vec3(64, 64, 64)));
+    view->m_vCamera = vec3(0, -300, 0);
+    const QImage before = Frame(view);
+    QWidget window;
+    window.resize(300, 200);
+    view->GetWidget()->setParent(&window);
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    const QImage after = Frame(view);
+    ASSERT_FALSE(after.isNull());
+    EXPECT_EQ(after.pixelColor(80, 60), before.pixelColor(80, 60));
+    EXPECT_EQ(after.pixelColor(2, 2).rgb() & 0xffffff, 0u);
+    // Deleting the window deletes the widget, and with it the view.
+    delete view->GetWidget();
+}
+
+}  // namespace
