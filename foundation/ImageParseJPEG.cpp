@@ -11,6 +11,9 @@
 
 namespace {
 
+// Twice the most a whole image can hold, for images cut short.
+constexpr uint64_t kMaxPixelsPerByte = 1024;
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -61,6 +64,11 @@ bool ImageParseJPEG(ImageRecord* image, const void* source, size_t length)
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
+        return false;
+    // Every 8x8 block takes at least a bit of scan data, so a whole image has
+    // at most 512 pixels a byte; a frame claiming far more would be filled in
+    // from nothing, however large it says it is.
+    if (uint64_t(d.info.image_width) * d.info.image_height / kMaxPixelsPerByte > length)
         return false;
     d.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.info);
