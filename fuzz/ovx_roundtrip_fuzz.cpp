@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/OrvexMap.h"
@@ -40,8 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     if (first.Data() != second.Data()) {
-        std::fprintf(stderr, "save, load and save differ: %zu and %zu bytes\n", first.Data().size(),
-                     second.Data().size());
+        const std::vector<uint8_t>& a = first.Data();
+        const std::vector<uint8_t>& b = second.Data();
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        std::fprintf(stderr, "save, load and save differ: %zu and %zu bytes, first at byte %zu\n", a.size(), b.size(),
+                     at);
         std::abort();
     }
     return 0;
