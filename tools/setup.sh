@@ -2,6 +2,7 @@
 # Installs the Debian packages that building and testing Orvex need (the
 # sanitizer pass's runtime libraries included), only those missing.
 # Works as root or through sudo; does nothing when everything is already there.
+# "setup.sh fuzz" also installs what the fuzz build needs.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,11 @@ packages=(
   xvfb xauth
   locales fonts-dejavu-core
 )
+# The fuzz build (tools/fuzz.sh) adds clang with its libFuzzer and sanitizer
+# runtimes, and the symbolizer that makes their reports readable.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev llvm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

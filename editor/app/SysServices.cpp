@@ -88,7 +88,9 @@ void Sys_printf(const char* format, ...)
     char buffer[16384];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+    // Through a variable: an empty literal format draws clang's format warning.
+    const char* text = format ? format : "";
+    std::vsnprintf(buffer, sizeof buffer, text, args);
     va_end(args);
     if (ISysShell* shell = g_shell.load())
         shell->AppendConsoleText(buffer);

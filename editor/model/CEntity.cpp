@@ -347,7 +347,10 @@ void CEntity::SetupProps(CLinkedList<CObjProp>* definitionKeys)
     }
     for (CObjProp* known = definitionKeys->head; known; known = static_cast<CObjProp*>(known->next)) {
         auto merged = std::make_unique<CObjProp>(*known);
-        if (CObjProp* old = CObjProp::FindProp(&m_keys, known->GetName())) {
+        // A defined key is held once, with the last value given, as the
+        // games read a key given twice; kept twice, the copies would trade
+        // places at every save and load.
+        while (CObjProp* old = CObjProp::FindProp(&m_keys, known->GetName())) {
             merged->SetString(old->GetString());
             m_keys.DeleteItem(old);
         }

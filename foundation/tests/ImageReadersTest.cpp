@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -115,6 +116,21 @@ TEST(ImageReaders, TruncatedFilesFailCleanly)
     }
 }
 
+// A JPEG whose frame claims width x height but whose scan ends at once in
+// the end-of-image marker: libjpeg would fill the whole frame with grey.
+std::string JpegWithoutScanData(unsigned width, unsigned height)
+{
+    std::string jpeg = MakeJPEG(16, 8);
+    const size_t frame = jpeg.find("\xFF\xC0");
+    const size_t scan = jpeg.find("\xFF\xDA");
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    const size_t scanHeader = 2 + (size_t(uint8_t(jpeg[scan + 2])) << 8 | uint8_t(jpeg[scan + 3]));
+    return jpeg.substr(0, scan + scanHeader) + "\xFF\xD9";
+}
+
 TEST(ImageReaders, HeadersClaimingMoreThanTheDataHoldsAreRefused)
 {
     std::string tga = MakeTGA(10, 24, 4, 4, false);
@@ -140,6 +156,8 @@ TEST(ImageReaders, HeadersClaimingMoreThanTheDataHoldsAreRefused)
         {"no bmp mark", ImageParseBMP, notBmp},
         {"text as gif", ImageParseGIF, std::string("GIF89a but not really an image")},
         {"text as jpeg", ImageParseJPEG, std::string("\xFF\xD8 not a jpeg at all")},
+        // A few hundred bytes cannot hold 16 million pixels.
+        {"jpeg frame without data", ImageParseJPEG, JpegWithoutScanData(4096, 4096)},
     };
     for (const auto& c : cases) {
         ImageRecord image;

@@ -142,6 +142,22 @@ TEST_F(Entities, BindingPutsUnknownKeysFirstAndTypesKnownOnesKeepingTheirValues)
     EXPECT_EQ(CObjProp::vector, CObjProp::FindProp(back->GetKeys(), "angles")->GetType());
 }
 
+TEST_F(Entities, ADefinedKeyGivenTwiceIsHeldOnceWithTheLastValue)
+{
+    CLinkedList<CEntKey> keys(true);
+    AddKey(&keys, "classname", "light");
+    AddKey(&keys, "light", "100");
+    AddKey(&keys, "Light", "200");
+    std::unique_ptr<CEntity> e(static_cast<CEntity*>(CEntity::MakeFromKeyList(doc.get(), &keys)));
+    EXPECT_EQ((std::vector<std::string>{"light", "angles"}), KeyNames(e.get()));
+    EXPECT_EQ("200", KeyValue(e.get(), "light"));
+    // Saved and read twice, the keys stay as they are.
+    std::unique_ptr<CEntity> back = RoundTrip(e.get());
+    std::unique_ptr<CEntity> again = RoundTrip(back.get());
+    EXPECT_EQ(KeyNames(e.get()), KeyNames(again.get()));
+    EXPECT_EQ("200", KeyValue(again.get(), "light"));
+}
+
 TEST_F(Entities, ANewEntityOfADefinitionGetsItsKeysInDefinitionOrder)
 {
     std::unique_ptr<CEntity> e(
