@@ -466,6 +466,7 @@ void CMapView::OnMouseMove(int flags, int x, int y)
         WinXYToVec3(float(x), float(y), &p);
         if (m_bGridSnap)
             p = Sys_SnapVec3(p, m_fGridSize);
+        p += vec3(0.0f, 0.0f, 0.0f);  // no "-0.00" in the status bar
         View_Services()->CoordText(
             CStringFormat("%s, X: %.2f, Y: %.2f, Z: %.2f", GetViewTypeString(), double(p.x), double(p.y), double(p.z))
                 .c_str());

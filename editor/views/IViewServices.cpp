@@ -1,5 +1,7 @@
 #include "editor/views/IViewServices.h"
 
+#include <QWidget>
+
 #include <chrono>
 
 #include "editor/app/SysServices.h"
@@ -63,11 +65,9 @@ void IViewServices::ShowCursor(CMapView* view, bool show)
 
 void IViewServices::SetMouseCapture(CMapView* view)
 {
-    // The capture belongs to one window at a time.
-    static CMapView* captured = nullptr;
-    if (captured && captured != view && captured->GetHost())
-        captured->GetHost()->ReleaseCapture();
-    captured = view;
+    // The capture belongs to one window at a time, whichever holds it.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
     if (view && view->GetHost())
         view->GetHost()->SetCapture();
 }
