@@ -14,6 +14,7 @@
 #include "editor/views/CSelectionHandleFactory.h"
 #include "editor/views/MouseFlags.h"
 #include "editor/views/tests/InputTestSupport.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace {
 
@@ -389,6 +390,80 @@ TEST_F(HandleDragTest, MovesOverAnotherDocumentsViewAreIgnoredAndTheStatusShowsS
     top->OnMouseMove(0, int(top->m_fHalfWidth) - 7, int(top->m_fHalfHeight) - 9);
     EXPECT_EQ(top->m_nLastX, int(top->m_fHalfWidth) - 7);
     EXPECT_EQ(m_services.coords, "top, X: 0.00, Y: 16.00, Z: 0.00");
+}
+
+}  // namespace
+
+namespace {
+
+class ModeTest : public HandleDragTest {
+protected:
+    CMapView* Perspective()
+    {
+        CMapView* v = View(CMapView::kPerspective);
+        v->m_vCamera = vec3(0, -300, 0);
+        return v;
+    }
+    InputBox* Unselected(const vec3& mins, const vec3& maxs)
+    {
+        auto* box = new InputBox(mins, maxs);
+        m_doc.AssignUID(box);
+        m_doc.AddObjectToMap(box);
+        return box;
+    }
+};
+
+TEST_F(ModeTest, VertexEditPressesReachObjectsUntilTheyAreSelected)
+{
+    CMapView* view = Perspective();
+    InputBox* box = Unselected(vec3(-64, -64, -64), vec3(64, 64, 64));
+    m_doc.SetEditingVerts(true);
+    const int cx = int(view->m_fHalfWidth), cy = int(view->m_fHalfHeight);
+    view->OnLButtonDown(0, cx, cy);
+    EXPECT_EQ(box->presses, 1);
+    EXPECT_FALSE(view->m_bBoxSelect);
+    view->OnLButtonUp(0, cx, cy);
+    ASSERT_TRUE(box->IsSelected());
+    // Selected now: a press boxes vertices instead, and keeps the selection.
+    view->OnLButtonDown(0, cx, cy);
+    EXPECT_EQ(box->presses, 1);
+    EXPECT_TRUE(view->m_bBoxSelect);
+    view->OnLButtonUp(0, cx, cy);
+    // Nothing under the press: a box, the selection left as it is.
+    view->OnLButtonDown(0, 2, 2);
+    EXPECT_TRUE(view->m_bBoxSelect);
+    EXPECT_TRUE(box->IsSelected());
+    view->OnLButtonUp(0, 2, 2);
+    m_doc.SetEditingVerts(false);
+}
+
+TEST_F(ModeTest, TrackAnimationPressesSelectWithoutUndoAndTheBrowserRefusesToPaint)
+{
+    CMapView* view = Perspective();
+    InputBox* box = Unselected(vec3(-64, -64, -64), vec3(64, 64, 64));
+    InputBox* other = Unselected(vec3(500, 0, 0), vec3(520, 20, 20));
+    m_doc.AddObjectToSelection(other);
+    m_doc.SetInTrackAnimationMode(true);
+    const int undo = UndoCount();
+    const int cx = int(view->m_fHalfWidth), cy = int(view->m_fHalfHeight);
+    view->OnLButtonDown(0, cx, cy);
+    EXPECT_EQ(box->presses, 0);
+    EXPECT_TRUE(box->IsSelected());
+    EXPECT_FALSE(other->IsSelected());
+    EXPECT_EQ(view->m_pCapturedPick, nullptr);
+    view->OnLButtonUp(0, cx, cy);
+    view->OnLButtonDown(kMouseControl, cx, cy);
+    EXPECT_FALSE(box->IsSelected());
+    view->OnLButtonUp(kMouseControl, cx, cy);
+    EXPECT_EQ(UndoCount(), undo);
+
+    CMapView* browser = View(CMapView::kTexture);
+    ScriptedPrompts prompts;
+    prompts.ExpectBox(IDOK);
+    browser->OnLButtonDown(0, 10, 10);
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Error!|You cannot texture in animation mode!");
+    m_doc.SetInTrackAnimationMode(false);
 }
 
 }  // namespace
