@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "editor/views/CMapView.h"
 #include "editor/views/CMapViewWidget.h"
 #include "editor/views/MouseFlags.h"
@@ -39,8 +42,14 @@ const Qt::CursorShape kCursorTable[10] = {
 
 bool CMapViewWidget::PointerWarps()
 {
-    if (g_pointerWarps < 0)
-        g_pointerWarps = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 0 : 1;
+    if (g_pointerWarps < 0) {
+        // X programs under a Wayland session (XWayland) cannot move the
+        // pointer either.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool onWayland =
+            QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || (wayland && *wayland);
+        g_pointerWarps = onWayland ? 0 : 1;
+    }
     return g_pointerWarps == 1;
 }
 
