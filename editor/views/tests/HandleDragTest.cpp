@@ -2,6 +2,8 @@
 // on a view over a pbuffer: rotate steps, snapped moves, Shift copies, 3D
 // scale limits, the 2D scale boxes, the menu corner, wheel, camera drags,
 // the active document and the mouse flags handles receive.
+#include <GL/gl.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -235,6 +237,62 @@ TEST_F(HandleDragTest, TwoDScaleBoxesMoveTheirSideAndNeverCrossTheOpposite)
         EXPECT_EQ(UndoCount(), undo + 1);
         EXPECT_EQ(UndoTitle(), "Scale");
     }
+}
+
+TEST_F(HandleDragTest, AnArrowDrawsALineAndAFourSidedHeadAndItsLabelWhenHovered)
+{
+    CMapView* view = View(CMapView::kPerspective);
+    CSelDrag3D_Manipulator h;
+    h.m_vAxis = sysAxisX;
+    h.m_fLength = 96;
+    h.m_strLabel = "drag/rotate x";
+    const vec3 origin(0, 0, 0);
+    h.m_pOriginX = h.m_pOriginY = h.m_pOriginZ = &origin;
+    // One-pixel glyphs in the names font's lists, for the label's letters.
+    static const GLubyte kPixel = 0x80;
+    for (const char* c = "drag/rotate x"; *c; ++c) {
+        glNewList(GLuint(512 + GLubyte(*c)), GL_COMPILE);
+        glBitmap(1, 1, 0, 0, 8, 0, &kPixel);
+        glEndList();
+    }
+    const struct {
+        bool hover;
+        bool label;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        h.m_bHover = c.hover;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-200, 200, -200, 200, -200, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        std::vector<GLfloat> buffer(4096);
+        glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        h.CVec3D_Manipulator::OnDraw(view);
+        const int n = glRenderMode(GL_RENDER);
+        int lines = 0, polygons = 0, bitmaps = 0;
+        for (int i = 0; i < n;) {
+            const int token = int(buffer[size_t(i)]);
+            if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                ++lines;
+                i += 1 + 2 * 3;
+            } else if (token == GL_POLYGON_TOKEN) {
+                ++polygons;
+                i += 2 + int(buffer[size_t(i + 1)]) * 3;
+            } else if (token == GL_BITMAP_TOKEN) {
+                ++bitmaps;
+                i += 1 + 3;
+            } else {
+                i += 1;
+            }
+        }
+        EXPECT_EQ(lines, 1);
+        EXPECT_EQ(polygons, 4);
+        EXPECT_EQ(bitmaps > 0, c.label);
+    }
+    glDeleteLists(512, 256);
+    EXPECT_NEAR(CVec3D_Manipulator::Perpendicular(sysAxisX).y, 1.0f, 1e-6);
 }
 
 // A handle that records the flags it is given.

@@ -24,6 +24,7 @@
 #include "editor/views/CMapViewWidget.h"
 #include "editor/views/CSelDrag3D_Manipulator.h"
 #include "editor/views/CSelScale3D_Manipulator.h"
+#include "editor/views/CSelScale_Manipulator.h"
 #include "editor/views/CSelectionHandleFactory.h"
 #include "editor/views/tests/InputTestSupport.h"
 
@@ -331,6 +332,36 @@ TEST_F(ViewInputTest, AScaleArrowMovesItsSideAndTheOppositeSideStays)
             EXPECT_EQ(UndoTitle(), "Scale");
         }
     }
+}
+
+TEST_F(ViewInputTest, ATwoDScaleBoxDragMovesOneSideAndIsOneUndoStep)
+{
+    CMapView* view = MakeView(CMapView::kTop);
+    view->SetScale(1);
+    view->CalcSize();
+    view->SetGridSize(16);
+    view->SetGridSnap(true);
+    InputBox* box = AddBox(vec3(0, 0, 0), vec3(64, 64, 64), true);
+    CSelScale_Manipulator* handle = nullptr;
+    for (CManipulator* h = m_doc->GetManipulatorList()->head; h; h = static_cast<CManipulator*>(h->next))
+        if (auto* s = dynamic_cast<CSelScale_Manipulator*>(h))
+            if (s->m_vDirection.x == 1 && s->m_vDirection.y == 0 && s->m_vDirection.z == 1)
+                handle = s;
+    ASSERT_NE(handle, nullptr);
+    const QPoint p = Win2D(view, handle->Origin().x, handle->Origin().y);
+    ASSERT_EQ(R_PickObject(view, p.x(), p.y(), 8, 8, R_PICK_HANDLES), handle);
+    const int undo = UndoCount();
+    QWidget* w = view->GetWidget();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, p);
+    Move(view, Win2D(view, 90, 32));
+    Move(view, Win2D(view, 97, 32));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, Win2D(view, 97, 32));
+    EXPECT_NEAR(box->m_mins.x, 0.0f, 1e-3);
+    EXPECT_NEAR(box->m_maxs.x, 96.0f, 1e-3);
+    EXPECT_NEAR(box->m_maxs.y - box->m_mins.y, 64.0f, 1e-3);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    EXPECT_EQ(UndoTitle(), "Scale");
+    EXPECT_EQ(view->m_pCapturedPick, nullptr);
 }
 
 TEST_F(ViewInputTest, AFlatSelectionScalesWithFiniteFactorsAndStaysWhole)
