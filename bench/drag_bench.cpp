@@ -242,8 +242,18 @@ bool Measure(EglContext& gl, int brushes, bool zoomed)
             shell.RedrawWindows(-129);
         plain = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 5;
     }
-    std::printf("%6d brushes, 2D views %s: the four views with nothing changed: %.2f ms\n", brushes,
+    std::printf("%6d brushes, 2D views %s: the four views with nothing changed: %.2f ms (", brushes,
                 zoomed ? "at a working zoom (a sixteenth of the map)" : "showing the whole map", plain);
+    for (CMapView* v : views) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 5; ++i) {
+            v->OnDraw();
+            glFinish();
+        }
+        std::printf("%s %.1f%s", v->GetViewTypeString(),
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 5,
+                    v == views.back() ? ")\n" : ", ");
+    }
 
     // Handles are found again before each drag: the move arrow's release
     // makes the selection's handles anew.
