@@ -203,6 +203,11 @@ TEST_F(ViewInputTest, BoxesSelectCtrlKeepsAltDeselectsAndZeroWidthDoesNothing)
     EXPECT_FALSE(a->IsSelected());
     EXPECT_TRUE(b->IsSelected());
     EXPECT_EQ(a->presses, 0);
+    // A Ctrl box touching the selected b reports only selected objects: a,
+    // unselected under the same box, is not added.
+    BoxDrag(view, Win2D(view, -150, 60), Win2D(view, 150, -60), Qt::ControlModifier);
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
     // A plain press on empty space with no width clears and selects nothing.
     BoxDrag(view, Win2D(view, 0, 60), Win2D(view, 0, -60));
     EXPECT_FALSE(a->IsSelected());
