@@ -173,7 +173,7 @@ private:
     void EndHover();
     void HoverUpdate(CPickObject* pick, int flags, int x, int y);
     void StartBox(int flags, bool repaint);
-    void FinishBox(int flags);
+    void FinishBox();
     void PaintFromBrowser(CShader* shader);
     void CameraDrag2D(int x, int y);
     void CameraDrag3D(int flags, int x, int y);

@@ -181,7 +181,7 @@ void CMapView::PaintFromBrowser(CShader* shader)
     Sys_RedrawWindows(kRedrawTexture);
 }
 
-void CMapView::FinishBox(int flags)
+void CMapView::FinishBox()
 {
     m_bBoxSelect = false;
     m_bDragBox = false;
@@ -193,7 +193,6 @@ void CMapView::FinishBox(int flags)
         return;
     }
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, w = x1 - x0, h = y1 - y0;
-    (void)flags;
     if (m_pDoc->IsEditingVerts() && !m_pDoc->IsInTrackAnimationMode()) {
         if (!m_bBoxKeep && !m_bBoxDeselect)
             m_pDoc->ClearSelectedManipulators();
@@ -308,7 +307,7 @@ void CMapView::OnLButtonUp(int flags, int x, int y)
     if (!m_pDoc)
         return;
     if (m_bBoxSelect)
-        FinishBox(flags);
+        FinishBox();
     if (CPickObject* pick = m_pCapturedPick) {
         // Forgotten first: the pick's handler may rebuild the handles and
         // delete it.
