@@ -102,6 +102,21 @@ public:
     // The widget is going; the view stays without a window.
     void DetachHost();
 
+    // Mouse and keyboard (CMapViewInput.cpp). flags: the mouse flags of
+    // MouseFlags.h; points in client device pixels.
+    void OnLButtonDown(int flags, int x, int y);
+    void OnLButtonUp(int flags, int x, int y);
+    void OnMButtonDown(int flags, int x, int y);
+    void OnMButtonUp(int flags, int x, int y);
+    void OnRButtonDown(int flags, int x, int y);
+    void OnRButtonUp(int flags, int x, int y);
+    void OnMouseMove(int flags, int x, int y);
+    void OnMouseWheel(int flags, int delta, int x, int y);
+    void OnKillFocus();
+    void OnChar(int ch, int repeat);
+    // Pick box side in pixels: 10 in the perspective view, 8 in 2D views.
+    int PickBoxSize() const { return m_nViewType == kPerspective ? 10 : 8; }
+
     // Drawing data of the batched map drawing (kept per view).
     CViewBatches* GetBatches();
 
@@ -126,6 +141,8 @@ public:
     CPickObject* m_pCapturedPick = nullptr;
     CPickObject* m_pHoveredPick = nullptr;
     bool m_bOwnCursor = false;
+    int m_nOwnCursor = 0;          // cursor table index while m_bOwnCursor
+    bool m_bPaintUndoOpen = false;  // a "Paint Selection" step exists for this press
     float m_fTextureScroll = 0.0f;
     float m_fThumbnailSize = 64.0f;
     CShader* m_pHoverShader = nullptr;
@@ -152,6 +169,15 @@ public:
 
 private:
     void Init(int kind);
+    // Mouse helpers (CMapViewInput.cpp).
+    void EndHover();
+    void HoverUpdate(CPickObject* pick, int flags, int x, int y);
+    void StartBox(int flags, bool repaint);
+    void FinishBox();
+    void PaintFromBrowser(CShader* shader);
+    void CameraDrag2D(int x, int y);
+    void CameraDrag3D(int flags, int x, int y);
+    void TextureScrollDrag(int y);
     COrvexDoc* m_pDoc;
     IMapViewHost* m_pHost;
     CMapViewWidget* m_pWidget = nullptr;

@@ -49,6 +49,10 @@ void CMapViewWidget::DoneCurrent() { doneCurrent(); }
 
 void CMapViewWidget::SetCursorPos(int x, int y)
 {
+    if (!PointerWarps()) {
+        StartRelativeMotion(x, y);
+        return;
+    }
     const qreal dpr = devicePixelRatioF();
     QCursor::setPos(mapToGlobal(QPoint(int(x / dpr), int(y / dpr))));
 }

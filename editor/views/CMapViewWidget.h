@@ -25,12 +25,36 @@ public:
     void SetCursorPos(int x, int y) override;
     void ShowArrowCursor() override;
     void ReleaseCapture() override;
+    // Mouse input (CMapViewWidgetInput.cpp).
+    void SetCapture() override;
+    void SetCursorHidden(bool hidden) override;
+    void SetCursorShape(int index) override;
+    void TakeFocus() override;
+    // Whether the pointer can be moved by the program. Where it cannot
+    // (Wayland), a drag that re-centres the cursor runs on relative motion:
+    // the view sees the centre plus the pointer's travel since the re-centre.
+    static bool PointerWarps();
+    static void SetPointerWarps(bool warps);
 
 protected:
     void initializeGL() override;
     void paintGL() override;
     void resizeGL(int w, int h) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The view's point for a pointer position (logical pixels).
+    QPoint ViewPoint(const QPointF& pos);
+    void StartRelativeMotion(int x, int y);
     CMapView* m_pView;
+    bool m_bRelative = false;
+    QPointF m_lastPointer;
+    QPointF m_relativeAnchor;
+    QPoint m_relativeBase;
 };

@@ -16,4 +16,10 @@ public:
     virtual void SetCursorPos(int x, int y) = 0;
     virtual void ShowArrowCursor() = 0;
     virtual void ReleaseCapture() = 0;
+    // Mouse input: the capture, the hidden cursor of drags, a cursor of the
+    // standard table (1..9) and the keyboard focus.
+    virtual void SetCapture() {}
+    virtual void SetCursorHidden(bool hidden) { (void)hidden; }
+    virtual void SetCursorShape(int index) { (void)index; }
+    virtual void TakeFocus() {}
 };

@@ -1,0 +1,172 @@
+// The widget's mouse and keyboard events, turned into the view's handlers
+// with the mouse flags, and the cursor, capture and focus the view asks for.
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "editor/views/CMapView.h"
+#include "editor/views/CMapViewWidget.h"
+#include "editor/views/MouseFlags.h"
+
+namespace {
+int g_pointerWarps = -1;  // -1: not yet decided from the platform
+
+int MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    int flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= kMouseLeft;
+    if (buttons & Qt::RightButton)
+        flags |= kMouseRight;
+    if (buttons & Qt::MiddleButton)
+        flags |= kMouseMiddle;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= kMouseShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= kMouseControl;
+    if (modifiers & Qt::AltModifier)
+        flags |= kMouseAlt;
+    return flags;
+}
+
+const Qt::CursorShape kCursorTable[10] = {
+    Qt::ArrowCursor,   Qt::IBeamCursor,     Qt::WaitCursor,      Qt::CrossCursor, Qt::UpArrowCursor,
+    Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor, Qt::SizeVerCursor,
+};
+}  // namespace
+
+bool CMapViewWidget::PointerWarps()
+{
+    if (g_pointerWarps < 0) {
+        // X programs under a Wayland session (XWayland) cannot move the
+        // pointer either.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool onWayland =
+            QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || (wayland && *wayland);
+        g_pointerWarps = onWayland ? 0 : 1;
+    }
+    return g_pointerWarps == 1;
+}
+
+void CMapViewWidget::SetPointerWarps(bool warps) { g_pointerWarps = warps ? 1 : 0; }
+
+void CMapViewWidget::StartRelativeMotion(int x, int y)
+{
+    m_bRelative = true;
+    m_relativeAnchor = m_lastPointer;
+    m_relativeBase = QPoint(x, y);
+}
+
+QPoint CMapViewWidget::ViewPoint(const QPointF& pos)
+{
+    m_lastPointer = pos;
+    const qreal dpr = devicePixelRatioF();
+    if (m_bRelative) {
+        const QPointF travel = (pos - m_relativeAnchor) * dpr;
+        return m_relativeBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
+    }
+    return QPoint(int(pos.x() * dpr), int(pos.y() * dpr));
+}
+
+void CMapViewWidget::SetCapture()
+{
+    if (isVisible())
+        grabMouse();
+}
+
+void CMapViewWidget::SetCursorHidden(bool hidden)
+{
+    if (hidden) {
+        setCursor(Qt::BlankCursor);
+        return;
+    }
+    m_bRelative = false;
+    const int index = m_pView && m_pView->m_bOwnCursor ? m_pView->m_nOwnCursor : 0;
+    setCursor(kCursorTable[index >= 0 && index <= 9 ? index : 0]);
+}
+
+void CMapViewWidget::SetCursorShape(int index)
+{
+    if (index >= 0 && index <= 9 && cursor().shape() != Qt::BlankCursor)
+        setCursor(kCursorTable[index]);
+}
+
+void CMapViewWidget::TakeFocus()
+{
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+}
+
+void CMapViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_pView)
+        return;
+    const QPoint p = ViewPoint(event->position());
+    const int flags = MouseFlags(event->buttons(), event->modifiers());
+    switch (event->button()) {
+    case Qt::LeftButton: m_pView->OnLButtonDown(flags, p.x(), p.y()); break;
+    case Qt::MiddleButton: m_pView->OnMButtonDown(flags, p.x(), p.y()); break;
+    case Qt::RightButton: m_pView->OnRButtonDown(flags, p.x(), p.y()); break;
+    default: break;
+    }
+    event->accept();
+}
+
+// The view times double clicks itself: the second press is a press.
+void CMapViewWidget::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_pView)
+        return;
+    const QPoint p = ViewPoint(event->position());
+    const int flags = MouseFlags(event->buttons(), event->modifiers());
+    switch (event->button()) {
+    case Qt::LeftButton: m_pView->OnLButtonUp(flags, p.x(), p.y()); break;
+    case Qt::MiddleButton: m_pView->OnMButtonUp(flags, p.x(), p.y()); break;
+    case Qt::RightButton: m_pView->OnRButtonUp(flags, p.x(), p.y()); break;
+    default: break;
+    }
+    event->accept();
+}
+
+void CMapViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pView)
+        return;
+    const QPoint p = ViewPoint(event->position());
+    m_pView->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), p.x(), p.y());
+    event->accept();
+}
+
+void CMapViewWidget::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (!m_pView || delta == 0)
+        return;
+    const QPoint p = ViewPoint(event->position());
+    m_pView->OnMouseWheel(MouseFlags(event->buttons(), event->modifiers()), delta, p.x(), p.y());
+    event->accept();
+}
+
+void CMapViewWidget::focusOutEvent(QFocusEvent* event)
+{
+    QOpenGLWidget::focusOutEvent(event);
+    if (m_pView)
+        m_pView->OnKillFocus();
+}
+
+void CMapViewWidget::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (!m_pView || text.size() != 1) {
+        QOpenGLWidget::keyPressEvent(event);
+        return;
+    }
+    m_pView->OnChar(text.at(0).unicode(), event->isAutoRepeat() ? 2 : 1);
+}

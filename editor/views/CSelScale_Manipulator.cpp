@@ -1,0 +1,182 @@
+#include "editor/views/CSelScale_Manipulator.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/app/SysServices.h"
+#include "editor/model/CGenericUndoRedoAction.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/render/RDraw.h"
+#include "editor/views/CMapView.h"
+#include "editor/views/IViewServices.h"
+
+namespace {
+constexpr int kRedrawEditViews = -129;
+
+float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+int FirstNonZero(const vec3& v)
+{
+    for (int i = 0; i < 3; ++i)
+        if (v[i] != 0.0f)
+            return i;
+    return -1;
+}
+}  // namespace
+
+CSelScale_Manipulator::CSelScale_Manipulator()
+    : m_pOriginX(&vec3::zero), m_pOriginY(&vec3::zero), m_pOriginZ(&vec3::zero)
+{
+}
+
+CSelScale_Manipulator::~CSelScale_Manipulator() = default;
+
+int CSelScale_Manipulator::CursorFor(const CMapView* view) const
+{
+    const float h = Dot(m_vDirection, view->Left());
+    const float v = Dot(m_vDirection, view->Up());
+    if (h != 0.0f && v != 0.0f)
+        return Sign(h) == Sign(v) ? 6 : 7;
+    if (h != 0.0f)
+        return 8;
+    if (v != 0.0f)
+        return 9;
+    return 0;
+}
+
+void CSelScale_Manipulator::OnMouseDown(CMapView* view, int, int, int, CPickObject*)
+{
+    m_bUndoStarted = false;
+    m_bScaling = true;
+    View_Services()->SetMouseCapture(view);
+}
+
+void CSelScale_Manipulator::OnMouseUp(CMapView* view, int, int, int, CPickObject*)
+{
+    m_bHover = false;
+    m_bScaling = false;
+    View_Services()->ShowCursor(view, true);
+    Sys_RedrawWindows(kRedrawEditViews);
+    View_Services()->SetMouseCapture(nullptr);
+}
+
+void CSelScale_Manipulator::OnMouseEnter(CMapView* view, int, int, int, CPickObject*)
+{
+    m_bHover = true;
+    if (const int cursor = CursorFor(view))
+        View_Services()->SetCursor(view, cursor);
+    // Drawn last, so the hovered box is on top of its neighbours.
+    if (CLinkedList<CManipulator>* holder = GetHolder()) {
+        holder->RemoveItem(this);
+        holder->AddItem(this);
+    }
+    view->RedrawWindow();
+}
+
+void CSelScale_Manipulator::OnMouseLeave(CMapView* view, int, int, int, CPickObject*)
+{
+    m_bHover = false;
+    view->RedrawWindow();
+}
+
+void CSelScale_Manipulator::OnDraw(CMapView* view)
+{
+    float half = m_fBoxSize / 2.0f;
+    if (m_bConstantPixelSize && CMapView::Is2DKind(view->GetViewType()))
+        half /= view->m_fScale;
+    const uint32_t c = m_bHover ? m_nHoverColour : m_nColour;
+    glColor4ub(GLubyte(c & 0xff), GLubyte((c >> 8) & 0xff), GLubyte((c >> 16) & 0xff), GLubyte((c >> 24) & 0xff));
+    const vec3 o = Origin();
+    R_DrawBox(o - half, o + half);
+}
+
+void CSelScale_Manipulator::OnMouseMove(CMapView* view, int x, int y, int, CPickObject*)
+{
+    COrvexDoc* doc = view->GetDocument();
+    if (!m_bScaling || !doc)
+        return;
+    const vec3& left = view->Left();
+    const vec3& up = view->Up();
+    const float h = Dot(m_vDirection, left);
+    const float v = Dot(m_vDirection, up);
+    const int i = h != 0.0f ? FirstNonZero(left) : -1;
+    const int j = v != 0.0f ? FirstNonZero(up) : -1;
+
+    // The dragged side never crosses the opposite one.
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    view->GetWinSelBox(&minX, &maxX, &minY, &maxY);
+    if (h > 0.0f)
+        x = std::min(x, maxX);
+    else if (h < 0.0f)
+        x = std::max(x, minX);
+    if (v > 0.0f)
+        y = std::min(y, maxY);
+    else if (v < 0.0f)
+        y = std::max(y, minY);
+
+    const bool snap = view->GetGridSnap();
+    const float grid = view->GetGridSize();
+    float a = 0.0f, b = 0.0f;
+    view->WinXYToMapXY(float(x), float(y), &a, &b);
+    if (snap) {
+        a = Sys_Snapf(a, grid);
+        b = Sys_Snapf(b, grid);
+    }
+
+    const vec3 o = Origin();
+    vec3 c;
+    float q = 0.0f, q2 = 0.0f;
+    if (i >= 0) {
+        q = CMapView::Dominant(left) * (a - o[i]);
+        c[i] += Sign(h) * q;
+    }
+    if (j >= 0) {
+        q2 = CMapView::Dominant(up) * (b - o[j]);
+        c[j] += Sign(v) * q2;
+    }
+    if (std::fabs(c.x) <= 0.000001f && std::fabs(c.y) <= 0.000001f && std::fabs(c.z) <= 0.000001f)
+        return;
+
+    const vec3 lo = doc->GetSelMins(), hi = doc->GetSelMaxs(), centre = doc->GetSelCenter();
+    vec3 oldSize = hi - lo;
+    vec3 newSize = oldSize + c;
+    for (int k = 0; k < 3; ++k) {
+        if (oldSize[k] <= 0.0f)
+            oldSize[k] = 1.0f;
+        if (newSize[k] <= 0.0f)
+            newSize[k] = 1.0f;
+    }
+    if (snap) {
+        if (i >= 0 && newSize[i] < grid)
+            newSize[i] = grid;
+        if (j >= 0 && newSize[j] < grid)
+            newSize[j] = grid;
+    }
+    const vec3 f = newSize / oldSize;
+    vec3 t = (newSize - oldSize) * 0.5f;
+    // Half the change, toward where the mouse went: the opposite side stays.
+    if (i >= 0)
+        t[i] = CMapView::Dominant(left) * std::fabs(t[i]) * Sign(q);
+    if (j >= 0)
+        t[j] = CMapView::Dominant(up) * std::fabs(t[j]) * Sign(q2);
+
+    if (!m_bUndoStarted) {
+        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
+            action->SetTitle("Scale");
+        m_bUndoStarted = true;
+    }
+    ViewScaleRecord record;
+    record.a[0] = centre;
+    record.a[1] = f;
+    record.a[2] = lo;
+    record.a[3] = hi;
+    record.a[4] = (lo - centre) * f + centre;
+    record.a[5] = (hi - centre) * f + centre;
+    record.doc = doc;
+    doc->GetSelectedObjectList()->WalkList(View_Scale, &record, nullptr);
+    doc->GetSelectedObjectList()->WalkList(Sys_Translate, &t, doc);
+    doc->BuildSelectionBounds();
+    Sys_RedrawWindows(kRedrawEditViews);
+}

@@ -1,0 +1,142 @@
+#include "editor/views/IViewServices.h"
+
+#include <QWidget>
+
+#include <chrono>
+
+#include "editor/app/SysServices.h"
+#include "editor/model/CMapObject.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/CPasteUndoRedoAction.h"
+#include "editor/views/CMapView.h"
+
+namespace {
+IViewServices g_default;
+IViewServices* g_services = nullptr;
+}  // namespace
+
+IViewServices* View_Services() { return g_services ? g_services : &g_default; }
+
+IViewServices* View_SetServices(IViewServices* services)
+{
+    IViewServices* previous = g_services;
+    g_services = services;
+    return previous;
+}
+
+int View_Rotate(CMapObject* object, void* record, void* unused)
+{
+    return View_Services()->Rotate(object, record, unused);
+}
+
+int View_Scale(CMapObject* object, void* record, void* unused) { return View_Services()->Scale(object, record, unused); }
+
+int IViewServices::Rotate(CMapObject* object, void* record, void*)
+{
+    const ViewRotateRecord& r = *static_cast<const ViewRotateRecord*>(record);
+    object->SetObjectTransform(r.rotation, r.doc);
+    const vec3 d = object->GetObjectWorldPos() - r.centre;
+    const mat3x3& m = r.rotation;
+    const vec3 turned(m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z, m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z,
+                      m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z);
+    object->SetObjectWorldPos(r.centre + turned, r.doc);
+    return 0;
+}
+
+int IViewServices::Scale(CMapObject* object, void* record, void*)
+{
+    const ViewScaleRecord& r = *static_cast<const ViewScaleRecord*>(record);
+    object->ScaleObject(r.a[1], r.a[0], r.a[2], r.a[3], r.a[4], r.a[5], r.doc);
+    return 0;
+}
+
+void IViewServices::ShowCursor(CMapView* view, bool show)
+{
+    if (show) {
+        while (m_nCursorCount < 0)
+            ++m_nCursorCount;
+    } else {
+        while (m_nCursorCount >= 0)
+            --m_nCursorCount;
+    }
+    if (view && view->GetHost())
+        view->GetHost()->SetCursorHidden(!show);
+}
+
+void IViewServices::SetMouseCapture(CMapView* view)
+{
+    // The capture belongs to one window at a time, whichever holds it.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (view && view->GetHost())
+        view->GetHost()->SetCapture();
+}
+
+void IViewServices::SetCursor(CMapView* view, int index)
+{
+    if (!view)
+        return;
+    if (index == -1) {
+        view->m_bOwnCursor = false;
+        view->m_nOwnCursor = 0;
+        if (view->GetHost())
+            view->GetHost()->ShowArrowCursor();
+    } else if (index >= 1 && index <= 9) {
+        view->m_bOwnCursor = true;
+        view->m_nOwnCursor = index;
+        if (view->GetHost())
+            view->GetHost()->SetCursorShape(index);
+    }
+}
+
+void IViewServices::DisplayObjectMenu(CMapView*, int, int, CObjectMenu*) {}
+
+CObjectMenu* IViewServices::ViewMenu(CMapView*) { return nullptr; }
+
+void IViewServices::CreateObjectAtCursor(CMapView*, int, int) {}
+
+void IViewServices::CoordText(const char*) {}
+
+bool IViewServices::CloneSelectionInPlace(COrvexDoc* doc)
+{
+    CLinkedList<CMapObject> clones;
+    for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next)) {
+        CMapObject* c = o->Clone();
+        if (!c)
+            continue;
+        // Group and owner links are not repaired here: the copies stand alone.
+        c->SetGroupUID(-1);
+        c->SetOwnerUID(-1);
+        doc->AssignUID(c);
+        c->SetName(doc->MakeUniqueObjectName(c).c_str());
+        clones.AddItem(c);
+    }
+    if (!clones.head)
+        return false;
+    auto* action = new CPasteUndoRedoAction;
+    action->InitUndo(&clones, doc->GetSelectedObjectList(), doc);
+    action->SetTitle("Clone");
+    doc->AddUndoItem(action);
+    doc->ClearSelection();
+    while (CMapObject* c = clones.head) {
+        clones.RemoveItem(c);
+        doc->AddObjectToMap(c);
+        doc->AddObjectToSelection(c);
+    }
+    doc->Prop_UpdateSelection();
+    return true;
+}
+
+void IViewServices::SelectObjectItem(int) {}
+
+bool IViewServices::IsActiveDocument(COrvexDoc* doc) { return !Sys_GetShell() || Sys_GetActiveDocument() == doc; }
+
+bool IViewServices::IsSplineTrack(CPickObject*) { return false; }
+
+void IViewServices::SetActiveView(CMapView*) {}
+
+uint32_t IViewServices::TimeMs()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
