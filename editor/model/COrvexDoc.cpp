@@ -44,10 +44,33 @@ bool AppendToArray(ObjectArrayFill* fill, CMapObject* object)
 
 COrvexDoc::COrvexDoc() : m_pTextureFilterHistory(new CString[kTextureFilterHistorySize]) {}
 
+namespace {
+bool GameIsLoaded(CPluginGame* game)
+{
+    struct Search {
+        CPluginGame* game;
+        bool found;
+    } search{game, false};
+    sysPluginGameList.WalkList(
+        [](CPluginGame* item, void* a, void*) {
+            auto* s = static_cast<Search*>(a);
+            s->found = item == s->game;
+            return s->found ? 1 : 0;
+        },
+        &search, nullptr);
+    return search.found;
+}
+}  // namespace
+
 COrvexDoc::~COrvexDoc()
 {
     // Workers still write through this document until they end.
     EndAllCompiles();
+    // A document destroyed without being closed still gives its game data
+    // back, while the game that made it is loaded.
+    if (m_pGamePlugin && m_pUserData && GameIsLoaded(m_pGamePlugin))
+        m_pGamePlugin->DetachUserData(this);
+    m_pUserData = nullptr;
     m_pTextureFilterHistory.reset();
     m_pCompileWindow.reset();
     if (sysClipboardDoc == this) {

@@ -16,6 +16,9 @@ CMapViewWidget::CMapViewWidget(CMapView* view, QWidget* parent) : QOpenGLWidget(
 
 CMapViewWidget::~CMapViewWidget()
 {
+    // The context goes in the base class's destructor, after this class is
+    // gone: its signal must not reach this object any more.
+    QObject::disconnect(m_contextLost);
     if (CMapView* view = m_pView) {
         m_pView = nullptr;
         makeCurrent();
@@ -72,7 +75,8 @@ void CMapViewWidget::initializeGL()
     if (!m_pView)
         return;
     m_pView->OnContextCreated();
-    QObject::connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    QObject::disconnect(m_contextLost);
+    m_contextLost = QObject::connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         if (!m_pView)
             return;
         makeCurrent();

@@ -53,6 +53,7 @@ private:
     QPoint ViewPoint(const QPointF& pos);
     void StartRelativeMotion(int x, int y);
     CMapView* m_pView;
+    QMetaObject::Connection m_contextLost;
     bool m_bRelative = false;
     QPointF m_lastPointer;
     QPointF m_relativeAnchor;
