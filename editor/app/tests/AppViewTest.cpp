@@ -235,6 +235,47 @@ TEST_F(AppViewTest, AStartWithAMapAndWithItsNativeFileOpensOneDocumentWhoseFourV
     ExpectTheViewsDrawTheBox();
 }
 
+TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithIt)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    // The front view becomes a zoomed-in left view, the top view moves, the
+    // perspective view's clipping distance shrinks (its field of view goes
+    // back to 70 whenever the document gains the focus).
+    CMapView* first = child->GetMapView(0);
+    first->SetViewType(CMapView::kLeft);
+    first->SetScale(1.0f);
+    first->SetGridSize(32.0f);
+    CMapView* top = child->GetMapView(1);
+    top->m_fCenterX = 48.0f;
+    top->m_fCenterY = -16.0f;
+    top->CalcSize();
+    child->GetMapView(3)->SetClipDistance(4000.0f);
+    ASSERT_TRUE(Frame()->SaveDocument(child, false));
+    Stop();
+
+    ASSERT_TRUE(Start({run.Native("maps/box.ovx").c_str()}));
+    child = Frame()->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    first = child->GetMapView(0);
+    top = child->GetMapView(1);
+    EXPECT_EQ(first->GetViewType(), CMapView::kLeft);
+    EXPECT_FLOAT_EQ(first->m_fScale, 1.0f);
+    EXPECT_FLOAT_EQ(first->GetGridSize(), 32.0f);
+    EXPECT_FLOAT_EQ(top->m_fCenterX, 48.0f);
+    EXPECT_FLOAT_EQ(top->m_fCenterY, -16.0f);
+    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetClipDistance(), 4000.0f);
+    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 70.0f);
+    // Both 2D views draw the box where their own state puts it.
+    for (CMapView* view : {first, top}) {
+        const QImage image = qobject_cast<QOpenGLWidget*>(view->GetWidget())->grabFramebuffer();
+        const QPoint edge = EdgePoint(view, 20.0f);
+        EXPECT_TRUE(DrawnNear(image, edge.x(), edge.y())) << view->GetViewTypeString();
+    }
+}
+
 TEST_F(AppViewTest, AClickOnABrushsEdgeInAChildFramesViewSelectsIt)
 {
     run.Write("maps/box.map", BoxMap(kHalf));

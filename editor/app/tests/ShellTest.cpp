@@ -780,6 +780,13 @@ TEST_F(ShellTest, TheDocumentMenusCarryTheBrushFilterTheBrushToggleAndTheMapChec
     ASSERT_NE(Frame()->CheckMapDialog(), nullptr);
     EXPECT_TRUE(Frame()->CheckMapDialog()->isVisible());
     EXPECT_EQ(Frame()->CheckMapDialog()->Document(), doc);
+
+    // The document's file requests come to the frame's file dialog; a name
+    // typed without an extension gets the request's.
+    chosenFiles = {run.Native("maps/drawing")};
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35074));
+    EXPECT_TRUE(chosenFiles.empty());
+    EXPECT_TRUE(std::filesystem::exists(run.Native("maps/drawing.dxf")));
     Stop();
     EXPECT_EQ(sysSelectionHandleFactory, nullptr);
     EXPECT_EQ(dynamic_cast<CShellViewServices*>(View_Services()), nullptr);
