@@ -825,6 +825,22 @@ TEST_F(ShellTest, ARightClickInAViewsCornerOpensItsViewMenuWhoseItemsComeBackToI
     sysObjectMenu = nullptr;
 }
 
+TEST_F(ShellTest, AViewClosedWhileItHoldsTheMouseLeavesNoCaptureBehind)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    Settle();
+    CMapView* view = Frame()->ActiveChildFrame()->GetMapView(1);
+    Sys_SetMouseCapture(view);
+    EXPECT_EQ(QWidget::mouseGrabber(), view->GetWidget());
+    prompts.ExpectBox(IDNO);  // not saved
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    EXPECT_TRUE(Frame()->ChildFrames().empty());
+    Sys_SetMouseCapture(nullptr);  // the widget is gone: nothing to release
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST_F(ShellTest, TheConsoleItemShowsAndHidesTheConsoleAndIsCheckedWhileShown)
 {
     ASSERT_TRUE(Start());
