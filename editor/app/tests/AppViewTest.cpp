@@ -304,6 +304,14 @@ TEST_F(AppViewTest, AClickOnABrushsEdgeInAChildFramesViewSelectsIt)
     EXPECT_EQ(doc->GetObjectList()->head, nullptr);
     // The frame's active view follows the mouse.
     EXPECT_EQ(child->ActivePaneIndex(), 1);
+
+    // A pick the document drops is forgotten by every view that tracks it.
+    CPickObject* brush = doc->GetSelectedObjectList()->head;
+    top->m_pHoveredPick = brush;
+    child->GetMapView(3)->m_pCapturedPick = brush;
+    doc->GetViews()->KillTrackPicks(brush);
+    EXPECT_EQ(top->m_pHoveredPick, nullptr);
+    EXPECT_EQ(child->GetMapView(3)->m_pCapturedPick, nullptr);
 }
 
 }  // namespace

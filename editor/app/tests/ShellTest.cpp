@@ -43,6 +43,7 @@
 #include "editor/model/OrvexMap.h"
 #include "editor/app/CMapViewPane.h"
 #include "editor/app/CShellViewServices.h"
+#include "editor/dialogs/CAboutDlg.h"
 #include "editor/dialogs/CCheckMapDialog.h"
 #include "editor/views/IViewServices.h"
 #include "editor/views/CMapView.h"
@@ -839,6 +840,20 @@ TEST_F(ShellTest, AViewClosedWhileItHoldsTheMouseLeavesNoCaptureBehind)
     EXPECT_TRUE(Frame()->ChildFrames().empty());
     Sys_SetMouseCapture(nullptr);  // the widget is gone: nothing to release
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(ShellTest, AboutShowsTheAboutBox)
+{
+    ASSERT_TRUE(Start());
+    bool shown = false;
+    QTimer::singleShot(50, [&shown] {
+        if (auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            about->accept();
+        }
+    });
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_APP_ABOUT));
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ShellTest, TheConsoleItemShowsAndHidesTheConsoleAndIsCheckedWhileShown)
