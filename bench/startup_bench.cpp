@@ -131,7 +131,6 @@ public:
                         drawn |= 1 << i;
         return false;
     }
-    bool AnyPainted() const { return drawn != 0; }
     bool AllPainted() const { return drawn == 15; }
     int drawn = 0;
 };
@@ -155,16 +154,10 @@ int One(int argc, char** argv, const char* map, std::chrono::steady_clock::time_
             return true;
         };
         if (app.InitInstance({CString(map)}, options)) {
-            const double opened = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            double first = -1;
-            while (!watch.AllPainted()) {
+            // The views may have drawn already while the start-up showed the frame.
+            while (!watch.AllPainted())
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-                if (first < 0 && watch.AnyPainted())
-                    first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            }
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            std::fprintf(stderr, "opened after %.0f ms, first view drawn after %.0f ms, all four after %.0f ms\n", opened,
-                         first, ms);
             int objects = 0;
             if (CChildFrame* child = app.MainFrame()->ActiveChildFrame())
                 for (CLinkedList<CMapObject>* list :

@@ -45,6 +45,7 @@
 #include "editor/app/CShellViewServices.h"
 #include "editor/dialogs/CAboutDlg.h"
 #include "editor/dialogs/CCheckMapDialog.h"
+#include "editor/dialogs/CViewParmsMenu.h"
 #include "editor/views/IViewServices.h"
 #include "editor/views/CMapView.h"
 #include "editor/app/COrvexApp.h"
@@ -823,6 +824,10 @@ TEST_F(ShellTest, ARightClickInAViewsCornerOpensItsViewMenuWhoseItemsComeBackToI
     EXPECT_EQ(sysObjectMenu, front->GetViewMenu());
     EXPECT_EQ(front->GetViewType(), CMapView::kTop);
     EXPECT_EQ(front->GetLastViewType(), CMapView::kTop);
+    // Grid Visible reaches the four views of the frame.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CCommandRouter::kObjectMenuFirst + CViewParmsMenu::kGridVisible));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(child->GetMapView(i)->GetGridVisible()) << i;
     sysObjectMenu = nullptr;
 }
 
