@@ -55,6 +55,7 @@
 #include "editor/app/SysGlobals.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RGLContext.h"
+#include "editor/render/TexCache.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/CMenu.h"
@@ -314,6 +315,30 @@ TEST_F(ShellTest, PlainStartShowsTheStartUpLinesInOrderBuildsTheMenusAndOpensNot
     EXPECT_EQ(sysConsole, nullptr);
     EXPECT_EQ(sysPluginGameList.head, nullptr);
     EXPECT_TRUE(std::filesystem::exists(run.Native("plugins.ini")));
+}
+
+TEST_F(ShellTest, EditorIconsGoIntoTheTextureCacheAtStartUpAndArePurgedAtShutdown)
+{
+    // A 2 x 2 uncompressed true-colour image, in a sub-folder of the icons.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 2;
+    tga[16] = 24;
+    tga += std::string(12, '\x40');
+    run.Write("editor/icons/lights/dot.tga", tga);
+    run.Write("editor/icons/readme.txt", "not an image");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(sysNumUsedTextures, 1);
+    bool found = false;
+    for (int i = 0; i < MAX_CACHED_TEXTURES && !found; ++i) {
+        TCImageInfo info{};
+        if (TC_GetImageInfo(i, &info))
+            found = info.sourceWidth == 2 && info.sourceHeight == 2;
+    }
+    EXPECT_TRUE(found);
+    Stop();
+    EXPECT_EQ(sysNumUsedTextures, 0);
 }
 
 TEST_F(ShellTest, OpenGLBelowOneTwoStopsStartUpBeforeAnyPlugin)
