@@ -1,6 +1,7 @@
 // Time from the command line to the first drawn frame of an imported map:
 // the editor starts on the run tree (the real plug-in), imports a generated
-// Quake map given on its command line and draws its child frame. Each size
+// Quake map given on its command line and draws its child frame (the time
+// runs until each of its four map views has drawn). Each size
 // runs in a process of its own, started the same way, so every figure is a
 // cold start. Needs an X display (run under xvfb-run).
 //
@@ -31,6 +32,7 @@
 #include "editor/app/CMainFrame.h"
 #include "editor/app/COrvexApp.h"
 #include "editor/app/IMapPane.h"
+#include "editor/app/SysGlobals.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RGLContext.h"
 #include "foundation/CPromptService.h"
@@ -116,20 +118,21 @@ public:
     bool AskLine(const char*, const char*, CString&) override { return false; }
 };
 
-// Notes the first paint of a pane of a child frame.
+// Notes the paints of the child frame's map views (seen as they are sent,
+// so a pass of the event loop that saw the fourth has drawn all four).
 class FirstPaint final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !painted && frame)
-            if (CChildFrame* child = frame->ActiveChildFrame())
+        if (event->type() == QEvent::Paint && sysMainFrame)
+            if (CChildFrame* child = sysMainFrame->ActiveChildFrame())
                 for (int i = 0; i < CChildFrame::kPaneCount; ++i)
                     if (child->Pane(i) && child->Pane(i)->Widget() == watched)
-                        painted = true;
+                        drawn |= 1 << i;
         return false;
     }
-    CMainFrame* frame = nullptr;
-    bool painted = false;
+    bool AllPainted() const { return drawn == 15; }
+    int drawn = 0;
 };
 
 int One(int argc, char** argv, const char* map, std::chrono::steady_clock::time_point started)
@@ -151,8 +154,8 @@ int One(int argc, char** argv, const char* map, std::chrono::steady_clock::time_
             return true;
         };
         if (app.InitInstance({CString(map)}, options)) {
-            watch.frame = app.MainFrame();
-            while (!watch.painted)
+            // The views may have drawn already while the start-up showed the frame.
+            while (!watch.AllPainted())
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             int objects = 0;
@@ -163,7 +166,6 @@ int One(int argc, char** argv, const char* map, std::chrono::steady_clock::time_
                         ++objects;
             std::printf("%.0f %d\n", ms, objects);
         }
-        watch.frame = nullptr;
     }
     CPromptService::Install(nullptr);
     return ms < 0 ? 1 : 0;

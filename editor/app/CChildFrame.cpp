@@ -27,6 +27,8 @@ void AddDocumentCommands(CCmdTarget* target, COrvexDoc* doc)
     target->AddCommand(
         57644, [doc](unsigned) { doc->OnEditRedo(); }, [doc](unsigned, CCmdUI* ui) { doc->OnUpdateEditRedo(ui); });
     doc->AddCompileCommands(target);
+    doc->AddFilterCommands(target);
+    doc->AddCheckCommands(target);
     // Object popup menus: their items come back as ids from 33000, for the
     // menu last shown; without one they are swallowed.
     target->AddCommandRange(
@@ -288,6 +290,12 @@ void CChildFrame::SetFieldOfView(int index, float degrees)
 {
     if (IMapPane* pane = Pane(index))
         pane->SetFieldOfView(degrees);
+}
+
+CMapView* CChildFrame::GetMapView(int index)
+{
+    IMapPane* pane = Pane(index);
+    return pane ? pane->View() : nullptr;
 }
 
 void CChildFrame::GetViewState(int pane, MapViewState* out)

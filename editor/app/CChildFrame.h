@@ -57,6 +57,7 @@ public:
     int GetActiveView() override { return m_active; }
     void KillTrackPicks(CPickObject* pick) override;
     void SetFieldOfView(int index, float degrees) override;
+    CMapView* GetMapView(int index) override;
 
     // --- IMapFileViews
     void GetViewState(int pane, MapViewState* out) override;

@@ -9,7 +9,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -31,6 +30,8 @@
 #include "editor/app/CChildFrame.h"
 #include "editor/app/CCompileWindow.h"
 #include "editor/app/CConsoleDialog.h"
+#include "editor/app/CShellViewServices.h"
+#include "editor/dialogs/CCheckMapDialog.h"
 #include "editor/app/CPluginFileExport.h"
 #include "editor/app/CPluginFileImport.h"
 #include "editor/app/CStatusBarWithProgress.h"
@@ -140,6 +141,7 @@ bool CMainFrame::Create()
         if (sysMainFrame) sysMainFrame->ExportFile(doc, exporter);
     };
 
+    InstallViewServices();
     CCompileWindow::SetOwner(this);
     m_console = new CConsoleDialog;
     if (!m_console->Create(this))
@@ -157,6 +159,7 @@ bool CMainFrame::Create()
     m_status = new CStatusBarWithProgress(this, 400);
     setStatusBar(m_status);
     m_status->SetPaneText(0, "Ready");
+    CreateDialogs();
 
     m_objectPopup.CreatePopupMenu();
     m_dock = new QDockWidget("A Docking Bar", this);
@@ -324,6 +327,7 @@ void CMainFrame::BuildMenus()
         for (const COrvexDoc::CompileCommand& c : COrvexDoc::CompileCommands())
             if (c.id != 35029 && c.id != 35072 && c.id != 35073)
                 compile->AppendMenu(MF_STRING, c.id, c.menuText);
+        AddFilterAndCheckItems(view, compile);
         m_docMenu.AppendMenu(MF_POPUP, compile, "&Compile");
 
         CMenu* help = NewPopup();
@@ -625,9 +629,7 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     CString path = doc->GetPathName();
     if (saveAs || path.IsEmpty()) {
         CString proposed = doc->GetTitle();
-        if (!m_fileChooser)
-            return false;
-        path = m_fileChooser(true, "Save As", kNativeFilter, proposed.c_str());
+        path = ChooseFile(true, "Save As", kNativeFilter, proposed.c_str());
         if (path.IsEmpty())
             return false;
         if (QFileInfo(QString::fromUtf8(path.c_str())).suffix().isEmpty())
@@ -663,12 +665,12 @@ bool CMainFrame::CloseAllDocuments()
 
 void CMainFrame::ImportFile(CPluginFileImport* importer)
 {
-    if (!importer || !m_fileChooser)
+    if (!importer)
         return;
     const CString title = CStringFormat("Import %s", importer->GetTypeName());
     const CString filter = CStringFormat("%s Files (*.%s);;All Files (*)", importer->GetTypeName(),
                                          importer->GetExtension());
-    const CString path = m_fileChooser(false, title.c_str(), filter.c_str(), "");
+    const CString path = ChooseFile(false, title.c_str(), filter.c_str(), "");
     if (path.IsEmpty())
         return;
     sysPendingImporter = importer;
@@ -679,7 +681,7 @@ void CMainFrame::ImportFile(CPluginFileImport* importer)
 
 void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
 {
-    if (!doc || !exporter || !m_fileChooser)
+    if (!doc || !exporter)
         return;
     std::string name = doc->GetTitle().c_str();
     if (const size_t dot = name.find('.'); dot != std::string::npos)
@@ -688,34 +690,12 @@ void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
     const CString title = CStringFormat("Export As %s", exporter->GetTypeName());
     const CString filter = CStringFormat("%s Files (*.%s);;All Files (*)", exporter->GetTypeName(),
                                          exporter->GetExtension());
-    const CString path = m_fileChooser(true, title.c_str(), filter.c_str(), name.c_str());
+    const CString path = ChooseFile(true, title.c_str(), filter.c_str(), name.c_str());
     if (path.IsEmpty())
         return;
     sysPendingExporter = exporter;
     doc->OnSaveDocument(path.c_str());
     sysPendingExporter = nullptr;
-}
-
-bool CMainFrame::ChooseGameType(const char* filterGame, const char* title, CString* chosen)
-{
-    if (m_gameChooser)
-        return m_gameChooser(filterGame, title, chosen);
-    QStringList names;
-    for (CGameDef* def = sysGameDefList.head; def; def = static_cast<CGameDef*>(def->next))
-        if (!filterGame || std::strcmp(def->PluginGame(), filterGame) == 0)
-            names << QString::fromUtf8(def->Name());
-    if (names.isEmpty()) {
-        OS_Prompt("Error", "No game types are loaded.", PromptButtons::Ok, PromptIcon::Error);
-        return false;
-    }
-    bool ok = false;
-    const QString pick = QInputDialog::getItem(this, QString::fromUtf8(title ? title : "Choose Game Type"),
-                                               "Game type:", names, 0, false, &ok);
-    if (!ok)
-        return false;
-    if (chosen)
-        *chosen = pick.toUtf8().constData();
-    return true;
 }
 
 void CMainFrame::UpdateTitle()
@@ -773,6 +753,8 @@ void CMainFrame::DestroyFrame()
     sysConsole = nullptr;
     delete m_console;
     m_console = nullptr;
+    delete m_checkMap;
+    m_checkMap = nullptr;
     sysObjectMenu = nullptr;
     sysClipboard.ReleaseList();
     sysClipboardDoc = nullptr;
@@ -793,6 +775,7 @@ void CMainFrame::DestroyFrame()
         sysDocDialogs = nullptr;
     sysImportFileProc = nullptr;
     sysExportFileProc = nullptr;
+    RemoveViewServices();
 }
 
 // --- drops
@@ -853,6 +836,16 @@ bool CMainFrame::MapViewKey(QKeyEvent* key)
             return true;
         }
     return false;
+}
+
+CString CMainFrame::ChooseFile(bool save, const char* title, const char* filter, const char* proposed)
+{
+    if (m_fileChooser)
+        return m_fileChooser(save, title, filter, proposed);
+    const QString t = QString::fromUtf8(title ? title : ""), f = QString::fromUtf8(filter ? filter : "");
+    const QString p = QString::fromUtf8(proposed ? proposed : "");
+    const QString chosen = save ? QFileDialog::getSaveFileName(this, t, p, f) : QFileDialog::getOpenFileName(this, t, p, f);
+    return CString(chosen.toUtf8().constData());
 }
 
 // --- GL

@@ -18,8 +18,13 @@
 #include "foundation/CMenu.h"
 #include "foundation/CString.h"
 
+class CCheckMapDialog;
 class CChildFrame;
 class CConsoleDialog;
+class CShellViewServices;
+class IMapPaneFactory;
+class IViewServices;
+class ISelectionHandleFactory;
 class CPluginFileExport;
 class CPluginFileImport;
 class CStatusBarWithProgress;
@@ -42,7 +47,8 @@ public:
                               ID_VIEW_EXPAND = 35002, ID_RELOAD_MODELS = 35022;
 
     // Picks a file: save or open, title, filter ("Orvex Files (*.ovx)"),
-    // proposed name. Empty when cancelled. Tests script it.
+    // proposed name. Empty when cancelled. Tests script it; without one the
+    // file dialogs ask.
     using FileChooser = std::function<CString(bool save, const char* title, const char* filter, const char* proposed)>;
     // The game-type chooser: filter game (null all), title; false cancelled.
     using GameTypeChooser = std::function<bool(const char* filterGame, const char* title, CString* chosen)>;
@@ -96,10 +102,7 @@ public:
     void SetRecentFiles(std::vector<CString> files);
 
     void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
-    CString ChooseFile(bool save, const char* title, const char* filter, const char* proposed)
-    {
-        return m_fileChooser ? m_fileChooser(save, title, filter, proposed) : CString();
-    }
+    CString ChooseFile(bool save, const char* title, const char* filter, const char* proposed);
     void SetGameTypeChooser(GameTypeChooser chooser) { m_gameChooser = std::move(chooser); }
 
     // The folder whose "base" holds the plug-ins and game types (prefix 9);
@@ -126,12 +129,20 @@ public:
     bool IsQuitting() override { return m_quitting; }
     void OnIdle() override;
 
-    // --- IDocDialogs
-    void HideCheckMap() override {}
-    void ResetCheckMap() override {}
+    // --- IDocDialogs (CMainFrameDialogs.cpp)
+    void HideCheckMap() override;
+    void ResetCheckMap() override;
     void ClearTrackAnimation() override {}
     bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;
     void BuildPluginMenus(COrvexDoc* doc) override;
+    void ShowCheckMap(COrvexDoc* doc, bool selectedOnly) override;
+    bool AskFileName(const FileRequest& request, CString* path) override;
+    void RebindMainGL() override;
+
+    CCheckMapDialog* CheckMapDialog() const { return m_checkMap; }
+    // The Select Brushes By Attributes popup: built with its items, shown by
+    // no menu.
+    CMenu* SelectByAttributesMenu() { return &m_selectByAttributes; }
 
     // --- CCmdTarget
     bool OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
@@ -143,6 +154,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The map views in the child frames, their services, the selection
+    // handles and the texture cache's hooks (CMainFrameDialogs.cpp); undone
+    // at shutdown.
+    void InstallViewServices();
+    void RemoveViewServices();
+    // The modeless dialogs, made hidden.
+    void CreateDialogs();
+    // The View menu's Brush Filter submenu and Toggle Brushes item, the
+    // Compile menu's map check, the Select Brushes By Attributes popup.
+    void AddFilterAndCheckItems(CMenu* view, CMenu* compile);
     bool InitSubsystems();
     bool MakeFonts();
     void BuildMenus();
@@ -169,6 +190,13 @@ private:
     std::unique_ptr<QOpenGLContext> m_glContext;
     bool m_glBound = false;
     CConsoleDialog* m_console = nullptr;
+    CCheckMapDialog* m_checkMap = nullptr;
+    std::unique_ptr<CShellViewServices> m_viewServices;
+    IViewServices* m_previousViewServices = nullptr;
+    IMapPaneFactory* m_previousPaneFactory = nullptr;
+    ISelectionHandleFactory* m_previousHandleFactory = nullptr;
+    bool m_viewServicesInstalled = false;
+    CMenu m_selectByAttributes;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dock = nullptr;
     QTabWidget* m_tabs = nullptr;

@@ -1,13 +1,13 @@
 #include "editor/app/COrvexApp.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QSettings>
 
 #include "editor/app/CChildFrame.h"
 #include "editor/app/CMainFrame.h"
 #include "editor/app/PluginHost.h"
 #include "editor/app/SysGlobals.h"
+#include "editor/dialogs/CAboutDlg.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/CPromptService.h"
 
@@ -16,14 +16,6 @@ constexpr int kRecentCount = 8;
 
 QSettings Settings() { return QSettings(QStringLiteral("Orvex"), QStringLiteral("Orvex")); }
 
-CString DialogFile(bool save, const char* title, const char* filter, const char* proposed)
-{
-    const QString t = QString::fromUtf8(title ? title : ""), f = QString::fromUtf8(filter ? filter : "");
-    const QString p = QString::fromUtf8(proposed ? proposed : "");
-    QWidget* owner = sysMainFrame;
-    const QString chosen = save ? QFileDialog::getSaveFileName(owner, t, p, f) : QFileDialog::getOpenFileName(owner, t, p, f);
-    return CString(chosen.toUtf8().constData());
-}
 }  // namespace
 
 COrvexApp::COrvexApp()
@@ -39,8 +31,8 @@ bool COrvexApp::InitInstance(const std::vector<CString>& args, const Options& op
 {
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetProgramFolder(options.programFolder.c_str());
-    m_frame->SetFileChooser(options.fileChooser ? CMainFrame::FileChooser(options.fileChooser)
-                                                : CMainFrame::FileChooser(DialogFile));
+    if (options.fileChooser)
+        m_frame->SetFileChooser(options.fileChooser);
     if (options.gameTypeChooser)
         m_frame->SetGameTypeChooser(options.gameTypeChooser);
     // Commands go to the frame (which serves the plug-in items first), the
@@ -131,8 +123,8 @@ void COrvexApp::OnFileOpen()
 
 void COrvexApp::OnAppAbout()
 {
-    OS_Prompt("About Orvex", "Orvex\nA level editor for Quake, Quake 2 and Quake 3.", PromptButtons::Ok,
-              PromptIcon::Information);
+    CAboutDlg about(m_frame.get());
+    about.exec();
 }
 
 COrvexDoc* COrvexApp::OpenDocumentFile(const char* path)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QFileDialog>
 #include <QWidget>
 
@@ -546,7 +547,8 @@ const Qt::CursorShape kCursors[10] = {Qt::ArrowCursor,   Qt::IBeamCursor,   Qt::
                                       Qt::UpArrowCursor, Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
                                       Qt::SizeHorCursor, Qt::SizeVerCursor};
 int g_cursorCount = 0;
-QWidget* g_captured = nullptr;
+// Cleared by Qt when the widget goes (a view closed while it held the mouse).
+QPointer<QWidget> g_captured;
 }  // namespace
 
 void Sys_SetCursor(CMapView* view, int index)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/dialogs/CViewParmsMenu.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IDocViews.h"
 #include "editor/model/OrvexMap.h"
@@ -425,4 +426,56 @@ void CMapView::SetViewState(const MapViewState& s)
     SetViewType(s.viewKind);
     SetLastViewType(s.lastViewKind);
     CalcSize();
+}
+
+// ---- the view menu ----
+
+CObjectMenu* CMapView::GetViewMenu()
+{
+    if (!m_pViewMenu)
+        m_pViewMenu = std::make_unique<CViewParmsMenu>(this);
+    return m_pViewMenu.get();
+}
+
+void CMapView::SetViewAndLastType(int kind)
+{
+    m_nViewType = m_nLastViewType = kind;
+    if (m_pDoc)
+        m_pDoc->ClearAllTrackPicks();
+}
+
+bool CMapView::GetToggle(Toggle which)
+{
+    switch (which) {
+    case kWireframe: return m_bWireframe;
+    case kSelectedWireframe: return m_bSelectedWireframe;
+    case kShaded: return m_bShaded;
+    case kIcons: return m_bIcons;
+    case kEntityNames: return m_bEntityNames;
+    }
+    return false;
+}
+
+void CMapView::SetToggle(Toggle which, bool on)
+{
+    switch (which) {
+    case kWireframe: m_bWireframe = on; break;
+    case kSelectedWireframe: m_bSelectedWireframe = on; break;
+    case kShaded: m_bShaded = on; break;
+    case kIcons: m_bIcons = on; break;
+    case kEntityNames: m_bEntityNames = on; break;
+    }
+}
+
+int CMapView::GetFrameViews(IViewParms* views[kViewCount])
+{
+    // The frame the document shows in; a view without one has only itself.
+    IDocViews* frame = m_pDoc ? m_pDoc->GetViews() : nullptr;
+    int n = 0;
+    for (int i = 0; frame && i < IDocViews::kViewCount && n < kViewCount; ++i)
+        if (CMapView* view = frame->GetMapView(i))
+            views[n++] = view;
+    if (n == 0)
+        views[n++] = this;
+    return n;
 }

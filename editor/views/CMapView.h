@@ -9,6 +9,7 @@
 // Coordinates are device pixels of the client area, y downward.
 #include <memory>
 
+#include "editor/dialogs/IViewParms.h"
 #include "editor/model/COrientation.h"
 #include "editor/render/RGL.h"
 #include "editor/views/IMapViewHost.h"
@@ -20,9 +21,11 @@ class CShader;
 class QWidget;
 class CMapViewWidget;
 class CViewBatches;
+class CObjectMenu;
+class CViewParmsMenu;
 struct MapViewState;
 
-class CMapView {
+class CMapView : public IViewParms {
 public:
     // View kinds; also masks of handles and redraws.
     enum ViewKind {
@@ -44,7 +47,7 @@ public:
     // A view on a host the caller keeps alive as long as the view (tests,
     // other windows).
     CMapView(COrvexDoc* doc, int kind, IMapViewHost& host);
-    ~CMapView();
+    ~CMapView() override;
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
 
@@ -54,18 +57,18 @@ public:
     COrvexDoc* GetDocument() const { return m_pDoc; }
 
     float GetGridSize() const { return m_fGridSize; }
-    void SetGridSize(float size) { m_fGridSize = size; }
+    void SetGridSize(float size) override { m_fGridSize = size; }
     bool GetGridSnap() const { return m_bGridSnap; }
-    void SetGridSnap(bool on) { m_bGridSnap = on; }
+    void SetGridSnap(bool on) override { m_bGridSnap = on; }
     // Ignored for s <= 0; held to 0.0002 .. 5000.
     void SetScale(float s);
     glState_s* GetGLState() { return &m_GLState; }
-    void SetViewType(int kind);
+    void SetViewType(int kind) override;
     int GetViewType() const { return m_nViewType; }
     void SetLastViewType(int kind) { m_nLastViewType = kind; }
     int GetLastViewType() const { return m_nLastViewType; }
     void RedrawWindow();
-    void CalcSize();
+    void CalcSize() override;
     const char* GetViewTypeString() const;
     static const char* ViewTypeString(int kind);
     bool SwapBuffers();
@@ -80,8 +83,8 @@ public:
 
     // Field of view (degrees) and clipping distance, held to ranges the
     // frustum can use.
-    void SetFieldOfView(float degrees);
-    void SetClipDistance(float distance);
+    void SetFieldOfView(float degrees) override;
+    void SetClipDistance(float distance) override;
     static float ClampFieldOfView(float degrees);
     static float ClampClipDistance(float distance);
 
@@ -119,6 +122,24 @@ public:
 
     // Drawing data of the batched map drawing (kept per view).
     CViewBatches* GetBatches();
+
+    // The view's popup menu (grid, kind, toggles, field of view, clip),
+    // opened by a right click in the top-left corner.
+    CObjectMenu* GetViewMenu();
+
+    // ---- IViewParms: what the view menu reads and changes ----
+    int GetViewType() override { return m_nViewType; }
+    void SetViewAndLastType(int kind) override;
+    void Repaint() override { RedrawWindow(); }
+    bool GetGridVisible() override { return m_bGridVisible; }
+    void SetGridVisible(bool visible) override { m_bGridVisible = visible; }
+    bool GetGridSnap() override { return m_bGridSnap; }
+    float GetGridSize() override { return m_fGridSize; }
+    bool GetToggle(Toggle which) override;
+    void SetToggle(Toggle which, bool on) override;
+    float GetFieldOfView() override { return m_fFOV; }
+    float GetClipDistance() override { return m_fClipDistance; }
+    int GetFrameViews(IViewParms* views[kViewCount]) override;
 
     // Dominant component of an axis: its largest-magnitude component.
     static float Dominant(const vec3& axis);
@@ -183,5 +204,6 @@ private:
     CMapViewWidget* m_pWidget = nullptr;
     bool m_bDeleting = false;
     std::unique_ptr<CViewBatches> m_pBatches;
+    std::unique_ptr<CViewParmsMenu> m_pViewMenu;
     friend class CMapViewWidget;
 };

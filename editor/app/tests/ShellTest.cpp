@@ -18,6 +18,7 @@
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +41,13 @@
 #include "editor/app/SysServices.h"
 #include "editor/model/CObjectMenu.h"
 #include "editor/model/OrvexMap.h"
-#include "editor/app/CMapPanePlaceholder.h"
+#include "editor/app/CMapViewPane.h"
+#include "editor/app/CShellViewServices.h"
+#include "editor/dialogs/CAboutDlg.h"
+#include "editor/dialogs/CCheckMapDialog.h"
+#include "editor/dialogs/CViewParmsMenu.h"
+#include "editor/views/IViewServices.h"
+#include "editor/views/CMapView.h"
 #include "editor/app/COrvexApp.h"
 #include "editor/app/CPluginGame.h"
 #include "editor/app/IMapPane.h"
@@ -48,6 +55,7 @@
 #include "editor/app/SysGlobals.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RGLContext.h"
+#include "editor/render/TexCache.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/CMenu.h"
@@ -309,6 +317,30 @@ TEST_F(ShellTest, PlainStartShowsTheStartUpLinesInOrderBuildsTheMenusAndOpensNot
     EXPECT_TRUE(std::filesystem::exists(run.Native("plugins.ini")));
 }
 
+TEST_F(ShellTest, EditorIconsGoIntoTheTextureCacheAtStartUpAndArePurgedAtShutdown)
+{
+    // A 2 x 2 uncompressed true-colour image, in a sub-folder of the icons.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 2;
+    tga[16] = 24;
+    tga += std::string(12, '\x40');
+    run.Write("editor/icons/lights/dot.tga", tga);
+    run.Write("editor/icons/readme.txt", "not an image");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(sysNumUsedTextures, 1);
+    bool found = false;
+    for (int i = 0; i < MAX_CACHED_TEXTURES && !found; ++i) {
+        TCImageInfo info{};
+        if (TC_GetImageInfo(i, &info))
+            found = info.sourceWidth == 2 && info.sourceHeight == 2;
+    }
+    EXPECT_TRUE(found);
+    Stop();
+    EXPECT_EQ(sysNumUsedTextures, 0);
+}
+
 TEST_F(ShellTest, OpenGLBelowOneTwoStopsStartUpBeforeAnyPlugin)
 {
     // The driver takes its version override once per process: a process of its own.
@@ -418,9 +450,12 @@ TEST_F(ShellTest, StartWithANativeFileOpensOneDocumentWhosePanesShowIt)
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(child->Pane(i), nullptr);
         EXPECT_EQ(child->Pane(i)->GetViewKind(), kinds[i]);
-        auto* placeholder = dynamic_cast<CMapPanePlaceholder*>(child->Pane(i));
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_GT(placeholder->PaintCount(), 0) << "pane " << i << " never drew";
+        auto* pane = dynamic_cast<CMapViewPane*>(child->Pane(i));
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->View(), nullptr);
+        EXPECT_EQ(pane->View()->GetDocument(), child->GetDocument());
+        EXPECT_EQ(child->GetMapView(i), pane->View());
+        EXPECT_GT(pane->PaintCount(), 0) << "pane " << i << " never drew";
     }
     EXPECT_EQ(gameChoices, 0);  // the native file names its game type
 }
@@ -666,11 +701,14 @@ TEST_F(ShellTest, RedrawsReachTheActiveFramesPanesOfTheKindsAsked)
     auto counts = [&] {
         std::vector<int> c;
         for (int i = 0; i < 4; ++i)
-            c.push_back(dynamic_cast<CMapPanePlaceholder*>(child->Pane(i))->PaintCount());
+            c.push_back(dynamic_cast<CMapViewPane*>(child->Pane(i))->PaintCount());
         return c;
     };
+    // A GL widget's repaint right behind another reaches the window with
+    // the next frame: each step lets the frame finish before counting.
     std::vector<int> before = counts();
     Sys_RedrawWindows(128);  // the texture browser, bottom-left
+    Settle();
     std::vector<int> after = counts();
     EXPECT_EQ(after[0], before[0]);
     EXPECT_EQ(after[1], before[1]);
@@ -678,6 +716,7 @@ TEST_F(ShellTest, RedrawsReachTheActiveFramesPanesOfTheKindsAsked)
     EXPECT_EQ(after[3], before[3]);
     before = after;
     Sys_RedrawWindows(-129);  // every view but the texture browser
+    Settle();
     after = counts();
     EXPECT_EQ(after[0], before[0] + 1);
     EXPECT_EQ(after[1], before[1] + 1);
@@ -693,45 +732,13 @@ public:
     std::vector<int> ran;
 };
 
-// A pane that is a view (for the services that take one) over a placeholder.
-class ViewPane final : public IMapPane {
-public:
-    explicit ViewPane(IMapPane* inner) : m_inner(inner) { Sys_RegisterPane(this); }
-    ~ViewPane() override { Sys_UnregisterPane(this); }
-    CMapView* Handle() { return reinterpret_cast<CMapView*>(this); }
-    QWidget* Widget() override { return m_inner->Widget(); }
-    CMapView* View() override { return Handle(); }
-    COrvexDoc* GetDocument() override { return m_inner->GetDocument(); }
-    int GetViewKind() override { return m_inner->GetViewKind(); }
-    void SetViewKind(int k) override { m_inner->SetViewKind(k); }
-    void GetViewState(MapViewState* s) override { m_inner->GetViewState(s); }
-    void SetViewState(const MapViewState& s) override { m_inner->SetViewState(s); }
-    void RedrawNow() override { m_inner->RedrawNow(); }
-    void GetViewAxes(vec3* l, vec3* u) override { m_inner->GetViewAxes(l, u); }
-    void SetCamera(const vec3& p, const vec3& a) override { m_inner->SetCamera(p, a); }
-    void SetViewCentre(float h, float v) override { m_inner->SetViewCentre(h, v); }
-    void GetViewCentre(float* h, float* v) override { m_inner->GetViewCentre(h, v); }
-    void SetFieldOfView(float d) override { m_inner->SetFieldOfView(d); }
-    void KillTrackPicks(CPickObject* p) override { m_inner->KillTrackPicks(p); }
-    void SetTextureScroll(float p) override { m_inner->SetTextureScroll(p); }
-    void AdjustToViewTexture(CShader* s) override { m_inner->AdjustToViewTexture(s); }
-    float UnitsPerPixel() override { return m_inner->UnitsPerPixel(); }
-    bool GetGridSnap() override { return m_inner->GetGridSnap(); }
-    float GetGridSize() override { return m_inner->GetGridSize(); }
-    vec3 WinXYToVec3(int x, int y) override { return m_inner->WinXYToVec3(x, y); }
-    vec3 GetForward() override { return m_inner->GetForward(); }
-    void SetStoredCursor(int i) override { m_inner->SetStoredCursor(i); }
-
-private:
-    IMapPane* m_inner;
-};
-
 TEST_F(ShellTest, AnObjectMenuShownInAViewRunsItsItemThroughTheDocument)
 {
     ASSERT_TRUE(Start());
     ASSERT_NE(NewDocWithThings(1), nullptr);
     Settle();
-    ViewPane view(Frame()->ActiveChildFrame()->Pane(3));
+    CMapView* view = Frame()->ActiveChildFrame()->GetMapView(3);
+    ASSERT_NE(view, nullptr);
     RecordingObjectMenu menu;
     menu.AddMenuItem(5, "Five", false);
     menu.AddMenuItem(35051, "Show All", true);
@@ -742,11 +749,141 @@ TEST_F(ShellTest, AnObjectMenuShownInAViewRunsItsItemThroughTheDocument)
             QTest::keyClick(popup, Qt::Key_Return);
         }
     });
-    Sys_DisplayObjectMenu(view.Handle(), 20, 20, &menu);
+    Sys_DisplayObjectMenu(view, 20, 20, &menu);
     Settle();
     EXPECT_EQ(sysObjectMenu, &menu);
     EXPECT_EQ(menu.ran, (std::vector<int>{5}));
     sysObjectMenu = nullptr;
+}
+
+TEST_F(ShellTest, TheDocumentMenusCarryTheBrushFilterTheBrushToggleAndTheMapCheck)
+{
+    ASSERT_TRUE(Start());
+    // The views' pieces are in place while the frame lives.
+    EXPECT_NE(sysSelectionHandleFactory, nullptr);
+    EXPECT_NE(dynamic_cast<CShellViewServices*>(View_Services()), nullptr);
+    COrvexDoc* doc = NewDocWithThings(2);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    Settle();
+
+    CMenu* view = Popup(Frame()->DocumentMenuBar(), "&View");
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> viewTexts = MenuTexts(view);
+    ASSERT_GE(viewTexts.size(), 2u);
+    EXPECT_EQ(viewTexts.back(), "Toggle Brushes\t]");
+    EXPECT_EQ(viewTexts[viewTexts.size() - 2], "Brush Filter");
+    EXPECT_EQ(MenuTexts(Popup(view, "Brush Filter")),
+              (std::vector<std::string>{"Filter All", "Filter None", "Re-Apply Filter", "-", "Filter All Clip",
+                                        "Filter All Sky", "-", "Areaportal", "No Draw", "Solid", "Window", "Water",
+                                        "Detail", "No Shadow", "Always Shadow", "Monster Clip", "Player Clip",
+                                        "Camera Clip", "Corona Block", "Sky Box", "Sky Portal"}));
+    EXPECT_EQ(MenuTexts(Popup(Frame()->DocumentMenuBar(), "&Compile")).back(), "Check Map For Errors...");
+    EXPECT_EQ(Frame()->SelectByAttributesMenu()->GetMenuItemCount(), 14);
+
+    // The filter items reach the document: Filter All checks each flag.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35047));
+    CCmdUI solid(35034);
+    CCommandRouter::Instance().Update(35034, &solid);
+    EXPECT_EQ(solid.GetCheck(), 1);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35048));
+
+    // '[' in a view toggles the brushes; F1 and F2 are the document's, never enabled.
+    Frame()->activateWindow();
+    QWidget* pane = child->Pane(1)->Widget();
+    pane->setFocus();
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    EXPECT_FALSE(doc->GetBrushesHidden());
+    QTest::keyClick(pane, Qt::Key_BracketLeft);
+    EXPECT_TRUE(doc->GetBrushesHidden());
+    for (unsigned id : {35077u, 35081u}) {
+        EXPECT_FALSE(CCommandRouter::Instance().IsEnabled(id)) << id;
+    }
+
+    // Check Map For Errors shows the check-map window on this document.
+    ASSERT_TRUE(CCommandRouter::Instance().IsEnabled(35071));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35071));
+    ASSERT_NE(Frame()->CheckMapDialog(), nullptr);
+    EXPECT_TRUE(Frame()->CheckMapDialog()->isVisible());
+    EXPECT_EQ(Frame()->CheckMapDialog()->Document(), doc);
+
+    // The document's file requests come to the frame's file dialog; a name
+    // typed without an extension gets the request's.
+    chosenFiles = {run.Native("maps/drawing")};
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35074));
+    EXPECT_TRUE(chosenFiles.empty());
+    EXPECT_TRUE(std::filesystem::exists(run.Native("maps/drawing.dxf")));
+    Stop();
+    EXPECT_EQ(sysSelectionHandleFactory, nullptr);
+    EXPECT_EQ(dynamic_cast<CShellViewServices*>(View_Services()), nullptr);
+}
+
+TEST_F(ShellTest, ARightClickInAViewsCornerOpensItsViewMenuWhoseItemsComeBackToIt)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    Settle();
+    CMapView* front = child->GetMapView(0);
+    ASSERT_NE(front, nullptr);
+    ASSERT_EQ(front->GetViewType(), CMapView::kFront);
+    // Chooses "Top" in the popup once it shows.
+    bool shown = false;
+    QTimer::singleShot(50, [&shown] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* a : popup->actions())
+            if (a->text() == "Top") {
+                shown = true;
+                popup->setActiveAction(a);
+                QTest::keyClick(popup, Qt::Key_Return);
+                return;
+            }
+        popup->close();
+    });
+    QTest::mouseClick(front->GetWidget(), Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    Settle();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(sysObjectMenu, front->GetViewMenu());
+    EXPECT_EQ(front->GetViewType(), CMapView::kTop);
+    EXPECT_EQ(front->GetLastViewType(), CMapView::kTop);
+    // Grid Visible reaches the four views of the frame.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CCommandRouter::kObjectMenuFirst + CViewParmsMenu::kGridVisible));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(child->GetMapView(i)->GetGridVisible()) << i;
+    sysObjectMenu = nullptr;
+}
+
+TEST_F(ShellTest, AViewClosedWhileItHoldsTheMouseLeavesNoCaptureBehind)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    Settle();
+    CMapView* view = Frame()->ActiveChildFrame()->GetMapView(1);
+    Sys_SetMouseCapture(view);
+    EXPECT_EQ(QWidget::mouseGrabber(), view->GetWidget());
+    prompts.ExpectBox(IDNO);  // not saved
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    EXPECT_TRUE(Frame()->ChildFrames().empty());
+    Sys_SetMouseCapture(nullptr);  // the widget is gone: nothing to release
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(ShellTest, AboutShowsTheAboutBox)
+{
+    ASSERT_TRUE(Start());
+    bool shown = false;
+    QTimer::singleShot(50, [&shown] {
+        if (auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            about->accept();
+        }
+    });
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_APP_ABOUT));
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ShellTest, TheConsoleItemShowsAndHidesTheConsoleAndIsCheckedWhileShown)

@@ -1,0 +1,317 @@
+// The running editor on the real game plug-in: a start with a generated
+// Quake map (and with the native file saved from it) opens one document
+// whose four map views draw it, read back pixel by pixel, and a click in a
+// real child frame's view selects a brush.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QSettings>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/app/CChildFrame.h"
+#include "editor/app/CMainFrame.h"
+#include "editor/app/CMapViewPane.h"
+#include "editor/app/COrvexApp.h"
+#include "editor/app/SysServices.h"
+#include "editor/model/CMapObject.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/render/RGLContext.h"
+#include "editor/views/CMapView.h"
+#include "foundation/tests/TestFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+
+namespace {
+
+bool HasDisplay()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+void EnsureApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 3;
+    static char arg0[] = "app_view_tests";
+    static char arg1[] = "-platform";
+    static char arg2[] = "xcb";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    new QApplication(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void Settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::string P(int x, int y, int z)
+{
+    return "( " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " )";
+}
+
+// A Quake map: the worldspawn with one axis-aligned box from -h to h.
+std::string BoxMap(int h)
+{
+    const char* t = " BASE_FLOOR 0 0 0 1 1\n";
+    std::string m = "{\n\"classname\" \"worldspawn\"\n{\n";
+    m += P(-h, -h, h) + " " + P(-h, h, h) + " " + P(h, -h, h) + t;
+    m += P(-h, -h, -h) + " " + P(h, -h, -h) + " " + P(-h, h, -h) + t;
+    m += P(-h, -h, -h) + " " + P(-h, -h, h) + " " + P(h, -h, -h) + t;
+    m += P(-h, h, -h) + " " + P(h, h, -h) + " " + P(-h, h, h) + t;
+    m += P(-h, -h, -h) + " " + P(-h, h, -h) + " " + P(-h, -h, h) + t;
+    m += P(h, -h, -h) + " " + P(h, -h, h) + " " + P(h, h, -h) + t;
+    m += "}\n}\n";
+    return m;
+}
+
+constexpr int kHalf = 100;
+
+int CountObjects(COrvexDoc* doc)
+{
+    int n = 0;
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CLLObject* o = list->head; o; o = o->next)
+            ++n;
+    return n;
+}
+
+bool IsBackground(QRgb c, int grey) { return std::abs(qRed(c) - grey) <= 2 && std::abs(qGreen(c) - grey) <= 2 && std::abs(qBlue(c) - grey) <= 2; }
+
+// Not one of the greys of a 2D view's background and grid.
+bool IsColoured(QRgb c)
+{
+    const int hi = std::max({qRed(c), qGreen(c), qBlue(c)}), lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+    return hi - lo > 16;
+}
+
+// Whether some pixel within one of x, y is coloured.
+bool DrawnNear(const QImage& image, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p(x + dx, y + dy);
+            if (image.rect().contains(p) && IsColoured(image.pixel(p)))
+                return true;
+        }
+    return false;
+}
+
+// The window point of the box's right-hand edge (map h = kHalf) at map v in
+// a 2D view.
+QPoint EdgePoint(CMapView* view, float v)
+{
+    float x = 0, y = 0;
+    view->MapXYToWinXY(float(kHalf), v, &x, &y);
+    return QPoint(int(x + 0.5f), int(y + 0.5f));
+}
+
+class AppViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HasDisplay())
+            GTEST_SKIP() << "no X display";
+        EnsureApp();
+        // The run tree's game files and plug-in, in a folder of the test's own
+        // (the editor writes its settings there).
+        for (const char* part : {"base", "editor", "textures"})
+            std::filesystem::copy(std::string(ORVEX_RUN_TREE) + "/" + part, run.Native(part),
+                                  std::filesystem::copy_options::recursive);
+        run.MakeFolder("config");
+        run.MakeFolder("maps");
+        setenv("XDG_CONFIG_HOME", run.Native("config").c_str(), 1);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, run.Native("config").c_str());
+        options.programFolder = run.Path().c_str();
+        options.fileChooser = [this](bool, const char*, const char*, const char*) {
+            EXPECT_FALSE(chosen.empty()) << "unscripted file dialog";
+            CString path = chosen.empty() ? CString() : CString(chosen.c_str());
+            chosen.clear();
+            return path;
+        };
+        options.gameTypeChooser = [this](const char*, const char*, CString* type) {
+            ++gameChoices;
+            *type = "Quake";
+            return true;
+        };
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        Settle();
+    }
+
+    bool Start(std::vector<CString> args)
+    {
+        app = std::make_unique<COrvexApp>();
+        const bool ok = app->InitInstance(args, options);
+        Settle();
+        return ok;
+    }
+
+    void Stop()
+    {
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        Settle();
+    }
+
+    CMainFrame* Frame() { return app ? app->MainFrame() : nullptr; }
+
+    // The four views of the one open document draw the box: the 2D views its
+    // outline over their greys, the perspective view its faces over the
+    // cleared background, the texture browser at all.
+    void ExpectTheViewsDrawTheBox()
+    {
+        ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+        CChildFrame* child = Frame()->ChildFrames().front();
+        EXPECT_EQ(CountObjects(child->GetDocument()), 1);
+        const int kinds[4] = {CMapView::kFront, CMapView::kTop, CMapView::kTexture, CMapView::kPerspective};
+        for (int i = 0; i < 4; ++i) {
+            auto* pane = dynamic_cast<CMapViewPane*>(child->Pane(i));
+            ASSERT_NE(pane, nullptr);
+            CMapView* view = pane->View();
+            ASSERT_EQ(view->GetViewType(), kinds[i]);
+            EXPECT_GT(pane->PaintCount(), 0) << "view " << i << " never drew";
+            auto* widget = qobject_cast<QOpenGLWidget*>(view->GetWidget());
+            ASSERT_NE(widget, nullptr);
+            const QImage image = widget->grabFramebuffer();
+            ASSERT_FALSE(image.isNull());
+            const int w = image.width(), h = image.height();
+            if (CMapView::Is2DKind(kinds[i])) {
+                // The background and the grid are greys; the box's outline
+                // is in colour on its edge and nowhere a little beside it.
+                const QPoint edge = EdgePoint(view, 20.0f);
+                EXPECT_TRUE(DrawnNear(image, edge.x(), edge.y())) << "view " << i << " at " << edge.x() << "," << edge.y();
+                EXPECT_FALSE(DrawnNear(image, edge.x() + 5, edge.y())) << "view " << i;
+                EXPECT_FALSE(DrawnNear(image, edge.x() - 5, edge.y())) << "view " << i;
+            } else if (kinds[i] == CMapView::kPerspective) {
+                EXPECT_FALSE(IsBackground(image.pixel(w / 2, h / 2), 0)) << "the box is not in front of the camera";
+                EXPECT_TRUE(IsBackground(image.pixel(2, h - 3), 0));
+            }
+        }
+    }
+
+    PrefixGuard prefixes;
+    TestFolder run;
+    ScriptedPrompts prompts;
+    COrvexApp::Options options;
+    std::unique_ptr<COrvexApp> app;
+    std::string chosen;
+    int gameChoices = 0;
+};
+
+TEST_F(AppViewTest, AStartWithAMapAndWithItsNativeFileOpensOneDocumentWhoseFourViewsDrawIt)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    EXPECT_EQ(gameChoices, 1);
+    ExpectTheViewsDrawTheBox();
+    // Saved as the native file beside it, then opened from that.
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    Stop();
+    ASSERT_TRUE(std::filesystem::exists(run.Native("maps/box.ovx")));
+    gameChoices = 0;
+    ASSERT_TRUE(Start({run.Native("maps/box.ovx").c_str()}));
+    EXPECT_EQ(gameChoices, 0);
+    ExpectTheViewsDrawTheBox();
+}
+
+TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithIt)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    // The front view becomes a zoomed-in left view, the top view moves, the
+    // perspective view's clipping distance shrinks (its field of view goes
+    // back to 70 whenever the document gains the focus).
+    CMapView* first = child->GetMapView(0);
+    first->SetViewType(CMapView::kLeft);
+    first->SetScale(1.0f);
+    first->SetGridSize(32.0f);
+    CMapView* top = child->GetMapView(1);
+    top->m_fCenterX = 48.0f;
+    top->m_fCenterY = -16.0f;
+    top->CalcSize();
+    child->GetMapView(3)->SetClipDistance(4000.0f);
+    ASSERT_TRUE(Frame()->SaveDocument(child, false));
+    Stop();
+
+    ASSERT_TRUE(Start({run.Native("maps/box.ovx").c_str()}));
+    child = Frame()->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    first = child->GetMapView(0);
+    top = child->GetMapView(1);
+    EXPECT_EQ(first->GetViewType(), CMapView::kLeft);
+    EXPECT_FLOAT_EQ(first->m_fScale, 1.0f);
+    EXPECT_FLOAT_EQ(first->GetGridSize(), 32.0f);
+    EXPECT_FLOAT_EQ(top->m_fCenterX, 48.0f);
+    EXPECT_FLOAT_EQ(top->m_fCenterY, -16.0f);
+    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetClipDistance(), 4000.0f);
+    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 70.0f);
+    // Both 2D views draw the box where their own state puts it.
+    for (CMapView* view : {first, top}) {
+        const QImage image = qobject_cast<QOpenGLWidget*>(view->GetWidget())->grabFramebuffer();
+        const QPoint edge = EdgePoint(view, 20.0f);
+        EXPECT_TRUE(DrawnNear(image, edge.x(), edge.y())) << view->GetViewTypeString();
+    }
+}
+
+TEST_F(AppViewTest, AClickOnABrushsEdgeInAChildFramesViewSelectsIt)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    CChildFrame* child = Frame()->ChildFrames().front();
+    COrvexDoc* doc = child->GetDocument();
+    CMapView* top = child->GetMapView(1);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->GetViewType(), CMapView::kTop);
+    EXPECT_EQ(doc->GetSelectedObjectList()->head, nullptr);
+
+    // Inside the box, off its outline: a 2D view hits outlines only on their lines.
+    float x = 0, y = 0;
+    top->MapXYToWinXY(0.0f, 20.0f, &x, &y);
+    QTest::mouseMove(top->GetWidget(), QPoint(int(x), int(y)));
+    QTest::mouseClick(top->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(int(x), int(y)));
+    Settle();
+    EXPECT_EQ(doc->GetSelectedObjectList()->head, nullptr);
+
+    const QPoint edge = EdgePoint(top, 20.0f);
+    QTest::mouseMove(top->GetWidget(), edge);
+    QTest::mouseClick(top->GetWidget(), Qt::LeftButton, Qt::NoModifier, edge);
+    Settle();
+    ASSERT_NE(doc->GetSelectedObjectList()->head, nullptr);
+    EXPECT_EQ(doc->GetObjectList()->head, nullptr);
+    // The frame's active view follows the mouse.
+    EXPECT_EQ(child->ActivePaneIndex(), 1);
+
+    // A pick the document drops is forgotten by every view that tracks it.
+    CPickObject* brush = doc->GetSelectedObjectList()->head;
+    top->m_pHoveredPick = brush;
+    child->GetMapView(3)->m_pCapturedPick = brush;
+    doc->GetViews()->KillTrackPicks(brush);
+    EXPECT_EQ(top->m_pHoveredPick, nullptr);
+    EXPECT_EQ(child->GetMapView(3)->m_pCapturedPick, nullptr);
+}
+
+}  // namespace
