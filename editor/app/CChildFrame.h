@@ -30,7 +30,7 @@ public:
     COrvexDoc* GetDocument() const { return m_doc.get(); }
     IMapPane* Pane(int index) const { return index >= 0 && index < kPaneCount ? m_panes[size_t(index)] : nullptr; }
     // The commands the document carries out (routed while this frame is active).
-    CCmdTarget* DocumentTarget() { return &m_docTarget; }
+    CCmdTarget* DocumentTarget();
 
     // The view the mouse was last over; -1 for none.
     int ActivePaneIndex() const { return m_active; }
@@ -57,6 +57,9 @@ public:
     int GetActiveView() override { return m_active; }
     void KillTrackPicks(CPickObject* pick) override;
     void SetFieldOfView(int index, float degrees) override;
+    float GetGridSize(int index) override;
+    bool GetGridSnap(int index) override;
+    vec3 GetMousePoint(int index) override;
 
     // --- IMapFileViews
     void GetViewState(int pane, MapViewState* out) override;
@@ -77,7 +80,6 @@ private:
     void ApplyPendingLayout();
 
     std::unique_ptr<COrvexDoc> m_doc;
-    CCmdTarget m_docTarget;
     QSplitter* m_main = nullptr;
     std::array<QSplitter*, 2> m_columns{};
     std::array<IMapPane*, kPaneCount> m_panes{};

@@ -36,6 +36,7 @@
 #include "editor/app/CStatusBarWithProgress.h"
 #include "editor/app/IMapPane.h"
 #include "editor/app/PluginHost.h"
+#include "editor/dialogs/CInputLineDialog.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
@@ -311,9 +312,17 @@ void CMainFrame::BuildMenus()
         edit->AppendMenu(MF_STRING, 35097, "Worldspawn...");
         m_docMenu.AppendMenu(MF_POPUP, edit, "&Edit");
 
+        CMenu* selection = NewPopup();
+        selection->CreatePopupMenu();
+        for (const COrvexDoc::DocCommand& c : COrvexDoc::SelectionCommands())
+            selection->AppendMenu(c.id ? MF_STRING : MF_SEPARATOR, c.id, c.menuText);
+        m_docMenu.AppendMenu(MF_POPUP, selection, "&Selection");
+
         CMenu* view = NewPopup();
         view->CreatePopupMenu();
         view->AppendMenu(MF_STRING, ID_VIEW_CONSOLE, "System Console");
+        for (const COrvexDoc::DocCommand& c : COrvexDoc::EditModeCommands())
+            view->AppendMenu(MF_STRING, c.id, c.menuText);
         for (const COrvexDoc::CompileCommand& c : COrvexDoc::CompileCommands())
             if (c.id == 35029 || c.id == 35072 || c.id == 35073)
                 view->AppendMenu(MF_STRING, c.id, c.menuText);
@@ -694,6 +703,21 @@ void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
     sysPendingExporter = exporter;
     doc->OnSaveDocument(path.c_str());
     sysPendingExporter = nullptr;
+}
+
+bool CMainFrame::AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)
+{
+    CInputLineDialog dialog(this);
+    dialog.SetTitle(title);
+    dialog.SetFilter(filter);
+    dialog.AllowEmpty(allowEmpty);
+    if (value)
+        dialog.SetValue(*value);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    if (value)
+        *value = dialog.GetValue();
+    return true;
 }
 
 bool CMainFrame::ChooseGameType(const char* filterGame, const char* title, CString* chosen)

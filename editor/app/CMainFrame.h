@@ -132,6 +132,7 @@ public:
     void ClearTrackAnimation() override {}
     bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;
     void BuildPluginMenus(COrvexDoc* doc) override;
+    bool AskInputLine(const char* title, int filter, bool allowEmpty, CString* value) override;
 
     // --- CCmdTarget
     bool OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;

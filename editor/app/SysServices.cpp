@@ -75,7 +75,15 @@ std::mt19937& RandomSource()
 }
 }  // namespace
 
-void (*sysCloneSelectionInPlace)(COrvexDoc* doc) = nullptr;
+namespace {
+void CloneDocumentSelection(COrvexDoc* doc)
+{
+    if (doc)
+        doc->CloneSelectionInPlace();
+}
+}  // namespace
+
+void (*sysCloneSelectionInPlace)(COrvexDoc* doc) = CloneDocumentSelection;
 
 ISysShell* Sys_SetShell(ISysShell* shell) { return g_shell.exchange(shell); }
 

@@ -143,9 +143,9 @@ void Sys_BeginDragSel(CMapView* view, int x, int y, int flags);
 // True when the selection moved.
 bool Sys_DragSel(CMapView* view, int x, int y, int flags);
 void Sys_EndDragSel(CMapView* view, int x, int y, int flags);
-// The copy step of a Shift-drag (the selection copied in place, recorded as
-// "Clone"); the document's clipboard code installs it. Without one a
-// Shift-drag moves the selection itself under a "Drag" action.
+// The copy step of a Shift-drag: the selection copied in place, recorded as
+// "Clone" (the document's CloneSelectionInPlace unless replaced). Set to
+// null, a Shift-drag moves the selection itself under a "Drag" action.
 extern void (*sysCloneSelectionInPlace)(COrvexDoc* doc);
 
 // --- views, menus, cursors

@@ -1,15 +1,15 @@
 #pragma once
 // The small part of a framework document that the map document needs: its
-// title, its path name and the modified flag. The frame and template that
-// make and close documents live in the application shell.
+// title, its path name and the modified flag. It is a command target, so
+// that the frame routes the document's commands to it. The frame and
+// template that make and close documents live in the application shell.
+#include "foundation/CCmdTarget.h"
 #include "foundation/CString.h"
 
-class CDocument {
+class CDocument : public CCmdTarget {
 public:
     CDocument() = default;
-    CDocument(const CDocument&) = delete;
-    CDocument& operator=(const CDocument&) = delete;
-    virtual ~CDocument() = default;
+    ~CDocument() override = default;
 
     // The framework's new-document step: the document starts unmodified.
     virtual bool OnNewDocument();
