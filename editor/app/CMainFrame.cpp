@@ -700,9 +700,7 @@ void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
     const CString path = m_fileChooser(true, title.c_str(), filter.c_str(), name.c_str());
     if (path.IsEmpty())
         return;
-    sysPendingExporter = exporter;
-    doc->OnSaveDocument(path.c_str());
-    sysPendingExporter = nullptr;
+    doc->ExportThrough(exporter, path.c_str());
 }
 
 bool CMainFrame::AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)

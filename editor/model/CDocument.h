@@ -6,6 +6,8 @@
 #include "foundation/CCmdTarget.h"
 #include "foundation/CString.h"
 
+class CArchive;
+
 class CDocument : public CCmdTarget {
 public:
     CDocument() = default;
@@ -15,10 +17,14 @@ public:
     virtual bool OnNewDocument();
     // The framework's close step; the owner of the document deletes it.
     virtual void OnCloseDocument();
-    // The framework's open and save of a native path: the document reads or
-    // writes itself. False when it failed (the document has said why).
+    // The framework's open and save of a native path through Serialize.
+    // False when it failed (the document has said why); the document is
+    // then as it was. A save is written beside the target and renamed over
+    // it only when complete, so a failing route leaves the target untouched.
     virtual bool OnOpenDocument(const char* path);
     virtual bool OnSaveDocument(const char* path);
+    // Reads or writes the document; fails by throwing CArchiveException.
+    virtual void Serialize(CArchive& ar);
 
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(const char* title);

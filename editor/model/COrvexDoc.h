@@ -30,6 +30,8 @@ class CShader;
 class CPluginGame;
 class CPluginMapCompiler;
 class CPluginFileImport;
+class CPluginFileExport;
+class CArchive;
 class CChildFrame;
 class CSplineTrack;
 class CSplineSegment;
@@ -67,12 +69,24 @@ public:
     bool OnNewDocument() override;
     bool OnGainFocus();
     void OnCloseDocument() override;
-    // Open and save routes (COrvexDocFile.cpp): a ".ovx" is the native file;
-    // any other file is imported, through the pending importer or the
-    // importer of the game type chosen; a pending exporter makes a save an
-    // export. Each route clears the pending slot it takes.
-    bool OnOpenDocument(const char* path) override;
-    bool OnSaveDocument(const char* path) override;
+    // Open and save routes (COrvexDocFile.cpp), run by the framework's
+    // OnOpenDocument and OnSaveDocument: a ".ovx" is the native file; any
+    // other file is imported, through the pending importer or the importer
+    // of the game type chosen; a pending exporter makes a save an export.
+    // Each route clears the pending slot it takes.
+    void Serialize(CArchive& ar) override;
+    // File > Export for one exporter of the document's game: the file
+    // dialog, then the save to the chosen path through the exporter.
+    void OnFileExportmap(CPluginFileExport* exporter);
+    // The save to path with exporter pending (cleared again however the
+    // save ends); what the save did.
+    bool ExportThrough(CPluginFileExport* exporter, const char* path);
+    // The framework's save to path; a pending exporter makes it an export.
+    // What the save did.
+    bool ExportMapFile(CString path);
+    // An imported file's native title: its file name (after the last '/' or
+    // '\') with ".ovx" in place of its extension.
+    static CString NativeTitleOf(const char* path);
     bool IsSetUp() const { return m_bSetUp; }
     void SetSetUp(bool on) { m_bSetUp = on; }
 
@@ -476,7 +490,9 @@ public:
     void Tree_SetItemState(HTREEITEM item, int image, const char* text);
 
 private:
-    bool ImportThrough(CPluginFileImport* importer, const char* path);
+    void LoadRoute(CArchive& ar);
+    void StoreRoute(CArchive& ar);
+    void ImportRoute(CArchive& ar, CPluginFileImport* importer);
     void FinishLoad();
     void ReleaseCreators();
     void ToggleFilterFlag(int index);
