@@ -11,6 +11,8 @@
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/CObjectMenu.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/IDocDialogs.h"
+#include "editor/model/IPropertyPanel.h"
 #include "editor/model/tests/DocTestSupport.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
@@ -668,4 +670,47 @@ TEST_F(EditDoc, ObjectMenuIdsReachTheCurrentMenuAndAreSwallowedWithNone)
     EXPECT_TRUE(doc->OnCmdMsg(33005, CCmdTarget::kCommand, nullptr, nullptr)) << "swallowed";
     CCmdUI ui(33005);
     EXPECT_TRUE(doc->OnCmdMsg(33005, CCmdTarget::kUpdateCommandUI, &ui, nullptr));
+}
+
+namespace {
+class WindowDialogs : public IDocDialogs {
+public:
+    WindowDialogs() { m_previous = sysDocDialogs, sysDocDialogs = this; }
+    ~WindowDialogs() override { sysDocDialogs = m_previous; }
+    void HideCheckMap() override {}
+    void ResetCheckMap() override {}
+    void ClearTrackAnimation() override {}
+    bool ChooseGameType(const char*, const char*, CString*) override { return false; }
+    void BuildPluginMenus(COrvexDoc*) override {}
+    bool IsObjectPropertiesShown() override { return shown; }
+    void ShowObjectProperties(bool show) override { shown = show; }
+    bool shown = false;
+
+private:
+    IDocDialogs* m_previous;
+};
+
+class ButtonPanel : public IPropertyPanel {
+public:
+    void SetDocument(COrvexDoc*) override {}
+    void UpdateSelection() override {}
+    void PropChange(const char*) override {}
+    void SelectProp(const char*) override {}
+    void SetWindowButtonText(const char* text) override { button = text; }
+    std::string button;
+};
+}  // namespace
+
+TEST_F(EditDoc, PropertiesTogglesTheWindowAndTheButtonText)
+{
+    WindowDialogs dialogs;
+    ButtonPanel panel;
+    sysPropertyPanel = &panel;
+    ASSERT_TRUE(Run(35087));
+    EXPECT_TRUE(dialogs.shown);
+    EXPECT_EQ(panel.button, ">");
+    ASSERT_TRUE(Run(35087));
+    EXPECT_FALSE(dialogs.shown);
+    EXPECT_EQ(panel.button, "<");
+    sysPropertyPanel = nullptr;
 }
