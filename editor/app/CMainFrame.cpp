@@ -986,3 +986,11 @@ void CMainFrame::OnIdle()
     if (m_toolBar)
         CCommandRouter::Instance().UpdateActions(m_toolBar);
 }
+
+void CMainFrame::SetWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}

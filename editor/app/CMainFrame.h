@@ -125,6 +125,7 @@ public:
     CMenu* ObjectPopupMenu() override { return &m_objectPopup; }
     bool IsQuitting() override { return m_quitting; }
     void OnIdle() override;
+    void SetWaitCursor(bool on) override;
 
     // --- IDocDialogs
     void HideCheckMap() override {}

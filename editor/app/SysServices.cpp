@@ -245,6 +245,12 @@ void Sys_HideProgress()
     if (ISysShell* shell = g_shell.load()) shell->HideProgress();
 }
 
+void Sys_SetWaitCursor(bool on)
+{
+    if (ISysShell* shell = Sys_GetShell())
+        shell->SetWaitCursor(on);
+}
+
 // --- numbers
 
 float Sys_Snapf(float value, float grid)

@@ -53,6 +53,8 @@ public:
     virtual bool IsQuitting() { return false; }
     // One pass of the idle work (menu and toolbar states).
     virtual void OnIdle() {}
+    // The application's wait cursor on or off (calls nest).
+    virtual void SetWaitCursor(bool on) { (void)on; }
 };
 
 // Installs the shell (null removes it); returns the previous one.
@@ -95,6 +97,8 @@ void Sys_CoordPrintf(const char* format, ...) __attribute__((format(printf, 1, 2
 // The progress control shown at 0 after the message in pane 0, and hidden.
 void Sys_ShowProgress(const char* message);
 void Sys_HideProgress();
+// The wait cursor while a long step runs (nothing without a shell).
+void Sys_SetWaitCursor(bool on);
 
 // --- numbers
 class CMapObject;

@@ -98,6 +98,10 @@ CString COrvexDoc::NativeTitleOf(const char* path)
 
 void COrvexDoc::Serialize(CArchive& ar)
 {
+    struct WaitCursor {
+        WaitCursor() { Sys_SetWaitCursor(true); }
+        ~WaitCursor() { Sys_SetWaitCursor(false); }
+    } wait;
     if (ar.IsLoading())
         LoadRoute(ar);
     else
