@@ -714,3 +714,25 @@ TEST_F(EditDoc, PropertiesTogglesTheWindowAndTheButtonText)
     EXPECT_EQ(panel.button, "<");
     sysPropertyPanel = nullptr;
 }
+
+TEST_F(EditDoc, GroupedObjectsPastedIntoAnotherDocumentFormAGroupThere)
+{
+    DocBox* a = AddBox(doc.get(), vec3(0, 0, 0), vec3(8, 8, 8), true);
+    DocBox* b = AddBox(doc.get(), vec3(8, 0, 0), vec3(16, 8, 8), true);
+    AddGroup(doc.get(), {a, b});
+    doc->UpdateSelectionInterface();
+    doc->OnEditCopy();
+
+    std::unique_ptr<COrvexDoc> other = guard.NewDoc();
+    ASSERT_TRUE(other);
+    other->OnEditPaste();  // no views: the copies land where they were copied
+    const std::vector<CMapObject*> pasted = Objects(other->GetSelectedObjectList());
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(Vec(static_cast<DocBox*>(pasted[0])->m_mins), Vec(a->m_mins));
+    CObjectGroup* group = other->GroupForUID(pasted[0]->GetGroupUID());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group, other->GetObjectGroupList()->head);
+    EXPECT_EQ(group->next, nullptr);
+    EXPECT_EQ(pasted[1]->GetGroupUID(), group->GetUID());
+    EXPECT_EQ(doc->GetObjectGroupList()->head->next, nullptr) << "the source gains no group";
+}
