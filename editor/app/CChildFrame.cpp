@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEvent>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -11,7 +12,6 @@
 #include "editor/app/CMainFrame.h"
 #include "editor/app/IMapPane.h"
 #include "editor/app/SysGlobals.h"
-#include "editor/model/CObjectMenu.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CCommandRouter.h"
@@ -22,25 +22,12 @@ constexpr int kMinimumPane = 10;
 
 void AddDocumentCommands(CCmdTarget* target, COrvexDoc* doc)
 {
-    target->AddCommand(
-        57643, [doc](unsigned) { doc->OnEditUndo(); }, [doc](unsigned, CCmdUI* ui) { doc->OnUpdateEditUndo(ui); });
-    target->AddCommand(
-        57644, [doc](unsigned) { doc->OnEditRedo(); }, [doc](unsigned, CCmdUI* ui) { doc->OnUpdateEditRedo(ui); });
+    // Object-menu items (ids from 33000) reach the menu last shown through
+    // the document's own routing.
+    doc->AddEditCommands(target);
     doc->AddCompileCommands(target);
     doc->AddFilterCommands(target);
     doc->AddCheckCommands(target);
-    // Object popup menus: their items come back as ids from 33000, for the
-    // menu last shown; without one they are swallowed.
-    target->AddCommandRange(
-        CCommandRouter::kObjectMenuFirst, CCommandRouter::kObjectMenuFirst + CCommandRouter::kObjectMenuCount - 1,
-        [](unsigned id) {
-            if (sysObjectMenu)
-                sysObjectMenu->OnMenuItem(int(id - CCommandRouter::kObjectMenuFirst));
-        },
-        [](unsigned id, CCmdUI* ui) {
-            if (sysObjectMenu)
-                sysObjectMenu->OnUpdateCmdUI(int(id - CCommandRouter::kObjectMenuFirst), ui);
-        });
 }
 }  // namespace
 
@@ -82,7 +69,7 @@ CChildFrame::CChildFrame(std::unique_ptr<COrvexDoc> doc, QWidget* parent) : QMdi
     const int w = std::max(kMinimumPane, initial.width() * 5 / 8), h = std::max(kMinimumPane, initial.height() * 3 / 4);
     const int sizes[MAP_PANE_SIZE_COUNT] = {w, w, h, h, h, h};
     SetPaneSizes(sizes, false);
-    AddDocumentCommands(&m_docTarget, m_doc.get());
+    AddDocumentCommands(m_doc.get(), m_doc.get());
     for (IMapPane* pane : m_panes)
         pane->RedrawNow();
     m_created = true;
@@ -102,6 +89,8 @@ CChildFrame::~CChildFrame()
     delete widget();
     m_doc.reset();
 }
+
+CCmdTarget* CChildFrame::DocumentTarget() { return m_doc.get(); }
 
 // --- sizes
 
@@ -296,6 +285,27 @@ CMapView* CChildFrame::GetMapView(int index)
 {
     IMapPane* pane = Pane(index);
     return pane ? pane->View() : nullptr;
+}
+
+float CChildFrame::GetGridSize(int index)
+{
+    IMapPane* pane = Pane(index);
+    return pane ? pane->GetGridSize() : 16.0f;
+}
+
+bool CChildFrame::GetGridSnap(int index)
+{
+    IMapPane* pane = Pane(index);
+    return pane && pane->GetGridSnap();
+}
+
+vec3 CChildFrame::GetMousePoint(int index)
+{
+    IMapPane* pane = Pane(index);
+    if (!pane || !pane->Widget())
+        return vec3();
+    const QPoint at = pane->Widget()->mapFromGlobal(QCursor::pos());
+    return pane->WinXYToVec3(at.x(), at.y());
 }
 
 void CChildFrame::GetViewState(int pane, MapViewState* out)

@@ -30,7 +30,7 @@ public:
     COrvexDoc* GetDocument() const { return m_doc.get(); }
     IMapPane* Pane(int index) const { return index >= 0 && index < kPaneCount ? m_panes[size_t(index)] : nullptr; }
     // The commands the document carries out (routed while this frame is active).
-    CCmdTarget* DocumentTarget() { return &m_docTarget; }
+    CCmdTarget* DocumentTarget();
 
     // The view the mouse was last over; -1 for none.
     int ActivePaneIndex() const { return m_active; }
@@ -58,6 +58,9 @@ public:
     void KillTrackPicks(CPickObject* pick) override;
     void SetFieldOfView(int index, float degrees) override;
     CMapView* GetMapView(int index) override;
+    float GetGridSize(int index) override;
+    bool GetGridSnap(int index) override;
+    vec3 GetMousePoint(int index) override;
 
     // --- IMapFileViews
     void GetViewState(int pane, MapViewState* out) override;
@@ -78,7 +81,6 @@ private:
     void ApplyPendingLayout();
 
     std::unique_ptr<COrvexDoc> m_doc;
-    CCmdTarget m_docTarget;
     QSplitter* m_main = nullptr;
     std::array<QSplitter*, 2> m_columns{};
     std::array<IMapPane*, kPaneCount> m_panes{};

@@ -37,6 +37,7 @@
 #include "editor/app/CStatusBarWithProgress.h"
 #include "editor/app/IMapPane.h"
 #include "editor/app/PluginHost.h"
+#include "editor/dialogs/CInputLineDialog.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
@@ -314,9 +315,17 @@ void CMainFrame::BuildMenus()
         edit->AppendMenu(MF_STRING, 35097, "Worldspawn...");
         m_docMenu.AppendMenu(MF_POPUP, edit, "&Edit");
 
+        CMenu* selection = NewPopup();
+        selection->CreatePopupMenu();
+        for (const COrvexDoc::DocCommand& c : COrvexDoc::SelectionCommands())
+            selection->AppendMenu(c.id ? MF_STRING : MF_SEPARATOR, c.id, c.menuText);
+        m_docMenu.AppendMenu(MF_POPUP, selection, "&Selection");
+
         CMenu* view = NewPopup();
         view->CreatePopupMenu();
         view->AppendMenu(MF_STRING, ID_VIEW_CONSOLE, "System Console");
+        for (const COrvexDoc::DocCommand& c : COrvexDoc::EditModeCommands())
+            view->AppendMenu(MF_STRING, c.id, c.menuText);
         for (const COrvexDoc::CompileCommand& c : COrvexDoc::CompileCommands())
             if (c.id == 35029 || c.id == 35072 || c.id == 35073)
                 view->AppendMenu(MF_STRING, c.id, c.menuText);
@@ -693,9 +702,22 @@ void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
     const CString path = ChooseFile(true, title.c_str(), filter.c_str(), name.c_str());
     if (path.IsEmpty())
         return;
-    sysPendingExporter = exporter;
-    doc->OnSaveDocument(path.c_str());
-    sysPendingExporter = nullptr;
+    doc->ExportThrough(exporter, path.c_str());
+}
+
+bool CMainFrame::AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)
+{
+    CInputLineDialog dialog(this);
+    dialog.SetTitle(title);
+    dialog.SetFilter(filter);
+    dialog.AllowEmpty(allowEmpty);
+    if (value)
+        dialog.SetValue(*value);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    if (value)
+        *value = dialog.GetValue();
+    return true;
 }
 
 void CMainFrame::UpdateTitle()
@@ -956,4 +978,12 @@ void CMainFrame::OnIdle()
 {
     if (m_toolBar)
         CCommandRouter::Instance().UpdateActions(m_toolBar);
+}
+
+void CMainFrame::SetWaitCursor(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }

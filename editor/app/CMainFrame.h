@@ -128,6 +128,7 @@ public:
     CMenu* ObjectPopupMenu() override { return &m_objectPopup; }
     bool IsQuitting() override { return m_quitting; }
     void OnIdle() override;
+    void SetWaitCursor(bool on) override;
 
     // --- IDocDialogs (CMainFrameDialogs.cpp)
     void HideCheckMap() override;
@@ -143,6 +144,7 @@ public:
     // The Select Brushes By Attributes popup: built with its items, shown by
     // no menu.
     CMenu* SelectByAttributesMenu() { return &m_selectByAttributes; }
+    bool AskInputLine(const char* title, int filter, bool allowEmpty, CString* value) override;
 
     // --- CCmdTarget
     bool OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;

@@ -17,6 +17,9 @@ int sysNumOpenDocs = 0;
 int sysNumUsedTextures = 0;
 CLinkedList<CMapObject> sysClipboard{true};
 COrvexDoc* sysClipboardDoc = nullptr;
+vec3 sysClipboardMins;
+vec3 sysClipboardMaxs;
+vec3 sysClipboardCenter;
 
 CLinkedList<CPlugin> sysPluginList{false};
 CLinkedList<CPluginGame> sysPluginGameList{false};

@@ -3,6 +3,7 @@
 // plug-in host. They hold the editor-wide state that outlives one document.
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "foundation/Math.h"
 
 class COrvexDoc;
 class CMainFrame;
@@ -38,6 +39,10 @@ extern int sysNumUsedTextures;
 // The editor-wide clipboard (copies, owned) and the document it came from.
 extern CLinkedList<CMapObject> sysClipboard;
 extern COrvexDoc* sysClipboardDoc;
+// The copied selection's bounds and centre.
+extern vec3 sysClipboardMins;
+extern vec3 sysClipboardMaxs;
+extern vec3 sysClipboardCenter;
 
 // Plug-in host lists. The plug-in objects live on the plug-in's heap and are
 // given back through Release by the host, so these lists do not own them;

@@ -76,7 +76,15 @@ std::mt19937& RandomSource()
 }
 }  // namespace
 
-void (*sysCloneSelectionInPlace)(COrvexDoc* doc) = nullptr;
+namespace {
+void CloneDocumentSelection(COrvexDoc* doc)
+{
+    if (doc)
+        doc->CloneSelectionInPlace();
+}
+}  // namespace
+
+void (*sysCloneSelectionInPlace)(COrvexDoc* doc) = CloneDocumentSelection;
 
 ISysShell* Sys_SetShell(ISysShell* shell) { return g_shell.exchange(shell); }
 
@@ -236,6 +244,12 @@ void Sys_ShowProgress(const char* message)
 void Sys_HideProgress()
 {
     if (ISysShell* shell = g_shell.load()) shell->HideProgress();
+}
+
+void Sys_SetWaitCursor(bool on)
+{
+    if (ISysShell* shell = Sys_GetShell())
+        shell->SetWaitCursor(on);
 }
 
 // --- numbers

@@ -53,6 +53,8 @@ public:
     virtual bool IsQuitting() { return false; }
     // One pass of the idle work (menu and toolbar states).
     virtual void OnIdle() {}
+    // The application's wait cursor on or off (calls nest).
+    virtual void SetWaitCursor(bool on) { (void)on; }
 };
 
 // Installs the shell (null removes it); returns the previous one.
@@ -95,6 +97,8 @@ void Sys_CoordPrintf(const char* format, ...) __attribute__((format(printf, 1, 2
 // The progress control shown at 0 after the message in pane 0, and hidden.
 void Sys_ShowProgress(const char* message);
 void Sys_HideProgress();
+// The wait cursor while a long step runs (nothing without a shell).
+void Sys_SetWaitCursor(bool on);
 
 // --- numbers
 class CMapObject;
@@ -143,9 +147,9 @@ void Sys_BeginDragSel(CMapView* view, int x, int y, int flags);
 // True when the selection moved.
 bool Sys_DragSel(CMapView* view, int x, int y, int flags);
 void Sys_EndDragSel(CMapView* view, int x, int y, int flags);
-// The copy step of a Shift-drag (the selection copied in place, recorded as
-// "Clone"); the document's clipboard code installs it. Without one a
-// Shift-drag moves the selection itself under a "Drag" action.
+// The copy step of a Shift-drag: the selection copied in place, recorded as
+// "Clone" (the document's CloneSelectionInPlace unless replaced). Set to
+// null, a Shift-drag moves the selection itself under a "Drag" action.
 extern void (*sysCloneSelectionInPlace)(COrvexDoc* doc);
 
 // --- views, menus, cursors

@@ -1,24 +1,30 @@
 #pragma once
 // The small part of a framework document that the map document needs: its
-// title, its path name and the modified flag. The frame and template that
-// make and close documents live in the application shell.
+// title, its path name and the modified flag. It is a command target, so
+// that the frame routes the document's commands to it. The frame and
+// template that make and close documents live in the application shell.
+#include "foundation/CCmdTarget.h"
 #include "foundation/CString.h"
 
-class CDocument {
+class CArchive;
+
+class CDocument : public CCmdTarget {
 public:
     CDocument() = default;
-    CDocument(const CDocument&) = delete;
-    CDocument& operator=(const CDocument&) = delete;
-    virtual ~CDocument() = default;
+    ~CDocument() override = default;
 
     // The framework's new-document step: the document starts unmodified.
     virtual bool OnNewDocument();
     // The framework's close step; the owner of the document deletes it.
     virtual void OnCloseDocument();
-    // The framework's open and save of a native path: the document reads or
-    // writes itself. False when it failed (the document has said why).
+    // The framework's open and save of a native path through Serialize.
+    // False when it failed (the document has said why); the document is
+    // then as it was. A save is written beside the target and renamed over
+    // it only when complete, so a failing route leaves the target untouched.
     virtual bool OnOpenDocument(const char* path);
     virtual bool OnSaveDocument(const char* path);
+    // Reads or writes the document; fails by throwing CArchiveException.
+    virtual void Serialize(CArchive& ar);
 
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(const char* title);

@@ -30,6 +30,8 @@ class CShader;
 class CPluginGame;
 class CPluginMapCompiler;
 class CPluginFileImport;
+class CPluginFileExport;
+class CArchive;
 class CChildFrame;
 class CSplineTrack;
 class CSplineSegment;
@@ -67,12 +69,24 @@ public:
     bool OnNewDocument() override;
     bool OnGainFocus();
     void OnCloseDocument() override;
-    // Open and save routes (COrvexDocFile.cpp): a ".ovx" is the native file;
-    // any other file is imported, through the pending importer or the
-    // importer of the game type chosen; a pending exporter makes a save an
-    // export. Each route clears the pending slot it takes.
-    bool OnOpenDocument(const char* path) override;
-    bool OnSaveDocument(const char* path) override;
+    // Open and save routes (COrvexDocFile.cpp), run by the framework's
+    // OnOpenDocument and OnSaveDocument: a ".ovx" is the native file; any
+    // other file is imported, through the pending importer or the importer
+    // of the game type chosen; a pending exporter makes a save an export.
+    // Each route clears the pending slot it takes.
+    void Serialize(CArchive& ar) override;
+    // File > Export for one exporter of the document's game: the file
+    // dialog, then the save to the chosen path through the exporter.
+    void OnFileExportmap(CPluginFileExport* exporter);
+    // The save to path with exporter pending (cleared again however the
+    // save ends); what the save did.
+    bool ExportThrough(CPluginFileExport* exporter, const char* path);
+    // The framework's save to path; a pending exporter makes it an export.
+    // What the save did.
+    bool ExportMapFile(CString path);
+    // An imported file's native title: its file name (after the last '/' or
+    // '\') with ".ovx" in place of its extension.
+    static CString NativeTitleOf(const char* path);
     bool IsSetUp() const { return m_bSetUp; }
     void SetSetUp(bool on) { m_bSetUp = on; }
 
@@ -320,6 +334,70 @@ public:
     static const std::vector<DocCommand>& CheckCommands();
     void AddCheckCommands(CCmdTarget* target);
 
+    // --- clipboard and duplication (COrvexDocClipboard.cpp)
+    void OnEditCopy();
+    void OnUpdateEditCopy(CCmdUI* cmdUI);
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* cmdUI);
+    // Clones of the selected objects in order (no UIDs or names yet, groups
+    // kept), owned by the caller; null when nothing was cloned.
+    CLinkedList<CMapObject>* CloneSelection();
+    // The copy step of a Shift-drag: the selection copied in place and the
+    // copies selected, recorded as "Clone". False when nothing was copied.
+    bool CloneSelectionInPlace();
+    // Points the owner and group links of copies (made in order from
+    // sources) at the copies; grouped copies move to the end, group by group.
+    void FixupDuplication(COrvexDoc* source, CLinkedList<CMapObject>* sources, CLinkedList<CMapObject>* copies);
+
+    // --- edit, selection and editing-mode commands (COrvexDocEdit.cpp)
+    void OnEditDelete();
+    void OnEditDeselect();
+    void OnEditWorldspawn();
+    void OnUpdateEditWorldspawn(CCmdUI* cmdUI);
+    void OnToolsSelectobjectbyuid();
+    void OnToolsHide();
+    void OnToolsHideall();
+    void OnToolsShowall();
+    void OnToolsMakegroup();
+    void OnToolsMakegroupandhide();
+    void OnToolsHideallingroup();
+    void OnToolsShowallingroups();
+    void OnToolsSelectallingroups();
+    void OnToolsRemovefromgroups();
+    void OnSelectionOpengroupmode();
+    void OnUpdateSelectionOpengroupmode(CCmdUI* cmdUI);
+    void OnToolsCenteronselection();
+    void OnToolsFliponxaxis();
+    void OnToolsFliponyaxis();
+    void OnToolsFliponzaxis();
+    void OnToolsFliphorizontal();
+    void OnToolsFlipvertical();
+    void OnUpdateToolsFlipview(CCmdUI* cmdUI);
+    void OnToolsRotate90cw();
+    void OnToolsRotate90ccw();
+    void OnToolsRotate180();
+    void OnViewVertices();
+    void OnUpdateViewVertices(CCmdUI* cmdUI);
+    void OnViewFaces();
+    void OnUpdateViewFaces(CCmdUI* cmdUI);
+    void OnViewProperties();
+    // Enabled with a selection; with one outside track mode.
+    void OnUpdateNeedsSelection(CCmdUI* cmdUI);
+    void OnUpdateNeedsSelectionNoTrack(CCmdUI* cmdUI);
+    // The Edit menu below Undo and Redo, the Selection menu (id 0: a
+    // separator), the editing-mode items of the View menu, and the commands
+    // that only the object menus offer.
+    static const std::vector<DocCommand>& EditCommands();
+    static const std::vector<DocCommand>& SelectionCommands();
+    static const std::vector<DocCommand>& EditModeCommands();
+    static const std::vector<DocCommand>& ContextOnlyCommands();
+    // Enters every command above, Undo, Redo, Cut, Copy and Paste into
+    // target's command map, carried out on this document.
+    void AddEditCommands(CCmdTarget* target);
+    // Object-menu items (ids from 33000) go to the menu last shown, and are
+    // handled even when there is none; everything else to the command map.
+    bool OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+
     // --- texture filter
     void AddTextureFilterToList(const char* text);
     void SetTextureFilter(const char* text);
@@ -412,7 +490,9 @@ public:
     void Tree_SetItemState(HTREEITEM item, int image, const char* text);
 
 private:
-    bool ImportThrough(CPluginFileImport* importer, const char* path);
+    void LoadRoute(CArchive& ar);
+    void StoreRoute(CArchive& ar);
+    void ImportRoute(CArchive& ar, CPluginFileImport* importer);
     void FinishLoad();
     void ReleaseCreators();
     void ToggleFilterFlag(int index);

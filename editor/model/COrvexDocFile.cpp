@@ -1,47 +1,60 @@
-// The document's open and save routes: native file, import and export.
+// How the framework's open and save reach the map: the native file, an
+// import through a plug-in importer, or an export through a pending exporter.
+// Each route says what it does in the status bar and fails by throwing.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "editor/app/CPluginFileExport.h"
 #include "editor/app/CPluginFileImport.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/app/SysServices.h"
+#include "editor/model/CArchive.h"
+#include "editor/model/CArchiveException.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IDocDialogs.h"
 #include "editor/model/IPropertyPanel.h"
 #include "editor/model/OrvexMap.h"
+#include "foundation/CFile.h"
 #include "foundation/CPromptService.h"
 
 namespace {
+const char* FileNamePart(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
 bool IsNativeName(const char* path)
 {
-    const char* dot = std::strrchr(path, '.');
-    const char* slash = std::strrchr(path, '/');
-    return dot && (!slash || dot > slash) && strcasecmp(dot + 1, "ovx") == 0;
+    const char* dot = std::strrchr(FileNamePart(path), '.');
+    return dot && strcasecmp(dot + 1, "ovx") == 0;
 }
 
 void Warn(const char* text) { OS_Prompt("Error", text, PromptButtons::Ok, PromptIcon::Warning); }
 
+// A file nobody may write, or we may not, is not replaced, whoever runs the
+// editor.
 bool IsReadOnlyFile(const char* path)
 {
     struct stat st;
-    return ::stat(path, &st) == 0 && ::access(path, W_OK) != 0;
+    if (::stat(path, &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(path, W_OK) != 0;
 }
 
-// The imported file's name with ".ovx" in place of its extension.
-CString NativeTitleOf(const char* path)
+void Ready()
 {
-    const char* slash = std::strrchr(path, '/');
-    std::string name = slash ? slash + 1 : path;
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    name += ".ovx";
-    return CString(name.c_str());
+    Sys_HideProgress();
+    Sys_StatusPrintf("Ready");
 }
 
 CPluginFileImport* ImporterForGame(const char* gameName)
@@ -51,65 +64,117 @@ CPluginFileImport* ImporterForGame(const char* gameName)
             return imp;
     return nullptr;
 }
+
+bool ChooseGameType(CString* chosen)
+{
+    return sysDocDialogs && sysDocDialogs->ChooseGameType(nullptr, "Choose Game Type", chosen);
+}
+
+// The whole file in memory: the reader asks for a few bytes at a time.
+bool ReadWhole(CFile* file, std::vector<uint8_t>* out)
+{
+    out->resize(size_t(file->GetLength()));
+    constexpr size_t kChunk = 1u << 20;
+    for (size_t at = 0; at < out->size(); at += kChunk) {
+        const unsigned want = unsigned(std::min(kChunk, out->size() - at));
+        if (file->Read(out->data() + at, want) != want)
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
-bool COrvexDoc::OnOpenDocument(const char* path)
+CString COrvexDoc::NativeTitleOf(const char* path)
 {
-    if (!path || !*path)
-        return false;
-    CPluginFileImport* pending = sysPendingImporter;
-    if (pending) {
+    // Only the file-name part loses its extension: a dot in a folder's name
+    // stays where it is.
+    std::string name = FileNamePart(path ? path : "");
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    name += ".ovx";
+    return CString(name.c_str());
+}
+
+void COrvexDoc::Serialize(CArchive& ar)
+{
+    struct WaitCursor {
+        WaitCursor() { Sys_SetWaitCursor(true); }
+        ~WaitCursor() { Sys_SetWaitCursor(false); }
+    } wait;
+    if (ar.IsLoading())
+        LoadRoute(ar);
+    else
+        StoreRoute(ar);
+}
+
+void COrvexDoc::LoadRoute(CArchive& ar)
+{
+    const CString path = ar.GetPath();
+    if (CPluginFileImport* pending = sysPendingImporter) {
         if (!SetupGameDef(false))
-            return false;
-        return ImportThrough(pending, path);
+            throw CArchiveException();
+        ImportRoute(ar, pending);
+        FinishLoad();
+        return;
     }
-    if (IsNativeName(path)) {
+    if (IsNativeName(path.c_str())) {
         Sys_ShowProgress("Loading Map:");
+        std::vector<uint8_t> data;
         CString error;
-        const bool ok = MAP_LoadDocument(this, path, &error);
-        Sys_HideProgress();
-        Sys_StatusPrintf("Ready");
+        bool ok = ar.GetFile() && ReadWhole(ar.GetFile(), &data);
+        if (!ok) {
+            error = CStringFormat("Unable to read %s", path.c_str());
+        } else {
+            CMemFile records(std::move(data));
+            ok = ReadOrvexMap(&records, this, &error);
+        }
+        Ready();
         if (!ok) {
             if (!error.IsEmpty())
                 Warn(error.c_str());
-            return false;
+            throw CArchiveException(CArchiveException::kBadData);
         }
         FinishLoad();
-        return true;
+        return;
     }
     CString chosen;
-    if (!sysDocDialogs || !sysDocDialogs->ChooseGameType(nullptr, "Choose Game Type", &chosen))
-        return false;
+    if (!ChooseGameType(&chosen))
+        throw CArchiveException();
     for (;;) {
         sysNewGameType = chosen;
         if (!SetupGameDef(false))
-            return false;
-        if (CPluginFileImport* importer = ImporterForGame(m_pGameDef ? m_pGameDef->PluginGame() : nullptr))
-            return ImportThrough(importer, path);
+            throw CArchiveException();
+        if (CPluginFileImport* importer = ImporterForGame(m_pGameDef ? m_pGameDef->PluginGame() : nullptr)) {
+            ImportRoute(ar, importer);
+            FinishLoad();
+            return;
+        }
         const CString text = CStringFormat(
             "Orvex could not find an importer that supports %s! Would you like to choose another game?",
             m_pGameDef ? m_pGameDef->Name() : chosen.c_str());
         if (OS_Prompt("Error", text.c_str(), PromptButtons::YesNo, PromptIcon::Error) != IDYES)
-            return false;
-        if (!sysDocDialogs->ChooseGameType(nullptr, "Choose Game Type", &chosen))
-            return false;
+            throw CArchiveException();
+        if (!ChooseGameType(&chosen))
+            throw CArchiveException();
     }
 }
 
-bool COrvexDoc::ImportThrough(CPluginFileImport* importer, const char* path)
+void COrvexDoc::ImportRoute(CArchive& ar, CPluginFileImport* importer)
 {
     sysPendingImporter = nullptr;
+    const CString path = ar.GetPath();
+    // The importer opens the path itself.
+    ar.CloseFile();
     Sys_ShowProgress(CStringFormat("Importing %s:", importer->GetTypeName()).c_str());
-    const bool ok = importer->Import(path, this);
+    const bool ok = importer->Import(path.c_str(), this);
     if (!ok)
-        Warn(CStringFormat("Failed to import %s\n", path).c_str());
-    Sys_HideProgress();
-    Sys_StatusPrintf("Ready");
+        Warn(CStringFormat("Failed to import %s\n", path.c_str()).c_str());
+    Ready();
+    ar.ReopenFile();
     if (!ok)
-        return false;
-    m_strNativeTitle = NativeTitleOf(path);
-    FinishLoad();
-    return true;
+        throw CArchiveException(CArchiveException::kBadData);
+    m_strNativeTitle = NativeTitleOf(path.c_str());
 }
 
 void COrvexDoc::FinishLoad()
@@ -126,34 +191,77 @@ void COrvexDoc::FinishLoad()
     m_bSetUp = true;
 }
 
-bool COrvexDoc::OnSaveDocument(const char* path)
+void COrvexDoc::StoreRoute(CArchive& ar)
 {
-    if (!path || !*path)
-        return false;
+    const CString path = ar.GetPath();
     if (CPluginFileExport* exporter = sysPendingExporter) {
         sysPendingExporter = nullptr;
         Sys_ShowProgress(CStringFormat("Exporting %s:", exporter->GetTypeName()).c_str());
-        if (IsReadOnlyFile(path)) {
-            const CString text = CStringFormat("Export file: '%s' is read only!\n", path);
+        if (IsReadOnlyFile(path.c_str())) {
+            const CString text = CStringFormat("Export file: '%s' is read only!\n", path.c_str());
             Warn(text.c_str());
             WriteToCompileWindow(text.c_str());
-            Sys_HideProgress();
-            Sys_StatusPrintf("Ready");
-            return false;
+            Ready();
+            throw CArchiveException(CArchiveException::kReadOnly);
         }
-        const bool ok = exporter->Export(path, false, this);
+        // The exporter writes the path itself; the framework writes nothing.
+        ar.CloseFile();
+        const bool ok = exporter->Export(path.c_str(), false, this);
         if (!ok)
-            Warn(CStringFormat("Failed to export %s\n", path).c_str());
-        Sys_HideProgress();
-        Sys_StatusPrintf("Ready");
-        return ok;
+            Warn(CStringFormat("Failed to export %s\n", path.c_str()).c_str());
+        Ready();
+        ar.ReopenFile();
+        if (!ok)
+            throw CArchiveException();
+        return;
+    }
+    // A read-only map fails the save, so the document stays modified and
+    // closing it still asks to save.
+    if (IsReadOnlyFile(path.c_str())) {
+        Warn("Map is read only!");
+        throw CArchiveException(CArchiveException::kReadOnly);
     }
     Sys_ShowProgress("Writing Map:");
-    CString error;
-    const bool ok = MAP_SaveDocument(this, path, &error);
-    Sys_HideProgress();
-    Sys_StatusPrintf("Ready");
-    if (!ok)
-        Warn(error.IsEmpty() ? "Map is read only!" : error.c_str());
-    return ok;
+    const bool ok = ar.GetFile() && WriteOrvexMap(ar.GetFile(), this);
+    Ready();
+    if (!ok) {
+        Warn(CStringFormat("The map could not be written to %s.", path.c_str()).c_str());
+        throw CArchiveException();
+    }
+}
+
+bool COrvexDoc::ExportMapFile(CString path) { return OnSaveDocument(path.c_str()); }
+
+void COrvexDoc::OnFileExportmap(CPluginFileExport* exporter)
+{
+    if (!exporter || !sysDocDialogs)
+        return;
+    std::string name = GetTitle().c_str();
+    if (const size_t dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    name += std::string(".") + exporter->GetExtension();
+    const CString filter = CStringFormat("%s Files (*.%s)|*.%s|All Files (*.*)|*.*||", exporter->GetTypeName(),
+                                         exporter->GetExtension(), exporter->GetExtension());
+    const CString title = CStringFormat("Export As %s", exporter->GetTypeName());
+    IDocDialogs::FileRequest request;
+    request.save = true;
+    request.title = title.c_str();
+    request.filter = filter.c_str();
+    request.defaultExt = exporter->GetExtension();
+    request.proposedName = name.c_str();
+    CString path;
+    if (!sysDocDialogs->AskFileName(request, &path))
+        return;
+    ExportThrough(exporter, path.c_str());
+}
+
+bool COrvexDoc::ExportThrough(CPluginFileExport* exporter, const char* path)
+{
+    // The slot lives only as long as this save: a save that never reaches
+    // the export route must not turn the next plain Save into an export.
+    struct PendingExport {
+        explicit PendingExport(CPluginFileExport* e) { sysPendingExporter = e; }
+        ~PendingExport() { sysPendingExporter = nullptr; }
+    } pending(exporter);
+    return ExportMapFile(CString(path));
 }

@@ -40,4 +40,17 @@ public:
     // Makes the application's shared rendering context current on the main
     // window and lets it go again (the light textures are read on it).
     virtual void RebindMainGL() {}
+    // Edit > Worldspawn...: the modal properties dialog of doc's world
+    // properties.
+    virtual void EditWorldspawn(COrvexDoc* doc) { (void)doc; }
+    // The main frame's object-properties window.
+    virtual bool IsObjectPropertiesShown() { return false; }
+    virtual void ShowObjectProperties(bool show) { (void)show; }
+    // A one-line input owned by the main frame (filter: the edit's refused
+    // character classes); false when cancelled or, unless allowed, empty.
+    virtual bool AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)
+    {
+        (void)title, (void)filter, (void)allowEmpty, (void)value;
+        return false;
+    }
 };

@@ -31,4 +31,9 @@ public:
     virtual void SetFieldOfView(int index, float degrees) { (void)index, (void)degrees; }
     // The map view of pane i, null when the frame has none there.
     virtual CMapView* GetMapView(int index) { (void)index; return nullptr; }
+    // View i's grid, whether it snaps to it, and the map point under its
+    // last mouse position (CMapView::WinXYToVec3).
+    virtual float GetGridSize(int index) { (void)index; return 16.0f; }
+    virtual bool GetGridSnap(int index) { (void)index; return false; }
+    virtual vec3 GetMousePoint(int index) { (void)index; return vec3(); }
 };

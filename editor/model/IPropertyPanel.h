@@ -14,4 +14,7 @@ public:
     virtual void PropChange(const char* name) = 0;
     // Selects the named property.
     virtual void SelectProp(const char* name) = 0;
+    // The text of the button that shows and hides the object-properties
+    // window (">" while it is shown, "<" while hidden).
+    virtual void SetWindowButtonText(const char* text) { (void)text; }
 };

@@ -7,7 +7,6 @@
 #include "editor/app/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/CPasteUndoRedoAction.h"
 #include "editor/views/CMapView.h"
 
 namespace {
@@ -97,35 +96,7 @@ void IViewServices::CreateObjectAtCursor(CMapView*, int, int) {}
 
 void IViewServices::CoordText(const char*) {}
 
-bool IViewServices::CloneSelectionInPlace(COrvexDoc* doc)
-{
-    CLinkedList<CMapObject> clones;
-    for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next)) {
-        CMapObject* c = o->Clone();
-        if (!c)
-            continue;
-        // Group and owner links are not repaired here: the copies stand alone.
-        c->SetGroupUID(-1);
-        c->SetOwnerUID(-1);
-        doc->AssignUID(c);
-        c->SetName(doc->MakeUniqueObjectName(c).c_str());
-        clones.AddItem(c);
-    }
-    if (!clones.head)
-        return false;
-    auto* action = new CPasteUndoRedoAction;
-    action->InitUndo(&clones, doc->GetSelectedObjectList(), doc);
-    action->SetTitle("Clone");
-    doc->AddUndoItem(action);
-    doc->ClearSelection();
-    while (CMapObject* c = clones.head) {
-        clones.RemoveItem(c);
-        doc->AddObjectToMap(c);
-        doc->AddObjectToSelection(c);
-    }
-    doc->Prop_UpdateSelection();
-    return true;
-}
+bool IViewServices::CloneSelectionInPlace(COrvexDoc* doc) { return doc && doc->CloneSelectionInPlace(); }
 
 void IViewServices::SelectObjectItem(int) {}
 

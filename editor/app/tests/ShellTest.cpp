@@ -967,3 +967,90 @@ TEST(RunScript, RefusesClearlyWithoutADisplay)
 }
 
 }  // namespace
+
+TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = NewDocWithThings(2);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    Frame()->activateWindow();
+    child->SetActivePane(1);  // the top view
+    QWidget* pane = child->Pane(1)->Widget();
+    pane->setFocusPolicy(Qt::StrongFocus);
+    pane->setFocus();
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+
+    CMenu* bar = Frame()->DocumentMenuBar();
+    CMenu* selection = Popup(bar, "&Selection");
+    ASSERT_NE(selection, nullptr);
+    const std::vector<std::string> items = MenuTexts(selection);
+    for (const char* text : {"Select Object By UID...\tU", "Hide", "Make Group", "Open Group Mode\t\\",
+                             "Center Views\t/", "Flip On Z Axis"})
+        EXPECT_NE(std::find(items.begin(), items.end(), text), items.end()) << text;
+    const std::vector<std::string> view = MenuTexts(Popup(bar, "&View"));
+    EXPECT_NE(std::find(view.begin(), view.end(), "Vertices\t1"), view.end());
+
+    // The Edit menu's states follow the selection and the history.
+    CMenu* edit = Popup(bar, "&Edit");
+    auto itemState = [&](unsigned id, bool* enabled, std::string* text) {
+        CCommandRouter::Instance().UpdateActions(edit->GetSafeHmenu());
+        for (int i = 0; i < edit->GetMenuItemCount(); ++i)
+            if (edit->GetMenuItemID(i) == id) {
+                *enabled = edit->ActionAt(i)->isEnabled();
+                CString t;
+                edit->GetMenuString(unsigned(i), t, MF_BYPOSITION);
+                *text = t.c_str();
+                return;
+            }
+        ADD_FAILURE() << "no item " << id;
+    };
+    bool on = true;
+    std::string text;
+    itemState(CMainFrame::ID_EDIT_COPY, &on, &text);
+    EXPECT_FALSE(on) << "nothing selected";
+    itemState(CMainFrame::ID_EDIT_UNDO, &on, &text);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(text, "Undo Action\tCtrl+Z");
+
+    for (CMapObject* o : std::vector<CMapObject*>{doc->GetObjectList()->head,
+                                                  static_cast<CMapObject*>(doc->GetObjectList()->head->next)})
+        doc->AddObjectToSelection(o);
+    doc->UpdateSelectionInterface();
+    itemState(CMainFrame::ID_EDIT_COPY, &on, &text);
+    EXPECT_TRUE(on);
+
+    // Ctrl+C, then Ctrl+V: two copies, selected, under one undo step.
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(sysClipboardDoc, doc);
+    QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(CountObjects(doc), 4);
+    itemState(CMainFrame::ID_EDIT_UNDO, &on, &text);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(text, "Undo Paste Objects\tCtrl+Z");
+    // Cut stays disabled, also from its key.
+    QTest::keyClick(pane, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(CountObjects(doc), 4);
+    itemState(CMainFrame::ID_EDIT_CUT, &on, &text);
+    EXPECT_FALSE(on);
+
+    // The view keys: '1' vertex mode, Delete, Esc.
+    QTest::keyClick(pane, Qt::Key_1);
+    EXPECT_TRUE(doc->IsEditingVerts());
+    QTest::keyClick(pane, Qt::Key_1);
+    EXPECT_FALSE(doc->IsEditingVerts());
+    QTest::keyClick(pane, Qt::Key_Delete);
+    EXPECT_EQ(CountObjects(doc), 2);
+    itemState(CMainFrame::ID_EDIT_UNDO, &on, &text);
+    EXPECT_EQ(text, "Undo Delete\tCtrl+Z");
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CountObjects(doc), 4);
+    EXPECT_NE(doc->GetSelectedObjectList()->head, nullptr);
+    QTest::keyClick(pane, Qt::Key_Escape);
+    EXPECT_EQ(doc->GetSelectedObjectList()->head, nullptr);
+    const int undos = doc->GetUndoRedoManager()->GetUndoHistoryCount();
+    QTest::keyClick(pane, Qt::Key_Escape);  // disabled now: nothing recorded
+    EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undos);
+    doc->SetModifiedFlag(false);
+}

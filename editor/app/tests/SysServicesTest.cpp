@@ -238,12 +238,13 @@ protected:
         // A top view: screen right is +X, screen up is +Y.
         pane = std::make_unique<TestPane>(doc.get(), 32, vec3(-1, 0, 0), vec3(0, 1, 0));
     }
-    void TearDown() override { sysCloneSelectionInPlace = nullptr; }
+    void TearDown() override { sysCloneSelectionInPlace = savedClone; }
     int UndoCount() { return doc->GetUndoRedoManager()->GetUndoHistoryCount(); }
 
     DocGameGuard guard;
     std::unique_ptr<COrvexDoc> doc;
     std::unique_ptr<TestPane> pane;
+    void (*savedClone)(COrvexDoc*) = sysCloneSelectionInPlace;
 };
 
 TEST_F(SysDrag, NothingHappensWithinTwoPixelsAndOneUndoActionCoversTheWholeDrag)

@@ -1,0 +1,333 @@
+// The framework's open and save through the document's routes: native file,
+// import (pending or chosen), export, read-only targets and native titles.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/app/CPluginFileExport.h"
+#include "editor/app/CPluginFileImport.h"
+#include "editor/app/SysGlobals.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/ICompileWindow.h"
+#include "editor/model/IDocDialogs.h"
+#include "editor/model/tests/DocTestSupport.h"
+#include "tests/support/ScriptedPrompts.h"
+
+namespace {
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RouteImporter : public CPluginFileImport {
+public:
+    void Release() override {}
+    bool Import(const char* path, COrvexDoc* doc) override
+    {
+        paths.push_back(path);
+        if (ok)
+            AddBox(doc, vec3(0, 0, 0), vec3(8, 8, 8), false);
+        return ok;
+    }
+    const char* GetTypeName() override { return "Doc Map"; }
+    const char* GetExtension() override { return "dmap"; }
+    const char* GetGameName() override { return "DocPluginGame"; }
+    std::vector<std::string> paths;
+    bool ok = true;
+};
+
+class RouteExporter : public CPluginFileExport {
+public:
+    void Release() override {}
+    bool Export(const char* path, bool forCompile, COrvexDoc*) override
+    {
+        paths.push_back(path);
+        EXPECT_FALSE(forCompile);
+        if (!ok)
+            return false;
+        std::ofstream(path, std::ios::binary) << "exported\n";
+        return true;
+    }
+    const char* GetTypeName() override { return "Doc Map"; }
+    const char* GetExtension() override { return "dmap"; }
+    std::vector<std::string> paths;
+    bool ok = true;
+};
+
+class RouteDialogs : public IDocDialogs {
+public:
+    RouteDialogs() { m_previous = sysDocDialogs, sysDocDialogs = this; }
+    ~RouteDialogs() override { sysDocDialogs = m_previous; }
+    void HideCheckMap() override {}
+    void ResetCheckMap() override {}
+    void ClearTrackAnimation() override {}
+    void BuildPluginMenus(COrvexDoc*) override {}
+    // Each chooser gets the next answer (empty: cancelled).
+    bool ChooseGameType(const char*, const char*, CString* chosen) override
+    {
+        ++chooserShown;
+        if (choices.empty())
+            return false;
+        const std::string next = choices.front();
+        choices.erase(choices.begin());
+        if (next.empty())
+            return false;
+        *chosen = next.c_str();
+        return true;
+    }
+    bool AskFileName(const FileRequest& request, CString* path) override
+    {
+        title = request.title;
+        filter = request.filter;
+        proposed = request.proposedName;
+        if (answer.empty())
+            return false;
+        *path = answer.c_str();
+        return true;
+    }
+    std::vector<std::string> choices;
+    int chooserShown = 0;
+    std::string title, filter, proposed, answer;
+
+private:
+    IDocDialogs* m_previous;
+};
+
+class RecordingCompileWindow : public ICompileWindow {
+public:
+    explicit RecordingCompileWindow(std::string* text) : m_text(text) {}
+    void AppendText(const char* text) override { *m_text += text; }
+
+private:
+    std::string* m_text;
+};
+
+class DocRoutes : public ::testing::Test {
+protected:
+    void SetUp() override { sysPluginImporterList.AddItem(&importer); }
+    void TearDown() override
+    {
+        sysPluginImporterList.RemoveItem(&importer);
+        sysPendingImporter = nullptr;
+        sysPendingExporter = nullptr;
+    }
+    std::string Path(const char* name) { return guard.folder.Native(name); }
+    // A saved native map with one box.
+    std::string SavedMap(const char* name)
+    {
+        std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+        AddBox(doc.get(), vec3(0, 0, 0), vec3(16, 16, 16), false);
+        EXPECT_TRUE(doc->OnSaveDocument(Path(name).c_str()));
+        return Path(name);
+    }
+    static int Count(COrvexDoc* doc)
+    {
+        int n = 0;
+        for (CMapObject* o = doc->GetObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+            ++n;
+        return n;
+    }
+
+    DocGameGuard guard;
+    ScriptedPrompts prompts;
+    RouteDialogs dialogs;
+    RouteImporter importer;
+};
+}  // namespace
+
+TEST(DocNativeTitle, TheFileNameTakesTheNativeExtension)
+{
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"level.map", "level.ovx"},
+        {"/maps/level.OVX", "level.ovx"},
+        {"C:\\maps\\dm1.map", "dm1.ovx"},
+        {"/home/me/maps.old/dm1.map", "dm1.ovx"},
+        {"/home/me/maps.old/noext", "noext.ovx"},
+        {"C:\\a.b\\c/d.e.map", "d.e.ovx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(COrvexDoc::NativeTitleOf(c.path).c_str(), c.title) << c.path;
+}
+
+TEST_F(DocRoutes, TheNativeRouteIgnoresTheExtensionsCase)
+{
+    for (const char* name : {"level.ovx", "LEVEL.OVX"}) {
+        SCOPED_TRACE(name);
+        const std::string path = SavedMap(name);
+        COrvexDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_EQ(Count(&doc), 1);
+        EXPECT_TRUE(doc.IsSetUp());
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_TRUE(doc.GetNativeTitle().IsEmpty());
+        EXPECT_EQ(dialogs.chooserShown, 0);
+        EXPECT_TRUE(importer.paths.empty());
+    }
+}
+
+TEST_F(DocRoutes, AForeignFileIsImportedWithTheChosenGamesImporter)
+{
+    guard.folder.Write("level.map", "text\n");
+    dialogs.choices = {"DocGame"};
+    COrvexDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("level.map").c_str()));
+    ASSERT_EQ(importer.paths.size(), 1u);
+    EXPECT_EQ(importer.paths[0], Path("level.map"));
+    EXPECT_EQ(Count(&doc), 1);
+    EXPECT_STREQ(doc.GetNativeTitle().c_str(), "level.ovx");
+    EXPECT_EQ(ReadAll(Path("level.map")), "text\n");
+
+    // File > Import: the pending importer, no chooser; the slot is cleared.
+    guard.folder.Write("dm1.dmap", "x\n");
+    sysPendingImporter = &importer;
+    COrvexDoc imported;
+    ASSERT_TRUE(imported.OnOpenDocument(Path("dm1.dmap").c_str()));
+    EXPECT_EQ(sysPendingImporter, nullptr);
+    EXPECT_EQ(dialogs.chooserShown, 1);
+    EXPECT_STREQ(imported.GetNativeTitle().c_str(), "dm1.ovx");
+}
+
+TEST_F(DocRoutes, AFailedImportSaysSoAndOpensNothing)
+{
+    guard.folder.Write("bad.map", "x\n");
+    importer.ok = false;
+    dialogs.choices = {"DocGame"};
+    prompts.ExpectBox(IDOK);
+    COrvexDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Path("bad.map").c_str()));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Error|Failed to import " + Path("bad.map") + "\n");
+    EXPECT_FALSE(doc.IsSetUp());
+}
+
+TEST_F(DocRoutes, AGameWithoutAnImporterOffersTheChooserAgain)
+{
+    sysPluginImporterList.RemoveItem(&importer);
+    guard.folder.Write("level.map", "x\n");
+    const std::string box =
+        "Error|Orvex could not find an importer that supports DocGame! Would you like to choose another game?";
+    {
+        // No: the open fails at once.
+        dialogs.choices = {"DocGame"};
+        prompts.ExpectBox(IDNO);
+        COrvexDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(Path("level.map").c_str()));
+        EXPECT_EQ(dialogs.chooserShown, 1);
+    }
+    {
+        // Yes: the chooser again; cancelling it fails the open.
+        dialogs.choices = {"DocGame", ""};
+        prompts.ExpectBox(IDYES);
+        COrvexDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(Path("level.map").c_str()));
+        EXPECT_EQ(dialogs.chooserShown, 3);
+    }
+    ASSERT_EQ(prompts.Shown().size(), 2u);
+    EXPECT_EQ(prompts.Shown()[0], box);
+    EXPECT_TRUE(prompts.AllUsed());
+    sysPluginImporterList.AddItem(&importer);
+}
+
+TEST_F(DocRoutes, AReadOnlyMapFailsTheSaveAndStaysUntouched)
+{
+    const std::string path = SavedMap("locked.ovx");
+    const std::string before = ReadAll(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+    AddBox(doc.get(), vec3(0, 0, 0), vec3(32, 32, 32), false);
+    doc->SetPathName(path.c_str());
+    doc->SetTitle("locked.ovx");
+    doc->SetModifiedFlag(true);
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(doc->OnSaveDocument(path.c_str()));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Error|Map is read only!");
+    EXPECT_TRUE(doc->IsModified()) << "closing must still ask to save";
+    EXPECT_STREQ(doc->GetPathName().c_str(), path.c_str());
+    EXPECT_EQ(ReadAll(path), before);
+    ::chmod(path.c_str(), 0644);
+}
+
+TEST_F(DocRoutes, ASaveThatCannotBeWrittenLeavesTheOldFile)
+{
+    const std::string path = SavedMap("kept.ovx");
+    const std::string before = ReadAll(path);
+    std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+    doc->SetModifiedFlag(true);
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(doc->OnSaveDocument(Path("no/such/folder/kept.ovx").c_str()));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(DocRoutes, ExportRoutes)
+{
+    std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+    std::string compileText;
+    doc->SetCompileWindow(std::make_unique<RecordingCompileWindow>(&compileText));
+    doc->SetModifiedFlag(true);
+    RouteExporter exporter;
+
+    // A successful export writes through the exporter and returns true; the
+    // native map is still unsaved.
+    EXPECT_TRUE(doc->ExportThrough(&exporter, Path("out.dmap").c_str()));
+    EXPECT_EQ(ReadAll(Path("out.dmap")), "exported\n");
+    EXPECT_EQ(sysPendingExporter, nullptr);
+    EXPECT_TRUE(doc->IsModified());
+
+    // A failing export reports failure.
+    exporter.ok = false;
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(doc->ExportThrough(&exporter, Path("fail.dmap").c_str()));
+    EXPECT_EQ(prompts.Shown().back(), "Error|Failed to export " + Path("fail.dmap") + "\n");
+    EXPECT_EQ(sysPendingExporter, nullptr);
+
+    // A read-only target is left as it was and the compile window hears why.
+    exporter.ok = true;
+    guard.folder.Write("locked.dmap", "old\n");
+    ASSERT_EQ(::chmod(Path("locked.dmap").c_str(), 0444), 0);
+    prompts.ExpectBox(IDOK);
+    const size_t calls = exporter.paths.size();
+    EXPECT_FALSE(doc->ExportThrough(&exporter, Path("locked.dmap").c_str()));
+    const std::string text = "Export file: '" + Path("locked.dmap") + "' is read only!\n";
+    EXPECT_EQ(prompts.Shown().back(), "Error|" + text);
+    EXPECT_EQ(compileText, text);
+    EXPECT_EQ(exporter.paths.size(), calls);
+    EXPECT_EQ(ReadAll(Path("locked.dmap")), "old\n");
+    ::chmod(Path("locked.dmap").c_str(), 0644);
+
+    // Without a pending exporter ExportMapFile is a native save, and says so.
+    EXPECT_TRUE(doc->ExportMapFile(CString(Path("plain.ovx").c_str())));
+    EXPECT_EQ(ReadAll(Path("plain.ovx")).substr(0, 4), std::string("mxvo"));
+}
+
+TEST_F(DocRoutes, FileExportAsksForANameAfterTheTitle)
+{
+    std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+    doc->SetTitle("level.ovx");
+    RouteExporter exporter;
+    doc->OnFileExportmap(&exporter);  // cancelled
+    EXPECT_EQ(dialogs.title, "Export As Doc Map");
+    EXPECT_EQ(dialogs.filter, "Doc Map Files (*.dmap)|*.dmap|All Files (*.*)|*.*||");
+    EXPECT_EQ(dialogs.proposed, "level.dmap");
+    EXPECT_TRUE(exporter.paths.empty());
+    EXPECT_EQ(sysPendingExporter, nullptr);
+
+    dialogs.answer = Path("level.dmap");
+    doc->OnFileExportmap(&exporter);
+    ASSERT_EQ(exporter.paths.size(), 1u);
+    EXPECT_EQ(exporter.paths[0], Path("level.dmap"));
+    EXPECT_EQ(sysPendingExporter, nullptr);
+}
