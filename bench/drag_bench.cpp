@@ -97,6 +97,7 @@ private:
                 m_mesh.m_texCoords[f * 4 + k] = vec2(0, 0);
                 m_mesh.m_colors[f * 4 + k] = 0xffffffffu;
             }
+        m_mesh.Changed();
     }
     vec3 m_mins, m_maxs;
     CRenderMesh m_mesh;

@@ -14,6 +14,7 @@
 #include "editor/model/CRenderMesh.h"
 #include "editor/model/CShader.h"
 #include "editor/render/RGL.h"
+#include "editor/render/RTexture.h"
 #include "editor/views/CMapView.h"
 
 namespace {
@@ -134,6 +135,79 @@ bool HashMesh(Hash& h, CRenderMesh* m, int pass)
         }
     }
     return true;
+}
+
+// What can be read of a mesh without touching its arrays: its revision and
+// every field beside the arrays' contents. Contents are only hashed again
+// when this changed.
+void HashMeshHeader(Hash& h, CRenderMesh* m)
+{
+    h.Ptr(m);
+    h.Word(uint64_t(m->Revision()) << 32 | uint32_t(m->m_kind));
+    h.Ptr(m->m_positions);
+    h.Ptr(m->m_normals);
+    h.Ptr(m->m_texCoords);
+    h.Ptr(m->m_indices);
+    h.Ptr(m->m_polys.head);
+    h.Ptr(m->m_polys.tail);
+    h.Word(uint64_t(uint32_t(m->m_vertexCount)) << 32 | uint32_t(m->m_primitiveCount));
+    h.Word(uint64_t(m->m_color2DWire) << 32 | m->m_color3DShaded);
+    h.Word(uint64_t(m->m_color3DWire) << 32 |
+           (uint32_t(m->m_acceptsTint) | uint32_t(m->m_draw3DWire) << 1 | uint32_t(m->m_2DVariant) << 2));
+    h.Block(m->m_material, sizeof m->m_material);
+    h.Ptr(m->m_texture);
+    h.Ptr(m->m_shader);
+    h.Word(uint32_t(m->m_lineWidth));
+}
+
+uint64_t QuickKey(CMapObject* o, CMapView* view)
+{
+    Hash h;
+    const int n = o->GetNumRenderMeshes(view);
+    h.Word(uint32_t(n));
+    for (int i = 0; i < n; ++i) {
+        if (CRenderMesh* m = o->GetRenderMesh(i, view))
+            HashMeshHeader(h, m);
+        else
+            h.Word(0);
+    }
+    return h.Value();
+}
+
+// Everything a mesh callback reads of an object, for the objects the
+// batches do not take.
+void HashContents(Hash& h, CMapObject* o, CMapView* view)
+{
+    h.Ptr(o);
+    const int n = o->GetNumRenderMeshes(view);
+    h.Word(uint32_t(n));
+    for (int i = 0; i < n; ++i) {
+        CRenderMesh* m = o->GetRenderMesh(i, view);
+        if (!m) {
+            h.Word(0);
+            continue;
+        }
+        HashMeshHeader(h, m);
+        const size_t v = size_t(std::max(m->m_vertexCount, 0));
+        if (!m->m_positions)
+            continue;
+        h.Block(m->m_positions, v * sizeof(vec3));
+        h.Block(m->m_normals, v * sizeof(vec3));
+        h.Block(m->m_texCoords, v * sizeof(vec2));
+        h.Block(m->m_colors, v * sizeof(uint32_t));
+        h.Ptr(ShaderTexture(m->m_shader));
+        if (m->m_indices && m->m_primitiveCount > 0)
+            h.Block(m->m_indices, size_t(m->m_primitiveCount) *
+                                      (m->m_kind == CRenderMesh::kTriangles ? 3 : 1) * sizeof(uint16_t));
+        for (CRenderMesh::poly_s* p = m->m_polys.head; p; p = NextPoly(p)) {
+            h.Word(uint32_t(p->m_indexCount));
+            if (p->m_indices && p->m_indexCount > 0)
+                h.Block(p->m_indices, size_t(p->m_indexCount) * sizeof(uint16_t));
+            h.Ptr(ShaderTexture(p->m_shader));
+            h.Ptr(p->m_texture);
+            h.Word(p->m_ownColor ? p->m_color : 0x5a5a5a5au);
+        }
+    }
 }
 
 struct GroupKey {
@@ -399,6 +473,7 @@ struct CViewBatches::Set {
     struct Member {
         CMapObject* object;
         uint64_t fingerprint;
+        uint64_t quick;
         uint32_t seen;
     };
     struct Chunk {
@@ -416,6 +491,10 @@ struct CViewBatches::Set {
     // did not change finds its members without the map.
     std::vector<std::pair<Chunk*, size_t>> lastWalk, walk;
     uint32_t frame = 0;
+    // The last Prepare's objects drawn through their callbacks.
+    std::vector<CMapObject*> others, entities;
+    uint64_t othersHash = 0;
+    uint32_t textureGeneration = 0;
 
     Member* Find(CMapObject* o, size_t position)
     {
@@ -454,7 +533,7 @@ bool CViewBatches::HoldsGLObjects() const
         for (const auto& c : set->chunks)
             if (c->vbo || c->ibo)
                 return true;
-    return false;
+    return m_scene.fbo != 0;
 }
 
 void CViewBatches::Release()
@@ -463,9 +542,14 @@ void CViewBatches::Release()
         for (auto& c : set->chunks)
             set->ReleaseChunk(*c, true);
     m_sets.clear();
+    ReleaseScene(true);
 }
 
-void CViewBatches::Forget() { m_sets.clear(); }
+void CViewBatches::Forget()
+{
+    m_sets.clear();
+    ReleaseScene(false);
+}
 
 CViewBatches::Stats CViewBatches::TakeTotals()
 {
@@ -538,25 +622,57 @@ void DrawThroughCallback(CMapObject* o, CMapView* view, RMeshCallback callback, 
 }
 }  // namespace
 
-void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
-                        uint32_t state, uint32_t blend, uint32_t colour)
+bool r_viewBatchVerify = false;
+bool r_viewSceneCache = true;
+
+CViewBatches::Set& CViewBatches::SetFor(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour)
 {
-    m_stats = Stats();
-    if (!list)
-        return;
     // Outlines are flattened along the view's axis: one set per kind.
     const int key = pass == kOutline ? pass | view->GetViewType() << 8 : pass;
     std::unique_ptr<Set>& slot = m_sets[{list, key, colour}];
     if (!slot)
         slot = std::make_unique<Set>();
-    Set& set = *slot;
+    return *slot;
+}
+
+void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
+                        uint32_t state, uint32_t blend, uint32_t colour)
+{
+    if (!list) {
+        m_stats = Stats();
+        return;
+    }
+    Prepare(view, list, pass, colour, false);
+    Render(view, list, pass, callback, state, blend, colour);
+}
+
+bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour,
+                           bool whatChanged)
+{
+    m_stats = Stats();
+    if (!list)
+        return true;
+    Set& set = SetFor(view, list, pass, colour);
     const uint32_t frame = ++set.frame;
+    bool changed = frame == 1;
+    // A texture made, dropped or refilled can change what any polygon
+    // draws with: every object is looked at in full once.
+    const uint32_t generation = R_glTextureGeneration();
+    const bool full = generation != set.textureGeneration || frame == 1;
+    if (generation != set.textureGeneration)
+        changed = true;
+    set.textureGeneration = generation;
 
     // The walk of the unbatched drawing: the same objects, the same entity
     // reordering, the same rule for walks in progress.
     COrvexDoc* doc = view->GetDocument();
     const bool reorder = !list->IsWalking() && !(doc && doc->IsWalking());
-    std::vector<CMapObject*> entities, others;
+    std::vector<CMapObject*>& entities = set.entities;
+    std::vector<CMapObject*>& others = set.others;
+    const size_t entitiesBefore = entities.size(), othersBefore = others.size();
+    entities.clear();
+    others.clear();
+    Hash othersHash;
     std::vector<Set::Member> added;
     size_t position = 0;
     set.walk.clear();
@@ -568,12 +684,29 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
                 if (reorder)
                     list->RemoveItem(o);
             } else {
+                const uint64_t quick = QuickKey(o, view);
+                Set::Member* m = set.Find(o, position++);
+                if (m && m->quick == quick && !full) {
+                    m->seen = frame;
+                    if (!r_viewBatchVerify) {
+                        o = next;
+                        continue;
+                    }
+                    bool batchable = true;
+                    if (Fingerprint(o, view, pass, &batchable) == m->fingerprint && batchable) {
+                        o = next;
+                        continue;
+                    }
+                    ++m_stats.missedChanges;
+                }
                 bool batchable = true;
                 const uint64_t fp = Fingerprint(o, view, pass, &batchable);
-                Set::Member* m = set.Find(o, position++);
                 if (!batchable) {
+                    if (m)
+                        m->seen = 0;  // it leaves the batches
                     others.push_back(o);
                 } else if (m) {
+                    m->quick = quick;
                     if (m->fingerprint != fp) {
                         m->fingerprint = fp;
                         set.walk.back().first->dirty = true;
@@ -581,7 +714,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
                     }
                     m->seen = frame;
                 } else {
-                    added.push_back({o, fp, frame});
+                    added.push_back({o, fp, quick, frame});
                     ++m_stats.objectsRebuilt;
                 }
             }
@@ -591,6 +724,23 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
     if (reorder)
         for (CMapObject* e : entities)
             list->AddItem(e);
+    if (whatChanged) {
+        // What the callbacks draw, in their order.
+        for (CMapObject* o : others)
+            HashContents(othersHash, o, view);
+        othersHash.Word(0);
+        for (CMapObject* e : entities)
+            HashContents(othersHash, e, view);
+        if (othersHash.Value() != set.othersHash)
+            changed = true;
+        set.othersHash = othersHash.Value();
+    } else if (!others.empty() || !entities.empty() || othersBefore || entitiesBefore) {
+        // Not looked at: the next question must not take them as unchanged.
+        set.othersHash = 0;
+        changed = true;
+    }
+    if (!added.empty())
+        changed = true;
 
     // Members that left go; new ones fill the last chunk, then new chunks.
     for (auto& c : set.chunks) {
@@ -618,6 +768,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         if (!c->members.empty())
             return false;
         set.ReleaseChunk(*c, true);
+        changed = true;
         return true;
     });
 
@@ -626,6 +777,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         Set::Chunk& c = *cp;
         if (!c.dirty)
             continue;
+        changed = true;
         // Only a rebuilt chunk can have changed its members.
         for (size_t i = 0; i < c.members.size(); ++i)
             set.where[c.members[i].object] = {&c, i};
@@ -667,7 +819,22 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
                      GL_STATIC_DRAW);
         c.dirty = false;
     }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     set.lastWalk.swap(set.walk);
+    m_totals.chunksRebuilt += m_stats.chunksRebuilt;
+    m_totals.objectsRebuilt += m_stats.objectsRebuilt;
+    m_totals.missedChanges += m_stats.missedChanges;
+    return changed;
+}
+
+void CViewBatches::Render(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
+                          uint32_t state, uint32_t blend, uint32_t colour)
+{
+    if (!list)
+        return;
+    Set& set = SetFor(view, list, pass, colour);
+    const bool faces = IsFacePass(pass);
 
     // Draw the chunks that lie in the view.
     float proj[16], model[16], mvp[16];
@@ -739,16 +906,129 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    for (CMapObject* o : others)
+    for (CMapObject* o : set.others)
         DrawThroughCallback(o, view, callback, state, blend, colour);
-    for (CMapObject* e : entities)
+    for (CMapObject* e : set.entities)
         DrawThroughCallback(e, view, callback, state, blend, colour);
-    m_stats.objectsThroughCallbacks = int(others.size() + entities.size());
+    m_stats.objectsThroughCallbacks = int(set.others.size() + set.entities.size());
+    AddTotals();
+}
 
+void CViewBatches::AddTotals()
+{
     m_totals.chunksDrawn += m_stats.chunksDrawn;
     m_totals.chunksCulled += m_stats.chunksCulled;
-    m_totals.chunksRebuilt += m_stats.chunksRebuilt;
-    m_totals.objectsRebuilt += m_stats.objectsRebuilt;
     m_totals.objectsBatched += m_stats.objectsBatched;
     m_totals.objectsThroughCallbacks += m_stats.objectsThroughCallbacks;
+}
+
+namespace {
+void DrainErrors()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+}  // namespace
+
+void CViewBatches::ReleaseScene(bool gl)
+{
+    if (gl && m_scene.fbo)
+        glDeleteFramebuffers(1, &m_scene.fbo);
+    if (gl && m_scene.colour)
+        glDeleteRenderbuffers(1, &m_scene.colour);
+    if (gl && m_scene.depth)
+        glDeleteRenderbuffers(1, &m_scene.depth);
+    const bool unusable = m_scene.unusable;
+    m_scene = Scene();
+    m_scene.unusable = unusable && gl;
+}
+
+void CViewBatches::SaveScene(uint64_t key, int width, int height)
+{
+    m_scene.valid = false;
+    if (!r_viewSceneCache || m_scene.unusable || width < 1 || height < 1 || glIsEnabled(GL_SCISSOR_TEST))
+        return;
+    GLint target = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    DrainErrors();
+    if (!m_scene.fbo || m_scene.width != width || m_scene.height != height || m_scene.target != target) {
+        ReleaseScene(true);
+        // A copy is exact only between buffers of the same formats: 8 bits
+        // a colour channel, the window's own depth (and stencil) layout, no
+        // multisampling.
+        GLint r = 0, g = 0, b = 0, depth = 0, stencil = 0, samples = 0;
+        glGetIntegerv(GL_RED_BITS, &r);
+        glGetIntegerv(GL_GREEN_BITS, &g);
+        glGetIntegerv(GL_BLUE_BITS, &b);
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        GLenum depthFormat = 0;
+        if (depth == 24 && stencil == 8)
+            depthFormat = GL_DEPTH24_STENCIL8;
+        else if (depth == 24 && stencil == 0)
+            depthFormat = GL_DEPTH_COMPONENT24;
+        else if (depth == 16 && stencil == 0)
+            depthFormat = GL_DEPTH_COMPONENT16;
+        if (r != 8 || g != 8 || b != 8 || samples > 0 || !depthFormat || glGetError() != GL_NO_ERROR) {
+            m_scene.unusable = true;
+            return;
+        }
+        glGenFramebuffers(1, &m_scene.fbo);
+        glGenRenderbuffers(1, &m_scene.colour);
+        glGenRenderbuffers(1, &m_scene.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_scene.colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_scene.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scene.fbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_scene.colour);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_scene.depth);
+        if (stencil)
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_scene.depth);
+        const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+        if (!complete || glGetError() != GL_NO_ERROR) {
+            ReleaseScene(true);
+            m_scene.unusable = true;
+            return;
+        }
+        m_scene.width = width;
+        m_scene.height = height;
+        m_scene.target = target;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(target));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scene.fbo);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    if (glGetError() != GL_NO_ERROR) {
+        ReleaseScene(true);
+        m_scene.unusable = true;
+        return;
+    }
+    m_scene.key = key;
+    m_scene.valid = true;
+}
+
+bool CViewBatches::RestoreScene(uint64_t key, int width, int height)
+{
+    if (!r_viewSceneCache || !m_scene.valid || m_scene.key != key || m_scene.width != width ||
+        m_scene.height != height || glIsEnabled(GL_SCISSOR_TEST))
+        return false;
+    GLint target = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (target != m_scene.target)
+        return false;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scene.fbo);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    ++m_stats.scenesRestored;
+    ++m_totals.scenesRestored;
+    return true;
 }
