@@ -938,22 +938,66 @@ void CViewBatches::ReleaseScene(bool gl)
         glDeleteRenderbuffers(1, &m_scene.colour);
     if (gl && m_scene.depth)
         glDeleteRenderbuffers(1, &m_scene.depth);
-    const bool unusable = m_scene.unusable;
-    m_scene = Scene();
-    m_scene.unusable = unusable && gl;
+    m_scene.fbo = m_scene.colour = m_scene.depth = 0;
+    m_scene.valid = false;
+    // A new context may have other formats.
+    if (!gl)
+        m_scene.unusable = false;
 }
 
-void CViewBatches::SaveScene(uint64_t key, int width, int height)
+bool CViewBatches::BeginScene(uint64_t key, bool changed, int width, int height, bool withDepth)
 {
+    const bool again = !changed && key == m_scene.lastKey;
+    m_scene.lastKey = key;
+    m_scene.wantSave = false;
+    if (!r_viewSceneCache || m_scene.unusable || width < 1 || height < 1 || glIsEnabled(GL_SCISSOR_TEST)) {
+        m_scene.valid = false;
+        return false;
+    }
+    const GLbitfield buffers = GL_COLOR_BUFFER_BIT | (withDepth ? GL_DEPTH_BUFFER_BIT : 0);
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (again && m_scene.valid && m_scene.key == key && m_scene.width == width && m_scene.height == height &&
+        m_scene.target == target && m_scene.withDepth == withDepth) {
+        GLint read = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scene.fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, buffers, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        ++m_stats.scenesRestored;
+        ++m_totals.scenesRestored;
+        return true;
+    }
     m_scene.valid = false;
-    if (!r_viewSceneCache || m_scene.unusable || width < 1 || height < 1 || glIsEnabled(GL_SCISSOR_TEST))
-        return;
+    m_scene.wantSave = again;
+    m_scene.key = key;
+    m_scene.withDepth = withDepth;
+    if (m_scene.width != width || m_scene.height != height || m_scene.target != target)
+        ReleaseScene(true);
+    m_scene.width = width;
+    m_scene.height = height;
+    m_scene.target = target;
+    return false;
+}
+
+void CViewBatches::EndScene()
+{
+    if (m_scene.wantSave)
+        SaveScene();
+    m_scene.wantSave = false;
+}
+
+void CViewBatches::SaveScene()
+{
+    const int width = m_scene.width, height = m_scene.height;
+    m_scene.valid = false;
     GLint target = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     DrainErrors();
-    if (!m_scene.fbo || m_scene.width != width || m_scene.height != height || m_scene.target != target) {
-        ReleaseScene(true);
+    if (target != m_scene.target)
+        return;
+    if (!m_scene.fbo) {
         // A copy is exact only between buffers of the same formats: 8 bits
         // a colour channel, the window's own depth (and stencil) layout, no
         // multisampling.
@@ -995,14 +1039,11 @@ void CViewBatches::SaveScene(uint64_t key, int width, int height)
             m_scene.unusable = true;
             return;
         }
-        m_scene.width = width;
-        m_scene.height = height;
-        m_scene.target = target;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(target));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scene.fbo);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
+                      GL_COLOR_BUFFER_BIT | (m_scene.withDepth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
     if (glGetError() != GL_NO_ERROR) {
@@ -1010,25 +1051,6 @@ void CViewBatches::SaveScene(uint64_t key, int width, int height)
         m_scene.unusable = true;
         return;
     }
-    m_scene.key = key;
     m_scene.valid = true;
 }
 
-bool CViewBatches::RestoreScene(uint64_t key, int width, int height)
-{
-    if (!r_viewSceneCache || !m_scene.valid || m_scene.key != key || m_scene.width != width ||
-        m_scene.height != height || glIsEnabled(GL_SCISSOR_TEST))
-        return false;
-    GLint target = 0, read = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    if (target != m_scene.target)
-        return false;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scene.fbo);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                      GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    ++m_stats.scenesRestored;
-    ++m_totals.scenesRestored;
-    return true;
-}

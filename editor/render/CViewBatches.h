@@ -39,13 +39,15 @@ public:
                 uint32_t blendBits, uint32_t colour);
 
     // The picture of the part of a frame that did not change (the clear,
-    // the grid and the unselected objects), colour and depth, kept in a
-    // framebuffer object. RestoreScene copies it back into the view's
-    // framebuffer when it was saved under the same key at the same size and
-    // returns whether it did; SaveScene keeps the framebuffer as it is now.
-    bool RestoreScene(uint64_t key, int width, int height);
-    void SaveScene(uint64_t key, int width, int height);
-    void DropScene() { m_scene.valid = false; }
+    // the grid and the unselected objects), kept in a framebuffer object.
+    // BeginScene copies it back into the view's framebuffer when it was kept
+    // under the same key at the same size and nothing changed, and returns
+    // whether it did. Otherwise the caller draws that part and calls
+    // EndScene, which keeps it when the same scene came twice in a row
+    // unchanged (a drag, not an orbit, so that moving frames pay no copy).
+    // withDepth: the depth buffer is part of the picture.
+    bool BeginScene(uint64_t key, bool changed, int width, int height, bool withDepth);
+    void EndScene();
 
     bool HoldsGLObjects() const;
     // Deletes the buffer objects (the view's context is current).
@@ -81,11 +83,13 @@ private:
     struct Scene {
         unsigned fbo = 0, colour = 0, depth = 0;
         int width = 0, height = 0, target = -1;
-        uint64_t key = 0;
+        uint64_t key = 0, lastKey = 0;
         bool valid = false;
+        bool wantSave = false, withDepth = false;
         bool unusable = false;  // the framebuffer cannot be copied exactly
     } m_scene;
     void ReleaseScene(bool gl);
+    void SaveScene();
 };
 
 // Every frame hashes the whole contents of every mesh as well as checking

@@ -249,13 +249,11 @@ void R_DrawPerspectiveView(CMapView* view)
     // The wire overlay of the unselected objects comes after the selected
     // ones: with it on, there is no unchanging part to keep.
     CViewBatches* scene = view->m_bWireframe ? nullptr : SceneBatches(view);
-    const int width = int(view->m_fWidth), height = int(view->m_fHeight);
-    uint64_t key = 0;
     bool restored = false;
     if (scene) {
         const bool changed = scene->Prepare(view, doc->GetObjectList(), pass, R_COLOR_MESH, true);
-        key = PerspectiveSceneKey(view, pass);
-        restored = !changed && scene->RestoreScene(key, width, height);
+        restored = scene->BeginScene(PerspectiveSceneKey(view, pass), changed, int(view->m_fWidth),
+                                     int(view->m_fHeight), true);
     }
     if (!restored) {
         glClearColor(0, 0, 0, 0);
@@ -268,7 +266,7 @@ void R_DrawPerspectiveView(CMapView* view)
     } else if (scene) {
         scene->Render(view, doc->GetObjectList(), pass, R_MeshShadedCallback, R_STATE_MESH_3D,
                       R_BLEND_OFF_KEEP_EQUATION, R_COLOR_MESH);
-        scene->SaveScene(key, width, height);
+        scene->EndScene();
     } else {
         DrawList(view, doc->GetObjectList(), R_MeshShadedCallback, R_STATE_MESH_3D, R_BLEND_OFF_KEEP_EQUATION,
                  R_COLOR_MESH, pass);
@@ -336,13 +334,11 @@ void R_DrawOrthoView(CMapView* view)
 {
     COrvexDoc* doc = view->GetDocument();
     CViewBatches* scene = doc ? SceneBatches(view) : nullptr;
-    const int width = int(view->m_fWidth), height = int(view->m_fHeight);
-    uint64_t key = 0;
     bool restored = false;
     if (scene) {
         const bool changed = scene->Prepare(view, doc->GetObjectList(), CViewBatches::kOutline, R_COLOR_MESH, true);
-        key = OrthoSceneKey(view);
-        restored = !changed && scene->RestoreScene(key, width, height);
+        // Nothing in a 2D view tests or writes depth.
+        restored = scene->BeginScene(OrthoSceneKey(view), changed, int(view->m_fWidth), int(view->m_fHeight), false);
     }
     if (!restored) {
         glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
@@ -369,7 +365,7 @@ void R_DrawOrthoView(CMapView* view)
     } else if (scene) {
         scene->Render(view, doc->GetObjectList(), CViewBatches::kOutline, R_Mesh2DCallback, R_STATE_MESH_2D,
                       R_BLEND_ALPHA, R_COLOR_MESH);
-        scene->SaveScene(key, width, height);
+        scene->EndScene();
     } else {
         DrawList(view, doc->GetObjectList(), R_Mesh2DCallback, R_STATE_MESH_2D, R_BLEND_ALPHA, R_COLOR_MESH,
                  CViewBatches::kOutline);
