@@ -262,7 +262,9 @@ Result Run(COrvexDoc* doc, CMapView* view, int frames, bool withReference)
     }
     r.frame = Median(plain);
     r.changed = Median(changed);
+    // The first frame with the picture on draws in full, the second keeps it.
     r_viewSceneCache = true;
+    TimeFrame(view);
     TimeFrame(view);
     r.kept = DrawFrames(view, 3);
 
