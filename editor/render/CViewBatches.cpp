@@ -160,18 +160,35 @@ void HashMeshHeader(Hash& h, CRenderMesh* m)
     h.Word(uint32_t(m->m_lineWidth));
 }
 
-uint64_t QuickKey(CMapObject* o, CMapView* view)
+// first: set to the object's first mesh, for the next walk's prefetch.
+uint64_t QuickKey(CMapObject* o, CMapView* view, CRenderMesh** first)
 {
     Hash h;
     const int n = o->GetNumRenderMeshes(view);
     h.Word(uint32_t(n));
+    *first = nullptr;
     for (int i = 0; i < n; ++i) {
-        if (CRenderMesh* m = o->GetRenderMesh(i, view))
+        if (CRenderMesh* m = o->GetRenderMesh(i, view)) {
+            if (!*first)
+                *first = m;
             HashMeshHeader(h, m);
-        else
+        } else {
             h.Word(0);
+        }
     }
     return h.Value();
+}
+
+// The walk chases the list's links from object to object; what the last
+// walk met is fetched a little ahead, so that the misses overlap.
+void Prefetch(const void* p)
+{
+    if (!p)
+        return;
+    const char* c = static_cast<const char*>(p);
+    __builtin_prefetch(c);
+    __builtin_prefetch(c + 64);
+    __builtin_prefetch(c + 128);
 }
 
 // Everything a mesh callback reads of an object, for the objects the
@@ -493,6 +510,8 @@ struct CViewBatches::Set {
     uint32_t frame = 0;
     // The last Prepare's objects drawn through their callbacks.
     std::vector<CMapObject*> others, entities;
+    // Every object of the last walk in list order, with its first mesh.
+    std::vector<std::pair<CMapObject*, CRenderMesh*>> order, nextOrder;
     uint64_t othersHash = 0;
     uint32_t textureGeneration = 0;
 
@@ -676,15 +695,27 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
     std::vector<Set::Member> added;
     size_t position = 0;
     set.walk.clear();
+    set.nextOrder.clear();
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < kAhead && k < set.order.size(); ++k) {
+        Prefetch(set.order[k].first);
+        Prefetch(set.order[k].second);
+    }
     for (CMapObject* o = list->head; o;) {
         CMapObject* next = NextObject(o);
+        const size_t walked = set.nextOrder.size();
+        if (walked + kAhead < set.order.size()) {
+            Prefetch(set.order[walked + kAhead].first);
+            Prefetch(set.order[walked + kAhead].second);
+        }
+        set.nextOrder.push_back({o, nullptr});
         if (o->IsVisible()) {
             if (o->GetClass() == CMapObject::kClassEntity) {
                 entities.push_back(o);
                 if (reorder)
                     list->RemoveItem(o);
             } else {
-                const uint64_t quick = QuickKey(o, view);
+                const uint64_t quick = QuickKey(o, view, &set.nextOrder.back().second);
                 Set::Member* m = set.Find(o, position++);
                 if (m && m->quick == quick && !full) {
                     m->seen = frame;
@@ -822,6 +853,7 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     set.lastWalk.swap(set.walk);
+    set.order.swap(set.nextOrder);
     m_totals.chunksRebuilt += m_stats.chunksRebuilt;
     m_totals.objectsRebuilt += m_stats.objectsRebuilt;
     m_totals.missedChanges += m_stats.missedChanges;
