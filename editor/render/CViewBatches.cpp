@@ -986,7 +986,9 @@ bool CViewBatches::BeginScene(uint64_t key, bool changed, int width, int height,
         m_scene.valid = false;
         return false;
     }
-    const GLbitfield buffers = GL_COLOR_BUFFER_BIT | (withDepth ? GL_DEPTH_BUFFER_BIT : 0);
+    // The stencil goes along with the depth: nothing tests it, and a copy of
+    // whole depth-stencil words is the fast one.
+    const GLbitfield buffers = GL_COLOR_BUFFER_BIT | (withDepth ? GL_DEPTH_BUFFER_BIT | m_scene.stencil : 0);
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     if (again && m_scene.valid && m_scene.key == key && m_scene.width == width && m_scene.height == height &&
@@ -1064,6 +1066,7 @@ void CViewBatches::SaveScene()
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_scene.depth);
         if (stencil)
             glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_scene.depth);
+        m_scene.stencil = stencil ? GL_STENCIL_BUFFER_BIT : 0;
         const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
         if (!complete || glGetError() != GL_NO_ERROR) {
@@ -1075,7 +1078,8 @@ void CViewBatches::SaveScene()
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(target));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scene.fbo);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
-                      GL_COLOR_BUFFER_BIT | (m_scene.withDepth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+                      GL_COLOR_BUFFER_BIT | (m_scene.withDepth ? GL_DEPTH_BUFFER_BIT | m_scene.stencil : 0),
+                      GL_NEAREST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
     if (glGetError() != GL_NO_ERROR) {

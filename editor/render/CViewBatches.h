@@ -82,6 +82,7 @@ private:
     Stats m_stats, m_totals;
     struct Scene {
         unsigned fbo = 0, colour = 0, depth = 0;
+        unsigned stencil = 0;  // the stencil bit of a copy, when there is one
         int width = 0, height = 0, target = -1;
         uint64_t key = 0, lastKey = 0;
         bool valid = false;

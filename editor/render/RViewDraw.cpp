@@ -257,7 +257,9 @@ void R_DrawPerspectiveView(CMapView* view)
     }
     if (!restored) {
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The stencil is never tested; clearing it with the depth lets the
+        // driver clear whole words instead of keeping the stencil bits.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     if (view->m_bShaded)
         R_SetupLighting();
@@ -293,7 +295,7 @@ void R_DrawPerspectiveView(CMapView* view)
 
     Want(R_STATE_HANDLE, R_BLEND_OFF);
     R_glCommitState();
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!doc->IsInTrackAnimationMode()) {
         R_DrawManipulatorList(view, doc->GetManipulatorList(), false);
         R_DrawManipulatorList(view, doc->GetSelectedManipulatorList(), false);
