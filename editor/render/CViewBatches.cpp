@@ -504,9 +504,18 @@ struct CViewBatches::Set {
     };
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::unordered_map<CMapObject*, std::pair<Chunk*, size_t>> where;
-    // Where each object of the last walk was, in walk order: a list that
-    // did not change finds its members without the map.
-    std::vector<std::pair<Chunk*, size_t>> lastWalk, walk;
+    // Where each object of the last walk was, in walk order, with its quick
+    // key: a list that did not change finds its members without the map,
+    // and an object at its old place with its old key without its member.
+    struct Step {
+        CMapObject* object;
+        Chunk* chunk;  // null: not a member
+        size_t index;
+        uint64_t quick;
+    };
+    std::vector<Step> lastWalk, walk;
+    // No member moved within its chunk since lastWalk was taken.
+    bool walkTrusted = false;
     uint32_t frame = 0;
     // The last Prepare's objects drawn through their callbacks.
     std::vector<CMapObject*> others, entities;
@@ -515,21 +524,23 @@ struct CViewBatches::Set {
     uint64_t othersHash = 0;
     uint32_t textureGeneration = 0;
 
-    Member* Find(CMapObject* o, size_t position)
+    Member* Find(CMapObject* o, size_t position, uint64_t quick)
     {
         if (position < lastWalk.size()) {
-            auto [chunk, index] = lastWalk[position];
+            const Step& last = lastWalk[position];
+            Chunk* chunk = last.chunk;
+            const size_t index = last.index;
             if (chunk && index < chunk->members.size() && chunk->members[index].object == o) {
-                walk.push_back({chunk, index});
+                walk.push_back({o, chunk, index, quick});
                 return &chunk->members[index];
             }
         }
         auto it = where.find(o);
         if (it == where.end()) {
-            walk.push_back({nullptr, 0});
+            walk.push_back({o, nullptr, 0, quick});
             return nullptr;
         }
-        walk.push_back(it->second);
+        walk.push_back({o, it->second.first, it->second.second, quick});
         return &it->second.first->members[it->second.second];
     }
 
@@ -693,7 +704,7 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
     others.clear();
     Hash othersHash;
     std::vector<Set::Member> added;
-    size_t position = 0;
+    size_t position = 0, unchangedSteps = 0;
     set.walk.clear();
     set.nextOrder.clear();
     constexpr size_t kAhead = 8;
@@ -716,7 +727,19 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
                     list->RemoveItem(o);
             } else {
                 const uint64_t quick = QuickKey(o, view, &set.nextOrder.back().second);
-                Set::Member* m = set.Find(o, position++);
+                const size_t at = position++;
+                // The common case: the same member at the same place, its
+                // meshes as they were. Its member is not even looked at.
+                if (set.walkTrusted && !full && !r_viewBatchVerify && at < set.lastWalk.size()) {
+                    const Set::Step& last = set.lastWalk[at];
+                    if (last.object == o && last.chunk && last.quick == quick) {
+                        set.walk.push_back(last);
+                        ++unchangedSteps;
+                        o = next;
+                        continue;
+                    }
+                }
+                Set::Member* m = set.Find(o, at, quick);
                 if (m && m->quick == quick && !full) {
                     m->seen = frame;
                     if (!r_viewBatchVerify) {
@@ -735,12 +758,13 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
                 if (!batchable) {
                     if (m)
                         m->seen = 0;  // it leaves the batches
+                    set.walk.back().chunk = nullptr;
                     others.push_back(o);
                 } else if (m) {
                     m->quick = quick;
                     if (m->fingerprint != fp) {
                         m->fingerprint = fp;
-                        set.walk.back().first->dirty = true;
+                        set.walk.back().chunk->dirty = true;
                         ++m_stats.objectsRebuilt;
                     }
                     m->seen = frame;
@@ -774,17 +798,30 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
         changed = true;
 
     // Members that left go; new ones fill the last chunk, then new chunks.
-    for (auto& c : set.chunks) {
-        const size_t before = c->members.size();
-        std::erase_if(c->members, [&](const Set::Member& m) {
-            if (m.seen == frame)
-                return false;
-            set.where.erase(m.object);
-            return true;
-        });
-        if (c->members.size() != before)
-            c->dirty = true;
+    // When every member of the last walk was met at its place, none left.
+    const bool noneLeft = set.walkTrusted && unchangedSteps == set.lastWalk.size() &&
+                          set.walk.size() == set.lastWalk.size();
+    bool erased = false;
+    if (!noneLeft) {
+        for (const Set::Step& step : set.walk)
+            if (step.chunk && step.object == step.chunk->members[step.index].object)
+                step.chunk->members[step.index].seen = frame;
+        for (auto& c : set.chunks) {
+            const size_t before = c->members.size();
+            std::erase_if(c->members, [&](const Set::Member& m) {
+                if (m.seen == frame)
+                    return false;
+                set.where.erase(m.object);
+                return true;
+            });
+            if (c->members.size() != before) {
+                c->dirty = true;
+                erased = true;
+            }
+        }
     }
+    // Members moved within their chunks: the next walk looks them up.
+    set.walkTrusted = !erased;
     // Many new objects at once (a map loaded, a paste) go into chunks by
     // place, so that a view of part of the map draws few chunks.
     if (added.size() > kChunkObjects)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "editor/render/CViewBatches.h"
 #include "editor/render/RGL.h"
@@ -422,6 +423,54 @@ TEST_F(ViewDrawTest, AContentChangeWithoutARevisionIsCaughtByTheFullCheck)
     EXPECT_EQ(view->GetBatches()->TakeTotals().missedChanges, 1);
     EXPECT_NE(f, stale);
     EXPECT_EQ(f, Reference(view.get()));
+}
+
+// With only the revisions to go by (the full check off), every kind of list
+// change still reaches the picture: moves, an object leaving for the
+// selection, one joining, one hidden, one shown again.
+TEST_F(ViewDrawTest, RevisionsAloneFollowEveryChangeOfTheList)
+{
+    r_viewBatchVerify = false;
+    for (int kind : {int(CMapView::kTop), int(CMapView::kPerspective)}) {
+        SCOPED_TRACE(kind);
+        auto view = kind == CMapView::kTop ? TopView() : CloseCamera();
+        // The views share one context: a frame of its own first brings the
+        // new view's record of the GL state in line with the context.
+        Reference(view.get());
+        std::vector<ViewBox*> boxes;
+        for (int i = 0; i < 12; ++i) {
+            const float x = float(i % 4) * 30 - 60, y = float(i / 4) * 30 - 40;
+            boxes.push_back(AddBox(vec3(x, y, -10), vec3(x + 20, y + 20, 10), false));
+        }
+        // Plain frames between the changes let the walk settle, so that each
+        // move also meets the walk at its quickest.
+        const std::vector<std::function<void()>> steps = {
+            [&] {},
+            [&] {},
+            [&] { boxes[3]->MoveBy(vec3(5, 5, 0)); },
+            [&] {},
+            [&] { m_doc.AddObjectToSelection(boxes[5]); },
+            [&] {},
+            [&] { boxes[5]->MoveBy(vec3(0, 7, 0)); },
+            [&] { boxes.push_back(AddBox(vec3(70, 40, -5), vec3(80, 50, 5), false)); },
+            [&] {},
+            [&] { boxes[6]->MoveBy(vec3(0, -3, 0)); },
+            [&] { boxes[8]->SetVisible(&m_doc, false); },
+            [&] {},
+            [&] { boxes[0]->MoveBy(vec3(-4, 0, 0)); },
+            [&] { boxes[8]->SetVisible(&m_doc, true); },
+            [&] {},
+            [&] { boxes[1]->MoveBy(vec3(0, 0, 6)); },
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            m_doc.BuildSelectionBounds();
+            EXPECT_EQ(Draw(view.get()), Reference(view.get())) << i;
+        }
+        m_doc.ClearSelection();
+        for (ViewBox* b : boxes)
+            b->SetVisible(&m_doc, false);
+    }
 }
 
 }  // namespace
