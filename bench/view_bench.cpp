@@ -262,8 +262,11 @@ Result Run(COrvexDoc* doc, CMapView* view, int frames, bool withReference)
     }
     r.frame = Median(plain);
     r.changed = Median(changed);
-    // The first frame with the picture on draws in full, the second keeps it.
+    // The first frame with the picture on draws in full, the second keeps
+    // it, the third is the first to copy it back (the driver makes its copy
+    // programs then).
     r_viewSceneCache = true;
+    TimeFrame(view);
     TimeFrame(view);
     TimeFrame(view);
     r.kept = DrawFrames(view, 3);
