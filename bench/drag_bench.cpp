@@ -7,7 +7,8 @@
 // handle: median and worst time of one mouse move, and the views' chunk
 // rebuilds per move; apart from that, the time of the apply alone (the
 // handle's work with the views' redraw left out) and of a redraw of the four
-// views with nothing changed. The 2D views show the whole map, then a
+// views with nothing changed, from the views' kept pictures of the scene and
+// drawn in full. The 2D views show the whole map, then a
 // working zoom of a sixteenth of it around the selection.
 #include <GL/gl.h>
 
@@ -97,6 +98,7 @@ private:
                 m_mesh.m_texCoords[f * 4 + k] = vec2(0, 0);
                 m_mesh.m_colors[f * 4 + k] = 0xffffffffu;
             }
+        m_mesh.Changed();
     }
     vec3 m_mins, m_maxs;
     CRenderMesh m_mesh;
@@ -138,7 +140,7 @@ public:
 
 struct Result {
     double median = 0, worst = 0;
-    double rebuiltChunks = 0;
+    double rebuiltChunks = 0, restored = 0;
 };
 
 Result Drag(CMapView* view, CManipulator* handle, const std::vector<CMapView*>& views, bool vertical)
@@ -170,10 +172,14 @@ Result Drag(CMapView* view, CManipulator* handle, const std::vector<CMapView*>& 
     std::sort(times.begin(), times.end());
     r.median = times[times.size() / 2];
     r.worst = times.back();
-    int chunks = 0;
-    for (CMapView* v : views)
-        chunks += v->GetBatches()->TakeTotals().chunksRebuilt;
+    int chunks = 0, restored = 0;
+    for (CMapView* v : views) {
+        const CViewBatches::Stats s = v->GetBatches()->TakeTotals();
+        chunks += s.chunksRebuilt;
+        restored += s.scenesRestored;
+    }
     r.rebuiltChunks = double(chunks) / kMoves;
+    r.restored = double(restored) / kMoves;
     return r;
 }
 
@@ -235,15 +241,18 @@ bool Measure(EglContext& gl, int brushes, bool zoomed)
     shell.doc = &doc;
     ISysShell* previous = Sys_SetShell(&shell);
     shell.RedrawWindows(-129);  // the first frame builds every view's batches
-    double plain = 0;
-    {
+    auto redraw = [&] {
         const auto t0 = Clock::now();
         for (int i = 0; i < 5; ++i)
             shell.RedrawWindows(-129);
-        plain = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 5;
-    }
-    std::printf("%6d brushes, 2D views %s: the four views with nothing changed: %.2f ms (", brushes,
-                zoomed ? "at a working zoom (a sixteenth of the map)" : "showing the whole map", plain);
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 5;
+    };
+    const double kept = redraw();
+    r_viewSceneCache = false;
+    const double plain = redraw();
+    std::printf("%6d brushes, 2D views %s: the four views with nothing changed: %.2f ms from the kept pictures, "
+                "%.2f ms drawn in full (",
+                brushes, zoomed ? "at a working zoom (a sixteenth of the map)" : "showing the whole map", kept, plain);
     for (CMapView* v : views) {
         const auto t0 = Clock::now();
         for (int i = 0; i < 5; ++i) {
@@ -254,6 +263,7 @@ bool Measure(EglContext& gl, int brushes, bool zoomed)
                     std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 5,
                     v == views.back() ? ")\n" : ", ");
     }
+    r_viewSceneCache = true;
 
     // Handles are found again before each drag: the move arrow's release
     // makes the selection's handles anew.
@@ -285,8 +295,8 @@ bool Measure(EglContext& gl, int brushes, bool zoomed)
         shell.draw = true;
         const Result r = Drag(row.view, row.find(&doc), views, row.vertical);
         std::printf("  %-26s apply %6.2f ms; apply, rebuild and redraw %7.2f ms median, %7.2f ms worst; "
-                    "%4.1f chunks rebuilt a move\n",
-                    row.name, apply.median, r.median, r.worst, r.rebuiltChunks);
+                    "%4.1f chunks rebuilt and %3.1f views from their kept pictures a move\n",
+                    row.name, apply.median, r.median, r.worst, r.rebuiltChunks, r.restored);
     }
     Sys_SetShell(previous);
     doc.ClearSelection();

@@ -4,7 +4,9 @@
 // of a pick on the processor and through the selection buffer. The maps: an
 // id-sized one of 1,300 brushes and about 7,500 faces, and 10,000 and 40,000
 // brushes; the whole map is in view (and, to show the culling, a sixteenth
-// of it in a top view). Given a map file and its game
+// of it in a top view). The frames are drawn in full: the kept picture of
+// the unchanged scene is off, except for the last figure, a frame that
+// finds nothing changed and copies the kept picture back. Given a map file and its game
 // ("Quake", "Quake2", "Quake3") it measures that map instead.
 #include <GL/gl.h>
 
@@ -218,7 +220,7 @@ double DrawFrames(CMapView* view, int frames)
 }
 
 struct Result {
-    double frame = 0, changed = 0, reference = 0, pickCpu = 0, pickGl = 0;
+    double frame = 0, changed = 0, reference = 0, pickCpu = 0, pickGl = 0, kept = 0;
     int hits = 0;
 };
 
@@ -242,6 +244,7 @@ double TimeFrame(CMapView* view)
 Result Run(COrvexDoc* doc, CMapView* view, int frames, bool withReference)
 {
     Result r;
+    r_viewSceneCache = false;
     TimeFrame(view);  // the first frame builds the batches
     TimeFrame(view);
     std::vector<CQBrush*> brushes;
@@ -259,6 +262,14 @@ Result Run(COrvexDoc* doc, CMapView* view, int frames, bool withReference)
     }
     r.frame = Median(plain);
     r.changed = Median(changed);
+    // The first frame with the picture on draws in full, the second keeps
+    // it, the third is the first to copy it back (the driver makes its copy
+    // programs then).
+    r_viewSceneCache = true;
+    TimeFrame(view);
+    TimeFrame(view);
+    TimeFrame(view);
+    r.kept = DrawFrames(view, 3);
 
     const bool is3D = view->GetViewType() == CMapView::kPerspective;
     const int size = is3D ? 10 : 8;
@@ -293,6 +304,7 @@ void Report(const char* name, const Bounds& b, const char* kind, const Result& r
                 r.pickCpu * 1e3, r.pickGl * 1e3, r.hits);
     if (r.reference > 0)
         std::printf("  unbatched %7.1f ms", r.reference * 1e3);
+    std::printf("  unchanged, kept picture %5.1f ms", r.kept * 1e3);
     std::printf("\n");
     std::fflush(stdout);
 }

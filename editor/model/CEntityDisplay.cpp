@@ -90,6 +90,7 @@ void CEntity::UpdateBoxMesh()
     for (int i = 0; i < m_boxMesh.m_vertexCount; ++i)
         m_boxMesh.m_positions[i] = m_boxMesh.m_positions[i] + delta;
     m_meshOrigin = m_origin;
+    m_boxMesh.Changed();
 }
 
 void CEntity::SetupIconMesh()
@@ -200,6 +201,7 @@ void CEntity::FaceIcon(CMapView* view)
     m_iconMesh.m_positions[2] = o - a - b;
     m_iconMesh.m_positions[3] = o - a + b;
     m_iconMesh.m_texture = m_iconTexture;
+    m_iconMesh.Changed();
 }
 
 CRenderMesh* CEntity::GetRenderMesh(int index, CMapView* view)

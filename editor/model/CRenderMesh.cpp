@@ -33,6 +33,7 @@ void CRenderMesh::FreeMesh()
     m_vertexCount = 0;
     m_primitiveCount = 0;
     m_polys.ReleaseList();
+    Changed();
 }
 
 void CRenderMesh::AllocMesh(int vertexCount, int primitiveCount)

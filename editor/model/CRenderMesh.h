@@ -53,6 +53,11 @@ public:
     // Releases the arrays and polygons; kind, colours, flags, shader, texture
     // and pick name stay.
     void FreeMesh();
+    // Whoever changes the contents of the arrays or polygons in place (after
+    // the mesh was handed out) calls this, so that the views' batches know
+    // to look at them again. AllocMesh and FreeMesh count as a change.
+    void Changed() { ++m_revision; }
+    uint32_t Revision() const { return m_revision; }
 
     int m_kind = kTriangles;
     int m_vertexCount = 0;
@@ -83,4 +88,5 @@ public:
 
 private:
     void ReleaseArrays();
+    uint32_t m_revision = 0;
 };

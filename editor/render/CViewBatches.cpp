@@ -14,6 +14,7 @@
 #include "editor/model/CRenderMesh.h"
 #include "editor/model/CShader.h"
 #include "editor/render/RGL.h"
+#include "editor/render/RTexture.h"
 #include "editor/views/CMapView.h"
 
 namespace {
@@ -134,6 +135,96 @@ bool HashMesh(Hash& h, CRenderMesh* m, int pass)
         }
     }
     return true;
+}
+
+// What can be read of a mesh without touching its arrays: its revision and
+// every field beside the arrays' contents. Contents are only hashed again
+// when this changed.
+void HashMeshHeader(Hash& h, CRenderMesh* m)
+{
+    h.Ptr(m);
+    h.Word(uint64_t(m->Revision()) << 32 | uint32_t(m->m_kind));
+    h.Ptr(m->m_positions);
+    h.Ptr(m->m_normals);
+    h.Ptr(m->m_texCoords);
+    h.Ptr(m->m_indices);
+    h.Ptr(m->m_polys.head);
+    h.Ptr(m->m_polys.tail);
+    h.Word(uint64_t(uint32_t(m->m_vertexCount)) << 32 | uint32_t(m->m_primitiveCount));
+    h.Word(uint64_t(m->m_color2DWire) << 32 | m->m_color3DShaded);
+    h.Word(uint64_t(m->m_color3DWire) << 32 |
+           (uint32_t(m->m_acceptsTint) | uint32_t(m->m_draw3DWire) << 1 | uint32_t(m->m_2DVariant) << 2));
+    h.Block(m->m_material, sizeof m->m_material);
+    h.Ptr(m->m_texture);
+    h.Ptr(m->m_shader);
+    h.Word(uint32_t(m->m_lineWidth));
+}
+
+// first: set to the object's first mesh, for the next walk's prefetch.
+uint64_t QuickKey(CMapObject* o, CMapView* view, CRenderMesh** first)
+{
+    Hash h;
+    const int n = o->GetNumRenderMeshes(view);
+    h.Word(uint32_t(n));
+    *first = nullptr;
+    for (int i = 0; i < n; ++i) {
+        if (CRenderMesh* m = o->GetRenderMesh(i, view)) {
+            if (!*first)
+                *first = m;
+            HashMeshHeader(h, m);
+        } else {
+            h.Word(0);
+        }
+    }
+    return h.Value();
+}
+
+// The walk chases the list's links from object to object; what the last
+// walk met is fetched a little ahead, so that the misses overlap.
+void Prefetch(const void* p)
+{
+    if (!p)
+        return;
+    const char* c = static_cast<const char*>(p);
+    __builtin_prefetch(c);
+    __builtin_prefetch(c + 64);
+    __builtin_prefetch(c + 128);
+}
+
+// Everything a mesh callback reads of an object, for the objects the
+// batches do not take.
+void HashContents(Hash& h, CMapObject* o, CMapView* view)
+{
+    h.Ptr(o);
+    const int n = o->GetNumRenderMeshes(view);
+    h.Word(uint32_t(n));
+    for (int i = 0; i < n; ++i) {
+        CRenderMesh* m = o->GetRenderMesh(i, view);
+        if (!m) {
+            h.Word(0);
+            continue;
+        }
+        HashMeshHeader(h, m);
+        const size_t v = size_t(std::max(m->m_vertexCount, 0));
+        if (!m->m_positions)
+            continue;
+        h.Block(m->m_positions, v * sizeof(vec3));
+        h.Block(m->m_normals, v * sizeof(vec3));
+        h.Block(m->m_texCoords, v * sizeof(vec2));
+        h.Block(m->m_colors, v * sizeof(uint32_t));
+        h.Ptr(ShaderTexture(m->m_shader));
+        if (m->m_indices && m->m_primitiveCount > 0)
+            h.Block(m->m_indices, size_t(m->m_primitiveCount) *
+                                      (m->m_kind == CRenderMesh::kTriangles ? 3 : 1) * sizeof(uint16_t));
+        for (CRenderMesh::poly_s* p = m->m_polys.head; p; p = NextPoly(p)) {
+            h.Word(uint32_t(p->m_indexCount));
+            if (p->m_indices && p->m_indexCount > 0)
+                h.Block(p->m_indices, size_t(p->m_indexCount) * sizeof(uint16_t));
+            h.Ptr(ShaderTexture(p->m_shader));
+            h.Ptr(p->m_texture);
+            h.Word(p->m_ownColor ? p->m_color : 0x5a5a5a5au);
+        }
+    }
 }
 
 struct GroupKey {
@@ -399,6 +490,7 @@ struct CViewBatches::Set {
     struct Member {
         CMapObject* object;
         uint64_t fingerprint;
+        uint64_t quick;
         uint32_t seen;
     };
     struct Chunk {
@@ -412,26 +504,43 @@ struct CViewBatches::Set {
     };
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::unordered_map<CMapObject*, std::pair<Chunk*, size_t>> where;
-    // Where each object of the last walk was, in walk order: a list that
-    // did not change finds its members without the map.
-    std::vector<std::pair<Chunk*, size_t>> lastWalk, walk;
+    // Where each object of the last walk was, in walk order, with its quick
+    // key: a list that did not change finds its members without the map,
+    // and an object at its old place with its old key without its member.
+    struct Step {
+        CMapObject* object;
+        Chunk* chunk;  // null: not a member
+        size_t index;
+        uint64_t quick;
+    };
+    std::vector<Step> lastWalk, walk;
+    // No member moved within its chunk since lastWalk was taken.
+    bool walkTrusted = false;
     uint32_t frame = 0;
+    // The last Prepare's objects drawn through their callbacks.
+    std::vector<CMapObject*> others, entities;
+    // Every object of the last walk in list order, with its first mesh.
+    std::vector<std::pair<CMapObject*, CRenderMesh*>> order, nextOrder;
+    uint64_t othersHash = 0;
+    uint32_t textureGeneration = 0;
 
-    Member* Find(CMapObject* o, size_t position)
+    Member* Find(CMapObject* o, size_t position, uint64_t quick)
     {
         if (position < lastWalk.size()) {
-            auto [chunk, index] = lastWalk[position];
+            const Step& last = lastWalk[position];
+            Chunk* chunk = last.chunk;
+            const size_t index = last.index;
             if (chunk && index < chunk->members.size() && chunk->members[index].object == o) {
-                walk.push_back({chunk, index});
+                walk.push_back({o, chunk, index, quick});
                 return &chunk->members[index];
             }
         }
         auto it = where.find(o);
         if (it == where.end()) {
-            walk.push_back({nullptr, 0});
+            walk.push_back({o, nullptr, 0, quick});
             return nullptr;
         }
-        walk.push_back(it->second);
+        walk.push_back({o, it->second.first, it->second.second, quick});
         return &it->second.first->members[it->second.second];
     }
 
@@ -454,7 +563,7 @@ bool CViewBatches::HoldsGLObjects() const
         for (const auto& c : set->chunks)
             if (c->vbo || c->ibo)
                 return true;
-    return false;
+    return m_scene.fbo != 0;
 }
 
 void CViewBatches::Release()
@@ -463,9 +572,14 @@ void CViewBatches::Release()
         for (auto& c : set->chunks)
             set->ReleaseChunk(*c, true);
     m_sets.clear();
+    ReleaseScene(true);
 }
 
-void CViewBatches::Forget() { m_sets.clear(); }
+void CViewBatches::Forget()
+{
+    m_sets.clear();
+    ReleaseScene(false);
+}
 
 CViewBatches::Stats CViewBatches::TakeTotals()
 {
@@ -538,50 +652,124 @@ void DrawThroughCallback(CMapObject* o, CMapView* view, RMeshCallback callback, 
 }
 }  // namespace
 
-void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
-                        uint32_t state, uint32_t blend, uint32_t colour)
+bool r_viewBatchVerify = false;
+bool r_viewSceneCache = true;
+
+CViewBatches::Set& CViewBatches::SetFor(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour)
 {
-    m_stats = Stats();
-    if (!list)
-        return;
     // Outlines are flattened along the view's axis: one set per kind.
     const int key = pass == kOutline ? pass | view->GetViewType() << 8 : pass;
     std::unique_ptr<Set>& slot = m_sets[{list, key, colour}];
     if (!slot)
         slot = std::make_unique<Set>();
-    Set& set = *slot;
+    return *slot;
+}
+
+void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
+                        uint32_t state, uint32_t blend, uint32_t colour)
+{
+    if (!list) {
+        m_stats = Stats();
+        return;
+    }
+    Prepare(view, list, pass, colour, false);
+    Render(view, list, pass, callback, state, blend, colour);
+}
+
+bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour,
+                           bool whatChanged)
+{
+    m_stats = Stats();
+    if (!list)
+        return true;
+    Set& set = SetFor(view, list, pass, colour);
     const uint32_t frame = ++set.frame;
+    bool changed = frame == 1;
+    // A texture made, dropped or refilled can change what any polygon
+    // draws with: every object is looked at in full once.
+    const uint32_t generation = R_glTextureGeneration();
+    const bool full = generation != set.textureGeneration || frame == 1;
+    if (generation != set.textureGeneration)
+        changed = true;
+    set.textureGeneration = generation;
 
     // The walk of the unbatched drawing: the same objects, the same entity
     // reordering, the same rule for walks in progress.
     COrvexDoc* doc = view->GetDocument();
     const bool reorder = !list->IsWalking() && !(doc && doc->IsWalking());
-    std::vector<CMapObject*> entities, others;
+    std::vector<CMapObject*>& entities = set.entities;
+    std::vector<CMapObject*>& others = set.others;
+    const size_t entitiesBefore = entities.size(), othersBefore = others.size();
+    entities.clear();
+    others.clear();
+    Hash othersHash;
     std::vector<Set::Member> added;
-    size_t position = 0;
+    size_t position = 0, unchangedSteps = 0;
     set.walk.clear();
+    set.nextOrder.clear();
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < kAhead && k < set.order.size(); ++k) {
+        Prefetch(set.order[k].first);
+        Prefetch(set.order[k].second);
+    }
     for (CMapObject* o = list->head; o;) {
         CMapObject* next = NextObject(o);
+        const size_t walked = set.nextOrder.size();
+        if (walked + kAhead < set.order.size()) {
+            Prefetch(set.order[walked + kAhead].first);
+            Prefetch(set.order[walked + kAhead].second);
+        }
+        set.nextOrder.push_back({o, nullptr});
         if (o->IsVisible()) {
             if (o->GetClass() == CMapObject::kClassEntity) {
                 entities.push_back(o);
                 if (reorder)
                     list->RemoveItem(o);
             } else {
+                const uint64_t quick = QuickKey(o, view, &set.nextOrder.back().second);
+                const size_t at = position++;
+                // The common case: the same member at the same place, its
+                // meshes as they were. Its member is not even looked at.
+                if (set.walkTrusted && !full && !r_viewBatchVerify && at < set.lastWalk.size()) {
+                    const Set::Step& last = set.lastWalk[at];
+                    if (last.object == o && last.chunk && last.quick == quick) {
+                        set.walk.push_back(last);
+                        ++unchangedSteps;
+                        o = next;
+                        continue;
+                    }
+                }
+                Set::Member* m = set.Find(o, at, quick);
+                if (m && m->quick == quick && !full) {
+                    m->seen = frame;
+                    if (!r_viewBatchVerify) {
+                        o = next;
+                        continue;
+                    }
+                    bool batchable = true;
+                    if (Fingerprint(o, view, pass, &batchable) == m->fingerprint && batchable) {
+                        o = next;
+                        continue;
+                    }
+                    ++m_stats.missedChanges;
+                }
                 bool batchable = true;
                 const uint64_t fp = Fingerprint(o, view, pass, &batchable);
-                Set::Member* m = set.Find(o, position++);
                 if (!batchable) {
+                    if (m)
+                        m->seen = 0;  // it leaves the batches
+                    set.walk.back().chunk = nullptr;
                     others.push_back(o);
                 } else if (m) {
+                    m->quick = quick;
                     if (m->fingerprint != fp) {
                         m->fingerprint = fp;
-                        set.walk.back().first->dirty = true;
+                        set.walk.back().chunk->dirty = true;
                         ++m_stats.objectsRebuilt;
                     }
                     m->seen = frame;
                 } else {
-                    added.push_back({o, fp, frame});
+                    added.push_back({o, fp, quick, frame});
                     ++m_stats.objectsRebuilt;
                 }
             }
@@ -591,19 +779,49 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
     if (reorder)
         for (CMapObject* e : entities)
             list->AddItem(e);
+    if (whatChanged) {
+        // What the callbacks draw, in their order.
+        for (CMapObject* o : others)
+            HashContents(othersHash, o, view);
+        othersHash.Word(0);
+        for (CMapObject* e : entities)
+            HashContents(othersHash, e, view);
+        if (othersHash.Value() != set.othersHash)
+            changed = true;
+        set.othersHash = othersHash.Value();
+    } else if (!others.empty() || !entities.empty() || othersBefore || entitiesBefore) {
+        // Not looked at: the next question must not take them as unchanged.
+        set.othersHash = 0;
+        changed = true;
+    }
+    if (!added.empty())
+        changed = true;
 
     // Members that left go; new ones fill the last chunk, then new chunks.
-    for (auto& c : set.chunks) {
-        const size_t before = c->members.size();
-        std::erase_if(c->members, [&](const Set::Member& m) {
-            if (m.seen == frame)
-                return false;
-            set.where.erase(m.object);
-            return true;
-        });
-        if (c->members.size() != before)
-            c->dirty = true;
+    // When every member of the last walk was met at its place, none left.
+    const bool noneLeft = set.walkTrusted && unchangedSteps == set.lastWalk.size() &&
+                          set.walk.size() == set.lastWalk.size();
+    bool erased = false;
+    if (!noneLeft) {
+        for (const Set::Step& step : set.walk)
+            if (step.chunk && step.object == step.chunk->members[step.index].object)
+                step.chunk->members[step.index].seen = frame;
+        for (auto& c : set.chunks) {
+            const size_t before = c->members.size();
+            std::erase_if(c->members, [&](const Set::Member& m) {
+                if (m.seen == frame)
+                    return false;
+                set.where.erase(m.object);
+                return true;
+            });
+            if (c->members.size() != before) {
+                c->dirty = true;
+                erased = true;
+            }
+        }
     }
+    // Members moved within their chunks: the next walk looks them up.
+    set.walkTrusted = !erased;
     // Many new objects at once (a map loaded, a paste) go into chunks by
     // place, so that a view of part of the map draws few chunks.
     if (added.size() > kChunkObjects)
@@ -618,6 +836,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         if (!c->members.empty())
             return false;
         set.ReleaseChunk(*c, true);
+        changed = true;
         return true;
     });
 
@@ -626,6 +845,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         Set::Chunk& c = *cp;
         if (!c.dirty)
             continue;
+        changed = true;
         // Only a rebuilt chunk can have changed its members.
         for (size_t i = 0; i < c.members.size(); ++i)
             set.where[c.members[i].object] = {&c, i};
@@ -667,7 +887,23 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
                      GL_STATIC_DRAW);
         c.dirty = false;
     }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     set.lastWalk.swap(set.walk);
+    set.order.swap(set.nextOrder);
+    m_totals.chunksRebuilt += m_stats.chunksRebuilt;
+    m_totals.objectsRebuilt += m_stats.objectsRebuilt;
+    m_totals.missedChanges += m_stats.missedChanges;
+    return changed;
+}
+
+void CViewBatches::Render(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
+                          uint32_t state, uint32_t blend, uint32_t colour)
+{
+    if (!list)
+        return;
+    Set& set = SetFor(view, list, pass, colour);
+    const bool faces = IsFacePass(pass);
 
     // Draw the chunks that lie in the view.
     float proj[16], model[16], mvp[16];
@@ -739,16 +975,155 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    for (CMapObject* o : others)
+    for (CMapObject* o : set.others)
         DrawThroughCallback(o, view, callback, state, blend, colour);
-    for (CMapObject* e : entities)
+    for (CMapObject* e : set.entities)
         DrawThroughCallback(e, view, callback, state, blend, colour);
-    m_stats.objectsThroughCallbacks = int(others.size() + entities.size());
+    m_stats.objectsThroughCallbacks = int(set.others.size() + set.entities.size());
+    AddTotals();
+}
 
+void CViewBatches::AddTotals()
+{
     m_totals.chunksDrawn += m_stats.chunksDrawn;
     m_totals.chunksCulled += m_stats.chunksCulled;
-    m_totals.chunksRebuilt += m_stats.chunksRebuilt;
-    m_totals.objectsRebuilt += m_stats.objectsRebuilt;
     m_totals.objectsBatched += m_stats.objectsBatched;
     m_totals.objectsThroughCallbacks += m_stats.objectsThroughCallbacks;
 }
+
+namespace {
+void DrainErrors()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+}  // namespace
+
+void CViewBatches::ReleaseScene(bool gl)
+{
+    if (gl && m_scene.fbo)
+        glDeleteFramebuffers(1, &m_scene.fbo);
+    if (gl && m_scene.colour)
+        glDeleteRenderbuffers(1, &m_scene.colour);
+    if (gl && m_scene.depth)
+        glDeleteRenderbuffers(1, &m_scene.depth);
+    m_scene.fbo = m_scene.colour = m_scene.depth = 0;
+    m_scene.valid = false;
+    // A new context may have other formats.
+    if (!gl)
+        m_scene.unusable = false;
+}
+
+bool CViewBatches::BeginScene(uint64_t key, bool changed, int width, int height, bool withDepth)
+{
+    const bool again = !changed && key == m_scene.lastKey;
+    m_scene.lastKey = key;
+    m_scene.wantSave = false;
+    if (!r_viewSceneCache || m_scene.unusable || width < 1 || height < 1 || glIsEnabled(GL_SCISSOR_TEST)) {
+        m_scene.valid = false;
+        return false;
+    }
+    // The stencil goes along with the depth: nothing tests it, and a copy of
+    // whole depth-stencil words is the fast one.
+    const GLbitfield buffers = GL_COLOR_BUFFER_BIT | (withDepth ? GL_DEPTH_BUFFER_BIT | m_scene.stencil : 0);
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (again && m_scene.valid && m_scene.key == key && m_scene.width == width && m_scene.height == height &&
+        m_scene.target == target && m_scene.withDepth == withDepth) {
+        GLint read = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scene.fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, buffers, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        ++m_stats.scenesRestored;
+        ++m_totals.scenesRestored;
+        return true;
+    }
+    m_scene.valid = false;
+    m_scene.wantSave = again;
+    m_scene.key = key;
+    m_scene.withDepth = withDepth;
+    if (m_scene.width != width || m_scene.height != height || m_scene.target != target)
+        ReleaseScene(true);
+    m_scene.width = width;
+    m_scene.height = height;
+    m_scene.target = target;
+    return false;
+}
+
+void CViewBatches::EndScene()
+{
+    if (m_scene.wantSave)
+        SaveScene();
+    m_scene.wantSave = false;
+}
+
+void CViewBatches::SaveScene()
+{
+    const int width = m_scene.width, height = m_scene.height;
+    m_scene.valid = false;
+    GLint target = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    DrainErrors();
+    if (target != m_scene.target)
+        return;
+    if (!m_scene.fbo) {
+        // A copy is exact only between buffers of the same formats: 8 bits
+        // a colour channel, the window's own depth (and stencil) layout, no
+        // multisampling.
+        GLint r = 0, g = 0, b = 0, depth = 0, stencil = 0, samples = 0;
+        glGetIntegerv(GL_RED_BITS, &r);
+        glGetIntegerv(GL_GREEN_BITS, &g);
+        glGetIntegerv(GL_BLUE_BITS, &b);
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        GLenum depthFormat = 0;
+        if (depth == 24 && stencil == 8)
+            depthFormat = GL_DEPTH24_STENCIL8;
+        else if (depth == 24 && stencil == 0)
+            depthFormat = GL_DEPTH_COMPONENT24;
+        else if (depth == 16 && stencil == 0)
+            depthFormat = GL_DEPTH_COMPONENT16;
+        if (r != 8 || g != 8 || b != 8 || samples > 0 || !depthFormat || glGetError() != GL_NO_ERROR) {
+            m_scene.unusable = true;
+            return;
+        }
+        glGenFramebuffers(1, &m_scene.fbo);
+        glGenRenderbuffers(1, &m_scene.colour);
+        glGenRenderbuffers(1, &m_scene.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_scene.colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_scene.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scene.fbo);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_scene.colour);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_scene.depth);
+        if (stencil)
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_scene.depth);
+        m_scene.stencil = stencil ? GL_STENCIL_BUFFER_BIT : 0;
+        const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+        if (!complete || glGetError() != GL_NO_ERROR) {
+            ReleaseScene(true);
+            m_scene.unusable = true;
+            return;
+        }
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(target));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scene.fbo);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height,
+                      GL_COLOR_BUFFER_BIT | (m_scene.withDepth ? GL_DEPTH_BUFFER_BIT | m_scene.stencil : 0),
+                      GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    if (glGetError() != GL_NO_ERROR) {
+        ReleaseScene(true);
+        m_scene.unusable = true;
+        return;
+    }
+    m_scene.valid = true;
+}
+

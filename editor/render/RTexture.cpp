@@ -302,9 +302,16 @@ void R_glEmptyTextureLists()
     l.partitionTotal = 0;
 }
 
+namespace {
+uint32_t textureGeneration = 0;
+}  // namespace
+
+uint32_t R_glTextureGeneration() { return textureGeneration; }
+
 RTex_s* R_glCreateTexture(const char* name, int width, int height, int depth, int bytesPerTexel,
                           RTexCallback_t upload, RTexCallback_t refresh, RTexCallback_t free)
 {
+    ++textureGeneration;
     auto* t = static_cast<RTex_s*>(OS_AllocAPointerClear_Release(sizeof(RTex_s), kSourceName, __LINE__));
     if (name) {
         std::strncpy(t->name, name, sizeof t->name - 1);
@@ -328,12 +335,17 @@ RTex_s* R_glCreateTexture(const char* name, int width, int height, int depth, in
 void R_glDeleteTexture(RTex_s* tex)
 {
     if (!tex) return;
+    ++textureGeneration;
     if (tex->resident) R_glUnloadTexture(tex);
     UnlinkFromItsList(tex);
     OS_DeallocAPointer_Release(tex, kSourceName, __LINE__);
 }
 
-void R_glForceTextureUpload(RTex_s* tex) { tex->forceUpload = true; }
+void R_glForceTextureUpload(RTex_s* tex)
+{
+    ++textureGeneration;
+    tex->forceUpload = true;
+}
 
 void R_glTouchTexture(RTex_s* tex)
 {
@@ -461,6 +473,7 @@ void R_glUploadSubTexture2D(RTex_s* tex, int x, int y, int z, int width, int hei
                             void* pixels)
 {
     if (tex->target != GL_TEXTURE_2D) return;
+    ++textureGeneration;
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GLenum(format), GLenum(type), pixels);
 }
 

@@ -52,6 +52,9 @@ constexpr int32_t kTexturePartitionSize = 0x10000000;
 RTex_s* R_glCreateTexture(const char* name, int width, int height, int depth, int bytesPerTexel,
                           RTexCallback_t upload, RTexCallback_t refresh, RTexCallback_t free);
 void R_glDeleteTexture(RTex_s* tex);
+// Counts the creations, deletions and content changes of textures: what was
+// drawn with the textures is out of date when it moved.
+uint32_t R_glTextureGeneration();
 // The next bind deletes the OpenGL texture and uploads it again.
 void R_glForceTextureUpload(RTex_s* tex);
 // From an upload callback, while the texture is bound. mips, when not null,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "editor/model/CEntity.h"
@@ -101,6 +102,59 @@ void DrawList(CMapView* view, CLinkedList<CMapObject>* list, RMeshCallback callb
         R_DrawObjectList(view, list, callback, state, blend, colour);
 }
 
+// What the unchanging part of a frame (the clear, the grid, the unselected
+// objects) is drawn from, beside the objects themselves.
+class SceneKey {
+public:
+    SceneKey& Word(uint64_t w)
+    {
+        m_h = (m_h ^ w) * 0x100000001b3ull + (m_h >> 29);
+        return *this;
+    }
+    SceneKey& Float(float f)
+    {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return Word(w);
+    }
+    uint64_t Value() const { return m_h; }
+
+private:
+    uint64_t m_h = 0xcbf29ce484222325ull;
+};
+
+uint64_t PerspectiveSceneKey(CMapView* view, int pass)
+{
+    SceneKey k;
+    k.Word(uint64_t(uintptr_t(view->GetDocument()))).Word(uint32_t(view->GetViewType())).Word(uint32_t(pass));
+    k.Float(view->m_fWidth).Float(view->m_fHeight).Float(view->m_fFOV).Float(view->m_fClipDistance);
+    for (int i = 0; i < 3; ++i)
+        k.Float(view->m_vCamera[i]);
+    const mat3x3& m = view->m_Camera.m_matrix;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            k.Float(m[r][c]);
+    return k.Word(view->m_bShaded).Value();
+}
+
+uint64_t OrthoSceneKey(CMapView* view)
+{
+    SceneKey k;
+    k.Word(uint64_t(uintptr_t(view->GetDocument()))).Word(uint32_t(view->GetViewType()));
+    for (float f : {view->m_fWidth, view->m_fHeight, view->m_fLeftEdge, view->m_fRightEdge, view->m_fTopEdge,
+                    view->m_fBottomEdge, view->m_fMinX, view->m_fMaxX, view->m_fMinY, view->m_fMaxY,
+                    view->m_fGridSize, view->m_fScale})
+        k.Float(f);
+    return k.Word(view->m_bGridVisible).Value();
+}
+
+// The batches of a view when the unselected objects can come from its
+// scene picture.
+CViewBatches* SceneBatches(CMapView* view)
+{
+    return r_viewBatching && r_viewSceneCache ? view->GetBatches() : nullptr;
+}
+
 void SetOrthoProjection(CMapView* view)
 {
     glOrtho(view->m_fLeftEdge, view->m_fRightEdge, view->m_fBottomEdge, view->m_fTopEdge, -65535.0, 65535.0);
@@ -191,13 +245,34 @@ void R_DrawPerspectiveView(CMapView* view)
     R_glResetWantedUnits();
     Want(R_STATE_SOLID, R_BLEND_OFF_KEEP_EQUATION);
     R_glCommitState();
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int pass = view->m_bShaded ? CViewBatches::kShadedLit : CViewBatches::kShadedUnlit;
+    // The wire overlay of the unselected objects comes after the selected
+    // ones: with it on, there is no unchanging part to keep.
+    CViewBatches* scene = view->m_bWireframe ? nullptr : SceneBatches(view);
+    bool restored = false;
+    if (scene) {
+        const bool changed = scene->Prepare(view, doc->GetObjectList(), pass, R_COLOR_MESH, true);
+        restored = scene->BeginScene(PerspectiveSceneKey(view, pass), changed, int(view->m_fWidth),
+                                     int(view->m_fHeight), true);
+    }
+    if (!restored) {
+        glClearColor(0, 0, 0, 0);
+        // The stencil is never tested; clearing it with the depth lets the
+        // driver clear whole words instead of keeping the stencil bits.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     if (view->m_bShaded)
         R_SetupLighting();
     glDisable(GL_ALPHA_TEST);
-    DrawList(view, doc->GetObjectList(), R_MeshShadedCallback, R_STATE_MESH_3D, R_BLEND_OFF_KEEP_EQUATION,
-             R_COLOR_MESH, view->m_bShaded ? CViewBatches::kShadedLit : CViewBatches::kShadedUnlit);
+    if (restored) {
+    } else if (scene) {
+        scene->Render(view, doc->GetObjectList(), pass, R_MeshShadedCallback, R_STATE_MESH_3D,
+                      R_BLEND_OFF_KEEP_EQUATION, R_COLOR_MESH);
+        scene->EndScene();
+    } else {
+        DrawList(view, doc->GetObjectList(), R_MeshShadedCallback, R_STATE_MESH_3D, R_BLEND_OFF_KEEP_EQUATION,
+                 R_COLOR_MESH, pass);
+    }
     if (view->m_bShaded) {
         glDisable(GL_LIGHTING);
         glDisable(GL_LIGHT0);
@@ -220,7 +295,7 @@ void R_DrawPerspectiveView(CMapView* view)
 
     Want(R_STATE_HANDLE, R_BLEND_OFF);
     R_glCommitState();
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!doc->IsInTrackAnimationMode()) {
         R_DrawManipulatorList(view, doc->GetManipulatorList(), false);
         R_DrawManipulatorList(view, doc->GetSelectedManipulatorList(), false);
@@ -260,8 +335,17 @@ void R_RotateToViewAxes(CMapView* view)
 void R_DrawOrthoView(CMapView* view)
 {
     COrvexDoc* doc = view->GetDocument();
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    CViewBatches* scene = doc ? SceneBatches(view) : nullptr;
+    bool restored = false;
+    if (scene) {
+        const bool changed = scene->Prepare(view, doc->GetObjectList(), CViewBatches::kOutline, R_COLOR_MESH, true);
+        // Nothing in a 2D view tests or writes depth.
+        restored = scene->BeginScene(OrthoSceneKey(view), changed, int(view->m_fWidth), int(view->m_fHeight), false);
+    }
+    if (!restored) {
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     R_glResetWantedUnits();
     Want(R_STATE_FLAT, R_BLEND_OFF);
     R_glCommitState();
@@ -270,7 +354,8 @@ void R_DrawOrthoView(CMapView* view)
     SetOrthoProjection(view);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    R_DrawGrid(view);
+    if (!restored)
+        R_DrawGrid(view);
     R_RotateToViewAxes(view);
     if (!doc) {
         R_DrawViewOverlay(view);
@@ -278,8 +363,15 @@ void R_DrawOrthoView(CMapView* view)
     }
 
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    DrawList(view, doc->GetObjectList(), R_Mesh2DCallback, R_STATE_MESH_2D, R_BLEND_ALPHA, R_COLOR_MESH,
-             CViewBatches::kOutline);
+    if (restored) {
+    } else if (scene) {
+        scene->Render(view, doc->GetObjectList(), CViewBatches::kOutline, R_Mesh2DCallback, R_STATE_MESH_2D,
+                      R_BLEND_ALPHA, R_COLOR_MESH);
+        scene->EndScene();
+    } else {
+        DrawList(view, doc->GetObjectList(), R_Mesh2DCallback, R_STATE_MESH_2D, R_BLEND_ALPHA, R_COLOR_MESH,
+                 CViewBatches::kOutline);
+    }
     DrawList(view, doc->GetSelectedObjectList(), R_Mesh2DCallback, R_STATE_MESH_2D, R_BLEND_ALPHA, R_COLOR_RED,
              CViewBatches::kOutline);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

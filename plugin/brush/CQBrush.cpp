@@ -118,8 +118,11 @@ int CQBrush::GetObjectTypeBits() { return m_ownerUID == -1 ? 4 : 8; }
 CRenderMesh* CQBrush::GetRenderMesh(int, CMapView*)
 {
     // A face array swapped without a word would leave polygons naming freed
-    // faces; the layout check catches it at the cost of one pass over them.
-    if (m_meshStale || !MeshLayoutMatchesFaces(CornerCount()))
+    // faces. The polygons name the faces of the array the mesh was made from;
+    // while that array is still the brush's, at the same length, every name
+    // is a live face. Walking the faces here would cost a pass over them for
+    // every mesh of every frame.
+    if (m_meshStale || m_meshFaces != m_faces.get() || m_meshFaceCount != m_faceCount)
         MakeRenderMesh();
     const bool free = m_ownerUID == -1;
     m_mesh.m_color2DWire = free ? kColor2DFree : kColorOwned;
@@ -182,6 +185,9 @@ void CQBrush::MakeRenderMesh()
     m_mesh.m_color3DShaded = kColorWhite;
     FillMeshFromFaces();
     FillMeshTangents();
+    m_mesh.Changed();
+    m_meshFaces = m_faces.get();
+    m_meshFaceCount = m_faceCount;
     m_meshStale = false;
 }
 

@@ -227,6 +227,9 @@ private:
     // Read through GetRenderMesh, which brings it up to date first.
     CRenderMesh m_mesh;
     bool m_meshStale = true;
+    // The face array the mesh's polygons were made from.
+    const BrushFace_t* m_meshFaces = nullptr;
+    int m_meshFaceCount = 0;
 
     void CopyGeometryFrom(const CQBrush& src, COrvexDoc* doc);
     void ReplaceFaces(std::unique_ptr<BrushFace_t[]> faces, int count);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "editor/render/CViewBatches.h"
 #include "editor/render/RGL.h"
@@ -17,11 +18,30 @@ namespace {
 
 class ViewDrawTest : public ViewGLTest {
 protected:
+    void SetUp() override
+    {
+        ViewGLTest::SetUp();
+        r_viewBatchVerify = true;
+    }
     void TearDown() override
     {
+        // Every mesh change of these tests comes with a new revision.
+        EXPECT_EQ(m_missed, 0);
         r_viewBatching = true;
+        r_viewBatchVerify = false;
+        r_viewSceneCache = true;
         ViewGLTest::TearDown();
     }
+    // Draws batched and keeps what the batches did.
+    std::vector<uint32_t> DrawCounting(CMapView* view, CViewBatches::Stats* stats)
+    {
+        view->GetBatches()->TakeTotals();
+        std::vector<uint32_t> f = Draw(view);
+        *stats = view->GetBatches()->TakeTotals();
+        m_missed += stats->missedChanges;
+        return f;
+    }
+    int m_missed = 0;
     // The frame drawn one mesh at a time, and batched.
     std::vector<uint32_t> Reference(CMapView* view)
     {
@@ -317,6 +337,140 @@ TEST_F(ViewDrawTest, TheStateCacheStaysTrueAroundTheBatches)
     // Drawing one mesh at a time right after the batches gives the same frame.
     EXPECT_EQ(Reference(view.get()), reference);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A drag: the unselected part of the picture is kept once the same scene
+// came twice, copied back while nothing of it changes, and drawn again when
+// anything of it does; every frame is the one drawn mesh by mesh.
+TEST_F(ViewDrawTest, TheKeptSceneGivesTheFullFrameAndGoesWithAnyChangeOfIt)
+{
+    struct Case {
+        const char* name;
+        int kind;
+    };
+    for (const Case& c : {Case{"perspective", CMapView::kPerspective}, Case{"top", CMapView::kTop},
+                          Case{"front", CMapView::kFront}}) {
+        SCOPED_TRACE(c.name);
+        auto view = c.kind == CMapView::kPerspective ? CloseCamera() : TopView();
+        if (c.kind != CMapView::kPerspective) {
+            view->SetViewType(c.kind);
+            view->CalcSize();
+        }
+        ViewBox* still = AddBox(vec3(-64, -40, -64), vec3(0, 40, 0), false);
+        AddBox(vec3(20, 30, -30), vec3(60, 70, 30), false);
+        AddBox(vec3(30, -20, 10), vec3(50, 0, 50), false, CMapObject::kClassEntity);
+        ViewBox* dragged = AddBox(vec3(-20, -20, -20), vec3(20, 20, 20), true);
+        m_doc.UpdateSelectionInterface();
+        CViewBatches::Stats s;
+        DrawCounting(view.get(), &s);
+        DrawCounting(view.get(), &s);  // the same scene again: kept
+        EXPECT_EQ(s.scenesRestored, 0);
+        for (int move = 0; move < 3; ++move) {
+            dragged->MoveBy(vec3(4, 2, 3));
+            m_doc.UpdateSelectionInterface();
+            const std::vector<uint32_t> f = DrawCounting(view.get(), &s);
+            EXPECT_EQ(s.scenesRestored, 1) << move;
+            EXPECT_EQ(f, Reference(view.get())) << move;
+        }
+        // An unselected object moved, the camera moved, the size changed.
+        still->MoveBy(vec3(0, 0, 8));
+        std::vector<uint32_t> f = DrawCounting(view.get(), &s);
+        EXPECT_EQ(s.scenesRestored, 0);
+        EXPECT_EQ(f, Reference(view.get()));
+        f = DrawCounting(view.get(), &s);
+        EXPECT_EQ(s.scenesRestored, 0);  // kept now, used from the next frame
+        if (c.kind == CMapView::kPerspective)
+            view->m_vCamera = view->m_vCamera + vec3(3, 0, 0);
+        else
+            view->m_fCenterX += 3;
+        view->CalcSize();
+        f = DrawCounting(view.get(), &s);
+        EXPECT_EQ(s.scenesRestored, 0);
+        EXPECT_EQ(f, Reference(view.get()));
+        f = DrawCounting(view.get(), &s);
+        f = DrawCounting(view.get(), &s);
+        EXPECT_EQ(s.scenesRestored, 1);
+        EXPECT_EQ(f, Reference(view.get()));
+        // Off, the frame is drawn in full and is the same.
+        r_viewSceneCache = false;
+        EXPECT_EQ(DrawCounting(view.get(), &s), f);
+        EXPECT_EQ(s.scenesRestored, 0);
+        r_viewSceneCache = true;
+        // The next kind draws these too, all unselected.
+        m_doc.ClearSelection();
+        m_doc.UpdateSelectionInterface();
+    }
+}
+
+// A mesh refilled in place without a new revision is drawn stale unless the
+// check of every mesh's contents is on; with it on, the change is counted
+// and drawn.
+TEST_F(ViewDrawTest, AContentChangeWithoutARevisionIsCaughtByTheFullCheck)
+{
+    auto view = TopView();
+    ViewBox* box = AddBox(vec3(0, 0, 0), vec3(32, 32, 32), false);
+    CViewBatches::Stats s;
+    DrawCounting(view.get(), &s);
+    CRenderMesh* mesh = box->GetRenderMesh(0, view.get());
+    for (int i = 0; i < mesh->m_vertexCount; ++i)
+        mesh->m_positions[i] = mesh->m_positions[i] + vec3(8, 0, 0);
+    r_viewBatchVerify = false;
+    const std::vector<uint32_t> stale = DrawCounting(view.get(), &s);
+    EXPECT_EQ(s.chunksRebuilt, 0);
+    r_viewBatchVerify = true;
+    view->GetBatches()->TakeTotals();
+    const std::vector<uint32_t> f = Draw(view.get());
+    EXPECT_EQ(view->GetBatches()->TakeTotals().missedChanges, 1);
+    EXPECT_NE(f, stale);
+    EXPECT_EQ(f, Reference(view.get()));
+}
+
+// With only the revisions to go by (the full check off), every kind of list
+// change still reaches the picture: moves, an object leaving for the
+// selection, one joining, one hidden, one shown again.
+TEST_F(ViewDrawTest, RevisionsAloneFollowEveryChangeOfTheList)
+{
+    r_viewBatchVerify = false;
+    for (int kind : {int(CMapView::kTop), int(CMapView::kPerspective)}) {
+        SCOPED_TRACE(kind);
+        auto view = kind == CMapView::kTop ? TopView() : CloseCamera();
+        // The views share one context: a frame of its own first brings the
+        // new view's record of the GL state in line with the context.
+        Reference(view.get());
+        std::vector<ViewBox*> boxes;
+        for (int i = 0; i < 12; ++i) {
+            const float x = float(i % 4) * 30 - 60, y = float(i / 4) * 30 - 40;
+            boxes.push_back(AddBox(vec3(x, y, -10), vec3(x + 20, y + 20, 10), false));
+        }
+        // Plain frames between the changes let the walk settle, so that each
+        // move also meets the walk at its quickest.
+        const std::vector<std::function<void()>> steps = {
+            [&] {},
+            [&] {},
+            [&] { boxes[3]->MoveBy(vec3(5, 5, 0)); },
+            [&] {},
+            [&] { m_doc.AddObjectToSelection(boxes[5]); },
+            [&] {},
+            [&] { boxes[5]->MoveBy(vec3(0, 7, 0)); },
+            [&] { boxes.push_back(AddBox(vec3(70, 40, -5), vec3(80, 50, 5), false)); },
+            [&] {},
+            [&] { boxes[6]->MoveBy(vec3(0, -3, 0)); },
+            [&] { boxes[8]->SetVisible(&m_doc, false); },
+            [&] {},
+            [&] { boxes[0]->MoveBy(vec3(-4, 0, 0)); },
+            [&] { boxes[8]->SetVisible(&m_doc, true); },
+            [&] {},
+            [&] { boxes[1]->MoveBy(vec3(0, 0, 6)); },
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            m_doc.BuildSelectionBounds();
+            EXPECT_EQ(Draw(view.get()), Reference(view.get())) << i;
+        }
+        m_doc.ClearSelection();
+        for (ViewBox* b : boxes)
+            b->SetVisible(&m_doc, false);
+    }
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ void ViewBox::Fill()
             m_mesh.m_texCoords[f * 4 + k] = vec2(0, 0);
             m_mesh.m_colors[f * 4 + k] = 0xffffffffu;
         }
+    m_mesh.Changed();
 }
 
 void ViewBox::MoveBy(const vec3& d)
