@@ -29,7 +29,6 @@ constexpr uint32_t kArrayMasks =
 }
 
 namespace {
-constexpr float kPi = 3.1415927f;
 
 void Color(uint32_t rgba) { glColor4ubv(reinterpret_cast<const GLubyte*>(&rgba)); }
 

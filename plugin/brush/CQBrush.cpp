@@ -292,9 +292,11 @@ void CQBrush::SetFaceSelected(int index, bool selected)
     CRenderMesh::poly_s* poly = m_mesh.m_polys.head;
     for (int f = 0; f < index && poly; ++f)
         poly = static_cast<CRenderMesh::poly_s*>(poly->next);
-    if (poly) {
+    if (poly && (poly->m_ownColor != selected || poly->m_color != kColorWhite)) {
         poly->m_ownColor = selected;
         poly->m_color = kColorWhite;
+        // The views' batches keep this polygon's colour until told.
+        m_mesh.Changed();
     }
 }
 
