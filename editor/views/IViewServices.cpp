@@ -8,6 +8,7 @@
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CPasteUndoRedoAction.h"
+#include "editor/model/CSplineTrack.h"
 #include "editor/views/CMapView.h"
 
 namespace {
@@ -131,7 +132,7 @@ void IViewServices::SelectObjectItem(int) {}
 
 bool IViewServices::IsActiveDocument(COrvexDoc* doc) { return !Sys_GetShell() || Sys_GetActiveDocument() == doc; }
 
-bool IViewServices::IsSplineTrack(CPickObject*) { return false; }
+bool IViewServices::IsSplineTrack(CPickObject* pick) { return dynamic_cast<CSplineTrack*>(pick) != nullptr; }
 
 void IViewServices::SetActiveView(CMapView*) {}
 
