@@ -29,6 +29,8 @@ void CSplineTrack::CSplineParmsMenu::OnMenuItem(int id)
         return;
     COrvexDoc* doc = m_pView ? MapView_Services()->GetDocument(m_pView) : nullptr;
     if (!doc)
+        doc = m_pTrack->GetHandleDocument();
+    if (!doc)
         return;
     doc->ClearSelectedManipulators();
     Spline_ClearDocManipulators(doc);

@@ -84,6 +84,8 @@ public:
     int GetManipulatorCount() const { return int(m_Manipulators.size()); }
     CManipulator* GetManipulator(int index) const { return m_Manipulators[size_t(index)]; }
     CSplineParmsMenu* GetMenu() { return &m_Menu; }
+    // The document the handles were made for (null without handles).
+    COrvexDoc* GetHandleDocument() const { return m_pHandleDoc; }
 
     // --- map object
     bool OnSelect(COrvexDoc* doc, CPickObject* pick) override;
