@@ -31,6 +31,7 @@
 #include "editor/app/CChildFrame.h"
 #include "editor/app/CCompileWindow.h"
 #include "editor/app/CConsoleDialog.h"
+#include "editor/dialogs/CTrackAnimDialog.h"
 #include "editor/app/CPluginFileExport.h"
 #include "editor/app/CPluginFileImport.h"
 #include "editor/app/CStatusBarWithProgress.h"
@@ -152,6 +153,10 @@ bool CMainFrame::Create()
     m_console->repaint();
     sysConsole = m_console;
     Sys_printf("loading controls...\n");
+
+    m_trackDialog = new CTrackAnimDialog(this);
+    m_trackDialog->SetCommandSink([](unsigned id) { CCommandRouter::Instance().Execute(id); });
+    m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
 
     BuildToolBar();
     m_status = new CStatusBarWithProgress(this, 400);
@@ -963,4 +968,18 @@ void CMainFrame::OnIdle()
 {
     if (m_toolBar)
         CCommandRouter::Instance().UpdateActions(m_toolBar);
+}
+
+// --- the track animation window
+
+void CMainFrame::ClearTrackAnimation()
+{
+    if (m_trackDialog)
+        m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
+}
+
+void CMainFrame::HideTrackAnimation()
+{
+    if (m_trackDialog)
+        m_trackDialog->hide();
 }

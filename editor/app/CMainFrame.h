@@ -20,6 +20,7 @@
 
 class CChildFrame;
 class CConsoleDialog;
+class CTrackAnimDialog;
 class CPluginFileExport;
 class CPluginFileImport;
 class CStatusBarWithProgress;
@@ -129,7 +130,10 @@ public:
     // --- IDocDialogs
     void HideCheckMap() override {}
     void ResetCheckMap() override {}
-    void ClearTrackAnimation() override {}
+    void ClearTrackAnimation() override;
+    void HideTrackAnimation() override;
+    // The track animation window, made hidden at start-up (null before).
+    CTrackAnimDialog* TrackAnimDialog() const { return m_trackDialog; }
     bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;
     void BuildPluginMenus(COrvexDoc* doc) override;
 
@@ -169,6 +173,7 @@ private:
     std::unique_ptr<QOpenGLContext> m_glContext;
     bool m_glBound = false;
     CConsoleDialog* m_console = nullptr;
+    CTrackAnimDialog* m_trackDialog = nullptr;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dock = nullptr;
     QTabWidget* m_tabs = nullptr;
