@@ -499,9 +499,11 @@ void CSplineTrack::FreeManipulators(COrvexDoc* doc)
 {
     if (!doc)
         doc = m_pHandleDoc;
+    // The axis arrows belong to one of these handles even when it is no
+    // longer the selected one: they go first, so none outlives its owner.
+    if (!m_Manipulators.empty())
+        Spline_ClearDocManipulators(doc);
     for (CManipulator* h : m_Manipulators) {
-        if (h->IsSelected())
-            Spline_ClearDocManipulators(doc);
         if (h->GetHolder() && doc)
             doc->DetachManipulator(h);
         delete h;

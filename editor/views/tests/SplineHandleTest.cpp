@@ -161,6 +161,20 @@ TEST_F(SplineHandleTest, DeletingTheTrackRemovesItsHandlesOnce)
         EXPECT_EQ(nullptr, m_doc.GetSpline3DManipulators()[i]);
 }
 
+TEST_F(SplineHandleTest, ArrowsNeverOutliveTheirControlPoint)
+{
+    CMapView* persp = View(CMapView::kPerspective);
+    CSplineTrack* t = Track(&m_doc);
+    Handle(t, 4)->OnMouseDown(persp, 0, 0, kMouseLeft, nullptr);
+    ASSERT_NE(nullptr, m_doc.GetSpline3DManipulators()[0]);
+    // The point is no longer the selected handle, but its arrows remain.
+    m_doc.ClearSelectedManipulators();
+    m_doc.ClearSelection();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(nullptr, m_doc.GetSpline3DManipulators()[i]);
+    EXPECT_EQ(0, CountList(m_doc.GetManipulatorList()));
+}
+
 TEST_F(SplineHandleTest, ADocumentEndsWithASelectedTrackAndItsHandles)
 {
     // The handle lists go before the objects: the track must not touch them.
