@@ -32,6 +32,7 @@
 #include "editor/app/CConsoleDialog.h"
 #include "editor/app/CShellViewServices.h"
 #include "editor/dialogs/CCheckMapDialog.h"
+#include "editor/dialogs/CTrackAnimDialog.h"
 #include "editor/app/CPluginFileExport.h"
 #include "editor/app/CPluginFileImport.h"
 #include "editor/app/CStatusBarWithProgress.h"
@@ -155,6 +156,10 @@ bool CMainFrame::Create()
     m_console->repaint();
     sysConsole = m_console;
     Sys_printf("loading controls...\n");
+
+    m_trackDialog = new CTrackAnimDialog(this);
+    m_trackDialog->SetCommandSink([](unsigned id) { CCommandRouter::Instance().Execute(id); });
+    m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
 
     BuildToolBar();
     m_status = new CStatusBarWithProgress(this, 400);
@@ -986,4 +991,18 @@ void CMainFrame::SetWaitCursor(bool on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+// --- the track animation window
+
+void CMainFrame::ClearTrackAnimation()
+{
+    if (m_trackDialog)
+        m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
+}
+
+void CMainFrame::HideTrackAnimation()
+{
+    if (m_trackDialog)
+        m_trackDialog->hide();
 }

@@ -25,6 +25,7 @@ class CShellViewServices;
 class IMapPaneFactory;
 class IViewServices;
 class ISelectionHandleFactory;
+class CTrackAnimDialog;
 class CPluginFileExport;
 class CPluginFileImport;
 class CStatusBarWithProgress;
@@ -133,7 +134,10 @@ public:
     // --- IDocDialogs (CMainFrameDialogs.cpp)
     void HideCheckMap() override;
     void ResetCheckMap() override;
-    void ClearTrackAnimation() override {}
+    void ClearTrackAnimation() override;
+    void HideTrackAnimation() override;
+    // The track animation window, made hidden at start-up (null before).
+    CTrackAnimDialog* TrackAnimDialog() const { return m_trackDialog; }
     bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;
     void BuildPluginMenus(COrvexDoc* doc) override;
     void ShowCheckMap(COrvexDoc* doc, bool selectedOnly) override;
@@ -199,6 +203,7 @@ private:
     ISelectionHandleFactory* m_previousHandleFactory = nullptr;
     bool m_viewServicesInstalled = false;
     CMenu m_selectByAttributes;
+    CTrackAnimDialog* m_trackDialog = nullptr;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dock = nullptr;
     QTabWidget* m_tabs = nullptr;

@@ -29,6 +29,9 @@ public:
     virtual void KillTrackPicks(CPickObject* pick) = 0;
     // Field of view of view i in degrees (used by perspective views).
     virtual void SetFieldOfView(int index, float degrees) { (void)index, (void)degrees; }
+    // The perspective view i's camera angles in degrees (its orientation's
+    // offset plus the angles last set); false when it has none to give.
+    virtual bool GetCameraAngles(int index, vec3* angles) { (void)index, (void)angles; return false; }
     // The map view of pane i, null when the frame has none there.
     virtual CMapView* GetMapView(int index) { (void)index; return nullptr; }
     // View i's grid, whether it snaps to it, and the map point under its

@@ -13,6 +13,7 @@
 #include "editor/app/SysGlobals.h"
 #include "editor/app/SysServices.h"
 #include "editor/model/CEntity.h"
+#include "editor/model/CSplineTrack.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjectFilter.h"
 #include "editor/model/CObjectGroup.h"
@@ -327,6 +328,8 @@ CMapObject* MAP_ReadObject(CFile* file, COrvexDoc* doc, int version)
         object.reset(game->NewObject(classId, subClass));
     if (!object && classId == CMapObject::kClassEntity)
         object.reset(new CEntity);
+    if (!object && classId == CSplineTrack::kClassSplineTrack)
+        object.reset(new CSplineTrack);
     if (!object) {
         // A class nobody knows means a foreign or damaged file: refuse it
         // rather than end the program with every other document.

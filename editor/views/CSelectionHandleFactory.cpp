@@ -4,6 +4,7 @@
 #include "editor/views/CSelDrag3D_Manipulator.h"
 #include "editor/views/CSelScale3D_Manipulator.h"
 #include "editor/views/CSelScale_Manipulator.h"
+#include "editor/views/CSplineHandleFactory.h"
 
 namespace {
 template <class Arrow>
@@ -48,6 +49,8 @@ CManipulator* CSelectionHandleFactory::MakeHandle(COrvexDoc*, const SelectionHan
 ISelectionHandleFactory* CSelectionHandleFactory::Install()
 {
     static CSelectionHandleFactory factory;
+    // The spline tracks' control points come with the selection handles.
+    CSplineHandleFactory::Install();
     ISelectionHandleFactory* previous = sysSelectionHandleFactory;
     sysSelectionHandleFactory = &factory;
     return previous;

@@ -7,6 +7,8 @@
 #include "editor/app/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/CPasteUndoRedoAction.h"
+#include "editor/model/CSplineTrack.h"
 #include "editor/views/CMapView.h"
 
 namespace {
@@ -102,7 +104,7 @@ void IViewServices::SelectObjectItem(int) {}
 
 bool IViewServices::IsActiveDocument(COrvexDoc* doc) { return !Sys_GetShell() || Sys_GetActiveDocument() == doc; }
 
-bool IViewServices::IsSplineTrack(CPickObject*) { return false; }
+bool IViewServices::IsSplineTrack(CPickObject* pick) { return dynamic_cast<CSplineTrack*>(pick) != nullptr; }
 
 void IViewServices::SetActiveView(CMapView*) {}
 

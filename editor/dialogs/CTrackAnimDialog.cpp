@@ -1,0 +1,673 @@
+#include "editor/dialogs/CTrackAnimDialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "editor/app/SysServices.h"
+#include "editor/dialogs/CKeyframeDialog.h"
+#include "editor/dialogs/CScriptKeyframeDialog.h"
+#include "editor/dialogs/TrackTimes.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/CSplineTrack.h"
+#include "editor/model/IDocViews.h"
+#include "foundation/CPromptService.h"
+#include "foundation/MathFunctions.h"
+#include "foundation/mat3x3.h"
+
+namespace {
+constexpr int kSliderRange = 10000;
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
+int64_t SteadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString Latin(const char* text) { return QString::fromUtf8(text ? text : ""); }
+
+// The quaternion of a rotation of degrees about one world axis, as a matrix.
+mat3x3 AboutAxis(int axis, float degrees)
+{
+    const float half = degrees * kDegreesToRadians * 0.5f;
+    quat q(0.0f, 0.0f, 0.0f, std::cos(half));
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = std::sin(half);
+    mat3x3 m;
+    quaternion_to_matrix(&m, &q);
+    return m;
+}
+}  // namespace
+
+CTrackAnimDialog::CTrackAnimDialog(QWidget* parent) : QDialog(parent), m_clock(SteadyMicroseconds)
+{
+    setWindowTitle("Track Animation");
+    BuildControls();
+    m_playTimer = new QTimer(this);
+    m_playTimer->setInterval(10);
+    connect(m_playTimer, &QTimer::timeout, this, [this] { OnPlayTick(); });
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { StopPlaying(); });
+    UpdateControls();
+}
+
+CTrackAnimDialog::~CTrackAnimDialog() { StopPlaying(); }
+
+void CTrackAnimDialog::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("A Friendly Reminder: All Times Are In Seconds!"));
+
+    auto* track = new QGroupBox("Selected Track");
+    auto* tl = new QGridLayout(track);
+    m_total = new QLineEdit;
+    m_noMotion = new QCheckBox("No Motion");
+    tl->addWidget(new QLabel("Total Time:"), 0, 0);
+    tl->addWidget(m_total, 0, 1);
+    tl->addWidget(m_noMotion, 1, 0, 1, 2);
+    layout->addWidget(track);
+
+    auto* segment = new QGroupBox("Selected Segment");
+    auto* sl = new QGridLayout(segment);
+    m_start = new QLabel("Start Time:");
+    m_end = new QLineEdit;
+    m_duration = new QLineEdit;
+    sl->addWidget(m_start, 0, 0, 1, 2);
+    sl->addWidget(new QLabel("End Time:"), 1, 0);
+    sl->addWidget(m_end, 1, 1);
+    sl->addWidget(new QLabel("Total Time:"), 2, 0);
+    sl->addWidget(m_duration, 2, 1);
+    layout->addWidget(segment);
+
+    auto* edit = new QGroupBox("Edit Time");
+    auto* el = new QGridLayout(edit);
+    m_animateCamera = new QCheckBox("Animate Camera");
+    m_slider = new QSlider(Qt::Horizontal);
+    m_play = new QPushButton("&Play");
+    m_timeEdit = new QLineEdit;
+    el->addWidget(m_animateCamera, 0, 0, 1, 3);
+    el->addWidget(m_slider, 1, 0, 1, 3);
+    el->addWidget(m_play, 2, 0);
+    el->addWidget(new QLabel("Time:"), 2, 1);
+    el->addWidget(m_timeEdit, 2, 2);
+    layout->addWidget(edit);
+
+    auto* keys = new QGroupBox("Keyframes");
+    auto* kl = new QGridLayout(keys);
+    m_rotationList = new QListWidget;
+    m_fovList = new QListWidget;
+    m_eventList = new QListWidget;
+    m_addRotation = new QPushButton("&Add");
+    m_addFov = new QPushButton("&Add");
+    m_addEvent = new QPushButton("&Add");
+    const char* titles[3] = {"Rotation:", "Field Of View:", "Event:"};
+    QListWidget* lists[3] = {m_rotationList, m_fovList, m_eventList};
+    QPushButton* adds[3] = {m_addRotation, m_addFov, m_addEvent};
+    for (int i = 0; i < 3; ++i) {
+        kl->addWidget(new QLabel(titles[i]), 0, i);
+        kl->addWidget(lists[i], 1, i);
+        kl->addWidget(adds[i], 2, i);
+        lists[i]->installEventFilter(this);
+    }
+    layout->addWidget(keys);
+    m_apply = new QPushButton("&Apply");
+    layout->addWidget(m_apply);
+
+    for (QWidget* w : std::vector<QWidget*>{m_total, m_noMotion, m_end, m_duration, m_animateCamera, m_slider,
+                                            m_play, m_timeEdit, m_addRotation, m_addFov, m_addEvent, m_apply})
+        w->installEventFilter(this);
+    installEventFilter(this);
+
+    for (QLineEdit* e : {m_total, m_end, m_duration})
+        connect(e, &QLineEdit::textChanged, this, [this] { OnUpdateTimes(); });
+    connect(m_timeEdit, &QLineEdit::textChanged, this, [this] { OnUpdateTime(); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { OnApply(); });
+    connect(m_addRotation, &QPushButton::clicked, this, [this] { OnAddRotation(); });
+    connect(m_addFov, &QPushButton::clicked, this, [this] { OnAddFieldOfView(); });
+    connect(m_addEvent, &QPushButton::clicked, this, [this] { OnAddEvent(); });
+    connect(m_rotationList, &QListWidget::itemDoubleClicked, this, [this] { OnEditRotation(); });
+    connect(m_fovList, &QListWidget::itemDoubleClicked, this, [this] { OnEditFieldOfView(); });
+    connect(m_eventList, &QListWidget::itemDoubleClicked, this, [this] { OnEditEvent(); });
+    // Only the user's moves: a position the window sets itself is no scroll.
+    connect(m_slider, &QSlider::actionTriggered, this, [this](int) { OnHScroll(m_slider->sliderPosition()); });
+    connect(m_noMotion, &QCheckBox::clicked, this, [this] { OnNoMotion(); });
+    connect(m_animateCamera, &QCheckBox::clicked, this, [this] { OnAnimateCamera(); });
+    connect(m_play, &QPushButton::clicked, this, [this] { OnPlay(); });
+}
+
+QWidget* CTrackAnimDialog::Control(int id) const
+{
+    switch (id) {
+    case kTotalTime: return m_total;
+    case kEndTime: return m_end;
+    case kDuration: return m_duration;
+    case kAnimateCamera: return m_animateCamera;
+    case kSlider: return m_slider;
+    case kPlay: return m_play;
+    case kTime: return m_timeEdit;
+    case kRotationList: return m_rotationList;
+    case kAddRotation: return m_addRotation;
+    case kFieldOfViewList: return m_fovList;
+    case kAddFieldOfView: return m_addFov;
+    case kEventList: return m_eventList;
+    case kAddEvent: return m_addEvent;
+    case kNoMotion: return m_noMotion;
+    case kApply: return m_apply;
+    case kStartTime: return m_start;
+    default: return nullptr;
+    }
+}
+
+CSplineSegment* CTrackAnimDialog::GetSegment() const
+{
+    // The segment menu may have deleted it since it was handed over.
+    if (!m_pTrack || !m_pSegment)
+        return nullptr;
+    for (CSplineSegment* s = m_pTrack->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next))
+        if (s == m_pSegment)
+            return s;
+    return nullptr;
+}
+
+QListWidget* CTrackAnimDialog::List(int kind) const
+{
+    switch (kind) {
+    case CSplineTrack::kRotationKeys: return m_rotationList;
+    case CSplineTrack::kFieldOfViewKeys: return m_fovList;
+    default: return m_eventList;
+    }
+}
+
+void CTrackAnimDialog::SetText(QLineEdit* edit, const char* text)
+{
+    // The window's own writes are not typing.
+    const QSignalBlocker block(edit);
+    edit->setText(Latin(text));
+}
+
+int CTrackAnimDialog::TypedMs(QLineEdit* edit) const
+{
+    return TrackTime_FromText(edit->text().toUtf8().constData());
+}
+
+void CTrackAnimDialog::Error(const char* text) { OS_Prompt("Error!", text, PromptButtons::Ok, PromptIcon::Warning); }
+
+// --- filling
+
+void CTrackAnimDialog::SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment)
+{
+    if (track != m_pTrack)
+        m_nTime = 0;
+    m_pTrack = track;
+    m_pDoc = doc;
+    m_pSegment = segment;
+    UpdateControls();
+}
+
+void CTrackAnimDialog::FillList(int kind)
+{
+    QListWidget* list = List(kind);
+    list->clear();
+    if (!m_pTrack)
+        return;
+    for (CSplineKeyFrame* k = m_pTrack->GetKeyList(kind)->head; k; k = static_cast<CSplineKeyFrame*>(k->next)) {
+        auto* item = new QListWidgetItem(Latin(CStringFormat("T:%s", TrackTime_ToText(k->m_nTime).c_str())));
+        item->setData(Qt::UserRole, QVariant::fromValue(quintptr(k)));
+        list->addItem(item);
+    }
+}
+
+void CTrackAnimDialog::FillLists()
+{
+    for (int kind = 0; kind < 3; ++kind)
+        FillList(kind);
+}
+
+void CTrackAnimDialog::FillSegmentFields()
+{
+    CSplineSegment* s = GetSegment();
+    m_start->setText(s ? Latin(CStringFormat("Start Time: %s", TrackTime_ToText(s->m_nStart).c_str()))
+                       : QString("Start Time:"));
+    SetText(m_end, s ? TrackTime_ToText(s->m_nEnd).c_str() : "");
+    SetText(m_duration, s ? TrackTime_ToText(s->m_nDuration).c_str() : "");
+    SetText(m_total, m_pTrack ? TrackTime_ToText(m_pTrack->GetTotalTime()).c_str() : "");
+}
+
+void CTrackAnimDialog::SetTimeField() { SetText(m_timeEdit, TrackTime_ToText(m_nTime).c_str()); }
+
+void CTrackAnimDialog::UpdateControls()
+{
+    StopPlaying();
+    const bool track = m_pTrack != nullptr;
+    for (QWidget* w : std::vector<QWidget*>{m_total, m_noMotion, m_rotationList, m_fovList, m_eventList,
+                                            m_addRotation, m_addFov, m_addEvent, m_animateCamera, m_timeEdit,
+                                            m_slider, m_play})
+        w->setEnabled(track);
+    const bool segment = GetSegment() != nullptr;
+    m_end->setEnabled(segment);
+    m_duration->setEnabled(segment);
+    FillLists();
+    if (track) {
+        const QSignalBlocker block(m_noMotion);
+        m_noMotion->setChecked(!m_pTrack->GetMotion());
+    }
+    FillSegmentFields();
+    SetTimeField();
+    {
+        const QSignalBlocker block(m_slider);
+        m_slider->setRange(0, kSliderRange);
+        m_slider->setTickPosition(QSlider::TicksBelow);
+        m_slider->setTickInterval(500);
+        m_slider->setPageStep(500);
+        m_slider->setSingleStep(100);
+    }
+    ValidateTimes();
+}
+
+void CTrackAnimDialog::ValidateTimes()
+{
+    m_apply->setEnabled(false);
+    CSplineSegment* s = GetSegment();
+    if (!m_pTrack || !s)
+        return;
+    const bool changed = TypedMs(m_total) != m_pTrack->GetTotalTime() || TypedMs(m_end) != s->m_nEnd ||
+                         TypedMs(m_duration) != s->m_nDuration;
+    m_apply->setEnabled(changed);
+}
+
+void CTrackAnimDialog::OnUpdateTimes() { ValidateTimes(); }
+
+// --- applying the times
+
+void CTrackAnimDialog::OnApply()
+{
+    CSplineSegment* s = GetSegment();
+    if (!m_pTrack || !s)
+        return;
+    const int newTotal = TypedMs(m_total);
+    const int oldTotal = m_pTrack->GetTotalTime();
+    if (newTotal == oldTotal) {
+        const int newEnd = TypedMs(m_end);
+        if (newEnd == s->m_nEnd) {
+            const int newDuration = TypedMs(m_duration);
+            if (newDuration != s->m_nDuration) {
+                // A segment of no length could never be found at any time.
+                if (newDuration <= 0) {
+                    Error("The spline segments duration must be greater than zero!");
+                    return;
+                }
+                s->m_nDuration = newDuration;
+                m_pTrack->RecalcSegmentTimes();
+            }
+        } else if (newEnd > s->m_nStart) {
+            s->m_nEnd = newEnd;
+            s->m_nDuration = s->m_nEnd - s->m_nStart;
+            m_pTrack->RecalcSegmentTimes();
+        } else {
+            Error("The spline segments end time must be greater than it's start time!");
+            return;
+        }
+    } else if (oldTotal > 0) {
+        // Scaling to zero or below would lose every time for good.
+        if (newTotal <= 0) {
+            Error("The track's total time must be greater than zero!");
+            return;
+        }
+        m_pTrack->ScaleTimes(float(newTotal) / float(oldTotal));
+    }
+    FillLists();
+    FillSegmentFields();
+    if (m_pTrack->GetTotalTime() < m_nTime)
+        m_nTime = m_pTrack->GetTotalTime();
+    UpdateSlider();
+    SetTimeField();
+    m_apply->setEnabled(false);
+}
+
+void CTrackAnimDialog::UpdateSlider()
+{
+    const int total = m_pTrack ? m_pTrack->GetTotalTime() : 0;
+    const QSignalBlocker block(m_slider);
+    m_slider->setValue(TrackTime_SliderPosition(m_nTime, total));
+}
+
+// --- keys
+
+int CTrackAnimDialog::RunKeyframeDialog(CKeyframeDialog& dialog) { return dialog.DoModal(); }
+
+int CTrackAnimDialog::RunScriptKeyframeDialog(CScriptKeyframeDialog& dialog) { return dialog.DoModal(); }
+
+int CTrackAnimDialog::PerspectiveView() const
+{
+    IDocViews* views = m_pDoc ? m_pDoc->GetViews() : nullptr;
+    if (!views)
+        return -1;
+    for (int i = 0; i < IDocViews::kViewCount; ++i)
+        if (views->GetViewKind(i) == 1)
+            return i;
+    return -1;
+}
+
+vec3 CTrackAnimDialog::DefaultAngles() const
+{
+    if (m_animateCamera->isChecked()) {
+        vec3 angles;
+        const int view = PerspectiveView();
+        if (view >= 0 && m_pDoc->GetViews()->GetCameraAngles(view, &angles))
+            return angles;
+        return vec3::zero;
+    }
+    if (CMapObject* first = m_pDoc ? m_pDoc->GetSelectedObjectList()->head : nullptr) {
+        vec3 angles;
+        first->GetAnimAngles(&angles);
+        return angles;
+    }
+    return vec3::zero;
+}
+
+CSplineKeyFrame* CTrackAnimDialog::SelectedKey(int kind) const
+{
+    QListWidgetItem* item = List(kind)->currentItem();
+    if (!m_pTrack || !item)
+        return nullptr;
+    const auto wanted = reinterpret_cast<CSplineKeyFrame*>(item->data(Qt::UserRole).value<quintptr>());
+    for (CSplineKeyFrame* k = m_pTrack->GetKeyList(kind)->head; k; k = static_cast<CSplineKeyFrame*>(k->next))
+        if (k == wanted)
+            return k;
+    return nullptr;
+}
+
+void CTrackAnimDialog::AddValueKey(int kind)
+{
+    if (!m_pTrack)
+        return;
+    const bool rotation = kind == CSplineTrack::kRotationKeys;
+    CKeyframeDialog dialog(this);
+    dialog.m_title = rotation ? "Add Rotation Keyframe" : "Add Field Of View Keyframe";
+    dialog.m_timeText = TrackTime_ToText(m_nTime);
+    dialog.m_valueFilter = rotation ? 5 : 37;
+    dialog.m_labelText = rotation ? "Rotation" : "Field Of View";
+    if (rotation) {
+        const vec3 a = DefaultAngles();
+        dialog.m_valueText = CStringFormat(" %.2f %.2f %.2f", a.x, a.y, a.z);
+    } else {
+        dialog.m_valueText = "90";
+    }
+    if (RunKeyframeDialog(dialog) != QDialog::Accepted)
+        return;
+    vec3 value;
+    if (rotation)
+        std::sscanf(dialog.m_valueText.c_str(), "%f %f %f", &value.x, &value.y, &value.z);
+    else
+        std::sscanf(dialog.m_valueText.c_str(), "%f", &value.x);
+    const int time = TrackTime_FromText(dialog.m_timeText.c_str());
+    if (m_pTrack->KeyFrameExists(kind, time)) {
+        Error("A keyframe already exists at the specified time!");
+        return;
+    }
+    m_pTrack->AddKeyFrame(kind, time, value, "");
+    FillList(kind);
+    ApplyTime();
+}
+
+void CTrackAnimDialog::OnAddRotation() { AddValueKey(CSplineTrack::kRotationKeys); }
+
+void CTrackAnimDialog::OnAddFieldOfView() { AddValueKey(CSplineTrack::kFieldOfViewKeys); }
+
+void CTrackAnimDialog::OnAddEvent()
+{
+    if (!m_pTrack)
+        return;
+    CScriptKeyframeDialog dialog(this);
+    dialog.m_timeText = TrackTime_ToText(m_nTime);
+    dialog.m_scriptText = "";
+    if (RunScriptKeyframeDialog(dialog) != QDialog::Accepted)
+        return;
+    const int time = TrackTime_FromText(dialog.m_timeText.c_str());
+    if (m_pTrack->KeyFrameExists(CSplineTrack::kEventKeys, time)) {
+        Error("An event already exists at the specified time!");
+        return;
+    }
+    m_pTrack->AddKeyFrame(CSplineTrack::kEventKeys, time, vec3::zero, dialog.m_scriptText.c_str());
+    FillList(CSplineTrack::kEventKeys);
+}
+
+void CTrackAnimDialog::EditValueKey(int kind)
+{
+    CSplineKeyFrame* k = SelectedKey(kind);
+    if (!k)
+        return;
+    const bool rotation = kind == CSplineTrack::kRotationKeys;
+    CKeyframeDialog dialog(this);
+    dialog.m_title = CStringFormat(rotation ? "Edit Rotation Keyframe @ %s" : "Edit Field of View Keyframe @ %s",
+                                   TrackTime_ToText(k->m_nTime).c_str());
+    dialog.m_timeText = TrackTime_ToText(k->m_nTime);
+    dialog.m_valueFilter = rotation ? 5 : 37;
+    dialog.m_labelText = rotation ? "Rotation" : "Field of View";
+    dialog.m_valueText = rotation ? CStringFormat("%.2f %.2f %.2f", k->m_vValue.x, k->m_vValue.y, k->m_vValue.z)
+                                  : CStringFormat("%.2f", k->m_vValue.x);
+    if (RunKeyframeDialog(dialog) != QDialog::Accepted)
+        return;
+    vec3 value;
+    if (rotation)
+        std::sscanf(dialog.m_valueText.c_str(), "%f %f %f", &value.x, &value.y, &value.z);
+    else
+        std::sscanf(dialog.m_valueText.c_str(), "%f", &value.x);
+    const int time = TrackTime_FromText(dialog.m_timeText.c_str());
+    if (time != k->m_nTime && m_pTrack->KeyFrameExists(kind, time)) {
+        Error("A keyframe already exists at the specified time!");
+        return;
+    }
+    m_pTrack->EditKeyFrame(kind, k->m_nTime, time, value, nullptr, CSplineTrack::kEditValue | CSplineTrack::kEditTime);
+    FillList(kind);
+}
+
+void CTrackAnimDialog::OnEditRotation() { EditValueKey(CSplineTrack::kRotationKeys); }
+
+void CTrackAnimDialog::OnEditFieldOfView() { EditValueKey(CSplineTrack::kFieldOfViewKeys); }
+
+void CTrackAnimDialog::OnEditEvent()
+{
+    CSplineKeyFrame* k = SelectedKey(CSplineTrack::kEventKeys);
+    if (!k)
+        return;
+    CScriptKeyframeDialog dialog(this);
+    dialog.m_timeText = TrackTime_ToText(k->m_nTime);
+    dialog.m_scriptText = k->m_strText;
+    if (RunScriptKeyframeDialog(dialog) != QDialog::Accepted)
+        return;
+    const int time = TrackTime_FromText(dialog.m_timeText.c_str());
+    if (time != k->m_nTime && m_pTrack->KeyFrameExists(CSplineTrack::kEventKeys, time)) {
+        Error("An event already exists at the specified time!");
+        return;
+    }
+    m_pTrack->EditKeyFrame(CSplineTrack::kEventKeys, k->m_nTime, time, vec3::zero, dialog.m_scriptText.c_str(),
+                           CSplineTrack::kEditText | CSplineTrack::kEditTime);
+    FillList(CSplineTrack::kEventKeys);
+}
+
+void CTrackAnimDialog::DeleteSelectedKey(int kind)
+{
+    CSplineKeyFrame* k = SelectedKey(kind);
+    if (!k)
+        return;
+    m_pTrack->RemoveKeyFrame(kind, k->m_nTime);
+    FillList(kind);
+    ApplyTime();
+}
+
+// --- time
+
+void CTrackAnimDialog::OnHScroll(int position)
+{
+    if (!m_pTrack)
+        return;
+    m_nTime = TrackTime_FromSlider(position, m_pTrack->GetTotalTime());
+    SetTimeField();
+    ApplyTime();
+}
+
+void CTrackAnimDialog::OnUpdateTime()
+{
+    m_nTime = TypedMs(m_timeEdit);
+    UpdateSlider();
+    ApplyTime();
+}
+
+void CTrackAnimDialog::ApplyTime()
+{
+    if (!m_pTrack || !m_pDoc)
+        return;
+    vec3 position = vec3::zero;
+    vec3 angles;
+    float fov = 90.0f;
+    m_pTrack->Evaluate(m_nTime, &position, &angles, &fov);
+    if (m_animateCamera->isChecked()) {
+        const int view = PerspectiveView();
+        if (view < 0)
+            return;
+        IDocViews* views = m_pDoc->GetViews();
+        views->SetCamera(view, position, angles);
+        views->SetFieldOfView(view, fov);
+        views->RedrawNow(view);
+        return;
+    }
+    // Objects outside animation mode have no pose to start from: they stay.
+    std::vector<CMapObject*> objects;
+    vec3 sum = vec3::zero;
+    for (CMapObject* o = m_pDoc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next)) {
+        if (!o->GetAnimSnapshot())
+            continue;
+        o->RestoreAnimTransform(m_pDoc);
+        sum = sum + o->GetObjectWorldPos();
+        objects.push_back(o);
+    }
+    if (objects.empty())
+        return;
+    const vec3 centre = sum * (1.0f / float(objects.size()));
+    // The rotation about Y acts first, then X, then Z.
+    const mat3x3 ry = AboutAxis(1, angles.y);
+    const mat3x3 rx = AboutAxis(0, angles.x);
+    const mat3x3 rz = AboutAxis(2, angles.z);
+    mat3x3 yx, r;
+    matrix_mul(&yx, &ry, &rx);
+    matrix_mul(&r, &yx, &rz);
+    std::vector<vec3> offsets;
+    for (CMapObject* o : objects)
+        offsets.push_back(o->GetObjectWorldPos() - centre);
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i]->SetAnimTransform(m_pDoc, position + offsets[i] * r, angles);
+    Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
+}
+
+// --- other handlers
+
+void CTrackAnimDialog::OnNoMotion()
+{
+    if (m_pTrack)
+        m_pTrack->SetMotion(!m_noMotion->isChecked());
+}
+
+void CTrackAnimDialog::OnAnimateCamera() { ApplyTime(); }
+
+void CTrackAnimDialog::OnPlay()
+{
+    if (m_bPlaying) {
+        StopPlaying();
+        return;
+    }
+    if (!m_pTrack || !GetSegment() || !m_pDoc)
+        return;
+    if (PerspectiveView() < 0) {
+        Error("Please make one of your views a Perspective.");
+        return;
+    }
+    m_play->setText("&Stop");
+    m_bPlaying = true;
+    m_nPlayTotal = m_pTrack->GetTotalTime();
+    m_nTime = 0;
+    m_pDoc->ClearAllTrackPicks();
+    // Time runs from the start of play, so no pass loses its fraction of a
+    // millisecond.
+    m_nPlayStart = m_clock();
+    m_playTimer->start();
+}
+
+void CTrackAnimDialog::OnPlayTick()
+{
+    if (!m_bPlaying || !m_pTrack)
+        return;
+    const int64_t elapsed = (m_clock() - m_nPlayStart) / 1000;
+    m_nTime = elapsed >= m_nPlayTotal ? m_nPlayTotal : int(elapsed);
+    ApplyTime();
+    SetTimeField();
+    UpdateSlider();
+    if (m_nTime >= m_nPlayTotal)
+        StopPlaying();
+}
+
+void CTrackAnimDialog::StopPlaying()
+{
+    m_bPlaying = false;
+    if (m_playTimer)
+        m_playTimer->stop();
+    if (m_play)
+        m_play->setText("&Play");
+}
+
+// --- keys and closing
+
+bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return true;
+    if (key->key() == Qt::Key_Comma) {
+        if (m_commandSink)
+            m_commandSink(kAnimationModeCommand);
+        else if (m_pDoc)
+            m_pDoc->OnToolsAnimationmode();
+        return QDialog::eventFilter(watched, event);
+    }
+    if (key->key() == Qt::Key_Delete) {
+        for (int kind = 0; kind < 3; ++kind)
+            if (watched == List(kind)) {
+                if (m_pTrack)
+                    DeleteSelectedKey(kind);
+                return true;
+            }
+    }
+    // Enter and Escape reach no default button and close nothing.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
+        if (watched == this || qobject_cast<QLineEdit*>(watched) || qobject_cast<QListWidget*>(watched))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTrackAnimDialog::closeEvent(QCloseEvent* event)
+{
+    // The window's close box hides the tool window; it lives on.
+    StopPlaying();
+    hide();
+    event->accept();
+}

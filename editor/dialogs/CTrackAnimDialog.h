@@ -1,0 +1,138 @@
+#pragma once
+// "Track Animation": the modeless tool window for one spline track. It shows
+// the track's total time, one segment's times and the three key lists, adds,
+// edits and deletes keys, changes the segment and total times, scrubs a time
+// with the slider or the time field, and plays the track back, moving either
+// the perspective view's camera or the selected objects as one rigid group.
+//
+// Playback runs from a timer on the user-interface thread rather than a loop
+// that pumps events itself: nothing can delete the window under a running
+// loop, and playback ends when the application quits or the document goes
+// (SetTrack with no track).
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/Math.h"
+
+class COrvexDoc;
+class CSplineTrack;
+class CSplineSegment;
+class CSplineKeyFrame;
+class CKeyframeDialog;
+class CScriptKeyframeDialog;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+class CTrackAnimDialog : public QDialog {
+public:
+    // Control ids of the window, as the handlers name them.
+    enum {
+        kTotalTime = 1036, kEndTime = 1038, kDuration = 1039, kAnimateCamera = 1040, kSlider = 1041, kPlay = 1042,
+        kTime = 1043, kRotationList = 1045, kAddRotation = 1046, kFieldOfViewList = 1047, kAddFieldOfView = 1048,
+        kEventList = 1049, kAddEvent = 1050, kNoMotion = 1051, kApply = 1054, kStartTime = 1055,
+    };
+    // The document's animation-mode toggle, sent by the ',' key.
+    static constexpr unsigned kAnimationModeCommand = 35068;
+
+    explicit CTrackAnimDialog(QWidget* parent = nullptr);
+    ~CTrackAnimDialog() override;
+
+    void SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment);
+    void UpdateControls();
+    void ValidateTimes();
+    void UpdateSlider();
+    void ApplyTime();
+
+    // Handlers.
+    void OnUpdateTimes();
+    void OnApply();
+    void OnAddRotation();
+    void OnAddFieldOfView();
+    void OnAddEvent();
+    void OnEditRotation();
+    void OnEditFieldOfView();
+    void OnEditEvent();
+    void OnHScroll(int position);
+    void OnUpdateTime();
+    void OnNoMotion();
+    void OnAnimateCamera();
+    void OnPlay();
+    // One pass of playback: the time from the clock, applied and shown.
+    void OnPlayTick();
+    // Ends playback (Stop, the application quitting, the track going).
+    void StopPlaying();
+
+    // Enter and Escape never close the window.
+    void accept() override {}
+    void reject() override {}
+
+    bool IsPlaying() const { return m_bPlaying; }
+    int GetTime() const { return m_nTime; }
+    CSplineTrack* GetTrack() const { return m_pTrack; }
+    CSplineSegment* GetSegment() const;
+    QWidget* Control(int id) const;
+
+    // The clock playback reads, in microseconds (tests install their own).
+    void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
+    // Where the ',' key's command goes; by default the document's
+    // animation-mode toggle.
+    void SetCommandSink(std::function<void(unsigned)> sink) { m_commandSink = std::move(sink); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The modal value dialogs; tests answer them.
+    virtual int RunKeyframeDialog(CKeyframeDialog& dialog);
+    virtual int RunScriptKeyframeDialog(CScriptKeyframeDialog& dialog);
+
+private:
+    void BuildControls();
+    void FillList(int kind);
+    void FillLists();
+    void FillSegmentFields();
+    void SetTimeField();
+    void SetText(QLineEdit* edit, const char* text);
+    int TypedMs(QLineEdit* edit) const;
+    int PerspectiveView() const;
+    vec3 DefaultAngles() const;
+    CSplineKeyFrame* SelectedKey(int kind) const;
+    QListWidget* List(int kind) const;
+    void AddValueKey(int kind);
+    void EditValueKey(int kind);
+    void DeleteSelectedKey(int kind);
+    void Error(const char* text);
+
+    CSplineTrack* m_pTrack = nullptr;
+    CSplineSegment* m_pSegment = nullptr;
+    COrvexDoc* m_pDoc = nullptr;
+    QListWidget* m_rotationList;
+    QListWidget* m_fovList;
+    QListWidget* m_eventList;
+    QSlider* m_slider;
+    QCheckBox* m_noMotion;
+    QCheckBox* m_animateCamera;
+    QLineEdit* m_total;
+    QLabel* m_start;
+    QLineEdit* m_end;
+    QLineEdit* m_duration;
+    QLineEdit* m_timeEdit;
+    QPushButton* m_play;
+    QPushButton* m_apply;
+    QPushButton* m_addRotation;
+    QPushButton* m_addFov;
+    QPushButton* m_addEvent;
+    QTimer* m_playTimer;
+    bool m_bPlaying = false;
+    int m_nTime = 0;
+    int m_nPlayTotal = 0;
+    int64_t m_nPlayStart = 0;
+    std::function<int64_t()> m_clock;
+    std::function<void(unsigned)> m_commandSink;
+};

@@ -1,0 +1,3 @@
+#include "editor/model/CSplineKeyFrame.h"
+
+CSplineKeyFrame::~CSplineKeyFrame() = default;
