@@ -669,6 +669,8 @@ void CObjPropView::ApplyProps(COrvexDoc* doc)
     CDProp* b = m_baseline.head;
     for (CDProp* p = m_merged.head; p && b; p = Next(p), b = Next(b))
         if (!p->differs) {
+            // A previewed worldspawn colour already sits in its target.
+            wrote = wrote || (m_bWorldspawn && !SameValue(p->GetString(), b->GetString()));
             b->SetString(p->GetString());
             b->differs = false;
         }
