@@ -138,6 +138,12 @@ void CObjGroupTree::SetDocument(COrvexDoc* doc)
     setEnabled(doc != nullptr);
 }
 
+void CObjGroupTree::ForgetDocument()
+{
+    m_pDoc = nullptr;
+    SetDocument(nullptr);
+}
+
 QTreeWidgetItem* CObjGroupTree::ParentFor(CMapObject* object)
 {
     CObjectGroup* group = object->GetGroupUID() != -1 ? m_pDoc->GroupForUID(object->GetGroupUID()) : nullptr;

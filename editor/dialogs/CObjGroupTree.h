@@ -30,6 +30,8 @@ public:
     // loses its item handles. BuildTree fills it.
     void SetDocument(COrvexDoc* doc);
     COrvexDoc* Document() const { return m_pDoc; }
+    // Empties the tree without touching the document, which is going.
+    void ForgetDocument();
 
     void BuildTree();
     QTreeWidgetItem* Root() const { return m_root; }

@@ -245,6 +245,17 @@ void CObjPropView::SetDocument(COrvexDoc* doc)
     RebuildDocument();
 }
 
+void CObjPropView::DocumentDestroyed(COrvexDoc* doc)
+{
+    if (!doc || (doc != m_pDoc && doc != m_pShownDoc && doc != m_groupTree->Document()))
+        return;
+    // Its objects go with it: the tree lets go without touching them.
+    m_groupTree->ForgetDocument();
+    m_pDoc = nullptr;
+    RebuildDocument();
+    ClearEditor();
+}
+
 void CObjPropView::RebuildDocument()
 {
     m_bShownOnce = true;

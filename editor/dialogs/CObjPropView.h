@@ -51,6 +51,7 @@ public:
     void UpdateSelection() override;
     void PropChange(const char* name) override;
     void SelectProp(const char* name) override;
+    void DocumentDestroyed(COrvexDoc* doc) override;
 
     // Rebuilds the trees and document controls for the bound document.
     void RebuildDocument();

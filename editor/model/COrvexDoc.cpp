@@ -48,6 +48,8 @@ COrvexDoc::~COrvexDoc()
 {
     // Workers still write through this document until they end.
     EndAllCompiles();
+    if (sysPropertyPanel)
+        sysPropertyPanel->DocumentDestroyed(this);
     m_pTextureFilterHistory.reset();
     m_pCompileWindow.reset();
     if (sysClipboardDoc == this) {

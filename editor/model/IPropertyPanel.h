@@ -14,4 +14,6 @@ public:
     virtual void PropChange(const char* name) = 0;
     // Selects the named property.
     virtual void SelectProp(const char* name) = 0;
+    // The document is being destroyed: a panel still bound to it lets go.
+    virtual void DocumentDestroyed(COrvexDoc* doc) { (void)doc; }
 };

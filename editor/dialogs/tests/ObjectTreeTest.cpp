@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 #include <string>
 
 #include "editor/dialogs/CObjGroupTree.h"
@@ -207,4 +208,21 @@ TEST_F(TreeFixture, TwoDocumentsKeepNoHandleOfTheOtherTree)
     panel.OnSetName();
     EXPECT_STREQ(a->GetName(), "first");
     EXPECT_EQ(ItemOf(a->GetUID())->text(0), "first");
+}
+
+TEST_F(TreeFixture, ADocumentDestroyedWhileShownIsLetGo)
+{
+    auto gone = std::make_unique<COrvexDoc>();
+    AddPropObject(gone.get(), true);
+    // A selection change binds the panel, as one during a failed load would.
+    gone->Prop_UpdateSelection();
+    ASSERT_EQ(panel.Document(), gone.get());
+    ASSERT_EQ(Tree()->Root()->childCount(), 1);
+    gone.reset();
+    EXPECT_EQ(panel.Document(), nullptr);
+    EXPECT_EQ(Tree()->Document(), nullptr);
+    EXPECT_EQ(panel.MergedList()->head, nullptr);
+    PropObject* a = AddPropObject(&doc, true);
+    panel.SetDocument(&doc);
+    EXPECT_NE(a->GetTreeItem(), nullptr);
 }
