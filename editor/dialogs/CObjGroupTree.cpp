@@ -452,6 +452,18 @@ void CObjGroupTree::mouseDoubleClickEvent(QMouseEvent* event)
         QTreeWidget::mouseDoubleClickEvent(event);
 }
 
+bool CObjGroupTree::event(QEvent* event)
+{
+    // Delete belongs to the tree while it has the focus, not to the editing
+    // command of the same key.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
+    return QTreeWidget::event(event);
+}
+
 void CObjGroupTree::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {

@@ -2,6 +2,7 @@
 // renames, dissolving a group, and its handles across two documents.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -161,6 +162,17 @@ TEST_F(TreeFixture, RenamesAndGroupDeleteMarkTheDocument)
     EXPECT_FALSE(Tree()->Root()->flags() & Qt::ItemIsEditable);
 
     doc.SetModifiedFlag(false);
+    // The window's own Delete command does not take the key from the tree.
+    QWidget window;
+    int deletes = 0;
+    auto* command = new QAction(&window);
+    command->setShortcut(Qt::Key_Delete);
+    QObject::connect(command, &QAction::triggered, [&] { ++deletes; });
+    window.addAction(command);
+    Tree()->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Tree()->setFocus();
     Tree()->setCurrentItem(ItemOf(a->GetUID()));
     QTest::keyClick(Tree(), Qt::Key_Delete);
     EXPECT_EQ(doc.GetObjectGroupList()->head, g) << "an object item deletes nothing";
@@ -172,6 +184,8 @@ TEST_F(TreeFixture, RenamesAndGroupDeleteMarkTheDocument)
     EXPECT_EQ(a->GetGroupUID(), -1);
     EXPECT_EQ(ItemOf(a->GetUID())->parent(), Tree()->Root());
     EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(deletes, 0);
+    Tree()->setParent(&panel);
 }
 
 TEST_F(TreeFixture, TwoDocumentsKeepNoHandleOfTheOtherTree)
