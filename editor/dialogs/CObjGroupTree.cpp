@@ -464,6 +464,29 @@ bool CObjGroupTree::event(QEvent* event)
     return QTreeWidget::event(event);
 }
 
+bool CObjGroupTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool editing = QTreeWidget::edit(index, trigger, event);
+    if (editing)
+        if (QWidget* editor = indexWidget(index))
+            editor->installEventFilter(this);
+    return editing;
+}
+
+bool CObjGroupTree::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a label is edited, Enter, Escape, Delete and every key with Ctrl
+    // belong to the label, not to the window's commands.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        if ((key->modifiers() & Qt::ControlModifier) || k == Qt::Key_Return || k == Qt::Key_Enter ||
+            k == Qt::Key_Escape || k == Qt::Key_Delete)
+            event->accept();
+    }
+    return QTreeWidget::eventFilter(watched, event);
+}
+
 void CObjGroupTree::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -239,4 +240,42 @@ TEST_F(TreeFixture, ADocumentDestroyedWhileShownIsLetGo)
     PropObject* a = AddPropObject(&doc, true);
     panel.SetDocument(&doc);
     EXPECT_NE(a->GetTreeItem(), nullptr);
+}
+
+TEST_F(TreeFixture, KeysWhileALabelIsEditedGoToTheLabel)
+{
+    panel.SetDocument(&doc);
+    PropObject* a = AddPropObject(&doc, false);
+    CObjectGroup* g = AddGroup(&doc, "g", {});
+    panel.SetDocument(nullptr);
+    panel.SetDocument(&doc);
+    QWidget window;
+    int commands = 0;
+    for (QKeySequence keys : {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_S)}) {
+        auto* command = new QAction(&window);
+        command->setShortcut(keys);
+        QObject::connect(command, &QAction::triggered, [&] { ++commands; });
+        window.addAction(command);
+    }
+    Tree()->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Tree()->setCurrentItem(ItemOf(g->GetUID()));
+    Tree()->editItem(ItemOf(g->GetUID()));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setCursorPosition(0);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(commands, 0);
+    EXPECT_EQ(doc.GetObjectGroupList()->head, g) << "Delete took a character, not the group";
+    editor->setText("set");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits a moment later.
+    QCoreApplication::processEvents();
+    EXPECT_STREQ(g->GetName(), "set");
+    EXPECT_STREQ(a->GetName(), "object 0");
+    Tree()->setParent(&panel);
 }
