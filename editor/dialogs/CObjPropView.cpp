@@ -671,11 +671,21 @@ void CObjPropView::ApplyProps(COrvexDoc* doc)
         for (CDProp* p = m_merged.head; p; p = Next(p))
             if (!p->differs)
                 props.push_back(p);
+        // Objects tell the panel of each change (entities do); read in the
+        // middle of the walk, the selection would look mixed and the next
+        // object would get an empty value. The panel reads them afterwards.
+        m_deferredChanges.clear();
+        m_bApplying = true;
         for (CMapObject* o : selected)
             for (CDProp* p : props) {
                 o->SetPropA(doc, p);
                 wrote = true;
             }
+        m_bApplying = false;
+        std::vector<CString> changed;
+        changed.swap(m_deferredChanges);
+        for (const CString& name : changed)
+            PropChange(name);
     }
     CDProp* b = m_baseline.head;
     for (CDProp* p = m_merged.head; p && b; p = Next(p), b = Next(b))
@@ -698,6 +708,13 @@ void CObjPropView::OnApply()
 
 void CObjPropView::PropChange(const char* name)
 {
+    if (m_bApplying) {
+        for (const CString& pending : m_deferredChanges)
+            if (std::strcmp(pending, name ? name : "") == 0)
+                return;
+        m_deferredChanges.push_back(CString(name));
+        return;
+    }
     CString text;
     bool differs = false;
     bool first = true;

@@ -11,6 +11,7 @@
 // There is one panel; it is the document's sysPropertyPanel and
 // sysObjectTree while it exists.
 #include <QWidget>
+#include <vector>
 
 #include "editor/model/CObjProp.h"
 #include "editor/model/IPropertyPanel.h"
@@ -168,6 +169,9 @@ private:
     COrvexDoc* m_pShownDoc = nullptr;
     bool m_bShownOnce = false;
     bool m_marking = false;
+    // Changes objects report while the panel applies, read once it is done.
+    bool m_bApplying = false;
+    std::vector<CString> m_deferredChanges;
     CObjectPropertiesDialog* m_modeless = nullptr;
     CObjectPropertiesDialog* m_frameDialog = nullptr;
 };

@@ -38,11 +38,14 @@ public:
     int GetClass() override { return kClassBrush; }
     CMapObject* Clone() override { return nullptr; }
     CLinkedList<CObjProp>* GetPropList(COrvexDoc*) override { return m_hasList ? &props : nullptr; }
-    void SetPropA(COrvexDoc*, CObjProp* prop) override
+    void SetPropA(COrvexDoc* doc, CObjProp* prop) override
     {
         writes.push_back(std::string(prop->GetName()) + "=" + prop->GetString());
         if (CObjProp* own = CObjProp::FindProp(&props, prop->GetName()))
             own->SetString(prop->GetString());
+        // As entities do: the panel hears of the change at once.
+        if (tellsPanel && doc)
+            doc->Prop_PropChange(prop->GetName());
     }
     bool CanAddToTree() override { return inTree; }
     PropObject* With(const char* name, int type, const char* value)
@@ -59,6 +62,7 @@ public:
     CLinkedList<CObjProp> props{true};
     std::vector<std::string> writes;
     bool inTree = true;
+    bool tellsPanel = false;
 
 private:
     bool m_hasList;

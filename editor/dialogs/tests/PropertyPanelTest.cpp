@@ -152,6 +152,22 @@ TEST_F(PanelFixture, DifferingValuesAreWrittenOnlyOnceEdited)
     EXPECT_EQ(dialog.List()->topLevelItem(0)->text(1).toStdString(), "45");
 }
 
+TEST_F(PanelFixture, ObjectsThatReportTheirChangesAllGetTheValue)
+{
+    std::vector<PropObject*> objects;
+    for (const char* v : {"a", "b", "c"}) {
+        objects.push_back(AddPropObject(&doc, true)->With("target", CObjProp::string, v));
+        objects.back()->tellsPanel = true;
+    }
+    Show();
+    Type(panel, "t9");
+    panel.OnApply();
+    for (PropObject* o : objects)
+        EXPECT_EQ(o->Value("target"), "t9");
+    EXPECT_EQ(Merged(panel), "target=t9");
+    EXPECT_FALSE(panel.AnyPropChanged());
+}
+
 TEST_F(PanelFixture, ChangeOutsideThePanelComparesAsMergingDoes)
 {
     PropObject* a = AddPropObject(&doc, true)->With("wait", CObjProp::string, "");
