@@ -269,7 +269,7 @@ void CObjGroupTree::AfterSelectionChange()
 {
     m_pDoc->UpdateSelectionInterface();
     if (m_panel) {
-        m_panel->SetDocument(m_pDoc);
+        m_panel->StoreDocument(m_pDoc);
         m_panel->UpdateSelection();
     }
     Sys_RedrawWindows(kEditViews);
@@ -372,7 +372,7 @@ void CObjGroupTree::OnItemChanged(QTreeWidgetItem* item)
         m_pDoc->Prop_UpdateObjectState(o);
         Refresh(item);
         if (m_panel) {
-            m_panel->SetDocument(m_pDoc);
+            m_panel->StoreDocument(m_pDoc);
             m_panel->UpdateSelection();
         }
     } else if (CObjectGroup* g = m_pDoc->GroupForUID(uid)) {

@@ -238,10 +238,6 @@ CLinkedList<CObjProp>* CObjPropView::WorldspawnProps(COrvexDoc* doc) const
 void CObjPropView::SetDocument(COrvexDoc* doc)
 {
     m_pDoc = doc;
-    // The document calls this on every selection change: the trees are only
-    // rebuilt when another document is shown.
-    if (m_bShownOnce && doc == m_pShownDoc)
-        return;
     RebuildDocument();
 }
 
@@ -258,7 +254,6 @@ void CObjPropView::DocumentDestroyed(COrvexDoc* doc)
 
 void CObjPropView::RebuildDocument()
 {
-    m_bShownOnce = true;
     m_pShownDoc = m_pDoc;
     m_creatorTree->BuildTree(m_pDoc);
     m_groupTree->SetDocument(m_pDoc);

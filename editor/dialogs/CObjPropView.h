@@ -46,9 +46,10 @@ public:
     static CObjPropView* Instance() { return s_instance; }
 
     // --- IPropertyPanel
-    // Binds the panel to doc; the trees and document controls are rebuilt
-    // when doc is not the one already shown.
+    // Binds the panel to doc and rebuilds the trees and document controls.
     void SetDocument(COrvexDoc* doc) override;
+    // Stores the document without rebuilding anything.
+    void StoreDocument(COrvexDoc* doc) override { m_pDoc = doc; }
     void UpdateSelection() override;
     void PropChange(const char* name) override;
     void SelectProp(const char* name) override;
@@ -57,8 +58,6 @@ public:
     // Rebuilds the trees and document controls for the bound document.
     void RebuildDocument();
     COrvexDoc* Document() const { return m_pDoc; }
-    // Stores the document without rebuilding anything.
-    void StoreDocument(COrvexDoc* doc) { m_pDoc = doc; }
 
     void LoadProperties(COrvexDoc* doc, bool worldspawn);
     void ApplyPropToSelection(COrvexDoc* doc, CObjProp* prop);
@@ -165,9 +164,8 @@ private:
     CLinkedList<CDProp> m_merged{true};
     CLinkedList<CDProp> m_baseline{true};
     COrvexDoc* m_pDoc = nullptr;
-    // The document the trees were built for (they are rebuilt on a change).
+    // The document the trees were built for.
     COrvexDoc* m_pShownDoc = nullptr;
-    bool m_bShownOnce = false;
     bool m_marking = false;
     // Changes objects report while the panel applies, read once it is done.
     bool m_bApplying = false;

@@ -229,13 +229,23 @@ TEST_F(TreeFixture, ADocumentDestroyedWhileShownIsLetGo)
 {
     auto gone = std::make_unique<COrvexDoc>();
     AddPropObject(gone.get(), true);
-    // A selection change binds the panel, as one during a failed load would.
-    gone->Prop_UpdateSelection();
-    ASSERT_EQ(panel.Document(), gone.get());
+    panel.SetDocument(gone.get());
+    panel.UpdateSelection();
     ASSERT_EQ(Tree()->Root()->childCount(), 1);
     gone.reset();
     EXPECT_EQ(panel.Document(), nullptr);
     EXPECT_EQ(Tree()->Document(), nullptr);
+    EXPECT_EQ(panel.MergedList()->head, nullptr);
+
+    // One only stored by a selection change, as one during a failed load
+    // would be, is let go too.
+    gone = std::make_unique<COrvexDoc>();
+    AddPropObject(gone.get(), true)->With("target", CObjProp::string, "t1");
+    gone->Prop_UpdateSelection();
+    ASSERT_EQ(panel.Document(), gone.get());
+    EXPECT_NE(panel.MergedList()->head, nullptr);
+    gone.reset();
+    EXPECT_EQ(panel.Document(), nullptr);
     EXPECT_EQ(panel.MergedList()->head, nullptr);
     PropObject* a = AddPropObject(&doc, true);
     panel.SetDocument(&doc);
