@@ -216,6 +216,30 @@ TEST_F(PanelFixture, FlagBitsAndChoices)
     EXPECT_EQ(list->item(0), first);
 }
 
+TEST_F(PanelFixture, ChoicesSelectTheirValueAndAClickPutsOneIn)
+{
+    PropObject* o = AddPropObject(&doc, true)->With("style", CObjProp::string, "2");
+    CObjProp* style = o->props.head;
+    style->SetSubType(true);
+    for (const char* v : {"1", "2", "3"}) {
+        CObjProp* c = NewProp("", CObjProp::string, v);
+        c->SetDisplayName(CStringFormat("style %s", v));
+        style->AddChoice(c);
+    }
+    Show();
+    QListWidget* list = panel.ChoiceList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_FALSE(list->item(0)->isSelected());
+    const QRect row = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(panel.ValueEdit()->text(), "3");
+    EXPECT_TRUE(list->item(2)->isSelected());
+    EXPECT_TRUE(panel.ApplyButton()->isEnabled());
+    QTest::keyClick(panel.ValueEdit(), Qt::Key_Return);
+    EXPECT_EQ(o->Value("style"), "3");
+}
+
 TEST_F(PanelFixture, ValueEditFiltersByType)
 {
     AddPropObject(&doc, true)->With("angle", CObjProp::integer, "")->With("_color", CObjProp::color, "");
