@@ -40,6 +40,10 @@
 #include "editor/app/PluginHost.h"
 #include "editor/dialogs/CInputLineDialog.h"
 #include "editor/app/SysGlobals.h"
+#include "editor/app/CPluginGame.h"
+#include "editor/dialogs/CObjPropView.h"
+#include "editor/dialogs/CObjectCreatorTree.h"
+#include "editor/dialogs/CObjectPropertiesDialog.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RFontBitmaps.h"
@@ -171,7 +175,10 @@ bool CMainFrame::Create()
     m_dock = new QDockWidget("A Docking Bar", this);
     m_dock->setObjectName("dockingBar35003");
     m_tabs = new QTabWidget(m_dock);
-    m_tabs->addTab(new QLabel("No selection"), "Properties");
+    m_propView = new CObjPropView(m_tabs);
+    m_tabs->addTab(m_propView, "Properties");
+    m_propDialog = new CObjectPropertiesDialog(m_propView, nullptr, this);
+    m_propView->SetModelessDialog(m_propDialog);
     m_dock->setWidget(m_tabs);
     m_dock->resize(283, 600);
     addDockWidget(Qt::LeftDockWidgetArea, m_dock);
@@ -417,6 +424,17 @@ void CMainFrame::AddFrameCommands()
             CChildFrame* f = ActiveChildFrame();
             ui->Enable(f != nullptr);
             ui->SetText(f && f->IsCollapsed() ? "Collapse View" : "Expand View");
+        });
+    AddCommand(
+        ID_VIEW_PROPERTIES, [this](unsigned) { ToggleProperties(); }, [](unsigned, CCmdUI* ui) { ui->Enable(true); });
+    AddCommand(
+        ID_EDIT_WORLDSPAWN,
+        [this](unsigned) {
+            if (COrvexDoc* doc = GetActiveDocument()) EditWorldspawn(doc);
+        },
+        [this](unsigned, CCmdUI* ui) {
+            COrvexDoc* doc = GetActiveDocument();
+            ui->Enable(doc && doc->GamePlugin() && doc->GamePlugin()->GetWorldspawnProps(doc));
         });
     AddCommand(ID_RELOAD_MODELS, [this](unsigned) {
         if (m_console) m_console->show();
@@ -766,6 +784,24 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void CMainFrame::RebuildCreatorTree()
+{
+    if (m_propView)
+        m_propView->CreatorTree()->BuildTree(m_propView->Document());
+}
+
+void CMainFrame::EditWorldspawn(COrvexDoc* doc)
+{
+    if (m_propView)
+        m_propView->EditWorldspawn(doc);
+}
+
+void CMainFrame::ToggleProperties()
+{
+    if (m_propView)
+        m_propView->OnToggleProperties();
+}
+
 void CMainFrame::DestroyFrame()
 {
     if (m_destroyed)
@@ -782,6 +818,10 @@ void CMainFrame::DestroyFrame()
     m_console = nullptr;
     delete m_checkMap;
     m_checkMap = nullptr;
+    if (m_propView)
+        m_propView->SetModelessDialog(nullptr);
+    delete m_propDialog;
+    m_propDialog = nullptr;
     sysObjectMenu = nullptr;
     sysClipboard.ReleaseList();
     sysClipboardDoc = nullptr;

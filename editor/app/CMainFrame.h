@@ -26,6 +26,8 @@ class IMapPaneFactory;
 class IViewServices;
 class ISelectionHandleFactory;
 class CTrackAnimDialog;
+class CObjPropView;
+class CObjectPropertiesDialog;
 class CPluginFileExport;
 class CPluginFileImport;
 class CStatusBarWithProgress;
@@ -45,7 +47,8 @@ public:
                               ID_FILE_MRU_FIRST = 57616, ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635,
                               ID_EDIT_PASTE = 57637, ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644,
                               ID_APP_ABOUT = 57664, ID_APP_EXIT = 57665, ID_VIEW_CONSOLE = 35000,
-                              ID_VIEW_EXPAND = 35002, ID_RELOAD_MODELS = 35022;
+                              ID_VIEW_EXPAND = 35002, ID_RELOAD_MODELS = 35022,
+                              ID_VIEW_PROPERTIES = 35087, ID_EDIT_WORLDSPAWN = 35097;
 
     // Picks a file: save or open, title, filter ("Orvex Files (*.ovx)"),
     // proposed name. Empty when cancelled. Tests script it; without one the
@@ -90,6 +93,13 @@ public:
     CConsoleDialog* Console() const { return m_console; }
     QOpenGLContext* GLContext() const { return m_glContext.get(); }
     QDockWidget* DockingBar() const { return m_dock; }
+    // The properties panel of the docking bar and the modeless properties dialog.
+    CObjPropView* PropertiesPanel() const { return m_propView; }
+    CObjectPropertiesDialog* PropertiesDialog() const { return m_propDialog; }
+    // Edit > Worldspawn...: the modal properties dialog of doc's worldspawn.
+    void EditWorldspawn(COrvexDoc* doc);
+    // View > Properties: shows or hides the modeless properties dialog.
+    void ToggleProperties();
     QToolBar* ToolBar() const { return m_toolBar; }
 
     // Makes the application context current (false when it cannot); the
@@ -128,6 +138,7 @@ public:
     QWidget* MainWindow() override { return this; }
     CMenu* ObjectPopupMenu() override { return &m_objectPopup; }
     bool IsQuitting() override { return m_quitting; }
+    void RebuildCreatorTree() override;
     void OnIdle() override;
     void SetWaitCursor(bool on) override;
 
@@ -207,6 +218,8 @@ private:
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dock = nullptr;
     QTabWidget* m_tabs = nullptr;
+    CObjPropView* m_propView = nullptr;
+    CObjectPropertiesDialog* m_propDialog = nullptr;
     QMdiArea* m_mdi = nullptr;
     QWidget* m_menuHolder = nullptr;
     CMenu m_docMenu;

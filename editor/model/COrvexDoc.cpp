@@ -71,6 +71,8 @@ COrvexDoc::~COrvexDoc()
     if (m_pGamePlugin && m_pUserData && GameIsLoaded(m_pGamePlugin))
         m_pGamePlugin->DetachUserData(this);
     m_pUserData = nullptr;
+    if (sysPropertyPanel)
+        sysPropertyPanel->DocumentDestroyed(this);
     m_pTextureFilterHistory.reset();
     m_pCompileWindow.reset();
     if (sysClipboardDoc == this) {

@@ -596,7 +596,7 @@ void COrvexDoc::Prop_UpdateSelection()
 {
     if (!sysPropertyPanel)
         return;
-    sysPropertyPanel->SetDocument(this);
+    sysPropertyPanel->StoreDocument(this);
     sysPropertyPanel->UpdateSelection();
 }
 

@@ -6,8 +6,12 @@ class COrvexDoc;
 class IPropertyPanel {
 public:
     virtual ~IPropertyPanel() = default;
-    // Binds the panel to a document (null detaches it).
+    // Binds the panel to a document (null detaches it) and rebuilds what it
+    // shows of the document.
     virtual void SetDocument(COrvexDoc* doc) = 0;
+    // Only stores the document whose selection UpdateSelection shows next
+    // (every selection change does this; nothing is rebuilt).
+    virtual void StoreDocument(COrvexDoc* doc) { SetDocument(doc); }
     // Shows the bound document's selection again.
     virtual void UpdateSelection() = 0;
     // Re-reads the named property shared by the selected objects.
@@ -17,4 +21,6 @@ public:
     // The text of the button that shows and hides the object-properties
     // window (">" while it is shown, "<" while hidden).
     virtual void SetWindowButtonText(const char* text) { (void)text; }
+    // The document is being destroyed: a panel still bound to it lets go.
+    virtual void DocumentDestroyed(COrvexDoc* doc) { (void)doc; }
 };

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "editor/app/CPlugin.h"
+#include "plugin/quake/CQuakeConfig.h"
+#include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeGames.h"
 
 extern "C" __attribute__((visibility("default"))) int PluginAPIVersion() { return kPluginAPIVersion; }
@@ -12,5 +14,7 @@ extern "C" __attribute__((visibility("default"))) CPlugin* PluginCreate(int inde
 {
     if (index != 0)
         return nullptr;
+    // The games' Configure runs the configuration dialog of this module.
+    CQuakeGame::SetConfigDialogRunner(CQuakeConfig::Run);
     return new (std::nothrow) CQuakeGames();
 }

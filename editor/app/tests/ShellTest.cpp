@@ -53,6 +53,13 @@
 #include "editor/app/IMapPane.h"
 #include "editor/app/PluginHost.h"
 #include "editor/app/SysGlobals.h"
+#include "editor/dialogs/CObjGroupTree.h"
+#include "editor/dialogs/CObjPropView.h"
+#include "editor/dialogs/CObjectPropertiesDialog.h"
+#include <QDockWidget>
+#include <QTabWidget>
+#include <QPushButton>
+#include "editor/app/SysGlobals.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RGLContext.h"
 #include "editor/render/TexCache.h"
@@ -902,6 +909,48 @@ TEST_F(ShellTest, TheConsoleItemShowsAndHidesTheConsoleAndIsCheckedWhileShown)
     ASSERT_NE(Frame()->Console(), nullptr);
     router.Update(CMainFrame::ID_VIEW_CONSOLE, &state);
     EXPECT_EQ(state.GetCheck(), 0);
+}
+
+TEST_F(ShellTest, TheDockingBarsPanelFollowsTheActiveDocument)
+{
+    ASSERT_TRUE(Start());
+    CObjPropView* panel = Frame()->PropertiesPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(sysPropertyPanel, panel);
+    auto* tabs = qobject_cast<QTabWidget*>(Frame()->DockingBar()->widget());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->widget(0), static_cast<QWidget*>(panel));
+    EXPECT_EQ(tabs->tabText(0), "Properties");
+    EXPECT_EQ(panel->Document(), nullptr);
+    EXPECT_FALSE(panel->GroupTree()->isEnabled());
+
+    COrvexDoc* first = NewDocWithThings(2);
+    COrvexDoc* second = NewDocWithThings(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(panel->Document(), second);
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    Settle();
+    EXPECT_EQ(panel->Document(), first);
+    EXPECT_EQ(panel->GroupTree()->Root()->childCount(), 2) << "rebuilt for the document shown";
+
+    CCommandRouter& router = CCommandRouter::Instance();
+    ASSERT_TRUE(router.Execute(CMainFrame::ID_VIEW_PROPERTIES));
+    EXPECT_TRUE(Frame()->PropertiesDialog()->isVisible());
+    EXPECT_EQ(panel->PropertiesButton()->text(), ">");
+    ASSERT_TRUE(router.Execute(CMainFrame::ID_VIEW_PROPERTIES));
+    EXPECT_FALSE(Frame()->PropertiesDialog()->isVisible());
+    EXPECT_EQ(panel->PropertiesButton()->text(), "<");
+    // The game has no worldspawn properties to edit.
+    CCmdUI state(CMainFrame::ID_EDIT_WORLDSPAWN);
+    router.Update(CMainFrame::ID_EDIT_WORLDSPAWN, &state);
+    EXPECT_FALSE(state.IsEnabled());
+
+    prompts.ExpectBox(IDNO);
+    prompts.ExpectBox(IDNO);
+    ASSERT_TRUE(Frame()->CloseAllDocuments());
+    Settle();
+    EXPECT_EQ(panel->Document(), nullptr);
+    EXPECT_FALSE(panel->GroupTree()->isEnabled());
 }
 
 TEST_F(ShellTest, TheProgressControlSitsRightAfterTheStatusText)
