@@ -1,5 +1,7 @@
 #include "editor/app/CChildFrame.h"
 
+#include "editor/views/CMapView.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCursor>
@@ -306,6 +308,15 @@ vec3 CChildFrame::GetMousePoint(int index)
         return vec3();
     const QPoint at = pane->Widget()->mapFromGlobal(QCursor::pos());
     return pane->WinXYToVec3(at.x(), at.y());
+}
+
+bool CChildFrame::GetCameraAngles(int index, vec3* angles)
+{
+    CMapView* view = GetMapView(index);
+    if (!view || !angles)
+        return false;
+    *angles = view->m_Camera.m_angles;
+    return true;
 }
 
 void CChildFrame::GetViewState(int pane, MapViewState* out)

@@ -61,6 +61,7 @@ public:
     float GetGridSize(int index) override;
     bool GetGridSnap(int index) override;
     vec3 GetMousePoint(int index) override;
+    bool GetCameraAngles(int index, vec3* angles) override;
 
     // --- IMapFileViews
     void GetViewState(int pane, MapViewState* out) override;

@@ -802,6 +802,15 @@ void CMainFrame::ToggleProperties()
         m_propView->OnToggleProperties();
 }
 
+bool CMainFrame::IsObjectPropertiesShown() { return m_propDialog && m_propDialog->isVisible(); }
+
+void CMainFrame::ShowObjectProperties(bool show)
+{
+    // Through the panel, so that its button follows.
+    if (IsObjectPropertiesShown() != show)
+        ToggleProperties();
+}
+
 void CMainFrame::DestroyFrame()
 {
     if (m_destroyed)

@@ -97,9 +97,11 @@ public:
     CObjPropView* PropertiesPanel() const { return m_propView; }
     CObjectPropertiesDialog* PropertiesDialog() const { return m_propDialog; }
     // Edit > Worldspawn...: the modal properties dialog of doc's worldspawn.
-    void EditWorldspawn(COrvexDoc* doc);
+    void EditWorldspawn(COrvexDoc* doc) override;
     // View > Properties: shows or hides the modeless properties dialog.
     void ToggleProperties();
+    bool IsObjectPropertiesShown() override;
+    void ShowObjectProperties(bool show) override;
     QToolBar* ToolBar() const { return m_toolBar; }
 
     // Makes the application context current (false when it cannot); the

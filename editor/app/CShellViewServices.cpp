@@ -7,6 +7,7 @@
 #include "editor/app/IMapPane.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/app/SysServices.h"
+#include "editor/dialogs/CObjPropView.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/views/CMapView.h"
 
@@ -56,6 +57,13 @@ bool CShellViewServices::CloneSelectionInPlace(COrvexDoc* doc)
         return IViewServices::CloneSelectionInPlace(doc);
     sysCloneSelectionInPlace(doc);
     return true;
+}
+
+void CShellViewServices::SelectObjectItem(int uid)
+{
+    // A double click in a view shows the object in the docking bar's tree.
+    if (CObjPropView* panel = CObjPropView::Instance())
+        panel->SelectObjectItem(uid);
 }
 
 void CShellViewServices::SetActiveView(CMapView* view)

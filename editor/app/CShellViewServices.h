@@ -18,4 +18,5 @@ public:
     void CoordText(const char* text) override;
     bool CloneSelectionInPlace(COrvexDoc* doc) override;
     void SetActiveView(CMapView* view) override;
+    void SelectObjectItem(int uid) override;
 };

@@ -940,6 +940,19 @@ TEST_F(ShellTest, TheDockingBarsPanelFollowsTheActiveDocument)
     ASSERT_TRUE(router.Execute(CMainFrame::ID_VIEW_PROPERTIES));
     EXPECT_FALSE(Frame()->PropertiesDialog()->isVisible());
     EXPECT_EQ(panel->PropertiesButton()->text(), "<");
+    // The document's own View > Properties handler reaches the same window.
+    first->OnViewProperties();
+    EXPECT_TRUE(Frame()->PropertiesDialog()->isVisible());
+    first->OnViewProperties();
+    EXPECT_FALSE(Frame()->PropertiesDialog()->isVisible());
+    EXPECT_EQ(panel->PropertiesButton()->text(), "<");
+    // A double click in a view shows its object in the panel's tree.
+    CMapObject* shown = first->GetObjectList()->GetItem(0);
+    ASSERT_NE(shown, nullptr);
+    View_Services()->SelectObjectItem(shown->GetUID());
+    QTreeWidgetItem* current = panel->GroupTree()->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current, panel->GroupTree()->FindItemByUID(shown->GetUID(), nullptr));
     // The game has no worldspawn properties to edit.
     CCmdUI state(CMainFrame::ID_EDIT_WORLDSPAWN);
     router.Update(CMainFrame::ID_EDIT_WORLDSPAWN, &state);
