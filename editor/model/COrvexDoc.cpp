@@ -48,6 +48,10 @@ COrvexDoc::~COrvexDoc()
 {
     // Workers still write through this document until they end.
     EndAllCompiles();
+    // A document deleted without being closed still gives its game data back,
+    // so the game neither leaks it nor keeps a pointer to this document.
+    if (m_pGamePlugin && m_pUserData)
+        m_pGamePlugin->DetachUserData(this);
     m_pTextureFilterHistory.reset();
     m_pCompileWindow.reset();
     if (sysClipboardDoc == this) {
