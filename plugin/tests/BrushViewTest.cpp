@@ -139,6 +139,28 @@ TEST_F(BrushViewTest, TheRootObjectInstallsTheViewServicesForItsLife)
     EXPECT_EQ(services.GetBrushMenu(doc.get()), menu);
 }
 
+TEST_F(BrushViewTest, A2DPressOnTheCrossSelectsTheBrushAndADragMovesItAsOneUndoStep)
+{
+    CMapView* top = View(CMapView::kTop);
+    CQBrush* brush = AddBox(doc.get(), vec3(0, 0, 0), vec3(64, 64, 64));
+    QWidget* w = top->GetWidget();
+    const QPoint cross = At2D(top, 32, 32);
+    const int undo = UndoCount();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, cross);
+    EXPECT_TRUE(brush->IsSelected());
+    EXPECT_EQ(QWidget::mouseGrabber(), w);
+    for (int step = 1; step <= 2; ++step)
+        Move(top, cross + QPoint(16 * step, 0));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, cross + QPoint(32, 0));
+    vec3 mins, maxs;
+    brush->GetWorldMinsMaxs(&mins, &maxs);
+    EXPECT_FLOAT_EQ(mins.x, 32.0f);
+    EXPECT_FLOAT_EQ(maxs.x, 96.0f);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    EXPECT_EQ(UndoTitle(), "Drag");
+}
+
 TEST_F(BrushViewTest, APressOnAFaceInFaceModeSelectsTheBrushAndThatFace)
 {
     CMapView* camera = View(CMapView::kPerspective);
