@@ -152,7 +152,7 @@ void CollectActions(QMenu* menu, std::vector<QAction*>* out)
 
 void ViewTestShell::ChooseOnNextPopup(const std::string& text)
 {
-    QTimer::singleShot(0, [this, text] {
+    QTimer::singleShot(0, &m_timers, [this, text] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!popup)
             return;

@@ -5,6 +5,7 @@
 // with an object popup menu, and a command target that hands the object
 // menu's ids back to the menu last shown and records every other command.
 // Popups are answered by choosing an item by its text.
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -98,4 +99,6 @@ private:
     std::vector<std::unique_ptr<ShellPane>> m_panes;
     CMenu m_popup;
     CCmdTarget m_target;
+    // A pending choice goes with the shell.
+    QObject m_timers;
 };
