@@ -16,6 +16,10 @@ CMapViewWidget::CMapViewWidget(CMapView* view, QWidget* parent) : QOpenGLWidget(
 
 CMapViewWidget::~CMapViewWidget()
 {
+    // The base destroys the context after this part of the widget is gone:
+    // its going must no longer reach the handler below.
+    if (QOpenGLContext* gl = context())
+        QObject::disconnect(gl, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
     if (CMapView* view = m_pView) {
         m_pView = nullptr;
         makeCurrent();

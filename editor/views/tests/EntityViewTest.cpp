@@ -93,6 +93,15 @@ protected:
         QTest::mousePress(view->GetWidget(), Qt::LeftButton, mods, p);
         QTest::mouseRelease(view->GetWidget(), Qt::LeftButton, mods, p);
     }
+    // Undo puts copies back: the object of that UID now.
+    CMapObject* ByUid(int uid)
+    {
+        for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+            for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+                if (o->GetUID() == uid)
+                    return o;
+        return nullptr;
+    }
     int UndoCount() { return doc->GetUndoRedoManager()->GetUndoHistoryCount(); }
     std::string UndoTitle()
     {
@@ -150,8 +159,10 @@ TEST_F(EntityViewTest, APressSelectsAndA2DDragMovesTheEntityAsOneUndoStep)
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the release lets the mouse go";
     EXPECT_EQ(UndoCount(), undo + 1);
     EXPECT_EQ(UndoTitle(), "Drag");
+    const int uid = crate->GetUID();
     doc->OnEditUndo();
-    EXPECT_EQ(Vec(crate->GetObjectWorldPos()), Vec(vec3(0, 0, 0)));
+    ASSERT_NE(ByUid(uid), nullptr);
+    EXPECT_EQ(Vec(ByUid(uid)->GetObjectWorldPos()), Vec(vec3(0, 0, 0)));
 }
 
 TEST_F(EntityViewTest, CtrlClicksAddAndRemoveAndOnlyAReplacedSelectionRecordsAStep)
@@ -178,8 +189,10 @@ TEST_F(EntityViewTest, CtrlClicksAddAndRemoveAndOnlyAReplacedSelectionRecordsASt
     Click(top, At(top, 0, 64), Qt::ControlModifier);
     EXPECT_FALSE(c->IsSelected());
     EXPECT_EQ(UndoCount(), undo + 2);
+    const int uid = c->GetUID();
     doc->OnEditUndo();
-    EXPECT_TRUE(c->IsSelected());
+    ASSERT_NE(ByUid(uid), nullptr);
+    EXPECT_TRUE(ByUid(uid)->IsSelected());
 }
 
 TEST_F(EntityViewTest, InThePerspectiveViewAPressSelectsButDoesNotDrag)
