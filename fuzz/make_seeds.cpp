@@ -23,6 +23,7 @@
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/QuakePrefs.h"
+#include "plugin/tests/Pk3Fixtures.h"
 #include "plugin/tests/TextureFixtures.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +137,65 @@ void Archives(SeedWriter& out)
     out.Write("pak", "empty.wad", fixtures::Wad2({}));
 }
 
+// A WAL file of w x h with its flags, contents and value; level 0 only, its
+// other three levels pointing past it as a short file's do.
+Bytes Wal(const std::string& name, int w, int h, int flags, int contents, int value)
+{
+    Bytes b;
+    fixtures::AppendName(b, name, 32);
+    fixtures::AppendLe32(b, w);
+    fixtures::AppendLe32(b, h);
+    fixtures::AppendLe32(b, 100);
+    for (int i = 0; i < 3; ++i)
+        fixtures::AppendLe32(b, 100 + w * h);
+    fixtures::AppendName(b, "", 32);
+    fixtures::AppendLe32(b, flags);
+    fixtures::AppendLe32(b, contents);
+    fixtures::AppendLe32(b, value);
+    for (int i = 0; i < w * h; ++i)
+        b.push_back(uint8_t(i * 7 + 1));
+    return b;
+}
+
+void QuakeTwoTextures(SeedWriter& out)
+{
+    out.Write("wal", "floor.wal", Wal("e1u1/floor1_1", 16, 8, 0, 1, 0));
+    out.Write("wal", "sky.wal", Wal("e1u1/sky1", 8, 8, 4, 0, 300));
+    out.Write("wal", "empty.wal", Wal("e1u1/none", 0, 0, 0, 0, 0));
+}
+
+// pk3 archives as the Quake 3 tests make them: images under "textures/",
+// a script whose shaders name them (one with no image, one by its stage
+// only), mixed-case names and one stored entry that claims a wrong size.
+void QuakeThreeArchives(SeedWriter& out, const fs::path& handWritten)
+{
+    FuzzHost& host = FuzzHost::Get();
+    Bytes bgra;
+    for (int i = 0; i < 4 * 4 * 4; ++i)
+        bgra.push_back(uint8_t(i * 5));
+    const Bytes tga = fixtures::Tga(2, 32, 8, 4, 4, bgra);
+    const Bytes jpg = fixtures::Jpeg(8, 8, 3, Bytes(8 * 8 * 3, 120), 80);
+    const std::string script = SeedWriter::ReadText(handWritten / "shader" / "base.shader");
+    const struct {
+        const char* name;
+        std::vector<fixtures::Pk3Entry> entries;
+    } archives[] = {
+        {"textures.pk3",
+         {{"textures/base/wall.tga", std::string(tga.begin(), tga.end())},
+          {"textures/base/Floor.jpg", std::string(jpg.begin(), jpg.end())},
+          {"scripts/Base.shader", script},
+          {"scripts/shaderlist.txt", "base\n"}}},
+        {"lying.pk3", {{"textures/base/wall.tga", std::string(tga.begin(), tga.end()), 64}}},
+        {"empty.pk3", {}},
+    };
+    for (const auto& a : archives) {
+        const std::string path = host.Folder() + "/" + a.name;
+        if (!fixtures::WritePk3(path, a.entries))
+            SeedWriter::Fail(std::string("a pk3 seed does not write: ") + a.name);
+        out.Write("pk3", a.name, SeedWriter::ReadText(path));
+    }
+}
+
 void Images(SeedWriter& out)
 {
     const struct {
@@ -197,6 +257,9 @@ int main(int argc, char** argv)
     Archives(out);
     Images(out);
     Prefs(out);
+    QuakeTwoTextures(out);
+    out.CopyFolder("shader", handWritten / "shader");
+    QuakeThreeArchives(out, handWritten);
     std::printf("make_seeds: %d seeds\n", out.Count());
     return 0;
 }

@@ -5,6 +5,8 @@
 #   ORVEX_FUZZ_SECONDS    seconds per target (default 30, at most 60)
 #   ORVEX_FUZZ_BUILD_DIR  build folder (default build-fuzz)
 #   ORVEX_FUZZ_JOBS       targets run at once (default: the number of cores)
+#   ORVEX_FUZZ_TARGETS    names of the targets to run, without "_fuzz",
+#                         separated by spaces (default: every target)
 # Longer runs by hand: see fuzz/README.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,8 +62,12 @@ run_one() {
 
 names=()
 running=0
+only=" ${ORVEX_FUZZ_TARGETS:-} "
 for program in "$out"/*_fuzz; do
   name=$(basename "$program" _fuzz)
+  if [ "$only" != "  " ] && [[ "$only" != *" $name "* ]]; then
+    continue
+  fi
   names+=("$name")
   run_one "$name" "$program" &
   running=$((running + 1))

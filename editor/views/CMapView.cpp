@@ -9,6 +9,7 @@
 #include "editor/model/OrvexMap.h"
 #include "editor/render/CViewBatches.h"
 #include "editor/render/RViewDraw.h"
+#include "editor/views/CMapViewServices.h"
 #include "editor/views/CMapViewWidget.h"
 
 namespace {
@@ -54,6 +55,9 @@ CMapView::CMapView(COrvexDoc* doc, int kind, IMapViewHost& host) : m_pDoc(doc), 
 
 void CMapView::Init(int kind)
 {
+    // Map objects reach the view they are drawn in or pressed in through
+    // these services.
+    CMapViewServices::Install();
     R_glInitState(m_GLState);
     m_Camera.set_angles(vec3(0.0f, 0.0f, 90.0f));
     m_pBatches = std::make_unique<CViewBatches>();

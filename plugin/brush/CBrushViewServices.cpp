@@ -27,7 +27,7 @@ int CBrushViewServices::GetClientHeight(CMapView*) { return 0; }
 void CBrushViewServices::CenterCursor(CMapView*) {}
 void CBrushViewServices::RedrawWindow(CMapView*) {}
 void CBrushViewServices::SetMouseCapture(CMapView*) {}
-void CBrushViewServices::ShowCursor(bool) {}
+void CBrushViewServices::ShowCursor(CMapView*, bool) {}
 void CBrushViewServices::SetCursor(CMapView*, int) {}
 std::vector<CPickObject*> CBrushViewServices::PickHandles(CMapView*, int, int) { return {}; }
 void CBrushViewServices::BeginDragSel(CMapView*, int, int, int) {}

@@ -3,9 +3,10 @@
 // the shell around it: the view's kind, axes, scale, grid and cursor, the
 // handles under a point, the rubber-band selection, the popup menu and the
 // document's brush menu. The brush code calls nothing of the views itself;
-// whoever owns the views installs an implementation here (tests install
-// their own). With none installed every call is a quiet no-op, the view is a
-// 2D top view of scale 1 without snapping, and the document is the active one.
+// the plug-in's root object installs the one over the SDK's map views and
+// Sys_ services (CQuakeViewServices); tests install their own. With none
+// installed every call is a quiet no-op, the view is a 2D top view of scale
+// 1 without snapping, and the document is the active one.
 #include <vector>
 
 #include "foundation/Math.h"
@@ -36,8 +37,9 @@ public:
     virtual void RedrawWindow(CMapView* view);
     // Null releases the capture.
     virtual void SetMouseCapture(CMapView* view);
-    // Calls balance: every hide is followed by one show.
-    virtual void ShowCursor(bool show);
+    // Calls balance: every hide is followed by one show. view is the view
+    // whose drag hides it, so that its window follows the pointer's travel.
+    virtual void ShowCursor(CMapView* view, bool show);
     virtual void SetCursor(CMapView* view, int cursor);
     // Every handle under the window point, the top-most first.
     virtual std::vector<CPickObject*> PickHandles(CMapView* view, int x, int y);

@@ -107,7 +107,7 @@ void CQBrush::OnMouseMove(CMapView* view, int x, int y, int flags, CPickObject*)
         if (y == m_pressY)
             return;
         m_faceDragMoving = true;
-        views.ShowCursor(false);
+        views.ShowCursor(view, false);
         views.SetMouseCapture(view);
         views.CenterCursor(view);
         return;
@@ -160,7 +160,7 @@ void CQBrush::OnMouseUp(CMapView* view, int x, int y, int flags, CPickObject* pi
     const bool moved = m_faceDragMoving;
     if (moved) {
         views.SetMouseCapture(nullptr);
-        views.ShowCursor(true);
+        views.ShowCursor(view, true);
     }
     const int face = FaceIndex(*this, pick);
     const bool control = flags & kFlagControl;

@@ -1,7 +1,5 @@
 #include "plugin/brush/CVertDrag3D_Manipulator.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 
 #include "editor/app/SysServices.h"
@@ -12,22 +10,30 @@
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
 
 CVertDrag3D_Manipulator::CVertDrag3D_Manipulator(const char* label, const vec3& axis, uint32_t colour)
-    : m_label(label), m_axis(axis), m_color(colour)
 {
-    SetViewFlags(kViewPerspective);
+    m_strLabel = label;
+    m_vAxis = axis;
+    m_nColour = colour;
+    m_nHoverColour = kHoverColor;
+    m_fLength = kArrowLength;
+    m_pOriginX = m_pOriginY = m_pOriginZ = &m_origin;
 }
 
 CVertDrag3D_Manipulator::~CVertDrag3D_Manipulator() = default;
 
-void CVertDrag3D_Manipulator::OnMouseDown(CMapView*, int, int, int, CPickObject*) { m_undoOpened = false; }
+void CVertDrag3D_Manipulator::OnMouseDown(CMapView* view, int x, int y, int flags, CPickObject* pick)
+{
+    m_undoOpened = false;
+    CVec3D_Manipulator::OnMouseDown(view, x, y, flags, pick);
+}
 
-bool CVertDrag3D_Manipulator::OnDrag(CMapView* view, int, const vec3& delta)
+bool CVertDrag3D_Manipulator::OnDrag(CMapView* view, int, vec3* delta)
 {
     CBrushViewServices& views = CBrushViewServices::Current();
     COrvexDoc* doc = views.GetDocument(view);
-    if (!doc)
+    if (!doc || !delta)
         return false;
-    const vec3 d = views.GetGridSnap(view) ? Sys_SnapVec3(delta, views.GetGridSize(view)) : delta;
+    const vec3 d = views.GetGridSnap(view) ? Sys_SnapVec3(*delta, views.GetGridSize(view)) : *delta;
     // No step: nothing moves and nothing is recorded.
     if (std::fabs(d.x) <= kZeroStep && std::fabs(d.y) <= kZeroStep && std::fabs(d.z) <= kZeroStep)
         return false;
@@ -48,13 +54,14 @@ bool CVertDrag3D_Manipulator::OnDrag(CMapView* view, int, const vec3& delta)
     return true;
 }
 
-void CVertDrag3D_Manipulator::OnMouseUp(CMapView* view, int, int, int, CPickObject*)
+void CVertDrag3D_Manipulator::OnMouseUp(CMapView* view, int x, int y, int flags, CPickObject* pick)
 {
+    CVec3D_Manipulator::OnMouseUp(view, x, y, flags, pick);
     COrvexDoc* doc = CBrushViewServices::Current().GetDocument(view);
     if (!doc)
         return;
     // The views let go of every handle before the weld remakes the vertex
-    // handles.
+    // handles; nothing of this arrow is touched after it.
     doc->ClearAllTrackPicks();
     CQBrushVertex_Manipulator::WeldSelectedBrushes(doc);
 }
@@ -62,13 +69,6 @@ void CVertDrag3D_Manipulator::OnMouseUp(CMapView* view, int, int, int, CPickObje
 void CVertDrag3D_Manipulator::OnDraw(CMapView* view)
 {
     COrvexDoc* doc = CBrushViewServices::Current().GetDocument(view);
-    if (!doc || !doc->GetSelectedManipulatorList()->head)
-        return;
-    const uint32_t colour = m_hover ? m_hoverColor : m_color;
-    glColor4ubv(reinterpret_cast<const GLubyte*>(&colour));
-    const vec3 tip = m_origin + m_axis * m_arrowLength;
-    glBegin(GL_LINES);
-    glVertex3f(m_origin.x, m_origin.y, m_origin.z);
-    glVertex3f(tip.x, tip.y, tip.z);
-    glEnd();
+    if (doc && doc->GetSelectedManipulatorList()->head)
+        CVec3D_Manipulator::OnDraw(view);
 }

@@ -8,8 +8,19 @@
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/quake/CQuakeViewServices.h"
 
-CQuakeGames::~CQuakeGames() = default;
+CQuakeGames::CQuakeGames()
+    : m_views(std::make_unique<CQuakeViewServices>()), m_previousViews(CBrushViewServices::Install(m_views.get()))
+{
+}
+
+CQuakeGames::~CQuakeGames()
+{
+    // Services installed after these stay; only these are taken out.
+    if (&CBrushViewServices::Current() == m_views.get())
+        CBrushViewServices::Install(m_previousViews);
+}
 
 void CQuakeGames::Release() { delete this; }
 

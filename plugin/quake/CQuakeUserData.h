@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "editor/model/CObjProp.h"
-#include "editor/model/CObjectMenu.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/Math.h"
+#include "plugin/brush/CQBrushParmsMenu.h"
 #include "plugin/quake/CQuakeTool.h"
 
 class CEntDef;
@@ -47,7 +47,7 @@ public:
 
     std::vector<CQuakeTool>& GetTools() { return m_tools; }
     CLinkedList<CObjProp>* GetPropertyList() { return &m_properties; }
-    CObjectMenu* GetBrushMenu() { return &m_brushMenu; }
+    CQBrush::CQBrushParmsMenu* GetBrushMenu() { return &m_brushMenu; }
     bool IsMenuBuilt() const { return m_menuBuilt; }
     vec3 m_vertDragCentre;
 
@@ -56,7 +56,7 @@ protected:
     virtual bool HasSurfaceItems() const { return false; }
 
 private:
-    CObjectMenu m_brushMenu;
+    CQBrush::CQBrushParmsMenu m_brushMenu;
     std::vector<CQuakeTool> m_tools;
     bool m_menuBuilt = false;
     CLinkedList<CObjProp> m_properties{true};

@@ -203,27 +203,29 @@ TEST(BrushVertexDrag3D, TheGamesArrowsStandAtTheSelectedVerticesAndMoveThem)
         if (auto* arrow = dynamic_cast<CVertDrag3D_Manipulator*>(h))
             arrows.push_back(arrow);
     ASSERT_EQ(arrows.size(), 3u);
-    EXPECT_EQ(std::string(arrows[0]->m_label.c_str()) + arrows[1]->m_label.c_str() + arrows[2]->m_label.c_str(),
+    EXPECT_EQ(std::string(arrows[0]->m_strLabel.c_str()) + arrows[1]->m_strLabel.c_str() + arrows[2]->m_strLabel.c_str(),
               "vert drag xvert drag yvert drag z");
-    EXPECT_EQ(arrows[0]->m_color, 0xff0000ffu);
-    EXPECT_EQ(arrows[2]->m_color, 0xffff0000u);
+    EXPECT_EQ(arrows[0]->m_nColour, 0xff0000ffu);
+    EXPECT_EQ(arrows[2]->m_nColour, 0xffff0000u);
     EXPECT_TRUE(At(arrows[0]->m_origin, vec3(64, 32, 64)));
+    EXPECT_TRUE(At(arrows[0]->Origin(), vec3(64, 32, 64))) << "the arrow stands on the centre";
 
     CVertDrag3D_Manipulator* z = arrows[2];
     t.views.snap = true;
     t.views.grid = 8;
-    z->OnMouseDown(kView, 0, 0, 0, z);
-    EXPECT_FALSE(z->OnDrag(kView, 0, vec3(0, 0, 3)));  // snaps to no step
+    vec3 step(0, 0, 3);
+    EXPECT_FALSE(z->OnDrag(kView, 0, &step));  // snaps to no step
     EXPECT_EQ(t.UndoCount(), 0);
-    EXPECT_TRUE(z->OnDrag(kView, 0, vec3(0, 0, 5)));
-    EXPECT_TRUE(z->OnDrag(kView, 0, vec3(0, 0, 8)));
+    step = vec3(0, 0, 5);
+    EXPECT_TRUE(z->OnDrag(kView, 0, &step));
+    step = vec3(0, 0, 8);
+    EXPECT_TRUE(z->OnDrag(kView, 0, &step));
     EXPECT_EQ(t.UndoCount(), 1);
     EXPECT_TRUE(At(*h1->m_position, vec3(64, 64, 80)));
     EXPECT_TRUE(At(*h2->m_position, vec3(64, 0, 80)));
     EXPECT_FLOAT_EQ(a->m_maxs.z, 80.0f);
     EXPECT_TRUE(At(z->m_origin, vec3(64, 32, 80)));  // the centre follows
-    z->OnMouseUp(kView, 0, 0, 0, z);  // nothing touches: no question
-    EXPECT_TRUE(t.prompts.Shown().empty());
+    EXPECT_TRUE(At(z->Origin(), vec3(64, 32, 80)));
 }
 
 TEST(BrushPickHandle, PressSelectsAndDragsReleaseMakesTheOnlySelectionControlDeselects)

@@ -36,7 +36,7 @@ public:
     void CenterCursor(CMapView*) override { ++centred; }
     void RedrawWindow(CMapView*) override { ++redraws; }
     void SetMouseCapture(CMapView* view) override { captured = view != nullptr; }
-    void ShowCursor(bool show) override { cursorShown += show ? 1 : -1; }
+    void ShowCursor(CMapView*, bool show) override { cursorShown += show ? 1 : -1; }
     std::vector<CPickObject*> PickHandles(CMapView*, int, int) override { return picks; }
     void BeginDragSel(CMapView*, int, int, int) override { calls.push_back("BeginDragSel"); }
     bool DragSel(CMapView*, int, int, int) override

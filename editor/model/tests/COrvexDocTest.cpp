@@ -412,6 +412,23 @@ TEST(COrvexDocBinding, ASecondBindingReplacesTheEarlierCreators)
     EXPECT_EQ(guard.game.attached, 2);
 }
 
+TEST(COrvexDocBinding, ADocumentDeletedWithoutClosingDetachesItsGameDataOnce)
+{
+    DocGameGuard guard;
+    auto doc = guard.NewDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(guard.game.attached, 1);
+    doc.reset();
+    EXPECT_EQ(guard.game.detached, 1);
+
+    // Closed first: the close gave it back, the delete does not again.
+    doc = guard.NewDoc();
+    doc->OnCloseDocument();
+    EXPECT_EQ(guard.game.detached, 2);
+    doc.reset();
+    EXPECT_EQ(guard.game.detached, 2);
+}
+
 TEST(COrvexDocBinding, TheFirstDisplayableShaderIsSelected)
 {
     DocGameGuard guard;
