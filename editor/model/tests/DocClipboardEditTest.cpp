@@ -176,8 +176,9 @@ TEST_F(EditDoc, PasteInATopViewLandsOneGridStepRightAndDownOfTheSelection)
     EXPECT_NE(pa->GetTreeItem(), nullptr);
 
     // Undo takes the copies away and gives the old selection back.
+    const int pastedUID = pa->GetUID();
     ASSERT_TRUE(Run(57643));
-    EXPECT_EQ(doc->ObjectForUID(pa->GetUID()), nullptr);
+    EXPECT_EQ(doc->ObjectForUID(pastedUID), nullptr);
     EXPECT_TRUE(a->IsSelected() && b->IsSelected());
 }
 
@@ -491,9 +492,10 @@ TEST_F(EditDoc, GroupCommands)
     EXPECT_TRUE(group->IsVisible() && b->IsVisible());
 
     ASSERT_TRUE(Run(35011));
+    const int groupUID = group->GetUID();
     ASSERT_TRUE(Run(35023));  // Remove From Group(s)
     EXPECT_EQ(a->GetGroupUID(), -1);
-    EXPECT_EQ(doc->GroupForUID(group->GetUID()), nullptr) << "the empty group goes";
+    EXPECT_EQ(doc->GroupForUID(groupUID), nullptr) << "the empty group goes";
 
     ASSERT_TRUE(Run(35008));  // Make Group and Hide
     EXPECT_FALSE(a->IsVisible());
