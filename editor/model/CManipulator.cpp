@@ -7,3 +7,5 @@ ORVEX_SDK_ALLOCATION(CManipulator)
 CManipulator::~CManipulator() = default;
 
 void CManipulator::OnDraw(CMapView*) {}
+
+bool CManipulator::GetDrawnLines(CMapView*, DrawnLines*) { return false; }

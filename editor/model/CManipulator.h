@@ -1,9 +1,12 @@
 #pragma once
 // Base of the handles drawn in the map views. The document keeps selected and
 // unselected handles in two lists; the holder is the list that has it now.
+#include <cstdint>
+
 #include "editor/model/CPickObject.h"
 #include "foundation/CLLObject.h"
 #include "foundation/CLinkedList.h"
+#include "foundation/Math.h"
 
 class CManipulator : public CPickObject, public CLLObject {
 public:
@@ -21,6 +24,21 @@ public:
     ~CManipulator() override;
     // slot 9: draws the handle in the given view; the base draws nothing.
     virtual void OnDraw(CMapView* view);
+
+    // What a handle made only of lines draws in a view: segments in the
+    // view's world coordinates (under the matrices OnDraw draws with), in
+    // one colour, at the line width OnDraw leaves as it is.
+    struct DrawnLines {
+        static constexpr int kMaxSegments = 8;
+        int segmentCount = 0;
+        vec3 ends[kMaxSegments * 2];
+        uint32_t colour = 0;  // RGBA bytes in memory order
+    };
+    // Fills *out with exactly what OnDraw would draw in the view and
+    // returns true; then the view may pick the handle on the processor and
+    // draw it together with others. The base returns false: not known, so
+    // the handle is drawn by OnDraw and picked through the selection buffer.
+    virtual bool GetDrawnLines(CMapView* view, DrawnLines* out);
 
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool selected) { m_selected = selected; }
