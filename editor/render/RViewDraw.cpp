@@ -695,7 +695,7 @@ void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool
             glLoadName(R_PickNameFor(h));
         } else {
             drawn.segmentCount = 0;
-            if (h->GetDrawnLines(view, &drawn)) {
+            if (r_viewBatching && h->GetDrawnLines(view, &drawn)) {
                 const int ends = 2 * std::clamp(drawn.segmentCount, 0, CManipulator::DrawnLines::kMaxSegments);
                 for (int i = 0; i < ends; ++i)
                     lines.push_back({drawn.ends[i].x, drawn.ends[i].y, drawn.ends[i].z, drawn.colour});
