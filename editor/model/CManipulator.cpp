@@ -8,4 +8,4 @@ CManipulator::~CManipulator() = default;
 
 void CManipulator::OnDraw(CMapView*) {}
 
-bool CManipulator::GetDrawnLines(CMapView*, DrawnLines*) { return false; }
+bool CManipulator::GetDrawnShape(CMapView*, DrawnShape*) { return false; }

@@ -25,20 +25,24 @@ public:
     // slot 9: draws the handle in the given view; the base draws nothing.
     virtual void OnDraw(CMapView* view);
 
-    // What a handle made only of lines draws in a view: segments in the
-    // view's world coordinates (under the matrices OnDraw draws with), in
-    // one colour, at the line width OnDraw leaves as it is.
-    struct DrawnLines {
+    // What a handle draws in a view, in the view's world coordinates (under
+    // the matrices OnDraw draws with), in one colour: line segments at the
+    // line width OnDraw leaves as it is, then, when hasBox, a solid axis box
+    // as R_DrawBox draws it.
+    struct DrawnShape {
         static constexpr int kMaxSegments = 8;
         int segmentCount = 0;
         vec3 ends[kMaxSegments * 2];
+        bool hasBox = false;
+        vec3 boxMins, boxMaxs;
         uint32_t colour = 0;  // RGBA bytes in memory order
     };
     // Fills *out with exactly what OnDraw would draw in the view and
     // returns true; then the view may pick the handle on the processor and
-    // draw it together with others. The base returns false: not known, so
-    // the handle is drawn by OnDraw and picked through the selection buffer.
-    virtual bool GetDrawnLines(CMapView* view, DrawnLines* out);
+    // draw handles of lines only together. The base returns false: not
+    // known, so the handle is drawn by OnDraw and picked through the
+    // selection buffer.
+    virtual bool GetDrawnShape(CMapView* view, DrawnShape* out);
 
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool selected) { m_selected = selected; }

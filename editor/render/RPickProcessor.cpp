@@ -16,6 +16,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CRenderMesh.h"
 #include "editor/render/CGLContextScope.h"
+#include "editor/render/RGeometry.h"
 #include "editor/render/RPick.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/views/CMapView.h"
@@ -465,27 +466,45 @@ bool HasHandlesFor(CMapView* view, COrvexDoc* doc)
     return false;
 }
 
-// The handles' part of a pass from the lines they say they draw, in the
+// R_DrawBox's six quads, each as OpenGL fans a polygon.
+void SolidBox(Pass& pass, const vec3& lo, const vec3& hi)
+{
+    if (!pass.BoxMayHit(lo, hi))
+        return;
+    static const int kFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {4, 7, 3, 0},
+                                     {6, 5, 1, 2}, {5, 4, 0, 1}, {7, 6, 2, 3}};
+    vec3 p[8];
+    R_ExtractBBoxPoints(lo, hi, p);
+    for (const auto& f : kFaces) {
+        pass.Triangle(p[f[0]], p[f[1]], p[f[2]]);
+        pass.Triangle(p[f[0]], p[f[2]], p[f[3]]);
+    }
+}
+
+// The handles' part of a pass from the shapes they say they draw, in the
 // order R_DrawManipulatorList names them; false, with nothing added to the
 // pass, when a handle of the view does not say.
 bool PickHandleLines(Pass& pass, CMapView* view, COrvexDoc* doc)
 {
     pass.Flush();
     const size_t mark = pass.hits.size();
-    CManipulator::DrawnLines lines;
+    CManipulator::DrawnShape lines;
     for (CLinkedList<CManipulator>* list : {doc->GetManipulatorList(), doc->GetSelectedManipulatorList()})
         for (CManipulator* h = list->head; h; h = static_cast<CManipulator*>(h->next)) {
             if (!(h->GetViewFlags() & view->GetViewType()))
                 continue;
             lines.segmentCount = 0;
-            if (!h->GetDrawnLines(view, &lines)) {
+            lines.hasBox = false;
+            if (!h->GetDrawnShape(view, &lines)) {
                 pass.Rewind(mark);
                 return false;
             }
             pass.LoadName(h);
-            const int segments = std::clamp(lines.segmentCount, 0, CManipulator::DrawnLines::kMaxSegments);
+            const int segments = std::clamp(lines.segmentCount, 0, CManipulator::DrawnShape::kMaxSegments);
             for (int i = 0; i < segments; ++i)
                 pass.Segment(lines.ends[2 * i], lines.ends[2 * i + 1]);
+            if (lines.hasBox)
+                SolidBox(pass, lines.boxMins, lines.boxMaxs);
         }
     return true;
 }

@@ -684,10 +684,10 @@ void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool
 {
     if (!list)
         return;
-    // Handles that say which lines they draw are drawn together; one that
-    // does not draws itself in its turn, after the lines before it.
+    // Handles that say they draw only lines are drawn together; any other
+    // draws itself in its turn, after the lines before it.
     static std::vector<HandleVertex> lines;
-    CManipulator::DrawnLines drawn;
+    CManipulator::DrawnShape drawn;
     for (CManipulator* h = list->head; h; h = static_cast<CManipulator*>(h->next)) {
         if (!(h->GetViewFlags() & view->GetViewType()))
             continue;
@@ -695,8 +695,9 @@ void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool
             glLoadName(R_PickNameFor(h));
         } else {
             drawn.segmentCount = 0;
-            if (r_viewBatching && h->GetDrawnLines(view, &drawn)) {
-                const int ends = 2 * std::clamp(drawn.segmentCount, 0, CManipulator::DrawnLines::kMaxSegments);
+            drawn.hasBox = false;
+            if (r_viewBatching && h->GetDrawnShape(view, &drawn) && !drawn.hasBox) {
+                const int ends = 2 * std::clamp(drawn.segmentCount, 0, CManipulator::DrawnShape::kMaxSegments);
                 for (int i = 0; i < ends; ++i)
                     lines.push_back({drawn.ends[i].x, drawn.ends[i].y, drawn.ends[i].z, drawn.colour});
                 continue;

@@ -155,7 +155,7 @@ void CQBrushHandle_Manipulator::OnDraw(CMapView* view)
     glEnd();
 }
 
-bool CQBrushHandle_Manipulator::GetDrawnLines(CMapView* view, DrawnLines* out)
+bool CQBrushHandle_Manipulator::GetDrawnShape(CMapView* view, DrawnShape* out)
 {
     CrossGeometry(view, out->ends);
     out->segmentCount = 2;

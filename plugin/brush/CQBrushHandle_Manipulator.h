@@ -28,7 +28,7 @@ public:
     bool OnPopupMenu(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     void OnDraw(CMapView* view) override;
     // The cross's two segments, so the views pick and draw all crosses at once.
-    bool GetDrawnLines(CMapView* view, DrawnLines* out) override;
+    bool GetDrawnShape(CMapView* view, DrawnShape* out) override;
 
     // The cross as drawn: its centre and its two segments' ends.
     void CrossGeometry(CMapView* view, vec3 ends[4]) const;

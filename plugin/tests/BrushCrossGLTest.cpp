@@ -1,6 +1,7 @@
-// The brushes' crosses in the 2D views: picked on the processor with the
-// hits, order and depths of the selection buffer, and drawn together with
-// the pixels of drawing them one by one.
+// The brushes' crosses and the selection's scale boxes in the 2D views:
+// picked on the processor with the hits, order and depths of the selection
+// buffer, and the crosses drawn together with the pixels of drawing them one
+// by one.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -16,7 +17,10 @@
 #include "editor/render/RPick.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/render/tests/EglContext.h"
+#include "editor/app/SysGlobals.h"
 #include "editor/views/CMapView.h"
+#include "editor/views/CSelScale_Manipulator.h"
+#include "editor/views/CSelectionHandleFactory.h"
 #include "editor/views/tests/ViewTestSupport.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushHandle_Manipulator.h"
@@ -45,6 +49,8 @@ protected:
         if (!m_context.IsValid() || !m_context.MakeCurrent())
             GTEST_SKIP() << "no offscreen GL context";
         ASSERT_FALSE(R_glStartup());
+        // The selection's corner and edge boxes stand in the views too.
+        m_previousFactory = CSelectionHandleFactory::Install();
         std::mt19937 rng(4321);
         std::uniform_real_distribution<float> pos(-150, 150), size(8, 40);
         for (int i = 0; i < 40; ++i) {
@@ -68,6 +74,9 @@ protected:
     {
         r_viewBatching = true;
         r_pickOnProcessor = true;
+        m_doc->ClearSelection();
+        m_doc->UpdateSelectionInterface();
+        sysSelectionHandleFactory = m_previousFactory;
         m_context.DoneCurrent();
     }
     std::unique_ptr<CMapView> MakeView(int kind)
@@ -90,6 +99,7 @@ protected:
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
         return frame;
     }
+    bool IsScaleBox(CPickObject* p) const { return dynamic_cast<CSelScale_Manipulator*>(p) != nullptr; }
     bool IsCross(CPickObject* p) const
     {
         for (CQBrush* b : m_brushes)
@@ -104,6 +114,7 @@ protected:
     std::unique_ptr<COrvexDoc> m_doc = m_fixture.NewDoc();
     FakeBrushViews m_views{m_doc.get()};
     std::vector<CQBrush*> m_brushes;
+    ISelectionHandleFactory* m_previousFactory = nullptr;
 };
 
 TEST_F(BrushCrossGL, ProcessorPicksOfCrossesAgreeWithTheSelectionBuffer)
@@ -122,7 +133,7 @@ TEST_F(BrushCrossGL, ProcessorPicksOfCrossesAgreeWithTheSelectionBuffer)
             view->MapXYToWinXY(b->m_origin[Dominant(view->Left())], b->m_origin[Dominant(view->Up())], &x, &y);
             picks.push_back({int(std::lround(x)), int(std::lround(y)), 1, 1, 1});
         }
-        int crossHits = 0;
+        int crossHits = 0, boxHits = 0;
         for (const auto& [x, y, w, h, flags] : picks) {
             m_context.MakeCurrent();
             const std::vector<RPickHit> cpu = R_PickHitsOnProcessor(view.get(), x, y, w, h, flags);
@@ -136,9 +147,11 @@ TEST_F(BrushCrossGL, ProcessorPicksOfCrossesAgreeWithTheSelectionBuffer)
                 EXPECT_EQ(cpu[i].object, gl[i].object) << "kind " << kind << " hit " << i;
                 EXPECT_NEAR(double(cpu[i].minDepth), double(gl[i].minDepth), 4294967296.0 * 1e-5);
                 crossHits += IsCross(gl[i].object);
+                boxHits += IsScaleBox(gl[i].object);
             }
         }
         EXPECT_GT(crossHits, 30) << "kind " << kind;
+        EXPECT_GT(boxHits, 0) << "kind " << kind;
     }
 }
 
