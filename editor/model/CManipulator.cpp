@@ -7,3 +7,5 @@ ORVEX_SDK_ALLOCATION(CManipulator)
 CManipulator::~CManipulator() = default;
 
 void CManipulator::OnDraw(CMapView*) {}
+
+bool CManipulator::GetDrawnShape(CMapView*, DrawnShape*) { return false; }

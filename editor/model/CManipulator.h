@@ -1,9 +1,12 @@
 #pragma once
 // Base of the handles drawn in the map views. The document keeps selected and
 // unselected handles in two lists; the holder is the list that has it now.
+#include <cstdint>
+
 #include "editor/model/CPickObject.h"
 #include "foundation/CLLObject.h"
 #include "foundation/CLinkedList.h"
+#include "foundation/Math.h"
 
 class CManipulator : public CPickObject, public CLLObject {
 public:
@@ -21,6 +24,25 @@ public:
     ~CManipulator() override;
     // slot 9: draws the handle in the given view; the base draws nothing.
     virtual void OnDraw(CMapView* view);
+
+    // What a handle draws in a view, in the view's world coordinates (under
+    // the matrices OnDraw draws with), in one colour: line segments at the
+    // line width OnDraw leaves as it is, then, when hasBox, a solid axis box
+    // as R_DrawBox draws it.
+    struct DrawnShape {
+        static constexpr int kMaxSegments = 8;
+        int segmentCount = 0;
+        vec3 ends[kMaxSegments * 2];
+        bool hasBox = false;
+        vec3 boxMins, boxMaxs;
+        uint32_t colour = 0;  // RGBA bytes in memory order
+    };
+    // Fills *out with exactly what OnDraw would draw in the view and
+    // returns true; then the view may pick the handle on the processor and
+    // draw handles of lines only together. The base returns false: not
+    // known, so the handle is drawn by OnDraw and picked through the
+    // selection buffer.
+    virtual bool GetDrawnShape(CMapView* view, DrawnShape* out);
 
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool selected) { m_selected = selected; }

@@ -2,8 +2,9 @@
 // meshes. Every named piece a pass would draw is transformed with the same
 // matrices, clipped against the pick volume as OpenGL clips it, culled as
 // the 3D pass culls, and becomes a hit with the depth OpenGL would record.
-// Handles draw themselves, so their hits still come from the selection
-// buffer, in the same pass order.
+// Handles draw themselves: those that say which lines they draw are picked
+// here like outlines; while any handle of the view does not, the handles'
+// hits come from the selection buffer, in the same pass order.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CRenderMesh.h"
 #include "editor/render/CGLContextScope.h"
+#include "editor/render/RGeometry.h"
 #include "editor/render/RPick.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/views/CMapView.h"
@@ -195,6 +197,14 @@ public:
     {
         Flush();
         m_name = name;
+    }
+    // Drops every hit after the first `mark` and the open name.
+    void Rewind(size_t mark)
+    {
+        hits.resize(std::min(mark, hits.size()));
+        m_name = nullptr;
+        m_hit = false;
+        m_minZ = 1.0f;
     }
     void Flush()
     {
@@ -456,6 +466,49 @@ bool HasHandlesFor(CMapView* view, COrvexDoc* doc)
     return false;
 }
 
+// R_DrawBox's six quads, each as OpenGL fans a polygon.
+void SolidBox(Pass& pass, const vec3& lo, const vec3& hi)
+{
+    if (!pass.BoxMayHit(lo, hi))
+        return;
+    static const int kFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {4, 7, 3, 0},
+                                     {6, 5, 1, 2}, {5, 4, 0, 1}, {7, 6, 2, 3}};
+    vec3 p[8];
+    R_ExtractBBoxPoints(lo, hi, p);
+    for (const auto& f : kFaces) {
+        pass.Triangle(p[f[0]], p[f[1]], p[f[2]]);
+        pass.Triangle(p[f[0]], p[f[2]], p[f[3]]);
+    }
+}
+
+// The handles' part of a pass from the shapes they say they draw, in the
+// order R_DrawManipulatorList names them; false, with nothing added to the
+// pass, when a handle of the view does not say.
+bool PickHandleLines(Pass& pass, CMapView* view, COrvexDoc* doc)
+{
+    pass.Flush();
+    const size_t mark = pass.hits.size();
+    CManipulator::DrawnShape lines;
+    for (CLinkedList<CManipulator>* list : {doc->GetManipulatorList(), doc->GetSelectedManipulatorList()})
+        for (CManipulator* h = list->head; h; h = static_cast<CManipulator*>(h->next)) {
+            if (!(h->GetViewFlags() & view->GetViewType()))
+                continue;
+            lines.segmentCount = 0;
+            lines.hasBox = false;
+            if (!h->GetDrawnShape(view, &lines)) {
+                pass.Rewind(mark);
+                return false;
+            }
+            pass.LoadName(h);
+            const int segments = std::clamp(lines.segmentCount, 0, CManipulator::DrawnShape::kMaxSegments);
+            for (int i = 0; i < segments; ++i)
+                pass.Segment(lines.ends[2 * i], lines.ends[2 * i + 1]);
+            if (lines.hasBox)
+                SolidBox(pass, lines.boxMins, lines.boxMaxs);
+        }
+    return true;
+}
+
 class CViewBinding final : public IGLContextBinding {
 public:
     explicit CViewBinding(CMapView* view) : m_view(view) {}
@@ -491,11 +544,14 @@ std::vector<RPickHit> OnePass(CMapView* view, int x, int y, int width, int heigh
                      false);
         }
     }
+    const bool handles =
+        (flags & R_PICK_HANDLES) && !(is3D && doc->IsInTrackAnimationMode()) && HasHandlesFor(view, doc);
+    const bool handlesHere = handles && PickHandleLines(pass, view, doc);
     pass.Flush();
     std::vector<RPickHit> hits = std::move(pass.hits);
-    if ((flags & R_PICK_HANDLES) && !(is3D && doc->IsInTrackAnimationMode()) && HasHandlesFor(view, doc)) {
-        const std::vector<RPickHit> handles = HandleHits(view, x, y, width, height);
-        hits.insert(hits.end(), handles.begin(), handles.end());
+    if (handles && !handlesHere) {
+        const std::vector<RPickHit> handleHits = HandleHits(view, x, y, width, height);
+        hits.insert(hits.end(), handleHits.begin(), handleHits.end());
     }
     std::stable_sort(hits.begin(), hits.end(),
                      [](const RPickHit& a, const RPickHit& b) { return a.minDepth < b.minDepth; });

@@ -389,10 +389,8 @@ void R_DrawOrthoView(CMapView* view)
 
     Want(R_STATE_FLAT, R_BLEND_ALPHA);
     R_glCommitState();
-    for (CLinkedList<CManipulator>* list : {doc->GetManipulatorList(), doc->GetSelectedManipulatorList()})
-        for (CManipulator* h = list->head; h; h = static_cast<CManipulator*>(h->next))
-            if (h->GetViewFlags() & view->GetViewType())
-                h->OnDraw(view);
+    R_DrawManipulatorList(view, doc->GetManipulatorList(), false);
+    R_DrawManipulatorList(view, doc->GetSelectedManipulatorList(), false);
     Want(R_STATE_FLAT, R_BLEND_OFF);
     R_glCommitState();
 
@@ -646,17 +644,69 @@ void R_MeshShadedCallback(CRenderMesh* mesh, uint32_t state, uint32_t blend, uin
     }
 }
 
+namespace {
+// One end of a handle's line, as the colour and vertex arrays read it.
+struct HandleVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+
+// Draws the gathered lines in one call, with the arrays the state cache is
+// told of, and leaves the state and current colour as drawing them one by
+// one would.
+void DrawHandleLines(std::vector<HandleVertex>& lines)
+{
+    if (lines.empty())
+        return;
+    const uint32_t state = r_glWanted.stateBits, blend = r_glWanted.blendBits;
+    Want((state & ~kArrayMasks) | GLS_VERTEX_ARRAY_ON | GLS_NORMAL_ARRAY_OFF | GLS_COLOR_ARRAY_ON |
+             GLS_INDEX_ARRAY_OFF,
+         blend);
+    r_glWanted.vertexSize = 3;
+    r_glWanted.vertexType = GL_FLOAT;
+    r_glWanted.vertexStride = GLsizei(sizeof(HandleVertex));
+    r_glWanted.vertexPointer = &lines[0].x;
+    r_glWanted.colorSize = 4;
+    r_glWanted.colorType = GL_UNSIGNED_BYTE;
+    r_glWanted.colorStride = GLsizei(sizeof(HandleVertex));
+    r_glWanted.colorPointer = &lines[0].colour;
+    R_glCommitState();
+    glDrawArrays(GL_LINES, 0, GLsizei(lines.size()));
+    Want(state, blend);
+    R_glCommitState();
+    // The current colour is undefined after drawing from a colour array.
+    Color(lines.back().colour);
+    lines.clear();
+}
+}  // namespace
+
 void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool withNames)
 {
     if (!list)
         return;
+    // Handles that say they draw only lines are drawn together; any other
+    // draws itself in its turn, after the lines before it.
+    static std::vector<HandleVertex> lines;
+    CManipulator::DrawnShape drawn;
     for (CManipulator* h = list->head; h; h = static_cast<CManipulator*>(h->next)) {
         if (!(h->GetViewFlags() & view->GetViewType()))
             continue;
-        if (withNames)
+        if (withNames) {
             glLoadName(R_PickNameFor(h));
+        } else {
+            drawn.segmentCount = 0;
+            drawn.hasBox = false;
+            if (r_viewBatching && h->GetDrawnShape(view, &drawn) && !drawn.hasBox) {
+                const int ends = 2 * std::clamp(drawn.segmentCount, 0, CManipulator::DrawnShape::kMaxSegments);
+                for (int i = 0; i < ends; ++i)
+                    lines.push_back({drawn.ends[i].x, drawn.ends[i].y, drawn.ends[i].z, drawn.colour});
+                continue;
+            }
+            DrawHandleLines(lines);
+        }
         h->OnDraw(view);
     }
+    DrawHandleLines(lines);
 }
 
 // ---- overlays on the scene ----

@@ -42,7 +42,8 @@ enum : uint32_t {
 typedef void (*RMeshCallback)(CRenderMesh* mesh, uint32_t stateBits, uint32_t blendBits, uint32_t colour);
 
 // When false, every object is drawn through its mesh callbacks one by one
-// (the reference the batched drawing is checked against).
+// and every handle by its OnDraw (the reference the batched drawing is
+// checked against).
 extern bool r_viewBatching;
 
 void R_DrawMapView(CMapView* view);

@@ -81,15 +81,27 @@ void CSelScale_Manipulator::OnMouseLeave(CMapView* view, int, int, int, CPickObj
     view->RedrawWindow();
 }
 
-void CSelScale_Manipulator::OnDraw(CMapView* view)
+bool CSelScale_Manipulator::GetDrawnShape(CMapView* view, DrawnShape* out)
 {
     float half = m_fBoxSize / 2.0f;
     if (m_bConstantPixelSize && CMapView::Is2DKind(view->GetViewType()))
         half /= view->m_fScale;
-    const uint32_t c = m_bHover ? m_nHoverColour : m_nColour;
-    glColor4ub(GLubyte(c & 0xff), GLubyte((c >> 8) & 0xff), GLubyte((c >> 16) & 0xff), GLubyte((c >> 24) & 0xff));
     const vec3 o = Origin();
-    R_DrawBox(o - half, o + half);
+    out->segmentCount = 0;
+    out->hasBox = true;
+    out->boxMins = o - half;
+    out->boxMaxs = o + half;
+    out->colour = m_bHover ? m_nHoverColour : m_nColour;
+    return true;
+}
+
+void CSelScale_Manipulator::OnDraw(CMapView* view)
+{
+    DrawnShape shape;
+    GetDrawnShape(view, &shape);
+    const uint32_t c = shape.colour;
+    glColor4ub(GLubyte(c & 0xff), GLubyte((c >> 8) & 0xff), GLubyte((c >> 16) & 0xff), GLubyte((c >> 24) & 0xff));
+    R_DrawBox(shape.boxMins, shape.boxMaxs);
 }
 
 void CSelScale_Manipulator::OnMouseMove(CMapView* view, int x, int y, int, CPickObject*)

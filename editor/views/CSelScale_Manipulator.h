@@ -19,6 +19,8 @@ public:
     void OnMouseEnter(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     void OnMouseLeave(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     void OnDraw(CMapView* view) override;
+    // Its box, so the views pick it on the processor.
+    bool GetDrawnShape(CMapView* view, DrawnShape* out) override;
 
     vec3 Origin() const { return vec3(m_pOriginX->x, m_pOriginY->y, m_pOriginZ->z); }
     // The cursor table index for this handle in a view: 6 and 7 the

@@ -133,18 +133,32 @@ void CQBrushHandle_Manipulator::CrossGeometry(CMapView* view, vec3 ends[4]) cons
     ends[3] = c - r + u;
 }
 
+uint32_t CQBrushHandle_Manipulator::CrossColour() const
+{
+    // RGBA bytes in memory order.
+    if (m_hover)
+        return 0xffff0000u;  // blue
+    if (m_brush && m_brush->IsSelected())
+        return 0xff0000ffu;  // red
+    return 0xff10ff20u;      // green
+}
+
 void CQBrushHandle_Manipulator::OnDraw(CMapView* view)
 {
     vec3 ends[4];
     CrossGeometry(view, ends);
-    if (m_hover)
-        glColor4ub(0, 0, 255, 255);
-    else if (m_brush && m_brush->IsSelected())
-        glColor4ub(255, 0, 0, 255);
-    else
-        glColor4ub(32, 255, 16, 255);
+    const uint32_t c = CrossColour();
+    glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
     glBegin(GL_LINES);
     for (const vec3& e : ends)
         glVertex3f(e.x, e.y, e.z);
     glEnd();
+}
+
+bool CQBrushHandle_Manipulator::GetDrawnShape(CMapView* view, DrawnShape* out)
+{
+    CrossGeometry(view, out->ends);
+    out->segmentCount = 2;
+    out->colour = CrossColour();
+    return true;
 }

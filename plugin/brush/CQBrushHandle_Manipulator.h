@@ -27,9 +27,13 @@ public:
     void OnMouseLeave(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     bool OnPopupMenu(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     void OnDraw(CMapView* view) override;
+    // The cross's two segments, so the views pick and draw all crosses at once.
+    bool GetDrawnShape(CMapView* view, DrawnShape* out) override;
 
     // The cross as drawn: its centre and its two segments' ends.
     void CrossGeometry(CMapView* view, vec3 ends[4]) const;
+    // Blue under the mouse, red when its brush is selected, else green.
+    uint32_t CrossColour() const;
 
     CQBrush* m_brush = nullptr;
     bool m_hover = false;
