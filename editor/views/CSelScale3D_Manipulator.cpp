@@ -9,7 +9,6 @@
 #include "editor/views/IViewServices.h"
 
 namespace {
-constexpr int kRedrawEditViews = -129;
 constexpr int kRedrawPerspective = 1;
 
 float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
@@ -70,22 +69,6 @@ bool CSelScale3D_Manipulator::OnDrag(CMapView* view, int, vec3* delta)
         }
     }
 
-    if (!m_bDragStarted) {
-        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
-            action->SetTitle("Scale");
-        m_bDragStarted = true;
-    }
-    ViewScaleRecord record;
-    record.a[0] = centre;
-    record.a[1] = f;
-    record.a[2] = lo;
-    record.a[3] = hi;
-    record.a[4] = (lo - centre) * f + centre;
-    record.a[5] = (hi - centre) * f + centre;
-    record.doc = doc;
-    doc->GetSelectedObjectList()->WalkList(View_Scale, &record, nullptr);
-    doc->GetSelectedObjectList()->WalkList(Sys_Translate, &t, doc);
-    doc->BuildSelectionBounds();
-    Sys_RedrawWindows(kRedrawEditViews);
+    View_ScaleSelection(doc, &m_bDragStarted, centre, f, lo, hi, t);
     return true;
 }

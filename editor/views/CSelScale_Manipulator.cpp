@@ -174,21 +174,5 @@ void CSelScale_Manipulator::OnMouseMove(CMapView* view, int x, int y, int, CPick
     if (j >= 0)
         t[j] = CMapView::Dominant(up) * std::fabs(t[j]) * Sign(q2);
 
-    if (!m_bUndoStarted) {
-        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
-            action->SetTitle("Scale");
-        m_bUndoStarted = true;
-    }
-    ViewScaleRecord record;
-    record.a[0] = centre;
-    record.a[1] = f;
-    record.a[2] = lo;
-    record.a[3] = hi;
-    record.a[4] = (lo - centre) * f + centre;
-    record.a[5] = (hi - centre) * f + centre;
-    record.doc = doc;
-    doc->GetSelectedObjectList()->WalkList(View_Scale, &record, nullptr);
-    doc->GetSelectedObjectList()->WalkList(Sys_Translate, &t, doc);
-    doc->BuildSelectionBounds();
-    Sys_RedrawWindows(kRedrawEditViews);
+    View_ScaleSelection(doc, &m_bUndoStarted, centre, f, lo, hi, t);
 }

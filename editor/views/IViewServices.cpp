@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "editor/app/SysServices.h"
+#include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CPasteUndoRedoAction.h"
@@ -112,4 +113,26 @@ uint32_t IViewServices::TimeMs()
 {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void View_ScaleSelection(COrvexDoc* doc, bool* undoStarted, const vec3& centre, const vec3& f, const vec3& lo,
+                         const vec3& hi, vec3 t)
+{
+    if (!*undoStarted) {
+        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
+            action->SetTitle("Scale");
+        *undoStarted = true;
+    }
+    ViewScaleRecord record;
+    record.a[0] = centre;
+    record.a[1] = f;
+    record.a[2] = lo;
+    record.a[3] = hi;
+    record.a[4] = (lo - centre) * f + centre;
+    record.a[5] = (hi - centre) * f + centre;
+    record.doc = doc;
+    doc->GetSelectedObjectList()->WalkList(View_Scale, &record, nullptr);
+    doc->GetSelectedObjectList()->WalkList(Sys_Translate, &t, doc);
+    doc->BuildSelectionBounds();
+    Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
 }

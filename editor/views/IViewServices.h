@@ -80,3 +80,9 @@ IViewServices* View_SetServices(IViewServices* services);
 // Walk callbacks of CLinkedList<CMapObject>::WalkList through the services.
 int View_Rotate(CMapObject* object, void* record, void* unused);
 int View_Scale(CMapObject* object, void* record, void* unused);
+// One applied step of a handle's scale: the first step of a drag opens the
+// "Scale" undo action (and sets *undoStarted); each scales the selection
+// about centre by f between lo and hi, moves it by t, rebuilds the bounds and
+// redraws the editing views.
+void View_ScaleSelection(COrvexDoc* doc, bool* undoStarted, const vec3& centre, const vec3& f, const vec3& lo,
+                         const vec3& hi, vec3 t);
