@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "editor/app/SysServices.h"
-#include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/views/CMapView.h"
 #include "editor/views/IViewServices.h"
