@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/MapText.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
@@ -37,6 +38,11 @@
 #include "plugin/quake/CQuakeMap.h"
 
 namespace {
+using bench::Box;
+using bench::Face;
+using bench::Point;
+using bench::Wedge;
+
 
 // Times are the CPU time of this thread: the work is single-threaded, and
 // other programs on the machine then disturb the figures far less.
@@ -51,46 +57,6 @@ struct Clock {
 };
 
 double Seconds(double a, double b) { return b - a; }
-
-std::string Point(double x, double y, double z)
-{
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "( %d %d %d )", int(std::lround(x)), int(std::lround(y)), int(std::lround(z)));
-    return buffer;
-}
-
-void Face(std::string& out, const std::string& a, const std::string& b, const std::string& c, const char* texture)
-{
-    out += a + " " + b + " " + c + " " + texture + " 0 0 0 1 1\n";
-}
-
-// The six faces of a box, normals out (the first point minus the second
-// crossed with the third minus the second points out of the box).
-void Box(std::string& out, int x0, int y0, int z0, int x1, int y1, int z1, const char* texture)
-{
-    out += "{\n";
-    // +x, -x, +y, -y, +z, -z
-    Face(out, Point(x1, y0 + 64, z0), Point(x1, y0, z0), Point(x1, y0, z0 + 64), texture);
-    Face(out, Point(x0, y0, z0 + 64), Point(x0, y0, z0), Point(x0, y0 + 64, z0), texture);
-    Face(out, Point(x0, y1, z0 + 64), Point(x0, y1, z0), Point(x0 + 64, y1, z0), texture);
-    Face(out, Point(x0 + 64, y0, z0), Point(x0, y0, z0), Point(x0, y0, z0 + 64), texture);
-    Face(out, Point(x0 + 64, y0, z1), Point(x0, y0, z1), Point(x0, y0 + 64, z1), texture);
-    Face(out, Point(x0, y0 + 64, z0), Point(x0, y0, z0), Point(x0 + 64, y0, z0), texture);
-    out += "}\n";
-}
-
-// A box whose +x and +z faces are replaced by one slope from the top of the
-// -x face to the bottom of the +x side.
-void Wedge(std::string& out, int x0, int y0, int z0, int x1, int y1, int z1, const char* texture)
-{
-    out += "{\n";
-    Face(out, Point(x0, y0, z0 + 64), Point(x0, y0, z0), Point(x0, y0 + 64, z0), texture);
-    Face(out, Point(x0, y1, z0 + 64), Point(x0, y1, z0), Point(x0 + 64, y1, z0), texture);
-    Face(out, Point(x0 + 64, y0, z0), Point(x0, y0, z0), Point(x0, y0, z0 + 64), texture);
-    Face(out, Point(x0, y0 + 64, z0), Point(x0, y0, z0), Point(x0 + 64, y0, z0), texture);
-    Face(out, Point(x1, y0 + 64, z0), Point(x1, y0, z0), Point(x0, y0, z1), texture);
-    out += "}\n";
-}
 
 // A 16-sided cylinder around (cx, cy) of radius r from z0 to z1.
 void Cylinder(std::string& out, int cx, int cy, int r, int z0, int z1, const char* texture)

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/MapText.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
@@ -43,40 +44,15 @@
 #include "plugin/quake/CQuakeMap.h"
 
 namespace {
+using bench::Box;
+using bench::Face;
+using bench::Point;
+using bench::Wedge;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1280, kHeight = 1024;
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-std::string Point(int x, int y, int z) { return "( " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " )"; }
-
-void Face(std::string& out, const std::string& a, const std::string& b, const std::string& c, const char* texture)
-{
-    out += a + " " + b + " " + c + " " + texture + " 0 0 0 1 1\n";
-}
-
-void Box(std::string& out, int x0, int y0, int z0, int x1, int y1, int z1, const char* t)
-{
-    out += "{\n";
-    Face(out, Point(x1, y0 + 64, z0), Point(x1, y0, z0), Point(x1, y0, z0 + 64), t);
-    Face(out, Point(x0, y0, z0 + 64), Point(x0, y0, z0), Point(x0, y0 + 64, z0), t);
-    Face(out, Point(x0, y1, z0 + 64), Point(x0, y1, z0), Point(x0 + 64, y1, z0), t);
-    Face(out, Point(x0 + 64, y0, z0), Point(x0, y0, z0), Point(x0, y0, z0 + 64), t);
-    Face(out, Point(x0 + 64, y0, z1), Point(x0, y0, z1), Point(x0, y0 + 64, z1), t);
-    Face(out, Point(x0, y0 + 64, z0), Point(x0, y0, z0), Point(x0 + 64, y0, z0), t);
-    out += "}\n";
-}
-
-void Wedge(std::string& out, int x0, int y0, int z0, int x1, int y1, int z1, const char* t)
-{
-    out += "{\n";
-    Face(out, Point(x0, y0, z0 + 64), Point(x0, y0, z0), Point(x0, y0 + 64, z0), t);
-    Face(out, Point(x0, y1, z0 + 64), Point(x0, y1, z0), Point(x0 + 64, y1, z0), t);
-    Face(out, Point(x0 + 64, y0, z0), Point(x0, y0, z0), Point(x0, y0, z0 + 64), t);
-    Face(out, Point(x0, y0 + 64, z0), Point(x0, y0, z0), Point(x0 + 64, y0, z0), t);
-    Face(out, Point(x1, y0 + 64, z0), Point(x1, y0, z0), Point(x0, y0, z1), t);
-    out += "}\n";
-}
 
 // Ten boxes to three wedges (5.77 faces a brush on average) in a square grid.
 std::string GenerateMap(int brushes)

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QSettings>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
 
@@ -30,29 +29,9 @@
 #include "editor/views/CMapView.h"
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/XcbApplication.h"
 
 namespace {
-
-bool HasDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-void EnsureApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    static int argc = 3;
-    static char arg0[] = "app_view_tests";
-    static char arg1[] = "-platform";
-    static char arg2[] = "xcb";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    new QApplication(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-}
 
 void Settle()
 {
@@ -126,9 +105,9 @@ class AppViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HasDisplay())
+        if (!HasXDisplay())
             GTEST_SKIP() << "no X display";
-        EnsureApp();
+        ASSERT_TRUE(EnsureXcbApplication());
         // The run tree's game files and plug-in, in a folder of the test's own
         // (the editor writes its settings there).
         for (const char* part : {"base", "editor", "textures"})

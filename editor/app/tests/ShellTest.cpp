@@ -15,7 +15,6 @@
 #include <QSettings>
 #include <GL/gl.h>
 #include <QSplitter>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -68,31 +67,11 @@
 #include "foundation/CMenu.h"
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/XcbApplication.h"
 
 extern char** environ;
 
 namespace {
-
-bool HasDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-void EnsureShellApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    static int argc = 3;
-    static char arg0[] = "shell_tests";
-    static char arg1[] = "-platform";
-    static char arg2[] = "xcb";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    new QApplication(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-}
 
 // Runs the event loop until it has waited for more events (what a user's
 // session does between actions), for a short while.
@@ -196,9 +175,9 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HasDisplay())
+        if (!HasXDisplay())
             GTEST_SKIP() << "no X display";
-        EnsureShellApp();
+        ASSERT_TRUE(EnsureXcbApplication());
         run.MakeFolder("base/plugins");
         run.MakeFolder("editor/icons");
         run.MakeFolder("config");

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QOpenGLWidget>
-#include <QSurfaceFormat>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,37 +26,17 @@
 #include "editor/views/CSelScale_Manipulator.h"
 #include "editor/views/CSelectionHandleFactory.h"
 #include "editor/views/tests/InputTestSupport.h"
+#include "editor/views/tests/ViewShellTestSupport.h"
 
 namespace {
-
-bool HasDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-bool EnsureWidgetApplication()
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return true;
-    if (QCoreApplication::instance())
-        return false;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
-    static int argc = 3;
-    static char arg0[] = "views_tests", arg1[] = "-platform", arg2[] = "xcb";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
 
 class ViewInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HasDisplay())
+        if (!HasXDisplay())
             GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(EnsureWidgetApplication());
+        ASSERT_TRUE(EnsureXcbApplication());
         m_previousFactory = CSelectionHandleFactory::Install();
         m_doc = m_guard.NewDoc();
         ASSERT_NE(m_doc, nullptr);

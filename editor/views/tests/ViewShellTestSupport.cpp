@@ -5,10 +5,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QOpenGLWidget>
-#include <QSurfaceFormat>
 #include <QTimer>
 
-#include <cstdlib>
 
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CObjectMenu.h"
@@ -16,27 +14,6 @@
 #include "editor/render/RGLContext.h"
 #include "editor/views/CMapView.h"
 #include "foundation/CCommandRouter.h"
-
-bool HasXDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-bool EnsureXcbApplication()
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return true;
-    if (QCoreApplication::instance())
-        return false;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
-    static int argc = 3;
-    static char arg0[] = "tests", arg1[] = "-platform", arg2[] = "xcb";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
 
 CMapView* ShowMapView(COrvexDoc* doc, int kind, int width, int height)
 {

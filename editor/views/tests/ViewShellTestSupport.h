@@ -17,15 +17,11 @@
 #include "editor/app/SysServices.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CMenu.h"
+#include "tests/support/XcbApplication.h"
 
 class CMapView;
 class COrvexDoc;
 
-// True when an X display is there for the views.
-bool HasXDisplay();
-// The widget application on the xcb platform with shared GL contexts, made
-// once; false when another kind of application already exists.
-bool EnsureXcbApplication();
 // A real view of the kind in its own window, shown and with its GL state
 // started, as the frames show them.
 CMapView* ShowMapView(COrvexDoc* doc, int kind, int width = 320, int height = 240);

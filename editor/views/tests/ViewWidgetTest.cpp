@@ -6,7 +6,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPointer>
-#include <QSurfaceFormat>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -17,39 +16,17 @@
 #include "editor/render/RGLContext.h"
 #include "editor/render/RPick.h"
 #include "editor/views/tests/ViewTestSupport.h"
+#include "editor/views/tests/ViewShellTestSupport.h"
 
 namespace {
-
-bool HasDisplay()
-{
-    const char* d = std::getenv("DISPLAY");
-    return d && *d;
-}
-
-// One widget application for the process, on the X display, with every
-// context in one share group.
-bool EnsureWidgetApplication()
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return true;
-    if (QCoreApplication::instance())
-        return false;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
-    static int argc = 3;
-    static char arg0[] = "views_tests", arg1[] = "-platform", arg2[] = "xcb";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
 
 class ViewWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HasDisplay())
+        if (!HasXDisplay())
             GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(EnsureWidgetApplication());
+        ASSERT_TRUE(EnsureXcbApplication());
     }
     void TearDown() override
     {
