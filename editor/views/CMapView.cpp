@@ -34,6 +34,8 @@ constexpr KindAxes kKindAxes[] = {
     {CMapView::kBottom, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
 };
 
+bool Finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 // Index of the first non-zero component.
 int FirstAxis(const vec3& v)
 {
@@ -429,6 +431,16 @@ void CMapView::SetViewState(const MapViewState& s)
     m_bDragBox = false;
     SetViewType(s.viewKind);
     SetLastViewType(s.lastViewKind);
+    // 2D axes of a damaged record that are no numbers give way to the kind's
+    // own, or nothing in the view could be drawn or placed.
+    const COrientation& a = m_Axes2D;
+    vec3 left, up, forward;
+    if (!(Finite(a.m_xAxis) && Finite(a.m_yAxis) && Finite(a.m_zAxis)) &&
+        AxesForKind(m_nViewType, &left, &up, &forward)) {
+        m_Axes2D.m_yAxis = left;
+        m_Axes2D.m_zAxis = up;
+        m_Axes2D.m_xAxis = forward;
+    }
     CalcSize();
 }
 
