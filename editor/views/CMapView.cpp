@@ -15,11 +15,11 @@
 namespace {
 constexpr float kMinScale = 0.0002f;
 constexpr float kMaxScale = 5000.0f;
-constexpr float kMinFOV = 1.0f;
-constexpr float kMaxFOV = 179.0f;
-// The near plane of the drawing frustum is 4 units away.
-constexpr float kMinClip = 16.0f;
-constexpr float kMaxClip = 1048576.0f;
+// One range with the view menu's dialogs, which refuse what lies outside.
+constexpr float kMinFOV = CViewParmsMenu::kMinFieldOfView;
+constexpr float kMaxFOV = CViewParmsMenu::kMaxFieldOfView;
+constexpr float kMinClip = CViewParmsMenu::kMinClipDistance;
+constexpr float kMaxClip = CViewParmsMenu::kMaxClipDistance;
 
 struct KindAxes {
     int kind;
