@@ -279,6 +279,51 @@ TEST_F(ViewInputTest, CtrlOnAnArrowTurnsTheSelectionInFifteenDegreeSteps)
     EXPECT_EQ(UndoTitle(), "Rotate");
 }
 
+// A Ctrl drag up an arrow turns the selection by the right-hand rule about
+// the arrow's axis, a drag down the other way: seen from the arrow's tip, up
+// is anticlockwise.
+TEST_F(ViewInputTest, ARotateDragTurnsAboutTheArrowByTheRightHandRuleUpAndTheOtherWayDown)
+{
+    const float c = std::cos(15.0f * 3.14159265f / 180.0f), s = std::sin(15.0f * 3.14159265f / 180.0f);
+    struct Case {
+        const char* label;
+        int axis;
+        int travel;        // pixels up (negative: down)
+        vec3 probe, turned;  // a direction across the axis and where the turn takes it
+        vec3 camera, cameraAngles;
+    };
+    const Case cases[] = {
+        {"drag/rotate z", 2, 15, {1, 0, 0}, {c, s, 0}, {0, -400, 0}, {0, 0, 90}},
+        {"drag/rotate z", 2, -15, {1, 0, 0}, {c, -s, 0}, {0, -400, 0}, {0, 0, 90}},
+        {"drag/rotate x", 0, 15, {0, 1, 0}, {0, c, s}, {0, -400, 0}, {0, 0, 90}},
+        {"drag/rotate x", 0, -15, {0, 1, 0}, {0, c, -s}, {0, -400, 0}, {0, 0, 90}},
+        // The y arrow points away from a camera on -Y: look along +X instead.
+        {"drag/rotate y", 1, 15, {0, 0, 1}, {s, 0, c}, {-400, 0, 0}, {0, 0, 0}},
+        {"drag/rotate y", 1, -15, {0, 0, 1}, {-s, 0, c}, {-400, 0, 0}, {0, 0, 0}},
+    };
+    CMapView* view = MakePerspective();
+    QWidget* w = view->GetWidget();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.label) + " " + std::to_string(k.travel));
+        view->m_vCamera = k.camera;
+        view->m_Camera.set_angles(k.cameraAngles);
+        InputBox* box = AddBox(vec3(-64, -64, -64), vec3(64, 64, 64), true);
+        auto* handle = FindHandle<CSelDrag3D_Manipulator>(k.label, k.axis, 1);
+        ASSERT_NE(handle, nullptr);
+        const QPoint p = HandlePoint(view, handle, 70);
+        QTest::mousePress(w, Qt::LeftButton, Qt::ControlModifier, p);
+        Move(view, p - QPoint(0, k.travel));
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, p - QPoint(0, k.travel));
+        ASSERT_EQ(box->turns.size(), 1u);
+        const vec3 turned = k.probe * box->turns[0];
+        EXPECT_NEAR(turned.x, k.turned.x, 1e-5f);
+        EXPECT_NEAR(turned.y, k.turned.y, 1e-5f);
+        EXPECT_NEAR(turned.z, k.turned.z, 1e-5f);
+        m_doc->DeleteSelection();
+        m_doc->UpdateSelectionInterface();
+    }
+}
+
 TEST_F(ViewInputTest, AScaleArrowMovesItsSideAndTheOppositeSideStays)
 {
     CMapView* view = MakePerspective();
