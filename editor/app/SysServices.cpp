@@ -371,13 +371,22 @@ DragState g_drag;
 
 COrvexDoc* DocOfPane(IMapPane* pane) { return pane ? pane->GetDocument() : nullptr; }
 
+// A view's window points are in device pixels, the pixels it draws in (its
+// client size counts them as the view does); a widget's size is not.
+void HalfClientSize(const QWidget* w, float* hw, float* hh)
+{
+    const qreal dpr = w ? w->devicePixelRatioF() : 1.0;
+    *hw = w ? float(int(w->width() * dpr)) * 0.5f : 0.0f;
+    *hh = w ? float(int(w->height() * dpr)) * 0.5f : 0.0f;
+}
+
 // Map coordinates under window point x, y along the view's two screen axes.
 void MapCoords(IMapPane* pane, int x, int y, float* h, float* v)
 {
     vec3 left, up;
     pane->GetViewAxes(&left, &up);
-    const QWidget* w = pane->Widget();
-    const float hw = w ? w->width() * 0.5f : 0.0f, hh = w ? w->height() * 0.5f : 0.0f;
+    float hw, hh;
+    HalfClientSize(pane->Widget(), &hw, &hh);
     float cx = 0.0f, cy = 0.0f;
     pane->GetViewCentre(&cx, &cy);
     const float upp = pane->UnitsPerPixel();
@@ -519,7 +528,10 @@ void Sys_DisplayObjectMenu(CMapView* view, int x, int y, CObjectMenu* menu)
         return;
     CObjectMenu::BuildMenuFromObjectMenu(popup, menu);
     sysObjectMenu = menu;
-    const QPoint global = pane->Widget()->mapToGlobal(QPoint(x, y));
+    // The view's point is in device pixels; the screen's are logical.
+    QWidget* w = pane->Widget();
+    const qreal dpr = w->devicePixelRatioF();
+    const QPoint global = w->mapToGlobal(QPoint(int(std::lround(x / dpr)), int(std::lround(y / dpr))));
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, global.x(), global.y(), shell->MainWindow());
 }
 

@@ -77,6 +77,21 @@ bool ReadNumber(const char* text, double* out)
     return true;
 }
 
+bool InRange(double value, float lo, float hi) { return value >= lo && value <= hi; }
+
+// A number typed outside the view's range is refused in words, so nothing
+// changes without the user knowing why.
+void RefuseOutOfRange(const char* title, const char* text, const char* what, float lo, float hi)
+{
+    double value;
+    if (!ReadNumber(text, &value) || InRange(value, lo, hi))
+        return;
+    CString words;
+    words.Format("%s must be between %s and %s.", what, FormatNumber("%.10g", lo).c_str(),
+                 FormatNumber("%.10g", hi).c_str());
+    OS_Prompt(title, words.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+}
+
 // Runs the input line; false when cancelled.
 bool AskValue(const char* title, const CString& start, int filter, CString* typed)
 {
@@ -146,20 +161,14 @@ float CViewParmsMenu::GridOfItem(int id)
 
 float CViewParmsMenu::ReadFieldOfView(const char* text, float old)
 {
-    // Outside 0 < fov < 180 the projection is inverted or degenerate.
     double value;
-    if (!ReadNumber(text, &value) || !(value > 0.0 && value < 180.0))
-        return old;
-    return float(value);
+    return ReadNumber(text, &value) && InRange(value, kMinFieldOfView, kMaxFieldOfView) ? float(value) : old;
 }
 
 float CViewParmsMenu::ReadClipDistance(const char* text, float old)
 {
-    // The far plane must lie beyond the near plane.
     double value;
-    if (!ReadNumber(text, &value) || !(value > kNearPlane) || value > 3.0e38)
-        return old;
-    return float(value);
+    return ReadNumber(text, &value) && InRange(value, kMinClipDistance, kMaxClipDistance) ? float(value) : old;
 }
 
 void CViewParmsMenu::OnUpdateCmdUI(int id, CCmdUI* cmdUI)
@@ -230,6 +239,7 @@ void CViewParmsMenu::SetFieldOfView()
     CString typed;
     if (!AskValue("Set FOV", FormatNumber("%.2f", m_pView->GetFieldOfView()), kFovFilter, &typed))
         return;
+    RefuseOutOfRange("Set FOV", typed, "The field of view", kMinFieldOfView, kMaxFieldOfView);
     m_pView->SetFieldOfView(ReadFieldOfView(typed, m_pView->GetFieldOfView()));
     m_pView->Repaint();
 }
@@ -239,6 +249,7 @@ void CViewParmsMenu::SetClipDistance()
     CString typed;
     if (!AskValue("Set Clipping Distance", CStringFormat("%d", WholeNumber(m_pView->GetClipDistance())), kClipFilter, &typed))
         return;
+    RefuseOutOfRange("Set Clipping Distance", typed, "The clipping distance", kMinClipDistance, kMaxClipDistance);
     m_pView->SetClipDistance(ReadClipDistance(typed, m_pView->GetClipDistance()));
     m_pView->Repaint();
 }

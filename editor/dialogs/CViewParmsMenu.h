@@ -30,8 +30,14 @@ public:
         kIcons = 45,
     };
     // The near plane of the perspective projection: the clipping distance
-    // must lie beyond it.
+    // must lie well beyond it.
     static constexpr float kNearPlane = 4.0f;
+    // What a view keeps: the dialogs take exactly these ranges and the view
+    // holds anything else (a damaged file, a plug-in) to them.
+    static constexpr float kMinFieldOfView = 1.0f;
+    static constexpr float kMaxFieldOfView = 179.0f;
+    static constexpr float kMinClipDistance = 16.0f;
+    static constexpr float kMaxClipDistance = 1048576.0f;
 
     explicit CViewParmsMenu(IViewParms* view);
 
@@ -39,7 +45,7 @@ public:
     void OnMenuItem(int id) override;
 
     // The value typed into the dialogs, or old when the text is no number
-    // or out of range (0 < fov < 180; clipping beyond the near plane).
+    // or out of the view's range (the limits above, both included).
     static float ReadFieldOfView(const char* text, float old);
     static float ReadClipDistance(const char* text, float old);
     // View kind of a kind item (31 to 38), 0 for other ids.

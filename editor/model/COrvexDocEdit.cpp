@@ -96,8 +96,12 @@ void FlipAlongView(COrvexDoc* doc, const char* title, bool horizontal)
     FlipOnAxis(doc, title, WorldAxis(DominantAxis(horizontal ? left : up, nullptr)));
 }
 
-// The rotate commands: about the world axis nearest to the view's forward
-// axis (signed), around the selection's centre.
+// The rotate commands: about the world axis nearest to the direction the
+// view looks into the screen (signed), around the selection's centre. That
+// direction is left x up in every view. The bottom view's stored forward
+// axis (+Z) is not it: that view draws +X to the left and +Y downward, the
+// top view turned half a turn, so it too looks down -Z, and turning about +Z
+// there would turn a CW command anticlockwise as the view shows it.
 void RotateInView(COrvexDoc* doc, const char* title, float halfAngle)
 {
     const int view = ActiveView(doc);

@@ -46,6 +46,19 @@ int sLastUnknownClass = -1;
 int sLastUnknownSubClass = -1;
 
 
+bool Finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool FiniteOrientation(const COrientation& o)
+{
+    for (const auto& row : o.m_matrix.m)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(row[j]))
+                return false;
+    const quat& q = o.m_rotation;
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+           Finite(o.m_angles) && Finite(o.m_xAxis) && Finite(o.m_yAxis) && Finite(o.m_zAxis);
+}
+
 void WriteBool(CFile* file, bool value) { MAP_WriteInt(file, value ? 1 : 0); }
 bool ReadBool(CFile* file) { return MAP_ReadInt(file) != 0; }
 
@@ -298,14 +311,21 @@ void MAP_ReadViewState(CFile* file, MapViewState* s)
     s->shaded = ReadBool(file);
     s->entityNames = ReadBool(file);
     // A camera thrown far out of the map comes back to its axis with level
-    // angles.
+    // angles; a value that is no number at all (a damaged record) is as far
+    // out as any.
     for (int axis = 0; axis < 3; ++axis) {
         const float c = s->cameraPos[axis];
-        if (c > kCameraLimit || c < -kCameraLimit) {
+        if (!(c <= kCameraLimit && c >= -kCameraLimit)) {
             s->cameraPos[axis] = 0.0f;
             s->camera.set_angles(vec3::zero);
         }
     }
+    if (!FiniteOrientation(s->camera))
+        s->camera.set_angles(vec3::zero);
+    // Snapping divides by the grid: a grid that is no positive number would
+    // put every snapped point at NaN.
+    if (!(s->gridSize > 0.0f && std::isfinite(s->gridSize)))
+        s->gridSize = MapViewState().gridSize;
 }
 
 bool MAP_WriteObject(CFile* file, COrvexDoc* doc, int version, CMapObject* object)

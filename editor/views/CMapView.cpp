@@ -15,11 +15,11 @@
 namespace {
 constexpr float kMinScale = 0.0002f;
 constexpr float kMaxScale = 5000.0f;
-constexpr float kMinFOV = 1.0f;
-constexpr float kMaxFOV = 179.0f;
-// The near plane of the drawing frustum is 4 units away.
-constexpr float kMinClip = 16.0f;
-constexpr float kMaxClip = 1048576.0f;
+// One range with the view menu's dialogs, which refuse what lies outside.
+constexpr float kMinFOV = CViewParmsMenu::kMinFieldOfView;
+constexpr float kMaxFOV = CViewParmsMenu::kMaxFieldOfView;
+constexpr float kMinClip = CViewParmsMenu::kMinClipDistance;
+constexpr float kMaxClip = CViewParmsMenu::kMaxClipDistance;
 
 struct KindAxes {
     int kind;
@@ -33,6 +33,8 @@ constexpr KindAxes kKindAxes[] = {
     {CMapView::kTop, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
     {CMapView::kBottom, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
 };
+
+bool Finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Index of the first non-zero component.
 int FirstAxis(const vec3& v)
@@ -429,6 +431,16 @@ void CMapView::SetViewState(const MapViewState& s)
     m_bDragBox = false;
     SetViewType(s.viewKind);
     SetLastViewType(s.lastViewKind);
+    // 2D axes of a damaged record that are no numbers give way to the kind's
+    // own, or nothing in the view could be drawn or placed.
+    const COrientation& a = m_Axes2D;
+    vec3 left, up, forward;
+    if (!(Finite(a.m_xAxis) && Finite(a.m_yAxis) && Finite(a.m_zAxis)) &&
+        AxesForKind(m_nViewType, &left, &up, &forward)) {
+        m_Axes2D.m_yAxis = left;
+        m_Axes2D.m_zAxis = up;
+        m_Axes2D.m_xAxis = forward;
+    }
     CalcSize();
 }
 

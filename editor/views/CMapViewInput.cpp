@@ -405,11 +405,14 @@ void CMapView::CameraDrag3D(int flags, int x, int y)
         }
         const float yaw = -0.35f * dx;
         const float pitch = 0.35f * dy;
-        // Pitch about the camera's left axis first, then yaw about world up.
-        const mat3x3 rotation = AxisRotation(sysAxisZ, yaw) * AxisRotation(m_Camera.m_yAxis, pitch);
+        // Pitch about the camera's left axis first, then yaw about world up
+        // (a product applies its left operand first). Both axes are world
+        // directions, so the turn acts after the camera's own matrix: the
+        // axes turn as the orbiting position does and keep facing the pivot.
+        const mat3x3 rotation = AxisRotation(m_Camera.m_yAxis, pitch) * AxisRotation(sysAxisZ, yaw);
         if (m_bOrbit)
             m_vCamera = m_vPivot + (m_vCamera - m_vPivot) * rotation;
-        m_Camera.m_matrix = rotation * m_Camera.m_matrix;
+        m_Camera.m_matrix = m_Camera.m_matrix * rotation;
         matrix_to_quaternion(&m_Camera.m_rotation, &m_Camera.m_matrix);
         m_Camera.make_vecs();
         m_Camera.m_rawAngles += vec3(0.0f, pitch, yaw);

@@ -114,10 +114,13 @@ void CQBrush::CQBrushParmsMenu::OnUpdateCmdUI(int id, CCmdUI* cmdUI)
         cmdUI->Enable(true);
         cmdUI->SetText(CStringFormat("Grab \"%s\"", FaceTextureName()));
         break;
-    case kApplyTexture:
+    case kApplyTexture: {
         cmdUI->Enable(true);
-        cmdUI->SetText(CStringFormat("Apply \"%s\"", doc->SelectedShaderDisplayName()));
+        // With no texture selected there is no name to show.
+        const char* name = doc->SelectedShaderDisplayName();
+        cmdUI->SetText(CStringFormat("Apply \"%s\"", name ? name : ""));
         break;
+    }
     case kSelectAllWithTexture:
         cmdUI->Enable(true);
         cmdUI->SetText(CStringFormat(doc->IsEditingFaces() ? "Select Faces With \"%s\"" : "Select Objects With \"%s\"",

@@ -173,6 +173,12 @@ TEST(BrushMenu, ItemStatesAndTexts)
     EXPECT_STREQ(t.Update(Menu::kGrabTexture)->GetText().c_str(), "Grab \"trim\"");
     EXPECT_STREQ(t.Update(Menu::kApplyTexture)->GetText().c_str(),
                  (std::string("Apply \"") + t.doc->SelectedShaderDisplayName() + "\"").c_str());
+    // Nothing chosen in the browser: the item names no texture.
+    CShader* chosen = t.doc->SelectedShader();
+    t.doc->SetSelectedShader(nullptr);
+    ASSERT_EQ(t.doc->SelectedShaderDisplayName(), nullptr);
+    EXPECT_STREQ(t.Update(Menu::kApplyTexture)->GetText().c_str(), "Apply \"\"");
+    t.doc->SetSelectedShader(chosen);
     EXPECT_STREQ(t.Update(Menu::kSelectAllWithTexture)->GetText().c_str(), "Select Objects With \"trim\"");
     t.doc->SetEditingFaces(true);
     EXPECT_STREQ(t.Update(Menu::kSelectAllWithTexture)->GetText().c_str(), "Select Faces With \"trim\"");

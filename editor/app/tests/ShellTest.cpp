@@ -1095,3 +1095,70 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undos);
     doc->SetModifiedFlag(false);
 }
+
+// The rotate commands turn the selection about the world axis the active view
+// looks along, in the sense their names say as the view shows it: a thing
+// right of the centre goes below it (CW) or above it (CCW), and 180 turns it
+// to the other side. Every view kind, and perspective cameras along three
+// axes.
+TEST_F(ShellTest, RotateCommandsTurnTheSelectionAsTheActiveViewShowsItInEveryViewKind)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = NewDocWithThings(0);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    auto* pane = dynamic_cast<CMapViewPane*>(child->Pane(3));
+    ASSERT_NE(pane, nullptr);
+    CMapView* view = pane->View();
+    child->SetActivePane(3);
+    CMapObject* things[2] = {};
+    for (CMapObject*& thing : things) {
+        thing = doc->GamePlugin()->NewObject(77, 0);
+        doc->AssignUID(thing);
+        doc->AddObjectToSelection(thing);
+    }
+    struct Case {
+        int kind;
+        vec3 cameraAngles;  // perspective only
+    };
+    const Case cases[] = {
+        {CMapView::kFront, {}}, {CMapView::kBack, {}}, {CMapView::kLeft, {}},       {CMapView::kRight, {}},
+        {CMapView::kTop, {}},   {CMapView::kBottom, {}}, {CMapView::kPerspective, {0, 0, 90}},
+        {CMapView::kPerspective, {0, 0, 0}}, {CMapView::kPerspective, {0, 90, 0}},
+    };
+    auto near = [](const vec3& a, const vec3& b) {
+        return std::fabs(a.x - b.x) < 0.01f && std::fabs(a.y - b.y) < 0.01f && std::fabs(a.z - b.z) < 0.01f;
+    };
+    auto text = [](const vec3& v) {
+        return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(CMapView::ViewTypeString(c.kind)) + " " + text(c.cameraAngles));
+        pane->SetViewKind(c.kind);
+        if (c.kind == CMapView::kPerspective) {
+            view->m_vCamera = vec3(16, -48, 32);
+            view->m_Camera.set_angles(c.cameraAngles);
+        }
+        view->CalcSize();
+        // The world point drawn at a window offset from the view's centre.
+        auto at = [view](float dx, float dy) {
+            vec3 p;
+            view->WinXYToVec3(view->m_fHalfWidth + dx, view->m_fHalfHeight + dy, &p);
+            return p;
+        };
+        things[0]->SetObjectWorldPos(at(40, 0), doc);
+        things[1]->SetObjectWorldPos(at(-40, 0), doc);
+        doc->UpdateSelectionInterface();
+        const struct {
+            unsigned id;
+            vec3 expected;
+        } steps[] = {{35012, at(0, 40)}, {35013, at(40, 0)}, {35013, at(0, -40)}, {35014, at(0, 40)}};
+        for (const auto& step : steps) {
+            ASSERT_TRUE(CCommandRouter::Instance().Execute(step.id)) << step.id;
+            EXPECT_TRUE(near(things[0]->GetObjectWorldPos(), step.expected))
+                << step.id << ": at " << text(things[0]->GetObjectWorldPos()) << ", expected " << text(step.expected);
+        }
+    }
+    doc->SetModifiedFlag(false);
+}

@@ -82,8 +82,10 @@ public:
     ~LinePrompts() override { Install(m_previous); }
     int Ask(const PromptRequest& r) override
     {
-        ADD_FAILURE() << "unexpected box " << r.text.c_str();
-        return IDCANCEL;
+        boxes.push_back(std::string(r.caption.c_str()) + "|" + r.text.c_str());
+        if (r.buttons != PromptButtons::Ok)
+            ADD_FAILURE() << "unexpected question " << r.text.c_str();
+        return IDOK;
     }
     bool AskLine(const char* caption, const char*, CString& value) override
     {
@@ -100,6 +102,8 @@ public:
     }
     std::vector<std::pair<std::string, bool>> answers;
     std::vector<std::string> asked;
+    // Message boxes shown, as "caption|text".
+    std::vector<std::string> boxes;
 
 private:
     CPromptService* m_previous;
@@ -212,9 +216,12 @@ TEST(ViewMenu, FieldOfViewAndClippingDistanceKeepTheirLimits)
         float clip;
     } cases[] = {
         {"45.5", 45.5f, 45.5f}, {"0", 90, 8000},     {"-10", 90, 8000},   {"180", 90, 180},
-        {"179.9", 179.9f, 179.9f}, {"4", 4, 8000},   {"4.5", 4.5f, 4.5f}, {"", 90, 8000},
+        {"179.9", 90, 179.9f},  {"4", 4, 8000},      {"4.5", 4.5f, 8000}, {"", 90, 8000},
         {"abc", 90, 8000},      {"1e3", 90, 1000},   {"nan", 90, 8000},   {"inf", 90, 8000},
         {"1e40", 90, 8000},     {"20000", 90, 20000},
+        // The limits are the view's own, both included.
+        {"0.5", 90, 8000},      {"1", 1, 8000},      {"179", 179, 179},   {"10", 10, 8000},
+        {"15.9", 15.9f, 8000},  {"16", 16, 16},      {"1048576", 90, 1048576}, {"1048577", 90, 8000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CViewParmsMenu::ReadFieldOfView(c.text, 90), c.fov) << c.text;
@@ -265,7 +272,13 @@ TEST(ViewMenu, SetFovAndClipAskWithTheCurrentValue)
                                                        "Set Clipping Distance|8000",
                                                        "Set Clipping Distance|12000",
                                                        "Set Clipping Distance|2147483647"}));
+    // The two numbers out of range were refused in words; the cancels and
+    // the accepted values were not.
+    EXPECT_EQ(prompts.boxes,
+              (std::vector<std::string>{"Set FOV|The field of view must be between 1 and 179.",
+                                        "Set Clipping Distance|The clipping distance must be between 16 and 1048576."}));
 }
+
 
 TEST(InputLineHeadless, AsksThroughThePromptServiceAndKeepsTheEmptyRule)
 {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "editor/app/SysServices.h"
 #include "editor/model/OrvexMap.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/views/tests/ViewTestSupport.h"
@@ -308,6 +309,47 @@ TEST(MapView, StateWrittenToTheNativeFileComesBackIntoAView)
     EXPECT_EQ(b.m_fClipDistance, 8000.0f);
     EXPECT_EQ(b.m_fScale, 1.5f);
     EXPECT_EQ(b.m_fTextureScroll, 0.0f);
+}
+
+TEST(MapView, AViewRecordWithValuesThatAreNoNumbersIsRefusedAsOutOfRange)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        float bad;     // written as the camera's x, the grid size and a 2D axis
+        float gridIn;  // the grid size written
+    };
+    const Case cases[] = {{nan, nan}, {inf, inf}, {-inf, -inf}, {nan, 0.0f}, {nan, -8.0f}};
+    FakeViewHost host(200, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        SCOPED_TRACE(c.gridIn);
+        CMapView a(nullptr, CMapView::kTop, host);
+        MapViewState out;
+        a.GetViewState(&out);
+        out.cameraPos = vec3(c.bad, 200, -300);
+        out.camera.m_matrix.m[1][1] = c.bad;
+        out.camera.m_xAxis.y = c.bad;
+        out.axes2D.m_yAxis.x = c.bad;
+        out.gridSize = c.gridIn;
+        CMemFile file;
+        MAP_WriteViewState(&file, &out);
+        file.Seek(0);
+        MapViewState in;
+        MAP_ReadViewState(&file, &in);
+
+        CMapView b(nullptr, CMapView::kTop, host);
+        b.SetViewState(in);
+        EXPECT_TRUE(Same(b.m_vCamera, vec3(0, 200, -300)));
+        EXPECT_TRUE(Same(b.m_Camera.m_xAxis, vec3(1, 0, 0)));  // level angles
+        EXPECT_EQ(b.GetGridSize(), 16.0f);
+        EXPECT_TRUE(Same(b.m_Axes2D.m_yAxis, vec3(-1, 0, 0)));
+        // So a point under the cursor, and what is placed there, is a number.
+        vec3 p(1, 1, 1);
+        b.WinXYToVec3(30, 40, &p);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        const vec3 snapped = Sys_SnapVec3(vec3(5, 9, 13), b.GetGridSize());
+        EXPECT_TRUE(Same(snapped, vec3(0, 16, 16)));
+    }
 }
 
 TEST(MapView, RedrawRepaintsAtOnceAndAViewWithoutAreaDrawsNothing)

@@ -279,6 +279,51 @@ TEST_F(ViewInputTest, CtrlOnAnArrowTurnsTheSelectionInFifteenDegreeSteps)
     EXPECT_EQ(UndoTitle(), "Rotate");
 }
 
+// A Ctrl drag up an arrow turns the selection by the right-hand rule about
+// the arrow's axis, a drag down the other way: seen from the arrow's tip, up
+// is anticlockwise.
+TEST_F(ViewInputTest, ARotateDragTurnsAboutTheArrowByTheRightHandRuleUpAndTheOtherWayDown)
+{
+    const float c = std::cos(15.0f * 3.14159265f / 180.0f), s = std::sin(15.0f * 3.14159265f / 180.0f);
+    struct Case {
+        const char* label;
+        int axis;
+        int travel;        // pixels up (negative: down)
+        vec3 probe, turned;  // a direction across the axis and where the turn takes it
+        vec3 camera, cameraAngles;
+    };
+    const Case cases[] = {
+        {"drag/rotate z", 2, 15, {1, 0, 0}, {c, s, 0}, {0, -400, 0}, {0, 0, 90}},
+        {"drag/rotate z", 2, -15, {1, 0, 0}, {c, -s, 0}, {0, -400, 0}, {0, 0, 90}},
+        {"drag/rotate x", 0, 15, {0, 1, 0}, {0, c, s}, {0, -400, 0}, {0, 0, 90}},
+        {"drag/rotate x", 0, -15, {0, 1, 0}, {0, c, -s}, {0, -400, 0}, {0, 0, 90}},
+        // The y arrow points away from a camera on -Y: look along +X instead.
+        {"drag/rotate y", 1, 15, {0, 0, 1}, {s, 0, c}, {-400, 0, 0}, {0, 0, 0}},
+        {"drag/rotate y", 1, -15, {0, 0, 1}, {-s, 0, c}, {-400, 0, 0}, {0, 0, 0}},
+    };
+    CMapView* view = MakePerspective();
+    QWidget* w = view->GetWidget();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.label) + " " + std::to_string(k.travel));
+        view->m_vCamera = k.camera;
+        view->m_Camera.set_angles(k.cameraAngles);
+        InputBox* box = AddBox(vec3(-64, -64, -64), vec3(64, 64, 64), true);
+        auto* handle = FindHandle<CSelDrag3D_Manipulator>(k.label, k.axis, 1);
+        ASSERT_NE(handle, nullptr);
+        const QPoint p = HandlePoint(view, handle, 70);
+        QTest::mousePress(w, Qt::LeftButton, Qt::ControlModifier, p);
+        Move(view, p - QPoint(0, k.travel));
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, p - QPoint(0, k.travel));
+        ASSERT_EQ(box->turns.size(), 1u);
+        const vec3 turned = k.probe * box->turns[0];
+        EXPECT_NEAR(turned.x, k.turned.x, 1e-5f);
+        EXPECT_NEAR(turned.y, k.turned.y, 1e-5f);
+        EXPECT_NEAR(turned.z, k.turned.z, 1e-5f);
+        m_doc->DeleteSelection();
+        m_doc->UpdateSelectionInterface();
+    }
+}
+
 TEST_F(ViewInputTest, AScaleArrowMovesItsSideAndTheOppositeSideStays)
 {
     CMapView* view = MakePerspective();
@@ -398,6 +443,55 @@ TEST_F(ViewInputTest, LosingFocusEndsAHandleDragOrACameraDragAndShowsTheCursor)
     EXPECT_FALSE(view->m_bCameraDrag);
     EXPECT_EQ(m_services.CursorCount(), 0);
     QTest::mouseRelease(w, Qt::MiddleButton, Qt::NoModifier, QPoint(160, 120));
+}
+
+// Alt with the middle button turns the camera: a pitch about its left axis
+// and a yaw about world up, never a roll; an orbit keeps looking at its pivot.
+TEST_F(ViewInputTest, AltMiddleDragsPitchAndYawTheCameraWithoutRollAndOrbitsAboutThePivot)
+{
+    CMapView* view = MakePerspective();
+    QWidget* w = view->GetWidget();
+    const QPoint centre(160, 120);
+    auto near = [](const vec3& a, const vec3& b) {
+        return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+    };
+    auto text = [](const vec3& v) {
+        return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+    };
+    const float rad = 3.14159265f / 180.0f, c7 = std::cos(7 * rad), s7 = std::sin(7 * rad);
+
+    // Nothing selected: the camera turns in place. 20 pixels down pitch it
+    // 7 degrees down, 20 pixels right then yaw it 7 degrees to the right.
+    QTest::mousePress(w, Qt::MiddleButton, Qt::AltModifier, centre);
+    ASSERT_TRUE(view->m_bCameraDrag);
+    Move(view, centre + QPoint(0, 20), Qt::AltModifier);
+    EXPECT_TRUE(near(view->m_vCamera, vec3(0, -400, 0))) << text(view->m_vCamera);
+    EXPECT_TRUE(near(view->m_Camera.m_xAxis, vec3(0, c7, -s7))) << text(view->m_Camera.m_xAxis);
+    EXPECT_TRUE(near(view->m_Camera.m_yAxis, vec3(-1, 0, 0))) << "rolled: " << text(view->m_Camera.m_yAxis);
+    Move(view, centre + QPoint(20, 20), Qt::AltModifier);  // travel counts from the last point
+    EXPECT_TRUE(near(view->m_Camera.m_xAxis, vec3(c7 * s7, c7 * c7, -s7))) << text(view->m_Camera.m_xAxis);
+    EXPECT_TRUE(near(view->m_Camera.m_yAxis, vec3(-c7, s7, 0))) << text(view->m_Camera.m_yAxis);
+    EXPECT_TRUE(near(view->m_Camera.m_zAxis, vec3(s7 * s7, s7 * c7, c7))) << text(view->m_Camera.m_zAxis);
+    QTest::mouseRelease(w, Qt::MiddleButton, Qt::AltModifier, centre);
+
+    // With a selection the camera orbits its centre: after drags both ways
+    // it is as far from it and still looks straight at it, with a level left.
+    view->m_Camera.set_angles(vec3(0, 0, 90));
+    view->m_vCamera = vec3(0, -400, 0);
+    AddBox(vec3(-64, -64, -64), vec3(64, 64, 64), true);
+    const vec3 pivot = m_doc->GetSelCenter();
+    QTest::mousePress(w, Qt::MiddleButton, Qt::AltModifier, centre);
+    for (const QPoint travel : {QPoint(30, 25), QPoint(-10, 40), QPoint(45, -15)}) {
+        Move(view, centre + travel, Qt::AltModifier);
+        vec3 toPivot = pivot - view->m_vCamera;
+        EXPECT_NEAR(toPivot.length(), 400.0f, 1e-2f);
+        toPivot.normalize();
+        EXPECT_TRUE(near(view->m_Camera.m_xAxis, toPivot))
+            << "looks along " << text(view->m_Camera.m_xAxis) << ", the pivot is along " << text(toPivot);
+        EXPECT_NEAR(view->m_Camera.m_yAxis.z, 0.0f, 1e-5f);
+    }
+    EXPECT_FALSE(near(view->m_vCamera, vec3(0, -400, 0)));
+    QTest::mouseRelease(w, Qt::MiddleButton, Qt::AltModifier, centre);
 }
 
 TEST_F(ViewInputTest, TwoClicksWithinEightHundredMillisecondsSelectTheTreeItem)

@@ -134,6 +134,7 @@ void ViewTestShell::ChooseOnNextPopup(const std::string& text)
         if (!popup)
             return;
         ++popupsShown;
+        popupAt = popup->pos();
         shownItems.clear();
         std::vector<QAction*> actions;
         CollectActions(popup, &actions);

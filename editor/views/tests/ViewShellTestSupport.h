@@ -6,6 +6,7 @@
 // menu's ids back to the menu last shown and records every other command.
 // Popups are answered by choosing an item by its text.
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -85,6 +86,8 @@ public:
     };
     std::vector<ShownItem> shownItems;
     int popupsShown = 0;
+    // Where the last popup shown opened, in screen coordinates.
+    QPoint popupAt;
     // Commands outside the object menu's range that reached the shell.
     std::vector<unsigned> commands;
     std::string console;

@@ -3,6 +3,7 @@
 // the view delete each other. Needs an X display (xvfb-run).
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -12,9 +13,13 @@
 
 #include <cstdlib>
 
+#include "tests/support/ScriptedPrompts.h"
+
 #include "editor/render/RGL.h"
 #include "editor/render/RGLContext.h"
 #include "editor/render/RPick.h"
+#include "editor/dialogs/CViewParmsMenu.h"
+#include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/views/tests/ViewTestSupport.h"
 #include "editor/views/tests/ViewShellTestSupport.h"
 
@@ -108,3 +113,45 @@ TEST_F(ViewWidgetTest, ANewParentGivesANewContextAndTheViewStartsItsStateAgain)
 }
 
 }  // namespace
+
+TEST_F(ViewWidgetTest, TheViewMenusDialogsTakeOnlyWhatTheViewKeepsAndSayWhyTheyRefuse)
+{
+    ScriptedPrompts prompts;
+    auto* view = new CMapView(&m_doc, CMapView::kPerspective, nullptr);
+    const std::unique_ptr<QWidget> widget(view->GetWidget());
+    CObjectMenu* menu = view->GetViewMenu();
+    struct Case {
+        int item;
+        const char* typed;
+        bool refused;
+        float fov, clip;  // the view's afterwards
+    };
+    const Case cases[] = {
+        {CViewParmsMenu::kSetClip, "10", true, 90, 8000},    {CViewParmsMenu::kSetClip, "16", false, 90, 16},
+        {CViewParmsMenu::kSetClip, "1048577", true, 90, 16}, {CViewParmsMenu::kSetClip, "1048576", false, 90, 1048576},
+        {CViewParmsMenu::kSetFov, "0.5", true, 90, 1048576}, {CViewParmsMenu::kSetFov, "179.5", true, 90, 1048576},
+        {CViewParmsMenu::kSetFov, "179", false, 179, 1048576}, {CViewParmsMenu::kSetFov, "1", false, 1, 1048576},
+    };
+    size_t boxes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.refused) {
+            prompts.ExpectBox(IDOK);
+            ++boxes;
+        }
+        const char* typed = c.typed;
+        WhenModalShows([typed](QDialog* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromUtf8(typed));
+            dialog->accept();
+        });
+        menu->OnMenuItem(c.item);
+        EXPECT_EQ(view->m_fFOV, c.fov);
+        EXPECT_EQ(view->m_fClipDistance, c.clip);
+        EXPECT_EQ(prompts.Shown().size(), boxes);
+    }
+    EXPECT_TRUE(prompts.AllUsed());
+    EXPECT_EQ(prompts.Shown().front(), "Set Clipping Distance|The clipping distance must be between 16 and 1048576.");
+    EXPECT_EQ(prompts.Shown().back(), "Set FOV|The field of view must be between 1 and 179.");
+}
