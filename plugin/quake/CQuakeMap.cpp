@@ -726,6 +726,24 @@ bool PlaneOfPoints(const vec3 p[3], plane3* out)
     return true;
 }
 
+// The face line's points when all are whole numbers, as the export can
+// write them back.
+CQBrush::BrushFace_t::LinePoints_t LinePointsOf(const vec3 p[3])
+{
+    CQBrush::BrushFace_t::LinePoints_t line;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float v = p[i][j];
+            if (!(std::fabs(v) <= kMaxPointCoordinate) || v != std::floor(v))
+                return CQBrush::BrushFace_t::LinePoints_t();
+            line.m_points[i][j] = int(v);
+        }
+    line.m_valid = true;
+    return line;
+}
+
+bool SamePlane(const plane3& a, const plane3& b) { return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d; }
+
 // A texture number the tools can read back; counts what it changes.
 float TextureNumber(float v, float fallback, int* clamped)
 {
@@ -838,6 +856,8 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     const int brushLine = tokens.GetLine();
     std::vector<CQBrush::BrushPlane_t> records;
     records.reserve(24);
+    std::vector<CQBrush::BrushFace_t::LinePoints_t>& linePoints = m_linePoints;
+    linePoints.clear();
     bool refused = false;
     CString token;
     for (;;) {
@@ -904,6 +924,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         record.m_contents = contents;
         record.m_value = value;
         records.push_back(std::move(record));
+        linePoints.push_back(LinePointsOf(p));
     }
     CQBrush* brush = refused || int(records.size()) < CQBrush::kMinFaces
                          ? nullptr
@@ -915,8 +936,17 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     // The planes the face lines gave, exact where the corners are not.
     std::vector<plane3>& given = m_givenPlanes;
     given.resize(size_t(brush->m_faceCount));
-    for (int f = 0; f < brush->m_faceCount; ++f)
-        given[size_t(f)] = brush->m_faces[size_t(f)].m_plane;
+    for (int f = 0; f < brush->m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+        given[size_t(f)] = face.m_plane;
+        // A face has the plane of the record it came from; of equal records
+        // the builder keeps the last.
+        for (size_t r = records.size(); r-- > 0;)
+            if (SamePlane(records[r].m_plane, face.m_plane)) {
+                face.m_linePoints = linePoints[r];
+                break;
+            }
+    }
     // The builder keeps thin brushes whole; the weld must not flatten them.
     if (!HasCloseVertices(*brush, kImportWeldEpsilon) || WeldKeepsTheSolid(*brush, kImportWeldEpsilon))
         CQBrushWeld::WeldVerts(*brush, doc, kImportWeldEpsilon, false);
@@ -924,6 +954,11 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     brush->ComputeFacePlanes();
     if (int(given.size()) == brush->m_faceCount)
         KeepGivenPlanes(*brush, given);
+    // From here on a face keeps its face line's points while its plane stays.
+    for (int f = 0; f < brush->m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+        face.m_linePoints.m_plane = face.m_plane;
+    }
     for (int f = 0; f < brush->m_faceCount; ++f)
         brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
     brush->UpdateRenderTexCoords();

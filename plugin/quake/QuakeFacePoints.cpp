@@ -272,6 +272,27 @@ bool WholeCornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, P
             out[i][j] = p[order[i]][j];
     return true;
 }
+// The points of the face line the face was read from, while the face keeps
+// the plane the read gave it: they are that plane exactly.
+bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
+{
+    const CQBrush::BrushFace_t::LinePoints_t& line = face.m_linePoints;
+    const plane3& p = face.m_plane;
+    const plane3& q = line.m_plane;
+    if (!line.m_valid || p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d)
+        return false;
+    Point kept[3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            kept[i][j] = line.m_points[i][j];
+    __int128 n[3];
+    ReaderNormal(kept[0], kept[1], kept[2], n);
+    if (!(double(n[0]) * p.a + double(n[1]) * p.b + double(n[2]) * p.c > 0))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        Copy(kept[i], out[i]);
+    return true;
+}
 }  // namespace
 
 QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face)
@@ -279,6 +300,8 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     const int count = face.m_pointCount;
     if (count < 3)
         return kNone;
+    if (LinePointsHold(face, points))
+        return kOnPlane;
     if (WholeCornerPoints(brush, face, points))
         return kOnPlane;
     // Kept between calls, for the faces that get this far.
