@@ -62,7 +62,9 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
     if (forCompile && !ExportWad(path, doc))
         return false;
     doc->WriteToCompileWindow(CStringFormat("exporting '%s'...\n", path));
+    m_forCompile = forCompile;
     BuildExportText(path, doc);
+    m_forCompile = false;
 
     // The text goes beside the old map and replaces it only when complete,
     // so a full disk leaves the old map whole.
@@ -153,6 +155,21 @@ void CQuakeMap::WriteKeyLine(const char* key, const char* value)
     m_out += "\"\n";
 }
 
+namespace {
+// The document's own "wad" value, or null when it has none.
+const char* WorldspawnWad(COrvexDoc* doc)
+{
+    CPluginGame* plugin = doc->GamePlugin();
+    CLinkedList<CObjProp>* props = plugin ? plugin->GetWorldspawnProps(doc) : nullptr;
+    for (CObjProp* p = props ? props->head : nullptr; p; p = static_cast<CObjProp*>(p->next))
+        if (IsNamed(p->GetName(), "wad")) {
+            const char* value = p->GetString();
+            return value && value[0] ? value : nullptr;
+        }
+    return nullptr;
+}
+}  // namespace
+
 void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* objects,
                                 CLinkedList<CMapObject>* selected, COrvexDoc* doc)
 {
@@ -160,15 +177,21 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
     WriteKeyLine("classname", "worldspawn");
     CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin());
     const int gameIndex = game ? game->GetGameIndex() : GetFormatGameIndex();
-    if (gameIndex == 0)
-        WriteKeyLine("wad", wadKey);
+    // A plain export keeps the map's own texture files; a compile export
+    // names the one it has just written.
+    const char* ownWad = m_forCompile ? nullptr : WorldspawnWad(doc);
+    if (gameIndex == 0) {
+        CString wad = ownWad ? ownWad : wadKey;
+        wad.Replace('"', '\'');
+        WriteKeyLine("wad", wad);
+    }
     if (CPluginGame* plugin = doc->GamePlugin())
         if (CLinkedList<CObjProp>* props = plugin->GetWorldspawnProps(doc))
             for (CObjProp* p = props->head; p; p = static_cast<CObjProp*>(p->next)) {
                 const char* value = p->GetString();
                 if (!value || !value[0])
                     continue;
-                // Quake's texture file is the one the export writes.
+                // Quake's texture file was written first.
                 if (gameIndex == 0 && IsNamed(p->GetName(), "wad"))
                     continue;
                 // A double-quote character would end the value early and
@@ -632,13 +655,18 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
         doc->AssignUID(made);
         made->SetName(doc->MakeUniqueObjectName(made));
         doc->AddObjectToMap(made);
+        // Told about their owner now, before they are in the document, the
+        // brushes would seem free and be repainted; they are told below.
         if (CEntity* entity = dynamic_cast<CEntity*>(made))
-            entity->OwnObjectList(doc, brushes);
+            entity->OwnObjectList(nullptr, brushes);
     }
     while (CMapObject* b = brushes->head) {
         brushes->RemoveItem(b);
         doc->AddObjectToMap(b);
-        b->UpdateOwnerContents(doc);
+        // An owned brush takes what its owner gives; a free one keeps what
+        // its face lines say, for an import never changes a face's texture.
+        if (b->GetOwnerUID() != -1)
+            b->UpdateOwnerContents(doc);
     }
 }
 

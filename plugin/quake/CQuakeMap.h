@@ -130,6 +130,8 @@ private:
     std::vector<plane3> m_givenPlanes;
     // The whole-number points of its face lines, one per record.
     std::vector<CQBrush::BrushFace_t::LinePoints_t> m_linePoints;
+    // Whether the export running is a compile's.
+    bool m_forCompile = false;
     int m_unwritableBrushes = 0;
     int m_roundedFaces = 0;
     struct UIDEntry {
