@@ -367,22 +367,28 @@ TEST(QuakeMapPlanes, SparseLatticePlanesAreWrittenOnExactlyTheirPlanes)
             text = m.Export(again.get());
         }
 
-        // A brush moved since the read no longer lies on the face lines'
-        // planes: its sloped face is written where it is now.
+        // Moved by whole units since the read, the brush no longer lies on
+        // the face lines' planes: each face is written exactly where it is
+        // now, on the moved plane, which has whole-number points too.
         CQBrush* moved = brushes[0];
         moved->SetObjectWorldPos(moved->GetObjectWorldPos() + vec3(16, 8, 0), m.doc.get());
-        std::vector<std::vector<PlaneD>> after;
-        ASSERT_TRUE(PlanesOfText(m.Export(m.doc.get()), &after));
-        ASSERT_EQ(after.size(), 1u);
-        PlaneD shifted = planes.back();
-        shifted.d += shifted.n[0] * 16 + shifted.n[1] * 8;
-        bool atNewPlace = false, atOldPlace = false;
-        for (const PlaneD& p : after[0]) {
-            atNewPlace = atNewPlace || SamePlane(shifted, p);
-            atOldPlace = atOldPlace || SamePlane(planes.back(), p);
+        const std::string after = m.Export(m.doc.get());
+        EXPECT_EQ(m.format.GetRoundedFaceCount(), 0);
+        const auto written = PointsOfText(after);
+        ASSERT_EQ(written.size(), 1u);
+        ASSERT_EQ(int(written[0].size()), faces);
+        std::array<IPoint, 3> shifted = read[0].back(), old = read[0].back();
+        for (IPoint& p : shifted) {
+            p[0] += 16;
+            p[1] += 8;
         }
-        EXPECT_FALSE(atOldPlace);
-        EXPECT_TRUE(atNewPlace || m.format.GetRoundedFaceCount() > 0);
+        bool atNewPlace = false, atOldPlace = false;
+        for (const auto& got : written[0]) {
+            atNewPlace = atNewPlace || ExactlyOnePlane(shifted.data(), got.data());
+            atOldPlace = atOldPlace || ExactlyOnePlane(old.data(), got.data());
+        }
+        EXPECT_FALSE(atOldPlace) << after;
+        EXPECT_TRUE(atNewPlace) << after;
     }
 }
 
