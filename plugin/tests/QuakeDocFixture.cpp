@@ -17,8 +17,7 @@ std::string GameTypeText(int gameIndex)
     return name + " " + name + "\n" +
            "@worldspawn : \"World\" { $key message : \"Level name\" = \"\" : string }\n"
            "light : \"Light\" { $key light : \"Brightness\" = \"300\" : integer }\n"
-           "func_door : \"Door\" { $att owner true $key speed : \"Speed\" = \"100\" : integer }\n"
-           "func_areaportal : \"Area portal\" { $att owner true }\n";
+           "func_door : \"Door\" { $att owner true $key speed : \"Speed\" = \"100\" : integer }\n";
 }
 
 template <class G>

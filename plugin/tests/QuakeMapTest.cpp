@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -20,7 +22,9 @@
 #include <tuple>
 #include <vector>
 
+#include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
+#include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
 #include "editor/app/SysServices.h"
@@ -425,6 +429,12 @@ TEST(QuakeMapImport, Quake2AreaportalBrushesKeepTheirTexturesThroughImportAndExp
     t.fixture.AddTexture("e1u1/portal", "portal");
     t.fixture.AddTexture("e1u1/wall", "wall");
     t.doc = t.fixture.NewDoc();
+    const char* portalClass = "func_areaportal : \"Area portal\" { $att owner true }\n";
+    C_Tokenizer tokens;
+    ASSERT_TRUE(tokens.InitParsing(portalClass, int(std::strlen(portalClass))));
+    auto def = std::make_unique<CEntDef>();
+    ASSERT_TRUE(def->Parse(&tokens, t.doc->GameDef()));
+    t.doc->GameDef()->EntDefList()->AddItem(def.release());
     t.doc->SetSelectedShader(chosen);
     ASSERT_STREQ(t.doc->SelectedShaderName(), "e1u1/chosen");
     ASSERT_TRUE(t.Import(text));
