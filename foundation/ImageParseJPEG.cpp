@@ -11,10 +11,6 @@
 
 namespace {
 
-// One entropy-coded 8x8 block takes at least a bit, so whole image data holds
-// at most 512 pixels a byte; the room above that lets a cut image decode.
-constexpr uint64_t kMaxPixelsPerByte = 1024;
-
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -69,8 +65,7 @@ bool ImageParseJPEG(ImageRecord* image, const void* source, size_t length)
         return false;
     if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
         return false;
-    const uint64_t pixels = uint64_t(d.info.image_width) * d.info.image_height;
-    if (pixels / kMaxPixelsPerByte > length || pixels * 3 > kImageMaxBytes)
+    if (!ImageJPEGSizeFits(d.info.image_width, d.info.image_height, length))
         return false;
     d.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.info);

@@ -50,3 +50,11 @@ bool ImageAllocPixels(ImageRecord* image, uint64_t width, uint64_t height, Image
     image->type = type;
     return true;
 }
+
+bool ImageJPEGSizeFits(uint64_t width, uint64_t height, std::size_t length)
+{
+    if (width == 0 || height == 0 || width > 0xFFFFFFu || height > 0xFFFFFFu)
+        return false;
+    const uint64_t pixels = width * height;
+    return pixels / kJPEGMaxPixelsPerByte <= uint64_t(length) && pixels * 3 <= kImageMaxBytes;
+}

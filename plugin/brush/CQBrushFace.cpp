@@ -18,7 +18,8 @@ CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
       m_contents(src.m_contents),
       m_value(src.m_value),
       m_props(src.m_props),
-      m_selected(src.m_selected)
+      m_selected(src.m_selected),
+      m_linePoints(src.m_linePoints)
 {
     if (src.m_pointCount > 0) {
         m_points.reset(new Point_t[size_t(src.m_pointCount)]);

@@ -21,6 +21,15 @@ public:
         int m_vertex = 0;
         vec2 m_st;
     };
+    // The whole-number points of the face line a face was read from, with
+    // the face's plane as the read left it. The points are that plane exactly,
+    // which the face's single-float plane and corners are not, so they are
+    // what an export writes for as long as the face keeps that plane.
+    struct LinePoints_t {
+        bool m_valid = false;
+        int m_points[3][3] = {};
+        plane3 m_plane;
+    };
 
     BrushFace_t() = default;
     // Deep copies: the points and the made properties are the copy's own.
@@ -61,4 +70,5 @@ public:
     int m_value = 0;
     CBrushFaceProps m_props;
     bool m_selected = false;
+    LinePoints_t m_linePoints;
 };

@@ -354,20 +354,26 @@ bool CQuake3Pak::ReadInfo(CTexture* texture, int i, int* width, int* height, int
         *bytesPerTexel = image->GetBytesPerPixel();
         return image->HeaderValid();
     }
-    // The size is in the first bytes; the rest is not inflated for it.
+    // The size is in the first bytes; the rest is not inflated for it. A
+    // JPEG's frame header may follow large metadata (EXIF, ICC profiles):
+    // while the headers run past the bytes read, four times as many are read.
     std::vector<unsigned char> data;
     int w = 0, h = 0, b = 0;
     bool ok = false;
     const auto found = i >= 0 && i < int(m_imageKeys.size()) ? m_entries.find(m_imageKeys[size_t(i)]) : m_entries.end();
-    if (found != m_entries.end() && ReadAt(found->second, &data, kSizeProbeBytes)) {
+    for (uint64_t probe = kSizeProbeBytes; found != m_entries.end() && ReadAt(found->second, &data, probe);
+         probe *= 4) {
         if (IsTga(data)) {
             ok = TGA_ReadHeader(data.size(), data.data(), &w, &h, &b);
-        } else {
-            JPEG_ReadSize(&w, data.data(), &h, data.size());
-            b = 3;
-            // An image whose size cannot be read is no image, not a 0 x 0 one.
-            ok = w > 0 && h > 0;
+            break;
         }
+        bool cutShort = false;
+        JPEG_ReadSize(&w, data.data(), &h, data.size(), &cutShort);
+        b = 3;
+        // An image whose size cannot be read is no image, not a 0 x 0 one.
+        ok = w > 0 && h > 0;
+        if (ok || !cutShort || data.size() >= found->second.size)
+            break;
     }
     if (image)
         image->KeepHeader(w, h, b, ok);

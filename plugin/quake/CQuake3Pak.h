@@ -30,7 +30,7 @@ public:
 
     // A whole entry larger than this is not read.
     static constexpr uint64_t kMaxEntryBytes = 64u << 20;
-    // The part of an image its size is read from.
+    // The part of an image its size is first read from.
     static constexpr size_t kSizeProbeBytes = 16384;
 
     CQuake3Pak();

@@ -62,7 +62,9 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
     if (forCompile && !ExportWad(path, doc))
         return false;
     doc->WriteToCompileWindow(CStringFormat("exporting '%s'...\n", path));
+    m_forCompile = forCompile;
     BuildExportText(path, doc);
+    m_forCompile = false;
 
     // The text goes beside the old map and replaces it only when complete,
     // so a full disk leaves the old map whole.
@@ -153,6 +155,21 @@ void CQuakeMap::WriteKeyLine(const char* key, const char* value)
     m_out += "\"\n";
 }
 
+namespace {
+// The document's own "wad" value, or null when it has none.
+const char* WorldspawnWad(COrvexDoc* doc)
+{
+    CPluginGame* plugin = doc->GamePlugin();
+    CLinkedList<CObjProp>* props = plugin ? plugin->GetWorldspawnProps(doc) : nullptr;
+    for (CObjProp* p = props ? props->head : nullptr; p; p = static_cast<CObjProp*>(p->next))
+        if (IsNamed(p->GetName(), "wad")) {
+            const char* value = p->GetString();
+            return value && value[0] ? value : nullptr;
+        }
+    return nullptr;
+}
+}  // namespace
+
 void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* objects,
                                 CLinkedList<CMapObject>* selected, COrvexDoc* doc)
 {
@@ -160,15 +177,21 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
     WriteKeyLine("classname", "worldspawn");
     CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin());
     const int gameIndex = game ? game->GetGameIndex() : GetFormatGameIndex();
-    if (gameIndex == 0)
-        WriteKeyLine("wad", wadKey);
+    // A plain export keeps the map's own texture files; a compile export
+    // names the one it has just written.
+    const char* ownWad = m_forCompile ? nullptr : WorldspawnWad(doc);
+    if (gameIndex == 0) {
+        CString wad = ownWad ? ownWad : wadKey;
+        wad.Replace('"', '\'');
+        WriteKeyLine("wad", wad);
+    }
     if (CPluginGame* plugin = doc->GamePlugin())
         if (CLinkedList<CObjProp>* props = plugin->GetWorldspawnProps(doc))
             for (CObjProp* p = props->head; p; p = static_cast<CObjProp*>(p->next)) {
                 const char* value = p->GetString();
                 if (!value || !value[0])
                     continue;
-                // Quake's texture file is the one the export writes.
+                // Quake's texture file was written first.
                 if (gameIndex == 0 && IsNamed(p->GetName(), "wad"))
                     continue;
                 // A double-quote character would end the value early and
@@ -632,13 +655,18 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
         doc->AssignUID(made);
         made->SetName(doc->MakeUniqueObjectName(made));
         doc->AddObjectToMap(made);
+        // Told about their owner now, before they are in the document, the
+        // brushes would seem free and be repainted; they are told below.
         if (CEntity* entity = dynamic_cast<CEntity*>(made))
-            entity->OwnObjectList(doc, brushes);
+            entity->OwnObjectList(nullptr, brushes);
     }
     while (CMapObject* b = brushes->head) {
         brushes->RemoveItem(b);
         doc->AddObjectToMap(b);
-        b->UpdateOwnerContents(doc);
+        // An owned brush takes what its owner gives; a free one keeps what
+        // its face lines say, for an import never changes a face's texture.
+        if (b->GetOwnerUID() != -1)
+            b->UpdateOwnerContents(doc);
     }
 }
 
@@ -725,6 +753,24 @@ bool PlaneOfPoints(const vec3 p[3], plane3* out)
     *out = plane3(float(nx), float(ny), float(nz), float(nx * a[0] + ny * a[1] + nz * a[2]));
     return true;
 }
+
+// The face line's points when all are whole numbers, as the export can
+// write them back.
+CQBrush::BrushFace_t::LinePoints_t LinePointsOf(const vec3 p[3])
+{
+    CQBrush::BrushFace_t::LinePoints_t line;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float v = p[i][j];
+            if (!(std::fabs(v) <= kMaxPointCoordinate) || v != std::floor(v))
+                return CQBrush::BrushFace_t::LinePoints_t();
+            line.m_points[i][j] = int(v);
+        }
+    line.m_valid = true;
+    return line;
+}
+
+bool SamePlane(const plane3& a, const plane3& b) { return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d; }
 
 // A texture number the tools can read back; counts what it changes.
 float TextureNumber(float v, float fallback, int* clamped)
@@ -838,6 +884,8 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     const int brushLine = tokens.GetLine();
     std::vector<CQBrush::BrushPlane_t> records;
     records.reserve(24);
+    std::vector<CQBrush::BrushFace_t::LinePoints_t>& linePoints = m_linePoints;
+    linePoints.clear();
     bool refused = false;
     CString token;
     for (;;) {
@@ -904,6 +952,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         record.m_contents = contents;
         record.m_value = value;
         records.push_back(std::move(record));
+        linePoints.push_back(LinePointsOf(p));
     }
     CQBrush* brush = refused || int(records.size()) < CQBrush::kMinFaces
                          ? nullptr
@@ -915,8 +964,17 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     // The planes the face lines gave, exact where the corners are not.
     std::vector<plane3>& given = m_givenPlanes;
     given.resize(size_t(brush->m_faceCount));
-    for (int f = 0; f < brush->m_faceCount; ++f)
-        given[size_t(f)] = brush->m_faces[size_t(f)].m_plane;
+    for (int f = 0; f < brush->m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+        given[size_t(f)] = face.m_plane;
+        // A face has the plane of the record it came from; of equal records
+        // the builder keeps the last.
+        for (size_t r = records.size(); r-- > 0;)
+            if (SamePlane(records[r].m_plane, face.m_plane)) {
+                face.m_linePoints = linePoints[r];
+                break;
+            }
+    }
     // The builder keeps thin brushes whole; the weld must not flatten them.
     if (!HasCloseVertices(*brush, kImportWeldEpsilon) || WeldKeepsTheSolid(*brush, kImportWeldEpsilon))
         CQBrushWeld::WeldVerts(*brush, doc, kImportWeldEpsilon, false);
@@ -924,6 +982,11 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     brush->ComputeFacePlanes();
     if (int(given.size()) == brush->m_faceCount)
         KeepGivenPlanes(*brush, given);
+    // From here on a face keeps its face line's points while its plane stays.
+    for (int f = 0; f < brush->m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+        face.m_linePoints.m_plane = face.m_plane;
+    }
     for (int f = 0; f < brush->m_faceCount; ++f)
         brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
     brush->UpdateRenderTexCoords();

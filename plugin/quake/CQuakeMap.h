@@ -13,6 +13,7 @@
 #include "editor/app/CPluginFileImport.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/QuakeFacePoints.h"
 
 class C_Tokenizer;
@@ -127,6 +128,10 @@ private:
     std::vector<int> m_writtenFaces;
     // The planes of the brush being read, as its face lines gave them.
     std::vector<plane3> m_givenPlanes;
+    // The whole-number points of its face lines, one per record.
+    std::vector<CQBrush::BrushFace_t::LinePoints_t> m_linePoints;
+    // Whether the export running is a compile's.
+    bool m_forCompile = false;
     int m_unwritableBrushes = 0;
     int m_roundedFaces = 0;
     struct UIDEntry {

@@ -21,9 +21,11 @@ bool TGA_ReadHeader(size_t size, const unsigned char* data, int* width, int* hei
 bool TGA_Read(size_t size, const unsigned char* data, unsigned char** pixels,
               int* width, int* height, int* bytesPerTexel);
 
-// Reads the header of a JPEG held in memory (at most its first 16384 bytes).
-// On failure width and height are left unchanged.
-void JPEG_ReadSize(int* width, const unsigned char* data, int* height, size_t length);
+// Reads the headers of a JPEG held in memory (the first length bytes of it,
+// however many the caller has), up to its first scan; the pixels are not
+// decoded. On failure width and height are left unchanged, and cutShort, when
+// given, tells whether the data ended before the headers did.
+void JPEG_ReadSize(int* width, const unsigned char* data, int* height, size_t length, bool* cutShort = nullptr);
 
 // Decodes a JPEG held in memory into width x height x 3 bytes of RGB. Grey
 // images are converted to RGB; colour spaces libjpeg cannot turn into RGB

@@ -6,6 +6,7 @@
 #include "plugin/quake/ImageDecoding.h"
 
 #include "editor/render/RTexture.h"
+#include "foundation/ImagePixels.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -18,11 +19,6 @@ extern "C" {
 
 namespace {
 
-constexpr size_t kHeaderProbeBytes = 16384;
-// One entropy-coded 8x8 block needs at least one bit, so a complete image
-// of length bytes holds at most 512 pixels per byte of luma; a little room is
-// left for images cut short, which decode with their tail filled in.
-constexpr uint64_t kMaxPixelsPerByte = 1024;
 // No larger block could ever be resident in the renderer's texture partition.
 constexpr uint64_t kMaxBlockBytes = uint64_t(kTexturePartitionSize);
 
@@ -114,22 +110,28 @@ void InstallSource(jpeg_decompress_struct* cinfo, JpegContext* c)
 // stay within what one texture may take.
 void LimitMemory(jpeg_decompress_struct* cinfo) { cinfo->mem->max_memory_to_use = long(kMaxBlockBytes); }
 
+// The editor's own bound for JPEG data, so both readers take the same
+// images; the renderer's partition bounds the block as well.
 bool SizeFitsData(uint64_t width, uint64_t height, size_t length)
 {
-    uint64_t pixels = width * height;
-    return width > 0 && height > 0 && pixels / kMaxPixelsPerByte <= length && pixels * 3 <= kMaxBlockBytes;
+    return ImageJPEGSizeFits(width, height, length) && width * height * 3 <= kMaxBlockBytes;
 }
 
 } // namespace
 
-void JPEG_ReadSize(int* width, const unsigned char* data, int* height, size_t length)
+void JPEG_ReadSize(int* width, const unsigned char* data, int* height, size_t length, bool* cutShort)
 {
+    if (cutShort)
+        *cutShort = false;
     if (!data || length == 0)
         return;
     jpeg_decompress_struct cinfo;
     JpegContext c;
-    Attach(&cinfo, &c, data, length < kHeaderProbeBytes ? length : kHeaderProbeBytes);
+    Attach(&cinfo, &c, data, length);
     if (setjmp(c.escape)) {
+        // The data ended before the headers did: more of it may hold them.
+        if (cutShort)
+            *cutShort = ContextOf(reinterpret_cast<j_common_ptr>(&cinfo))->endSupplied;
         jpeg_destroy_decompress(&cinfo);
         return;
     }

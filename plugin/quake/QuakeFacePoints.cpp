@@ -1,5 +1,6 @@
 #include "plugin/quake/QuakeFacePoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -272,6 +273,283 @@ bool WholeCornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, P
             out[i][j] = p[order[i]][j];
     return true;
 }
+// Whole-number normals up to this size are solved for their lattice
+// directly, in exact integers with room to spare.
+constexpr long long kMaxLatticeNormal = 1 << 20;
+constexpr double kMaxLatticeCoordinate = double(1 << 30);
+
+using I128 = __int128;
+struct IVec {
+    I128 v[3];
+};
+
+I128 Dot(const IVec& a, const IVec& b) { return a.v[0] * b.v[0] + a.v[1] * b.v[1] + a.v[2] * b.v[2]; }
+
+void SubtractMultiple(IVec& a, const IVec& b, I128 m)
+{
+    for (int j = 0; j < 3; ++j)
+        a.v[j] -= m * b.v[j];
+}
+
+// n / d rounded to the nearest integer, d > 0.
+I128 RoundDiv(I128 n, I128 d)
+{
+    I128 q = n / d, r = n % d;
+    if (r < 0) {
+        q -= 1;
+        r += d;
+    }
+    return 2 * r > d ? q + 1 : q;
+}
+
+// g = gcd(a, b) = a x + b y with g >= 0.
+long long ExtendedGcd(long long a, long long b, long long* x, long long* y)
+{
+    long long x0 = 1, y0 = 0, x1 = 0, y1 = 1;
+    while (b != 0) {
+        const long long q = a / b;
+        long long t = a - q * b;
+        a = b;
+        b = t;
+        t = x0 - q * x1;
+        x0 = x1;
+        x1 = t;
+        t = y0 - q * y1;
+        y0 = y1;
+        y1 = t;
+    }
+    if (a < 0) {
+        a = -a;
+        x0 = -x0;
+        y0 = -y0;
+    }
+    *x = x0;
+    *y = y0;
+    return a;
+}
+
+// The whole-number points of a plane n . p = d, with n a whole-number
+// normal: extended Euclid gives one of them and two directions that reach
+// every other, and rounding in those directions finds the one nearest a
+// given point.
+class PlaneLattice {
+public:
+    // False when n is too large to solve exactly or zero.
+    bool Init(const long long normal[3])
+    {
+        long long n[3];
+        long long g = 0;
+        for (int j = 0; j < 3; ++j) {
+            if (std::llabs(normal[j]) > kMaxLatticeNormal)
+                return false;
+            long long x, y;
+            g = ExtendedGcd(g, normal[j], &x, &y);
+        }
+        if (g == 0)
+            return false;
+        for (int j = 0; j < 3; ++j)
+            m_n[j] = n[j] = normal[j] / g;
+        // Axes in an order whose first component is not zero.
+        int order[3] = {0, 1, 2};
+        while (n[order[0]] == 0)
+            std::rotate(order, order + 1, order + 3);
+        const long long a = n[order[0]], b = n[order[1]], c = n[order[2]];
+        long long x1, y1, x2, y2;
+        const long long g1 = ExtendedGcd(a, b, &x1, &y1);
+        ExtendedGcd(g1, c, &x2, &y2);  // 1, as n has no common divisor
+        const long long e[3] = {x1 * x2, y1 * x2, y2};
+        const long long u[3] = {b / g1, -a / g1, 0};
+        const long long w[3] = {x1 * c, y1 * c, -g1};
+        for (int i = 0; i < 3; ++i) {
+            m_one.v[order[i]] = e[i];
+            m_u.v[order[i]] = u[i];
+            m_w.v[order[i]] = w[i];
+        }
+        // A short, nearly square pair of directions makes rounding find the
+        // nearest point.
+        for (int step = 0; step < 256; ++step) {
+            if (Dot(m_w, m_w) < Dot(m_u, m_u))
+                std::swap(m_u, m_w);
+            const I128 m = RoundDiv(Dot(m_u, m_w), Dot(m_u, m_u));
+            if (m == 0)
+                break;
+            SubtractMultiple(m_w, m_u, m);
+        }
+        Reduce(m_one, nullptr);
+        return true;
+    }
+
+    const long long* Normal() const { return m_n; }
+
+    // The two points one step from p along each direction.
+    void Steps(const Point p, Point alongU, Point alongW) const
+    {
+        for (int j = 0; j < 3; ++j) {
+            alongU[j] = p[j] + (long long)m_u.v[j];
+            alongW[j] = p[j] + (long long)m_w.v[j];
+        }
+    }
+
+    // The point of n . p = d nearest target.
+    bool Nearest(long long d, const double target[3], Point out) const
+    {
+        IVec p;
+        I128 rest = d;
+        for (int j = 0; j < 3; ++j) {
+            if (!(std::fabs(target[j]) <= kMaxLatticeCoordinate))
+                return false;
+            p.v[j] = std::llround(target[j]);
+            rest -= I128(m_n[j]) * p.v[j];
+        }
+        for (int j = 0; j < 3; ++j)
+            p.v[j] += rest * m_one.v[j];
+        Reduce(p, target);
+        // Rounding in a reduced pair is off by at most one step.
+        IVec best = p;
+        long double bestDistance = -1;
+        for (int s = -1; s <= 1; ++s)
+            for (int t = -1; t <= 1; ++t) {
+                IVec q = p;
+                SubtractMultiple(q, m_u, s);
+                SubtractMultiple(q, m_w, t);
+                long double distance = 0;
+                for (int j = 0; j < 3; ++j) {
+                    const long double e = (long double)q.v[j] - target[j];
+                    distance += e * e;
+                }
+                if (bestDistance < 0 || distance < bestDistance) {
+                    bestDistance = distance;
+                    best = q;
+                }
+            }
+        I128 along = 0;
+        for (int j = 0; j < 3; ++j) {
+            if (!(std::fabs(double(best.v[j])) <= kMaxLatticeCoordinate))
+                return false;
+            along += I128(m_n[j]) * best.v[j];
+            out[j] = (long long)best.v[j];
+        }
+        return along == d;
+    }
+
+private:
+    // Moves p by whole steps of the two directions to near target (the
+    // origin when null).
+    void Reduce(IVec& p, const double* target) const
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            long double v[3];
+            for (int j = 0; j < 3; ++j)
+                v[j] = (long double)p.v[j] - (target ? target[j] : 0.0);
+            const long double uu = (long double)Dot(m_u, m_u), ww = (long double)Dot(m_w, m_w);
+            const long double uw = (long double)Dot(m_u, m_w);
+            long double uv = 0, wv = 0;
+            for (int j = 0; j < 3; ++j) {
+                uv += (long double)m_u.v[j] * v[j];
+                wv += (long double)m_w.v[j] * v[j];
+            }
+            const long double det = uu * ww - uw * uw;
+            if (!(det > 0))
+                return;
+            const long double s = (uv * ww - wv * uw) / det, t = (wv * uu - uv * uw) / det;
+            const I128 ms = I128(std::llround(double(s))), mt = I128(std::llround(double(t)));
+            if (ms == 0 && mt == 0)
+                return;
+            SubtractMultiple(p, m_u, ms);
+            SubtractMultiple(p, m_w, mt);
+        }
+    }
+
+    long long m_n[3] = {};
+    IVec m_one{}, m_u{}, m_w{};
+};
+
+// Lattice points of the face's plane found directly, when the face line it
+// was read from gave the plane a whole-number normal that its corners still
+// follow (a brush moved by whole units since the read).
+bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& plane,
+                               const std::vector<const double*>& corners, const int spread[3], double allowed,
+                               Point out[3])
+{
+    const CQBrush::BrushFace_t::LinePoints_t& line = face.m_linePoints;
+    if (!line.m_valid)
+        return false;
+    Point kept[3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            kept[i][j] = line.m_points[i][j];
+    __int128 n[3];
+    ReaderNormal(kept[0], kept[1], kept[2], n);
+    long long normal[3];
+    for (int j = 0; j < 3; ++j) {
+        if (n[j] > I128(1) << 62 || n[j] < -(I128(1) << 62))
+            return false;
+        normal[j] = (long long)n[j];
+    }
+    PlaneLattice lattice;
+    if (!lattice.Init(normal))
+        return false;
+    const long long* m = lattice.Normal();
+    const double md[3] = {double(m[0]), double(m[1]), double(m[2])};
+    const double length = std::sqrt(Dot(md, md));
+    if (!(Dot(md, plane.n) > 0.99999 * length))
+        return false;
+    // The plane of those that hold the corners best.
+    double sum = 0;
+    for (const double* c : corners)
+        sum += Dot(md, c);
+    const double mean = sum / double(corners.size());
+    if (!(std::fabs(mean) < 1e15))
+        return false;
+    const long long d = std::llround(mean);
+    Point found[3];
+    for (int i = 0; i < 3; ++i)
+        if (!lattice.Nearest(d, corners[size_t(spread[i])], found[i]))
+            return false;
+    double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+    if (worst < 0) {
+        // Where the lattice's rows lie farther apart than the face is wide,
+        // the points nearest the corners lie on one line: the point nearest
+        // the first corner and one step along each direction then.
+        Point steps[2];
+        lattice.Steps(found[0], steps[0], steps[1]);
+        Copy(steps[0], found[1]);
+        Copy(steps[1], found[2]);
+        worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+        if (worst < 0) {
+            Copy(steps[1], found[1]);
+            Copy(steps[0], found[2]);
+            worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+        }
+    }
+    if (worst < 0 || worst > allowed)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        Copy(found[i], out[i]);
+    return true;
+}
+
+// The points of the face line the face was read from, while the face keeps
+// the plane the read gave it: they are that plane exactly.
+bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
+{
+    const CQBrush::BrushFace_t::LinePoints_t& line = face.m_linePoints;
+    const plane3& p = face.m_plane;
+    const plane3& q = line.m_plane;
+    if (!line.m_valid || p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d)
+        return false;
+    Point kept[3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            kept[i][j] = line.m_points[i][j];
+    __int128 n[3];
+    ReaderNormal(kept[0], kept[1], kept[2], n);
+    if (!(double(n[0]) * p.a + double(n[1]) * p.b + double(n[2]) * p.c > 0))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        Copy(kept[i], out[i]);
+    return true;
+}
 }  // namespace
 
 QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face)
@@ -279,6 +557,8 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     const int count = face.m_pointCount;
     if (count < 3)
         return kNone;
+    if (LinePointsHold(face, points))
+        return kOnPlane;
     if (WholeCornerPoints(brush, face, points))
         return kOnPlane;
     // Kept between calls, for the faces that get this far.
@@ -343,6 +623,8 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
             return kOnPlane;
         }
     }
+    if (LatticePointsOfLineNormal(face, plane, corners, spread, allowed, points))
+        return kOnPlane;
 
     // The rounded corners: the three, in winding order, whose plane keeps
     // the corners nearest and faces the face's way.

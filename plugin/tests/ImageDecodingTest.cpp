@@ -1,6 +1,9 @@
 // Palette expansion, TGA and JPEG decoding.
 #include "plugin/quake/ImageDecoding.h"
+#include "foundation/ImageRecord.h"
+#include "plugin/quake/CQuake3Pak.h"
 #include "plugin/quake/QuakeResources.h"
+#include "plugin/tests/Pk3Fixtures.h"
 #include "plugin/tests/TextureFixtures.h"
 
 #include <gtest/gtest.h>
@@ -334,3 +337,132 @@ TEST(JpegDecode, ImageCutAfterItsHeaderStillDecodesWithinItsData)
     EXPECT_EQ(dw, w);
     EXPECT_EQ(dh, h);
 }
+
+namespace {
+
+// The file with application segments of the given sizes (data bytes each)
+// inserted straight after its start-of-image marker, as cameras and image
+// editors write EXIF, ICC and Photoshop data before the frame header.
+Bytes WithMetadata(const Bytes& jpeg, const std::vector<size_t>& segments)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    uint8_t marker = 0xE1;
+    for (size_t size : segments) {
+        const size_t length = size + 2;
+        out.insert(out.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length & 0xFF)});
+        for (size_t i = 0; i < size; ++i)
+            out.push_back(uint8_t(i * 31 + 7));
+        marker = marker == 0xEE ? 0xE1 : uint8_t(marker + 1);
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+size_t FrameHeaderAt(const Bytes& jpeg)
+{
+    for (size_t i = 2; i + 9 < jpeg.size();) {
+        if (jpeg[i] != 0xFF)
+            return 0;
+        if (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)
+            return i;
+        i += 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(JpegDecode, TheSizeIsReadWhereverTheFrameHeaderLiesInAQuake3Archive)
+{
+    const int w = 48, h = 24;
+    const Bytes plain = fixtures::Jpeg(w, h, 3, Quarters(w, h, 3));
+    struct Case {
+        const char* what;
+        std::vector<size_t> segments;
+    } cases[] = {
+        {"no metadata", {}},
+        {"20 KiB of EXIF, ICC and Photoshop data", {8000, 7000, 5480}},
+        {"one segment reaching past the first bytes read", {16000}},
+        {"200 KiB of metadata", {60000, 60000, 60000, 24800}},
+    };
+    fixtures::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = WithMetadata(plain, c.segments);
+        size_t metadata = 0;
+        for (size_t size : c.segments)
+            metadata += size + 4;
+        ASSERT_EQ(FrameHeaderAt(file), FrameHeaderAt(plain) + metadata);
+        int sw = 0, sh = 0;
+        JPEG_ReadSize(&sw, file.data(), &sh, file.size());
+        EXPECT_EQ(sw, w);
+        EXPECT_EQ(sh, h);
+
+        const std::string path = dir.Path() + "/pak0.pk3";
+        ASSERT_TRUE(fixtures::WritePk3(path, {{"textures/base/meta.jpg", std::string(file.begin(), file.end())}}));
+        CQuake3Pak pak;
+        ASSERT_TRUE(pak.Open(path.c_str()));
+        int iw = 0, ih = 0, ib = 0;
+        ASSERT_TRUE(pak.ReadInfo(nullptr, 0, &iw, &ih, &ib));
+        EXPECT_EQ(iw, w);
+        EXPECT_EQ(ih, h);
+        EXPECT_EQ(ib, 3);
+        unsigned char* p = nullptr;
+        int dw = 0, dh = 0, db = 0;
+        ASSERT_TRUE(pak.ReadPixels(nullptr, 0, &p, &dw, &dh, &db));
+        pak.FreePixels(nullptr, p);
+        EXPECT_EQ(dw, w);
+        EXPECT_EQ(dh, h);
+    }
+    // Metadata that never reaches a frame header is no image.
+    Bytes headless = WithMetadata(plain, {30000});
+    headless.resize(20000);
+    const std::string path = dir.Path() + "/pak1.pk3";
+    ASSERT_TRUE(fixtures::WritePk3(path, {{"textures/base/cut.jpg", std::string(headless.begin(), headless.end())}}));
+    CQuake3Pak pak;
+    ASSERT_TRUE(pak.Open(path.c_str()));
+    int iw = -7, ih = -7, ib = -7;
+    EXPECT_FALSE(pak.ReadInfo(nullptr, 0, &iw, &ih, &ib));
+}
+
+TEST(JpegDecode, BothReadersRefuseASizeTheDataCannotHold)
+{
+    // A cut file whose frame header claims 9000 x 9000: more pixels than
+    // its 100,000 bytes could hold even whole. Neither the plug-in's decoder
+    // nor the editor's reader makes a 243 MB image of it.
+    const int w = 256, h = 256;
+    Bytes noise(size_t(w * h * 3));
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t((i * 7919 + (i >> 5) * 104729) >> 2);
+    const Bytes file = fixtures::Jpeg(w, h, 3, noise, 100);
+    ASSERT_GT(file.size(), 100000u);
+    const size_t frame = FrameHeaderAt(file);
+    ASSERT_GT(frame, 0u);
+    Bytes lying(file.begin(), file.begin() + 100000);
+    lying[frame + 5] = lying[frame + 7] = 9000 >> 8;
+    lying[frame + 6] = lying[frame + 8] = 9000 & 0xFF;
+    int sw = 0, sh = 0;
+    JPEG_ReadSize(&sw, lying.data(), &sh, lying.size());
+    ASSERT_EQ(sw, 9000);
+    ASSERT_EQ(sh, 9000);
+
+    unsigned char* p = nullptr;
+    int dw = -7, dh = -7;
+    EXPECT_FALSE(JPEG_DecodeToRGB(&dh, &dw, &p, lying.data(), lying.size()));
+    EXPECT_EQ(p, nullptr);
+    ImageRecord image;
+    EXPECT_FALSE(ImageParseJPEG(&image, lying.data(), lying.size()));
+    EXPECT_EQ(image.pixels, nullptr);
+
+    // The whole file, and the same file cut, are read by the plug-in at its
+    // own size.
+    EXPECT_TRUE(ImageParseJPEG(&image, file.data(), file.size()));
+    ImageFreeData(&image);
+    for (size_t length : {file.size(), size_t(100000)}) {
+        ASSERT_TRUE(JPEG_DecodeToRGB(&dh, &dw, &p, file.data(), length)) << length;
+        ImageFreePixels(p);
+        EXPECT_EQ(dw, w);
+        EXPECT_EQ(dh, h);
+    }
+}
+

@@ -256,6 +256,142 @@ TEST(QuakeMapPlanes, OffGridCornersKeepTheirPlanesThroughExportAndImport)
     }
 }
 
+namespace {
+using Normal128 = std::array<__int128, 3>;
+
+// The unnormalised normal the tools read from three points.
+Normal128 ExactNormal(const IPoint p[3])
+{
+    const __int128 u[3] = {p[1][0] - p[2][0], p[1][1] - p[2][1], p[1][2] - p[2][2]};
+    const __int128 v[3] = {p[0][0] - p[2][0], p[0][1] - p[2][1], p[0][2] - p[2][2]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+// Whether two sets of three whole-number points give one plane facing one
+// way, in exact arithmetic.
+bool ExactlyOnePlane(const IPoint a[3], const IPoint b[3])
+{
+    const Normal128 na = ExactNormal(a), nb = ExactNormal(b);
+    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
+                               na[0] * nb[1] - na[1] * nb[0]};
+    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
+    const __int128 along =
+        na[0] * (b[0][0] - a[0][0]) + na[1] * (b[0][1] - a[0][1]) + na[2] * (b[0][2] - a[0][2]);
+    return cross[0] == 0 && cross[1] == 0 && cross[2] == 0 && dot > 0 && along == 0;
+}
+
+// The three points of every face line of a text, brush by brush.
+std::vector<std::vector<std::array<IPoint, 3>>> PointsOfText(const std::string& text)
+{
+    std::vector<std::vector<std::array<IPoint, 3>>> brushes;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        if (line == "{")
+            brushes.emplace_back();
+        if (line.empty() || line[0] != '(')
+            continue;
+        std::array<IPoint, 3> p;
+        if (std::sscanf(line.c_str(), "( %lld %lld %lld ) ( %lld %lld %lld ) ( %lld %lld %lld )", &p[0][0],
+                        &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0], &p[2][1], &p[2][2]) == 9)
+            brushes.back().push_back(p);
+    }
+    std::vector<std::vector<std::array<IPoint, 3>>> kept;
+    for (auto& b : brushes)
+        if (!b.empty())
+            kept.push_back(std::move(b));
+    return kept;
+}
+}  // namespace
+
+TEST(QuakeMapPlanes, SparseLatticePlanesAreWrittenOnExactlyTheirPlanes)
+{
+    // A box cut by a plane whose whole-number points lie far apart: the cut
+    // leaves its corners off the grid, with no point of the plane's lattice
+    // near them. Every face line read is written back on exactly its plane.
+    struct Case {
+        const char* what;
+        Face cut;  // a point on the plane and two directions in it
+        DPoint inside;
+    } cases[] = {
+        {"normal (37, -112, 5)", {{64, 40, 64}, {112, 37, 0}, {5, 0, -37}}, {64, 100, 64}},
+        {"normal (1, 1, 1000)", {{30, 41, 70}, {1, -1, 0}, {1000, 0, -1}}, {64, 64, 20}},
+        {"normal (0, 311, 1000)", {{17, 50, 60}, {1, 0, 0}, {0, 1000, -311}}, {64, 10, 10}},
+        {"normal (999, 1000, 1)", {{60, 67, 5}, {1000, -999, 0}, {0, 1, -1000}}, {10, 10, 64}},
+        {"normal (-73, 19, 211)", {{50, 61, 77}, {19, 73, 0}, {211, 0, 73}}, {64, 64, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Solid solid = {c.what, {AxisX(0), AxisX(128), AxisY(0), AxisY(128), AxisZ(0), AxisZ(128), c.cut},
+                             c.inside};
+        std::vector<PlaneD> planes;
+        const std::string source = World(BrushText(solid, &planes));
+        const auto read = PointsOfText(source);
+        ASSERT_EQ(read.size(), 1u);
+        ASSERT_EQ(read[0].size(), 7u);
+        MapDoc m;
+        ASSERT_TRUE(m.Import(source));
+        const auto brushes = BrushesOf(m.doc.get());
+        ASSERT_EQ(brushes.size(), 1u);
+        const int faces = brushes[0]->m_faceCount;
+        // The cut leaves corners off the grid.
+        bool offGrid = false;
+        for (int i = 0; i < brushes[0]->m_vertexCount; ++i)
+            for (int j = 0; j < 3; ++j)
+                offGrid = offGrid || std::fabs(brushes[0]->m_vertices[size_t(i)][j] -
+                                               std::round(brushes[0]->m_vertices[size_t(i)][j])) > 0.01f;
+        EXPECT_TRUE(offGrid);
+
+        // Export, import and export again: each written face line lies on
+        // exactly the plane of a face line read, the cut's among them.
+        std::string text = m.Export(m.doc.get());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(m.format.GetRoundedFaceCount(), 0);
+            const auto written = PointsOfText(text);
+            ASSERT_EQ(written.size(), 1u);
+            ASSERT_EQ(int(written[0].size()), faces) << text;
+            bool cut = false;
+            for (const auto& got : written[0]) {
+                bool found = false;
+                for (const auto& want : read[0])
+                    found = found || ExactlyOnePlane(want.data(), got.data());
+                EXPECT_TRUE(found) << "the face line " << Point(got[0]) << " " << Point(got[1]) << " "
+                                   << Point(got[2]) << " lies on no plane read:\n"
+                                   << text;
+                cut = cut || ExactlyOnePlane(read[0].back().data(), got.data());
+            }
+            EXPECT_TRUE(cut) << "the cut moved:\n" << text;
+            auto again = m.fixture.NewDoc();
+            ASSERT_TRUE(m.Import(text, again.get()));
+            text = m.Export(again.get());
+        }
+
+        // Moved by whole units since the read, the brush no longer lies on
+        // the face lines' planes: each face is written exactly where it is
+        // now, on the moved plane, which has whole-number points too.
+        CQBrush* moved = brushes[0];
+        moved->SetObjectWorldPos(moved->GetObjectWorldPos() + vec3(16, 8, 0), m.doc.get());
+        const std::string after = m.Export(m.doc.get());
+        EXPECT_EQ(m.format.GetRoundedFaceCount(), 0);
+        const auto written = PointsOfText(after);
+        ASSERT_EQ(written.size(), 1u);
+        ASSERT_EQ(int(written[0].size()), faces);
+        std::array<IPoint, 3> shifted = read[0].back(), old = read[0].back();
+        for (IPoint& p : shifted) {
+            p[0] += 16;
+            p[1] += 8;
+        }
+        bool atNewPlace = false, atOldPlace = false;
+        for (const auto& got : written[0]) {
+            atNewPlace = atNewPlace || ExactlyOnePlane(shifted.data(), got.data());
+            atOldPlace = atOldPlace || ExactlyOnePlane(old.data(), got.data());
+        }
+        EXPECT_FALSE(atOldPlace) << after;
+        EXPECT_TRUE(atNewPlace) << after;
+    }
+}
+
 TEST(QuakeMapPlanes, RandomBrushesOfWholeNumberPlanesComeBackWithTheSameFacesFacingOut)
 {
     // Random convex brushes cut from a box by planes through whole-number

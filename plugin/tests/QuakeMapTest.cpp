@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -20,7 +22,9 @@
 #include <tuple>
 #include <vector>
 
+#include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
+#include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
 #include "editor/app/SysServices.h"
@@ -385,6 +389,74 @@ TEST(QuakeMapExport, OnlyQuakeWritesTheWadKey)
         const size_t afterClassname = std::string("{\n\"classname\" \"worldspawn\"\n").size();
         EXPECT_EQ(t.Export().find("\"wad\""), game == 0 ? afterClassname : std::string::npos) << game;
     }
+}
+
+TEST(QuakeMapExport, APlainExportKeepsTheWorldsWadAndACompileWritesItsOwn)
+{
+    struct Case {
+        const char* what;
+        const char* worldKeys;
+        bool forCompile;
+        const char* wad;
+    } const cases[] = {
+        {"plain export of a map with its own wad", "\"wad\" \"gfx/base.wad;gfx/medieval.wad\"\n", false,
+         "gfx/base.wad;gfx/medieval.wad"},
+        {"plain export of a map without one", "", false, "id1/maps/e1m1.wad"},
+        {"compile export of a map with its own wad", "\"wad\" \"gfx/base.wad\"\n", true, "id1/maps/e1m1.wad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapTest t(0);
+        ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})), c.worldKeys)));
+        const std::string path = t.fixture.folder.Native("game/maps/e1m1.map");
+        ASSERT_TRUE(t.format->Export(path.c_str(), c.forCompile, t.doc.get()));
+        const std::string text = QuakeDocFixture::ReadFile(path);
+        const std::string line = std::string("\"wad\" \"") + c.wad + "\"\n";
+        EXPECT_EQ(text.find(line), std::string("{\n\"classname\" \"worldspawn\"\n").size()) << text;
+        EXPECT_EQ(text.find("\"wad\""), text.rfind("\"wad\"")) << "one wad key:\n" << text;
+    }
+}
+
+TEST(QuakeMapImport, Quake2AreaportalBrushesKeepTheirTexturesThroughImportAndExport)
+{
+    // Brushes with the area portal contents, owned by an area portal and
+    // free in the world, read while the document has another texture chosen.
+    const std::string portal = Brush(BoxLines({0, 0, 0}, {64, 8, 64}, "e1u1/portal", "0 0 0 1 1 32768 0 0"));
+    const std::string text = World(Brush(BoxLines({128, 0, 0}, {192, 8, 64}, "e1u1/wall", "0 0 0 1 1 32768 0 0"))) +
+                             "{\n\"classname\" \"func_areaportal\"\n\"style\" \"1\"\n" + portal + "}\n";
+    MapTest t(1);
+    CShader* chosen = t.fixture.AddTexture("e1u1/chosen", "chosen");
+    t.fixture.AddTexture("e1u1/portal", "portal");
+    t.fixture.AddTexture("e1u1/wall", "wall");
+    t.doc = t.fixture.NewDoc();
+    const char* portalClass = "func_areaportal : \"Area portal\" { $att owner true }\n";
+    C_Tokenizer tokens;
+    ASSERT_TRUE(tokens.InitParsing(portalClass, int(std::strlen(portalClass))));
+    auto def = std::make_unique<CEntDef>();
+    ASSERT_TRUE(def->Parse(&tokens, t.doc->GameDef()));
+    t.doc->GameDef()->EntDefList()->AddItem(def.release());
+    t.doc->SetSelectedShader(chosen);
+    ASSERT_STREQ(t.doc->SelectedShaderName(), "e1u1/chosen");
+    ASSERT_TRUE(t.Import(text));
+    const auto brushes = BrushesOf(t.doc.get());
+    ASSERT_EQ(brushes.size(), 2u);
+    for (const CQBrush* b : brushes) {
+        const bool owned = b->GetOwnerUID() != -1;
+        SCOPED_TRACE(owned ? "owned" : "free");
+        for (int f = 0; f < b->m_faceCount; ++f) {
+            EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName, owned ? "e1u1/portal" : "e1u1/wall");
+            EXPECT_EQ(b->m_faces[size_t(f)].m_contents & CQBrush::kContentsAreaPortal, CQBrush::kContentsAreaPortal);
+        }
+    }
+    const std::string out = t.Export();
+    EXPECT_EQ(out.find("chosen"), std::string::npos) << out;
+    size_t portals = 0, walls = 0;
+    for (const std::string& line : FaceLines(out)) {
+        portals += line.find(" e1u1/portal 0 0 0 1 1 32768 0 0") != std::string::npos;
+        walls += line.find(" e1u1/wall 0 0 0 1 1 32768 0 0") != std::string::npos;
+    }
+    EXPECT_EQ(portals, 6u) << out;
+    EXPECT_EQ(walls, 6u) << out;
 }
 
 TEST(QuakeMapImport, BrushesThatDoNotBuildAreDroppedAndTheImportGoesOn)
