@@ -694,6 +694,10 @@ TEST_F(ShellTest, RedrawsReachTheActiveFramesPanesOfTheKindsAsked)
     ASSERT_NE(NewDocWithThings(1), nullptr);
     CChildFrame* child = Frame()->ActiveChildFrame();
     Settle();
+    // The new document fills the panels (the creator tree among them): the
+    // window lays itself out again, and its panes repaint, before counting.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Settle();
     auto counts = [&] {
         std::vector<int> c;
         for (int i = 0; i < 4; ++i)
