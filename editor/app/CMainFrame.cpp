@@ -331,6 +331,10 @@ void CMainFrame::BuildMenus()
         selection->CreatePopupMenu();
         for (const COrvexDoc::DocCommand& c : COrvexDoc::SelectionCommands())
             selection->AppendMenu(c.id ? MF_STRING : MF_SEPARATOR, c.id, c.menuText);
+        selection->AppendMenu(MF_SEPARATOR);
+        for (const COrvexDoc::DocCommand& c : COrvexDoc::CheckCommands())
+            if (c.id == 35070)
+                selection->AppendMenu(MF_STRING, c.id, c.menuText);
         m_docMenu.AppendMenu(MF_POPUP, selection, "&Selection");
 
         CMenu* view = NewPopup();
@@ -1054,4 +1058,21 @@ void CMainFrame::HideTrackAnimation()
 {
     if (m_trackDialog)
         m_trackDialog->hide();
+}
+
+void CMainFrame::ShowTrackAnimation(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment)
+{
+    if (!m_trackDialog || !track || !doc)
+        return;
+    // The window animates what the document selects while it is open.
+    doc->StartTrackAnimationMode();
+    m_trackDialog->SetTrack(track, doc, segment);
+    m_trackDialog->show();
+    m_trackDialog->raise();
+}
+
+void CMainFrame::ForgetTrack(CSplineTrack* track)
+{
+    if (m_trackDialog && track && m_trackDialog->GetTrack() == track)
+        m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
 }

@@ -149,6 +149,8 @@ public:
     void ResetCheckMap() override;
     void ClearTrackAnimation() override;
     void HideTrackAnimation() override;
+    void ShowTrackAnimation(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment) override;
+    void ForgetTrack(CSplineTrack* track) override;
     // The track animation window, made hidden at start-up (null before).
     CTrackAnimDialog* TrackAnimDialog() const { return m_trackDialog; }
     bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;

@@ -1,5 +1,6 @@
 #include "editor/dialogs/CFilterEdit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 CFilterEdit::CFilterEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -45,4 +46,21 @@ void CFilterEdit::keyPressEvent(QKeyEvent* event)
         }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void CFilterEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = event->commitString();
+    QString kept;
+    for (const QChar c : commit)
+        if (!Refuses(m_filter, c.unicode()))
+            kept.append(c);
+    if (kept == commit) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
+    event->accept();
 }

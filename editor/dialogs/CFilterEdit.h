@@ -1,6 +1,7 @@
 #pragma once
 // A one-line edit that drops typed characters of the classes its filter
-// refuses. Only typed characters are filtered: pasted text goes in as it is.
+// refuses. Only typed characters (keys and input-method commits) are
+// filtered: pasted text goes in as it is.
 #include <QLineEdit>
 
 class CFilterEdit : public QLineEdit {
@@ -28,6 +29,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Text an input method commits is typed text too.
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     int m_filter = 0;

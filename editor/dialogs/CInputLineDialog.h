@@ -24,6 +24,8 @@ public:
     void SetValue(CString value);
     // Bits of CFilterEdit.
     void SetFilter(int filter);
+    // Letters, punctuation, space and "." refused: whole numbers (a sign stays).
+    static constexpr int kWholeNumberFilter = 101;
     void AllowEmpty(bool allow);
     // The text after OK; valid while the dialog exists.
     const char* GetValue() const;

@@ -553,7 +553,8 @@ void CTrackAnimDialog::ApplyTime()
     std::vector<CMapObject*> objects;
     vec3 sum = vec3::zero;
     for (CMapObject* o = m_pDoc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next)) {
-        if (!o->GetAnimSnapshot())
+        // The track is the path, not one of the objects it carries.
+        if (!o->GetAnimSnapshot() || o == m_pTrack)
             continue;
         o->RestoreAnimTransform(m_pDoc);
         sum = sum + o->GetObjectWorldPos();
@@ -666,8 +667,11 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
 
 void CTrackAnimDialog::closeEvent(QCloseEvent* event)
 {
-    // The window's close box hides the tool window; it lives on.
+    // The window's close box hides the tool window (it lives on) and ends
+    // the document's track-animation mode, which opening it started.
     StopPlaying();
     hide();
     event->accept();
+    if (m_pDoc && m_pDoc->IsInTrackAnimationMode())
+        m_pDoc->OnToolsAnimationmode();
 }

@@ -13,6 +13,7 @@
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CShader.h"
+#include "editor/model/CSplineTrackCreator.h"
 #include "editor/model/ICompileWindow.h"
 #include "editor/model/IDocDialogs.h"
 #include "editor/model/IDocViews.h"
@@ -284,6 +285,8 @@ void COrvexDoc::CollectCreators()
             take(c);
     for (int i = 0; CObjectCreator* c = m_pGamePlugin->NewObjectCreator(i); ++i)
         take(c);
+    // Tracks are the editor's own objects, for every game.
+    take(new CSplineTrackCreator);
     if (!m_pGameDef)
         return;
     CLinkedList<CEntDef>* defs = m_pGameDef->EntDefList();
@@ -653,14 +656,23 @@ void COrvexDoc::SetEditSplineTrack(CSplineTrack* track, CSplineSegment* segment)
     m_pEditSegment = segment;
 }
 
-void COrvexDoc::SetInTrackAnimationMode(bool on)
+void COrvexDoc::SetInTrackAnimationMode(bool)
 {
     if (sysDocDialogs)
         sysDocDialogs->HideTrackAnimation();
     if (m_pViews)
         for (int i = 0; i < IDocViews::kViewCount; ++i)
             m_pViews->SetFieldOfView(i, 70.0f);
-    m_bTrackAnimationMode = on;
+    m_bTrackAnimationMode = false;
+}
+
+void COrvexDoc::StartTrackAnimationMode()
+{
+    if (m_bTrackAnimationMode)
+        return;
+    m_bTrackAnimationMode = true;
+    UpdateSelectionInterface();
+    Sys_RedrawWindows(kRedrawEditViews);
 }
 
 void COrvexDoc::SetLeakTrace(const vec3* points, int count)

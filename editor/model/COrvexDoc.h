@@ -181,10 +181,13 @@ public:
     void SetEditSplineTrack(CSplineTrack* track, CSplineSegment* segment);
     CSplineControlPoint_Manipulator3D** GetSpline3DManipulators() { return m_pSpline3DManipulators; }
     bool IsInTrackAnimationMode() const { return m_bTrackAnimationMode; }
-    // Sets the track-animation flag; the track window is hidden and the four
-    // views return to a field of view of 70 (the commands of the mode tell
-    // the objects themselves).
+    // Ends track-animation mode, whatever the argument: the track window is
+    // hidden, the four views return to a field of view of 70 and the flag is
+    // cleared (the commands of the mode tell the objects themselves).
     void SetInTrackAnimationMode(bool on);
+    // Starts the mode (the track window does as it opens): objects selected
+    // from now on enter animation mode.
+    void StartTrackAnimationMode();
     static COrvexDoc* m_spAnimDoc;
 
     // --- leak trace (owned array of points)

@@ -1,4 +1,5 @@
-// The segment menu of a spline track: split the clicked segment or delete it.
+// The segment menu of a spline track: split the clicked segment or delete
+// it, or open the track's animation window.
 #include "editor/app/SysServices.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"
@@ -11,6 +12,7 @@ CSplineTrack::CSplineParmsMenu::CSplineParmsMenu()
 {
     AddMenuItem(kMenuSplit, "Split Segment", false);
     AddMenuItem(kMenuDelete, "Delete Segment", false);
+    AddMenuItem(kMenuAnimate, "Track Animation...", false);
 }
 
 void CSplineTrack::CSplineParmsMenu::OnUpdateCmdUI(int id, CCmdUI* cmdUI)
@@ -19,10 +21,17 @@ void CSplineTrack::CSplineParmsMenu::OnUpdateCmdUI(int id, CCmdUI* cmdUI)
         cmdUI->Enable(m_pSegment != nullptr);
     else if (id == kMenuDelete)
         cmdUI->Enable(m_pTrack && m_pTrack->GetSegmentCount() > 1);
+    else if (id == kMenuAnimate)
+        cmdUI->Enable(m_pTrack != nullptr);
 }
 
 void CSplineTrack::CSplineParmsMenu::OnMenuItem(int id)
 {
+    if (id == kMenuAnimate && m_pTrack) {
+        COrvexDoc* doc = m_pView ? MapView_Services()->GetDocument(m_pView) : nullptr;
+        m_pTrack->ShowAnimation(doc ? doc : m_pTrack->GetHandleDocument(), m_pSegment);
+        return;
+    }
     if ((id != kMenuSplit && id != kMenuDelete) || !m_pTrack || !m_pSegment)
         return;
     if (id == kMenuDelete && m_pTrack->GetSegmentCount() <= 1)

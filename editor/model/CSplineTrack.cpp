@@ -1,5 +1,8 @@
 #include "editor/model/CSplineTrack.h"
 
+#include "editor/app/SysGlobals.h"
+#include "editor/model/IDocDialogs.h"
+
 #include <climits>
 #include <cmath>
 
@@ -148,6 +151,18 @@ CSplineTrack::~CSplineTrack()
     // The handles went with the document's handle list or with
     // OnRemoveFromMap; only the meshes are the track's own.
     FreeSegmentMeshes();
+    if (sysDocDialogs)
+        sysDocDialogs->ForgetTrack(this);
+}
+
+void CSplineTrack::ShowAnimation(COrvexDoc* doc, CSplineSegment* segment)
+{
+    CSplineSegment* own = nullptr;
+    for (CSplineSegment* s = m_Segments.head; s; s = NextOf(s))
+        if (s == segment)
+            own = s;
+    if (sysDocDialogs && doc)
+        sysDocDialogs->ShowTrackAnimation(this, doc, own);
 }
 
 void CSplineTrack::CopyContent(const CSplineTrack& src)
@@ -647,6 +662,10 @@ void CSplineTrack::OnAddToMap(COrvexDoc* doc)
 
 void CSplineTrack::OnRemoveFromMap(COrvexDoc* doc)
 {
+    // Deleted or undone: the track may live on in an undo step, but no
+    // window edits a track the map no longer holds.
+    if (sysDocDialogs)
+        sysDocDialogs->ForgetTrack(this);
     FreeManipulators(doc);
     if (doc) {
         CSplineTrack* edited = nullptr;

@@ -29,7 +29,7 @@ public:
     // EditKeyFrame flags.
     enum EditFlags { kEditValue = 1, kEditText = 2, kEditTime = 4 };
     // Items of the segment menu.
-    enum MenuItems { kMenuSplit = 2, kMenuDelete = 3 };
+    enum MenuItems { kMenuSplit = 2, kMenuDelete = 3, kMenuAnimate = 4 };
 
     class CSplineParmsMenu : public CObjectMenu {
     public:
@@ -84,6 +84,9 @@ public:
     int GetManipulatorCount() const { return int(m_Manipulators.size()); }
     CManipulator* GetManipulator(int index) const { return m_Manipulators[size_t(index)]; }
     CSplineParmsMenu* GetMenu() { return &m_Menu; }
+    // The "Track Animation" window on this track of doc and segment (one of
+    // its own segments, or none).
+    void ShowAnimation(COrvexDoc* doc, CSplineSegment* segment);
     // The document the handles were made for (null without handles).
     COrvexDoc* GetHandleDocument() const { return m_pHandleDoc; }
 

@@ -7,6 +7,8 @@
 #include "foundation/CString.h"
 
 class COrvexDoc;
+class CSplineSegment;
+class CSplineTrack;
 
 class IDocDialogs {
 public:
@@ -18,6 +20,13 @@ public:
     virtual void ClearTrackAnimation() = 0;
     // Hides the track-animation window when it is shown.
     virtual void HideTrackAnimation() {}
+    // Shows the track-animation window on track (of doc) and segment.
+    virtual void ShowTrackAnimation(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment)
+    {
+        (void)track, (void)doc, (void)segment;
+    }
+    // track leaves its map or is deleted: no window may keep it.
+    virtual void ForgetTrack(CSplineTrack* track) { (void)track; }
     // The game-type chooser, filtered to the game types served by the plug-in
     // game named filterGame (null: all). False when cancelled.
     virtual bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) = 0;

@@ -9,6 +9,7 @@
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/CSplineTrack.h"
 #include "editor/render/RPick.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/views/CMapView.h"
@@ -234,6 +235,10 @@ void CMapView::OnLButtonDown(int flags, int x, int y)
             if (CMapObject* o = dynamic_cast<CMapObject*>(Top(hit))) {
                 View_Services()->SelectObjectItem(o->GetGroupUID() != -1 ? o->GetGroupUID() : o->GetUID());
                 doubleClick = true;
+                // A double click on a track's segment opens its animation window.
+                if (auto* track = dynamic_cast<CSplineTrack*>(o))
+                    if (auto* segment = dynamic_cast<CSplineSegment*>(hit))
+                        track->ShowAnimation(doc, segment);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "editor/app/SysServices.h"
+#include "editor/dialogs/CInputLineDialog.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
@@ -23,8 +24,6 @@
 
 namespace {
 constexpr const char* kNothingTouched = "The selected brushe(s) do not touch anything, no carve will be performed.";
-constexpr const char* kAllCarvedAway =
-    "The brush(es) the selection reaches into lie wholly inside it and were removed.";
 constexpr const char* kNotHollowed = "The selected brushe(s) could not be hollowed with the specified depth.";
 // A carve piece this thin on some axis is dropped.
 constexpr float kThinPiece = 0.9f;
@@ -104,19 +103,18 @@ void MoveIntoDocument(COrvexDoc* doc, CLinkedList<CMapObject>* list, bool select
     }
 }
 
-// Digits only, as the depth dialog lets them be typed; false for anything else.
-bool ParseDepth(const CString& text, int* depth)
+// The number the dialog's digits give (as atoi reads it, with a number too
+// large for an int as the largest).
+int ParseDepth(const char* text)
 {
-    const char* s = text.c_str();
-    if (!*s)
-        return false;
-    for (const char* p = s; *p; ++p)
-        if (*p < '0' || *p > '9')
-            return false;
     errno = 0;
-    const long value = std::strtol(s, nullptr, 10);
-    *depth = (errno == ERANGE || value > INT_MAX) ? INT_MAX : int(value);
-    return true;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text)
+        return 0;
+    if (errno == ERANGE || value > INT_MAX)
+        return INT_MAX;
+    return value < INT_MIN ? INT_MIN : int(value);
 }
 }  // namespace
 
@@ -296,8 +294,12 @@ void CSG_Carve(COrvexDoc* doc)
             pieceOf.emplace_back(piece, victim);
         }
     }
-    // Victims that lie wholly inside the cutters leave nothing; they go all
-    // the same, and the user is told why nothing took their place.
+    // Victims wholly inside the cutters leave nothing. With no piece at all
+    // the carve would only delete: it does nothing and says so.
+    if (!results.head) {
+        OS_OkAlertMessage("Error", kNothingTouched);
+        return;
+    }
     CLinkedList<CMapObject> oldBrushes{true};
     std::vector<int> victimUIDs;
     for (CQBrush* victim : victims) {
@@ -316,12 +318,10 @@ void CSG_Carve(COrvexDoc* doc)
             piece->SetVisible(doc, false);
         added.push_back(piece);
     }
-    if (results.head)
-        GroupPieces(doc, &results);
+    GroupPieces(doc, &results);
     CUndoRedoCarve* action = new CUndoRedoCarve;
     action->SetTitle("Carve");
     action->SetLists(cutters, &oldBrushes, &results, doc);
-    const bool nothingLeft = results.head == nullptr;
     MoveIntoDocument(doc, &results, false);
     CSG_RelinkOwners(doc, victimUIDs, added);
     doc->RemoveNullGroups();
@@ -329,8 +329,6 @@ void CSG_Carve(COrvexDoc* doc)
     doc->Prop_UpdateSelection();
     doc->AddUndoItem(action);
     Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
-    if (nothingLeft)
-        OS_OkAlertMessage("Carve", kAllCarvedAway);
 }
 
 void CSG_Hollow(COrvexDoc* doc)
@@ -381,12 +379,15 @@ void CSG_Hollow(COrvexDoc* doc)
 
 void CSG_HollowCommand(COrvexDoc* doc)
 {
-    CString text = CStringFormat("%d", s_hollowDepth);
-    if (!OS_PromptLine("Specify Hollow Depth", "Specify Hollow Depth", text))
-        return;
-    int depth = 0;
-    if (!ParseDepth(text, &depth))
-        return;
-    s_hollowDepth = depth;
-    CSG_Hollow(doc);
+    CInputLineDialog* dialog = CInputLineDialog::New();
+    dialog->SetTitle("Specify Hollow Depth");
+    dialog->SetValue(CStringFormat("%d", s_hollowDepth));
+    dialog->SetFilter(CInputLineDialog::kWholeNumberFilter);
+    dialog->AllowEmpty(false);
+    const bool ok = dialog->DoModal() == IDOK;
+    if (ok)
+        s_hollowDepth = ParseDepth(dialog->GetValue());
+    CInputLineDialog::Delete(dialog);
+    if (ok)
+        CSG_Hollow(doc);
 }

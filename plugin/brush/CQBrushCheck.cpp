@@ -25,6 +25,22 @@ int VisibleContents(const CQBrush::BrushFace_t& face)
     return visible == 1 ? 0 : visible;
 }
 
+// The plane through a face's first three corners, the plane the face is
+// defined by; false when they run in one line.
+bool CornerPlane(const CQBrush& brush, const CQBrush::BrushFace_t& face, plane3* plane)
+{
+    const vec3& a = brush.m_vertices[size_t(face.m_points[0].m_vertex)];
+    const vec3& b = brush.m_vertices[size_t(face.m_points[1].m_vertex)];
+    const vec3& c = brush.m_vertices[size_t(face.m_points[2].m_vertex)];
+    const vec3 u = b - c, v = a - c;
+    const vec3 n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    const float length2 = n.x * n.x + n.y * n.y + n.z * n.z;
+    if (!(length2 > 0.0f) || !std::isfinite(length2))
+        return false;
+    *plane = plane3(c, a, b);
+    return std::isfinite(plane->a) && std::isfinite(plane->b) && std::isfinite(plane->c) && std::isfinite(plane->d);
+}
+
 bool CornerValid(const CQBrush& brush, const CQBrush::BrushFace_t& face, int corner)
 {
     const int v = face.m_points[size_t(corner)].m_vertex;
@@ -53,11 +69,18 @@ bool CQBrush::CheckObject(CString& message, COrvexDoc*)
     }
     for (int f = 0; f < m_faceCount; ++f) {
         const plane3& p = m_faces[size_t(f)].m_plane;
-        for (int i = 0; i < m_vertexCount; ++i) {
-            const float dist = Distance(p, m_vertices[size_t(i)]);
-            if (dist > kConvexTolerance) {
-                message = CStringFormat("non convex brush! %f", double(dist));
-                return true;
+        // The plane through all corners can lean half way towards a corner
+        // pulled off the face and so hide it: the face's own plane, through
+        // its first three corners, is asked as well.
+        plane3 own;
+        const bool hasOwn = CornerPlane(*this, m_faces[size_t(f)], &own);
+        for (const plane3* plane : {hasOwn ? &own : &p, &p}) {
+            for (int i = 0; i < m_vertexCount; ++i) {
+                const float dist = Distance(*plane, m_vertices[size_t(i)]);
+                if (dist > kConvexTolerance) {
+                    message = CStringFormat("non convex brush! %f", double(dist));
+                    return true;
+                }
             }
         }
         for (int g = 0; g < m_faceCount; ++g) {

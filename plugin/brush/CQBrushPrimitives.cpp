@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/app/CPluginGame.h"
+#include "editor/dialogs/CInputLineDialog.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CPromptService.h"
 #include "plugin/brush/CQBrush.h"
@@ -86,10 +87,17 @@ int ParseCount(const CString& text)
 // The side-count dialog; 0 when cancelled or refused.
 int AskSides(const char* title, const char* box, const char* noun, int* remembered)
 {
-    CString text = CStringFormat("%d", *remembered);
-    if (!OS_PromptLine(title, title, text))
+    CInputLineDialog* dialog = CInputLineDialog::New();
+    dialog->SetTitle(title);
+    dialog->SetValue(CStringFormat("%d", *remembered));
+    dialog->SetFilter(CInputLineDialog::kWholeNumberFilter);
+    dialog->AllowEmpty(false);
+    if (dialog->DoModal() != IDOK) {
+        CInputLineDialog::Delete(dialog);
         return 0;
-    const int n = ParseCount(text);
+    }
+    const int n = ParseCount(dialog->GetValue());
+    CInputLineDialog::Delete(dialog);
     if (n < kMinSides) {
         OS_Prompt(box, CStringFormat("A %s must have at least 3 sides.", noun), PromptButtons::Ok, PromptIcon::Warning);
         return 0;

@@ -2,12 +2,35 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <algorithm>
 
 CHScrollListBox::CHScrollListBox(QWidget* parent) : QListWidget(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+void CHScrollListBox::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    ApplyExtent();
+}
+
+void CHScrollListBox::resizeEvent(QResizeEvent* event)
+{
+    // The view may put its own layout off; the range follows the new width now.
+    QListWidget::resizeEvent(event);
+    ApplyExtent();
+}
+
+void CHScrollListBox::ApplyExtent()
+{
+    const int visible = viewport()->width();
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setPageStep(visible);
+    bar->setRange(0, std::max(0, m_extent - visible));
 }
 
 int CHScrollListBox::LineWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text) + 3; }
@@ -20,6 +43,7 @@ int CHScrollListBox::InsertString(int index, const QString& text)
         index = count();
     insertItem(index, text);
     m_extent = std::max(m_extent, LineWidth(text));
+    ApplyExtent();
     return index;
 }
 
@@ -36,6 +60,7 @@ void CHScrollListBox::ResetContent()
 {
     clear();
     m_extent = 0;
+    ApplyExtent();
 }
 
 void CHScrollListBox::Remeasure()
@@ -49,4 +74,5 @@ void CHScrollListBox::Remeasure()
         m_extent = std::max(m_extent, LineWidth(item(i)->text()));
     if (wait)
         QApplication::restoreOverrideCursor();
+    ApplyExtent();
 }

@@ -17,8 +17,15 @@ public:
     // A line's width in the list's font.
     int LineWidth(const QString& text) const;
 
+protected:
+    // The view's own range follows its items; the list's follows the extent.
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Remeasure();
+    // The horizontal scroll range becomes the extent beyond the visible width.
+    void ApplyExtent();
 
     int m_extent = 0;
 };

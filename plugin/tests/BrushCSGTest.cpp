@@ -3,6 +3,9 @@
 // objects they recorded, by UID, whatever happens to be selected.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTest>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,12 +13,15 @@
 #include <tuple>
 #include <vector>
 
+#include "editor/dialogs/CInputLineWindow.h"
+#include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/OrvexMap.h"
 #include "foundation/CFile.h"
+#include "foundation/tests/OffscreenApp.h"
 #include "plugin/brush/BrushCSG.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
@@ -29,8 +35,6 @@
 namespace {
 const char* const kNothingTouched =
     "Error|The selected brushe(s) do not touch anything, no carve will be performed.";
-const char* const kAllCarvedAway =
-    "Carve|The brush(es) the selection reaches into lie wholly inside it and were removed.";
 const char* const kNotHollowed = "Warning|The selected brushe(s) could not be hollowed with the specified depth.";
 
 // Everything the document holds, in a form that compares: one line per
@@ -123,10 +127,11 @@ TEST(BrushCarve, TableOfCuttersAndVictimsWithUndoAndRedo)
         {"touching", vec3(0, 0, 0), vec3(64, 64, 64), vec3(64, 0, 0), vec3(96, 64, 64), -1, 0, kNothingTouched},
         {"disjoint", vec3(0, 0, 0), vec3(64, 64, 64), vec3(100, 100, 100), vec3(120, 120, 120), -1, 0,
          kNothingTouched},
-        {"victim wholly inside", vec3(16, 16, 16), vec3(48, 48, 48), vec3(0, 0, 0), vec3(64, 64, 64), 0, 0,
-         kAllCarvedAway},
-        {"piece 0.9 thick is dropped", vec3(0, 0, 0), vec3(64, 64, 64), vec3(0.9f, -8, -8), vec3(72, 72, 72), 0, 0,
-         kAllCarvedAway},
+        // Only pieces that are all dropped: the victim is not deleted alone.
+        {"victim wholly inside", vec3(16, 16, 16), vec3(48, 48, 48), vec3(0, 0, 0), vec3(64, 64, 64), -1, 0,
+         kNothingTouched},
+        {"piece 0.9 thick is dropped", vec3(0, 0, 0), vec3(64, 64, 64), vec3(0.9f, -8, -8), vec3(72, 72, 72), -1, 0,
+         kNothingTouched},
         {"piece 1 thick is kept", vec3(0, 0, 0), vec3(64, 64, 64), vec3(1, -8, -8), vec3(72, 72, 72), 1,
          1.0 * 64 * 64, nullptr},
     };
@@ -371,7 +376,9 @@ TEST(BrushHollow, TheDepthDialogKeepsTheLastAcceptedDepth)
     const Case cases[] = {
         {"8", false, 16, 1},      // cancelled: nothing
         {"8", true, 8, 6},
-        {"12a", true, 8, 1},      // not digits: nothing
+        {"12a", true, 12, 6},     // read as a number is read: up to the first non-digit
+        {"", true, 8, 1},         // empty input is not allowed: as cancelled
+        {"-8", true, -8, 1},      // the sign gets through; no wall comes of it: the warning
         {"4294967312", true, INT_MAX, 1},  // far too deep: refused with the warning
     };
     for (const Case& c : cases) {
@@ -382,7 +389,7 @@ TEST(BrushHollow, TheDepthDialogKeepsTheLastAcceptedDepth)
         CSG_SetHollowDepth(c.depthAfter == 16 ? 16 : 8);
         doc->AddObjectToSelection(AddBox(doc, vec3(0, 0, 0), vec3(64, 64, 64)));
         t.prompts.ExpectLine(c.text, c.ok);
-        if (c.depthAfter == INT_MAX)
+        if (c.depthAfter == INT_MAX || c.depthAfter < 0)
             t.prompts.ExpectBox(IDOK);
         CSG_HollowCommand(doc);
         EXPECT_EQ(CSG_GetHollowDepth(), c.depthAfter);
@@ -450,4 +457,40 @@ TEST(BrushCSGUndo, ACutOrDamagedRecordIsRefusedWithoutCrashing)
     damaged[countAt + 3] = 0x7f;
     CMemFile in(damaged);
     EXPECT_EQ(std::unique_ptr<CUndoRedoAction>(CUndoRedoAction::ReadUndoRedoFromFile(&in, doc, 0x00020001)), nullptr);
+}
+
+TEST(BrushHollow, DepthAndSideCountAreAskedThroughTheEditorsFilteredInputLine)
+{
+    EnsureOffscreenApp();
+    CarveDoc t;
+    COrvexDoc* doc = t.doc.get();
+    FakeBrushViews views(doc);
+    CSG_SetHollowDepth(16);
+    doc->AddObjectToSelection(AddBox(doc, vec3(0, 0, 0), vec3(64, 64, 64)));
+    // The window as the user meets it: the last value all selected, OK off
+    // once the line is erased, and "." never typed.
+    auto drive = [](const char* title, const char* shown, const char* typed, const char* left) {
+        WhenModalShows([=](QDialog* d) {
+            auto* window = dynamic_cast<CInputLineWindow*>(d);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->windowTitle(), title);
+            EXPECT_EQ(window->Edit()->GetFilter(), 101);
+            EXPECT_EQ(window->Edit()->selectedText(), shown);
+            QTest::keyClick(window->Edit(), Qt::Key_Delete);
+            EXPECT_FALSE(window->OkButton()->isEnabled()) << "empty input is not allowed";
+            QTest::keyClicks(window->Edit(), typed);
+            EXPECT_EQ(window->Edit()->text(), left);
+            QTest::mouseClick(window->OkButton(), Qt::LeftButton);
+        });
+    };
+    drive("Specify Hollow Depth", "16", "1.2", "12");
+    CSG_HollowCommand(doc);
+    EXPECT_EQ(CSG_GetHollowDepth(), 12);
+    EXPECT_EQ(Brushes(doc->GetSelectedObjectList()), 6);
+
+    drive("Number of Cylinder Sides", "8", "1 2.", "12");
+    std::unique_ptr<CQBrush> cylinder(CQBrush::MakeCylinder(doc));
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_EQ(cylinder->m_faceCount, 12 + 2);
+    CSG_SetHollowDepth(16);
 }

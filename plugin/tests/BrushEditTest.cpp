@@ -190,10 +190,13 @@ TEST(BrushCheck, TableOfBrokenBrushes)
     };
     const Case cases[] = {
         {"a cube passes", CQBrush::kQuake, [](CQBrush&) {}, nullptr},
-        // The face's plane runs through all its corners, so a corner moved 6
-        // out leaves it and its opposite corner about 1.5 either side.
+        // Measured against the face's own plane, through its first three
+        // corners: a plane through all four would lean half way out and see
+        // only about 1.5 of the 6, and nothing of the 2.
         {"one vertex 6 outside a face", CQBrush::kQuake, [&](CQBrush& b) { fourthCornerOfFace(b, 0).x += 6; },
-         "non convex brush! 1.496715"},
+         "non convex brush! 6.000000"},
+        {"one vertex 2 outside a face", CQBrush::kQuake, [&](CQBrush& b) { fourthCornerOfFace(b, 0).x += 2; },
+         "non convex brush! 2.000000"},
         {"two faces on one plane", CQBrush::kQuake,
          [](CQBrush& b) {
              b.m_faces[1].SetPoints(std::make_unique<CQBrush::BrushFace_t::Point_t[]>(4), 0);
@@ -255,8 +258,7 @@ TEST(BrushCheck, TableOfBrokenBrushes)
         const std::string expect = c.message ? c.message : "untouched";
         const std::string convex = "non convex brush! ";
         if (expect.rfind(convex, 0) == 0) {
-            // The distance as the face's plane through its corners gives it,
-            // which single precision leaves a few millionths off.
+            // Single precision may leave the distance a few millionths off.
             ASSERT_EQ(std::string(message.c_str()).rfind(convex, 0), 0u) << message.c_str();
             EXPECT_NEAR(std::stod(message.c_str() + convex.size()), std::stod(expect.substr(convex.size())), 1e-4);
         } else {
@@ -389,7 +391,7 @@ TEST(BrushPrimitives, SideCountDialogAcceptsThreeToNinetySixAndRemembersOnlyAcce
             EXPECT_EQ(b->m_faceCount, c.sides + 2);
             EXPECT_EQ(b->m_gameKind, CQBrush::kQuake2);
         }
-        std::vector<std::string> shown = {"Number of Cylinder Sides|Number of Cylinder Sides"};
+        std::vector<std::string> shown = {"Number of Cylinder Sides|"};
         if (c.box)
             shown.push_back(c.box);
         EXPECT_EQ(prompts.Shown(), shown);
@@ -400,7 +402,7 @@ TEST(BrushPrimitives, SideCountDialogAcceptsThreeToNinetySixAndRemembersOnlyAcce
     prompts.ExpectLine("1", true);
     prompts.ExpectBox(IDOK);
     EXPECT_EQ(CQBrush::MakeCone(doc.get()), nullptr);
-    EXPECT_EQ(prompts.Shown(), (std::vector<std::string>{"Number of Cone Sides|Number of Cone Sides",
+    EXPECT_EQ(prompts.Shown(), (std::vector<std::string>{"Number of Cone Sides|",
                                                           "Make Cone|A cone must have at least 3 sides."}));
 }
 

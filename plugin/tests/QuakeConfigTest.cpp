@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <string>
 
 #include "editor/dialogs/tests/ModalDriver.h"
@@ -202,4 +203,28 @@ TEST(HScrollListBox, ScrollRangeIsTheWidestLine)
     EXPECT_EQ(list.DeleteString(7), -1);
     list.ResetContent();
     EXPECT_EQ(list.GetHorizontalExtent(), 0);
+}
+
+TEST(HScrollListBox, TheScrollBarReachesTheEndOfTheWidestLine)
+{
+    TestApp();
+    CHScrollListBox list;
+    list.resize(120, 80);
+    list.show();
+    const QString longLine = "/a/very/long/path/to/some/archive/pak0.pak", midLine = "/games/quake/id1/pak1.pak";
+    list.AddString("a.pak");
+    list.AddString(longLine);
+    list.AddString(midLine);
+    QScrollBar* bar = list.horizontalScrollBar();
+    const int visible = list.viewport()->width();
+    ASSERT_GT(list.LineWidth(midLine), visible) << "the lines must not fit for the test to mean anything";
+    EXPECT_EQ(bar->maximum(), list.LineWidth(longLine) - visible);
+    EXPECT_EQ(bar->pageStep(), visible);
+    // Resizing the window keeps the range on the extent.
+    list.resize(160, 80);
+    EXPECT_EQ(bar->maximum(), list.LineWidth(longLine) - list.viewport()->width());
+    list.DeleteString(1);
+    EXPECT_EQ(bar->maximum(), list.LineWidth(midLine) - list.viewport()->width()) << "shrinks to the next widest";
+    list.ResetContent();
+    EXPECT_EQ(bar->maximum(), 0);
 }

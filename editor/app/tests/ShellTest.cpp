@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -27,6 +30,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -54,6 +58,12 @@
 #include "editor/app/SysGlobals.h"
 #include "editor/dialogs/CObjGroupTree.h"
 #include "editor/dialogs/CObjPropView.h"
+#include "editor/dialogs/CObjectCreatorTree.h"
+#include "editor/dialogs/CTrackAnimDialog.h"
+#include "editor/dialogs/tests/ModalDriver.h"
+#include "editor/model/CSplineTrack.h"
+#include "editor/model/CSplineTrackCreator.h"
+#include "editor/model/CUndoRedoManager.h"
 #include "editor/dialogs/CObjectPropertiesDialog.h"
 #include <QDockWidget>
 #include <QTabWidget>
@@ -684,6 +694,10 @@ TEST_F(ShellTest, RedrawsReachTheActiveFramesPanesOfTheKindsAsked)
     ASSERT_NE(NewDocWithThings(1), nullptr);
     CChildFrame* child = Frame()->ActiveChildFrame();
     Settle();
+    // The new document fills the panels (the creator tree among them): the
+    // window lays itself out again, and its panes repaint, before counting.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    Settle();
     auto counts = [&] {
         std::vector<int> c;
         for (int i = 0; i < 4; ++i)
@@ -1033,6 +1047,19 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     const std::vector<std::string> view = MenuTexts(Popup(bar, "&View"));
     EXPECT_NE(std::find(view.begin(), view.end(), "Vertices\t1"), view.end());
 
+    // Check For Errors... sits in the Selection menu and needs a selection.
+    auto selectionItem = [&](unsigned id) -> QAction* {
+        CCommandRouter::Instance().UpdateActions(selection->GetSafeHmenu());
+        for (int i = 0; i < selection->GetMenuItemCount(); ++i)
+            if (selection->GetMenuItemID(i) == id)
+                return selection->ActionAt(i);
+        return nullptr;
+    };
+    QAction* check = selectionItem(35070);
+    ASSERT_NE(check, nullptr) << "no Check For Errors... in the Selection menu";
+    EXPECT_EQ(check->text().toStdString().rfind("Check For Errors...", 0), 0u) << check->text().toStdString();
+    EXPECT_FALSE(check->isEnabled()) << "nothing selected";
+
     // The Edit menu's states follow the selection and the history.
     CMenu* edit = Popup(bar, "&Edit");
     auto itemState = [&](unsigned id, bool* enabled, std::string* text) {
@@ -1061,6 +1088,21 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     doc->UpdateSelectionInterface();
     itemState(CMainFrame::ID_EDIT_COPY, &on, &text);
     EXPECT_TRUE(on);
+    check = selectionItem(35070);
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->isEnabled());
+    check->trigger();
+    ASSERT_NE(Frame()->CheckMapDialog(), nullptr);
+    EXPECT_TRUE(Frame()->CheckMapDialog()->isVisible());
+    EXPECT_EQ(Frame()->CheckMapDialog()->Document(), doc);
+    ASSERT_GE(Frame()->CheckMapDialog()->List()->count(), 2);
+    EXPECT_EQ(Frame()->CheckMapDialog()->List()->item(Frame()->CheckMapDialog()->List()->count() - 1)->text(),
+              "Checked 2 object(s), found 0 error(s)")
+        << "only the two selected objects are checked";
+    Frame()->CheckMapDialog()->hide();
+    Frame()->activateWindow();
+    pane->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pane; }));
 
     // Ctrl+C, then Ctrl+V: two copies, selected, under one undo step.
     QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
@@ -1161,4 +1203,146 @@ TEST_F(ShellTest, RotateCommandsTurnTheSelectionAsTheActiveViewShowsItInEveryVie
         }
     }
     doc->SetModifiedFlag(false);
+}
+
+namespace {
+// Runs action on the popup menu once it is open (it opens inside the click
+// that asks for it, which only returns when the menu closes).
+void WhenPopupShows(std::function<void(QMenu*)> action)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [action, poll] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            action(popup);
+            *poll = nullptr;  // breaks the cycle
+            return;
+        }
+        QTimer::singleShot(0, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+bool ChooseInPopup(QMenu* popup, const char* text)
+{
+    for (QAction* a : popup->actions())
+        if (a->text() == text && a->isEnabled()) {
+            popup->setActiveAction(a);
+            QTest::keyClick(popup, Qt::Key_Return);
+            return true;
+        }
+    popup->close();
+    return false;
+}
+
+CSplineTrack* SelectedTrack(COrvexDoc* doc)
+{
+    for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+        if (auto* t = dynamic_cast<CSplineTrack*>(o))
+            return t;
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(ShellTest, ATrackMadeAtTheCursorOpensItsAnimationWindowFromItsMenuAndPlays)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    CMapView* top = nullptr;
+    for (int i = 0; i < 4 && !top; ++i)
+        if (child->GetMapView(i)->GetViewType() == CMapView::kTop)
+            top = child->GetMapView(i);
+    ASSERT_NE(top, nullptr);
+    QWidget* pane = top->GetWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    // Off the grid the track's middle lies exactly under the cursor.
+    top->SetGridSnap(false);
+
+    // The creation tree offers the track; a click on it makes it current.
+    CObjectCreatorTree* tree = Frame()->PropertiesPanel()->CreatorTree();
+    QTreeWidgetItem* item = tree->FindCreatorItem(CSplineTrackCreator::kMenuName, tree->Root());
+    ASSERT_NE(item, nullptr);
+    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        tree->expandItem(p);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+    ASSERT_NE(doc->CurrentObjectCreator(), nullptr);
+    ASSERT_STREQ(doc->CurrentObjectCreator()->GetMenuName(), CSplineTrackCreator::kMenuName);
+
+    // Alt and the right button make one at the cursor, in one undo step.
+    const QPoint at(pane->width() / 2, pane->height() / 2);
+    const int undoBefore = doc->GetUndoRedoManager()->GetUndoHistoryCount();
+    QTest::mouseClick(pane, Qt::RightButton, Qt::AltModifier, at);
+    CSplineTrack* track = SelectedTrack(doc);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undoBefore + 1);
+    ASSERT_EQ(track->GetSegmentCount(), 1);
+    const int uid = track->GetUID();
+
+    // Its menu opens the window on this track, document and segment.
+    bool chosen = false;
+    WhenPopupShows([&](QMenu* popup) { chosen = ChooseInPopup(popup, "Track Animation..."); });
+    QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen && Frame()->TrackAnimDialog()->isVisible(); }));
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    EXPECT_EQ(window->GetTrack(), track);
+    EXPECT_EQ(window->GetSegment(), track->GetSegments()->head);
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(window->Control(CTrackAnimDialog::kSlider)->isEnabled());
+    // Going back to the map from the window keeps the window and the mode.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->isActiveWindow(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+
+    // A rotation key through the Add button's keyframe dialog.
+    WhenModalShows([](QDialog* d) {
+        auto* time = d->findChild<QLineEdit*>("edit1029");
+        auto* value = d->findChild<QLineEdit*>("edit1056");
+        ASSERT_NE(time, nullptr);
+        ASSERT_NE(value, nullptr);
+        time->setText("1.0");
+        value->setText("0 90 0");
+        d->accept();
+    });
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kAddRotation)), Qt::LeftButton);
+    ASSERT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head != nullptr, true);
+    EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head->m_nTime, 1000);
+    EXPECT_EQ(static_cast<QListWidget*>(window->Control(CTrackAnimDialog::kRotationList))->count(), 1);
+
+    // Play runs to the end on a clock that moves half a second a look.
+    int64_t now = 0;
+    window->SetClock([&now] { return now += 500000; });
+    window->Control(CTrackAnimDialog::kAnimateCamera)->setProperty("checked", true);
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kPlay)), Qt::LeftButton);
+    EXPECT_TRUE(window->IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsPlaying(); }, 60000));
+    EXPECT_EQ(window->GetTime(), CSplineTrackCreator::kDuration);
+
+    // Deleted with the window open: the window has no track, and its slider
+    // reads nothing.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35006));
+    EXPECT_EQ(doc->ObjectForUID(uid), nullptr);
+    EXPECT_EQ(window->GetTrack(), nullptr);
+    EXPECT_FALSE(window->Control(CTrackAnimDialog::kSlider)->isEnabled());
+    static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider))->triggerAction(QSlider::SliderPageStepAdd);
+    window->OnHScroll(5000);
+    // Undo brings the track back, not into the window.
+    doc->OnEditUndo();
+    track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(uid));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(window->GetTrack(), nullptr);
+
+    // Opened again, then its making undone: no track again.
+    track->ShowAnimation(doc, nullptr);
+    EXPECT_EQ(window->GetTrack(), track);
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->ObjectForUID(uid), nullptr);
+    EXPECT_EQ(window->GetTrack(), nullptr);
+    window->OnHScroll(2500);
+    window->OnPlay();
+    EXPECT_FALSE(window->IsPlaying());
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -73,6 +74,22 @@ TEST(FilterEdit, TypedCharactersAreFilteredAndPastedTextIsNot)
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.text(), "abc") << "pasting is not filtered";
+}
+
+TEST(FilterEdit, TextAnInputMethodCommitsIsFilteredAsTyped)
+{
+    TestApp();
+    CFilterEdit edit;
+    edit.SetFilter(101);
+    edit.show();
+    QInputMethodEvent commit;
+    commit.setCommitString("1a2.5 -3");
+    QCoreApplication::sendEvent(&edit, &commit);
+    EXPECT_EQ(edit.text(), "125-3");
+    QInputMethodEvent clean;
+    clean.setCommitString("7");
+    QCoreApplication::sendEvent(&edit, &clean);
+    EXPECT_EQ(edit.text(), "125-37") << "text the filter keeps whole goes in as it is";
 }
 
 // --- the one-line input

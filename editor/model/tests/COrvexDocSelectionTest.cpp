@@ -213,7 +213,8 @@ TEST(COrvexDocHandles, WhichHandlesExistByModeAndSelection)
             doc->SetEditingVerts(true);
         if (c.faceMode)
             doc->SetEditingFaces(true);
-        doc->SetInTrackAnimationMode(c.trackMode);
+        if (c.trackMode)
+            doc->StartTrackAnimationMode();
         doc->UpdateSelectionInterface();
         EXPECT_EQ(int(doc->GetSelectionHandles().size()), c.expectHandles) << c.name;
         EXPECT_EQ(CountHandles(doc->GetManipulatorList()), c.expectHandles) << c.name;

@@ -347,7 +347,7 @@ TEST(COrvexDocClipboard, ClosingTheSourceDocumentEmptiesTheClipboard)
     EXPECT_EQ(sysClipboardDoc, nullptr);
 }
 
-TEST(COrvexDocBinding, CreatorsComeFromPluginsThenTheGameAndTheFirstIsCurrent)
+TEST(COrvexDocBinding, CreatorsComeFromPluginsThenTheGameThenTheEditorsTrackAndTheFirstIsCurrent)
 {
     DocGameGuard guard;
     DocPlugin plugin;
@@ -359,7 +359,8 @@ TEST(COrvexDocBinding, CreatorsComeFromPluginsThenTheGameAndTheFirstIsCurrent)
     sysPluginList.RemoveItem(&plugin);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(CreatorNames(doc.get()),
-              (std::vector<std::string>{"Plugin\nOne", "Brushes\nCube", "Brushes\nCylinder", "Brushes\nSpike"}));
+              (std::vector<std::string>{"Plugin\nOne", "Brushes\nCube", "Brushes\nCylinder", "Brushes\nSpike",
+                                        "Tracks\nSpline Track"}));
     EXPECT_STREQ(doc->CurrentObjectCreator()->GetMenuName(), "Plugin\nOne");
     EXPECT_EQ(doc->GameDef(), guard.gameDef);
     EXPECT_EQ(doc->GamePlugin(), &guard.game);
@@ -386,10 +387,11 @@ TEST(COrvexDocBinding, EntityCreatorsFollowTheGamesForEveryPlaceableClass)
     auto doc = guard.NewDoc();
     ASSERT_NE(doc, nullptr);
     const std::vector<std::string> names = CreatorNames(doc.get());
-    ASSERT_EQ(names.size(), 8u);
+    ASSERT_EQ(names.size(), 9u);
     EXPECT_EQ(names[0], "Brushes\nCube");
     EXPECT_EQ(names[2], "Brushes\nSpike");
-    for (size_t i = 3; i < names.size(); ++i)
+    EXPECT_EQ(names[3], "Tracks\nSpline Track");
+    for (size_t i = 4; i < names.size(); ++i)
         EXPECT_EQ(names[i].find("Brushes"), std::string::npos) << names[i];
     EXPECT_STREQ(doc->CurrentObjectCreator()->GetMenuName(), "Brushes\nCube");
 }
@@ -400,12 +402,12 @@ TEST(COrvexDocBinding, ASecondBindingReplacesTheEarlierCreators)
     guard.game.creatorNames = {"A", "B"};
     auto doc = guard.NewDoc();
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(CreatorNames(doc.get()).size(), 2u);
+    ASSERT_EQ(CreatorNames(doc.get()).size(), 3u);
 
     guard.game.creatorNames = {"C"};
     sysNewGameType = "DocGame";
     ASSERT_TRUE(doc->SetupGameDef(false));
-    EXPECT_EQ(CreatorNames(doc.get()), (std::vector<std::string>{"C"}));
+    EXPECT_EQ(CreatorNames(doc.get()), (std::vector<std::string>{"C", "Tracks\nSpline Track"}));
     EXPECT_EQ(guard.game.creatorReleases, 2);
     EXPECT_STREQ(doc->CurrentObjectCreator()->GetMenuName(), "C");
     EXPECT_EQ(guard.game.detached, 1) << "the first game's data is detached before the new binding";

@@ -7,6 +7,7 @@
 
 #include "editor/model/CRenderMesh.h"
 #include "editor/model/CSplineTrack.h"
+#include "editor/model/CSplineTrackCreator.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/Spline.h"
 #include "editor/model/tests/MapDocFixture.h"
@@ -201,9 +202,22 @@ TEST(SplineTrack, SplitHalvesTheDurationAtASmoothJoint)
     // Both tangents on the line towards the old end, a quarter away.
     ExpectVec(s2->m_p1 - mid, (vec3(300, 0, 0) - mid) * 0.25f);
     ExpectVec(mid - s->m_p2, (vec3(300, 0, 0) - mid) * 0.25f);
-    EXPECT_EQ(t.GetSegments(), t.GetSegments());  // list intact
+    // The list is whole both ways.
+    EXPECT_EQ(t.GetSegments()->head, s);
+    EXPECT_EQ(s2->prev, s);
+    EXPECT_EQ(s2->next, nullptr);
     t.SplitSegment(nullptr);  // not in the track: nothing
     EXPECT_EQ(2, t.GetSegmentCount());
+    // A segment that is not the tail gets its second half right after it.
+    t.SplitSegment(s);
+    ASSERT_EQ(3, t.GetSegmentCount());
+    auto* s3 = static_cast<CSplineSegment*>(s->next);
+    ASSERT_NE(s3, s2);
+    EXPECT_EQ(s3->prev, s);
+    EXPECT_EQ(s3->next, s2);
+    EXPECT_EQ(s2->prev, s3);
+    EXPECT_EQ(t.GetSegments()->tail, s2);
+    ExpectVec(s3->m_p3, mid);
 }
 
 TEST(SplineTrack, DeletingAMiddleSegmentKeepsThePathConnected)
@@ -344,3 +358,21 @@ TEST(SplineTrack, ATruncatedRecordIsRefused)
 }
 
 }  // namespace
+
+TEST(SplineTrack, TheCreatorMakesOneCurvedSegmentThroughItsMiddle)
+{
+    CSplineTrackCreator creator;
+    EXPECT_STREQ(creator.GetMenuName(), "Tracks\nSpline Track");
+    std::unique_ptr<CMapObject> made(creator.Create(nullptr));
+    auto* t = dynamic_cast<CSplineTrack*>(made.get());
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetSegmentCount(), 1);
+    EXPECT_EQ(t->GetTotalTime(), CSplineTrackCreator::kDuration);
+    EXPECT_EQ(t->GetSelectedSegment(), t->GetSegments()->head);
+    // Placed by its middle, the curve runs through the place.
+    t->SetObjectWorldPos(vec3(100, 200, 300), nullptr);
+    vec3 at, angles;
+    float fov = 0;
+    t->Evaluate(CSplineTrackCreator::kDuration / 2, &at, &angles, &fov);
+    ExpectVec(at, vec3(100, 200, 300));
+}

@@ -394,7 +394,7 @@ TEST_F(EditDoc, EachCommandIsEnabledAsItsConditionsSay)
     AddBox(doc.get(), vec3(0, 0, 0), vec3(8, 8, 8), true);
     doc->UpdateSelectionInterface();
     states(1);
-    doc->SetInTrackAnimationMode(true);
+    doc->StartTrackAnimationMode();
     states(2);
     doc->SetInTrackAnimationMode(false);
     // Flip Horizontal and Vertical also need a view that is not the texture view.

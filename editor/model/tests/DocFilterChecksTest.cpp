@@ -512,16 +512,25 @@ TEST(AnimationState, AnimationModeCommandRestoresEveryObjectFromItsSnapshot)
     unselected->SetInAnimationMode(&doc, true);
     selected->SetInAnimationMode(&doc, true);
 
+    // The command only ever ends the mode: pressed while it is off, it
+    // does not turn it on.
     ASSERT_TRUE(commands.Run(35068));
-    EXPECT_EQ(commands.Check(35068), doc.IsInTrackAnimationMode() ? 1 : 0);
-    if (doc.IsInTrackAnimationMode()) {
-        ASSERT_TRUE(commands.Run(35068)) << "the second press ends the mode";
-    }
     EXPECT_FALSE(doc.IsInTrackAnimationMode());
     EXPECT_FALSE(unselected->IsInAnimationMode());
     EXPECT_FALSE(selected->IsInAnimationMode());
     EXPECT_EQ(unselected->GetAnimSnapshot(), nullptr);
     EXPECT_EQ(commands.Check(35068), 0);
+
+    // Started (as the track window does), one press ends it.
+    doc.StartTrackAnimationMode();
+    EXPECT_EQ(commands.Check(35068), 1);
+    ASSERT_TRUE(commands.Run(35068));
+    EXPECT_FALSE(doc.IsInTrackAnimationMode());
+    EXPECT_EQ(commands.Check(35068), 0);
+    // Whatever it is asked for, setting the mode ends it.
+    doc.StartTrackAnimationMode();
+    doc.SetInTrackAnimationMode(true);
+    EXPECT_FALSE(doc.IsInTrackAnimationMode());
 }
 
 TEST(AnimationState, DisabledSwitchesChangeNothing)

@@ -251,7 +251,7 @@ TEST_F(SelectionTest, TrackAnimationModeFollowsSelection)
 {
     Thing* a = AddThing();
     a->pos = vec3(1, 0, 0);
-    doc.SetInTrackAnimationMode(true);
+    doc.StartTrackAnimationMode();
     a->OnSelect(&doc, a);
     EXPECT_TRUE(a->IsInAnimationMode());
     a->SetAnimTransform(&doc, vec3(5, 5, 5), vec3::zero);

@@ -501,7 +501,7 @@ TEST_F(ModeTest, TrackAnimationPressesSelectWithoutUndoAndTheBrowserRefusesToPai
     InputBox* box = Unselected(vec3(-64, -64, -64), vec3(64, 64, 64));
     InputBox* other = Unselected(vec3(500, 0, 0), vec3(520, 20, 20));
     m_doc.AddObjectToSelection(other);
-    m_doc.SetInTrackAnimationMode(true);
+    m_doc.StartTrackAnimationMode();
     const int undo = UndoCount();
     const int cx = int(view->m_fHalfWidth), cy = int(view->m_fHalfHeight);
     view->OnLButtonDown(0, cx, cy);

@@ -10,12 +10,14 @@
 
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CSplineTrack.h"
+#include "editor/model/IDocDialogs.h"
 #include "editor/model/CUndoRedoAction.h"
 #include "editor/views/CSelectionHandleFactory.h"
 #include "editor/views/CSplineControlPoint_Manipulator.h"
 #include "editor/views/CSplineControlPoint_Manipulator3D.h"
 #include "editor/views/MouseFlags.h"
 #include "editor/views/tests/InputTestSupport.h"
+#include "foundation/CCmdUI.h"
 
 namespace {
 
@@ -335,3 +337,75 @@ TEST_F(SplineHandleTest, HandlesDrawMagentaAndRedWhenSelected)
 }
 
 }  // namespace
+
+namespace {
+// The main frame's side of the track window, recorded.
+class TrackWindowDialogs : public IDocDialogs {
+public:
+    TrackWindowDialogs() { m_previous = sysDocDialogs, sysDocDialogs = this; }
+    ~TrackWindowDialogs() override { sysDocDialogs = m_previous; }
+    void HideCheckMap() override {}
+    void ResetCheckMap() override {}
+    void ClearTrackAnimation() override { track = nullptr; }
+    bool ChooseGameType(const char*, const char*, CString*) override { return false; }
+    void BuildPluginMenus(COrvexDoc*) override {}
+    void ShowTrackAnimation(CSplineTrack* t, COrvexDoc* d, CSplineSegment* s) override
+    {
+        track = t, doc = d, segment = s;
+        ++shown;
+    }
+    void ForgetTrack(CSplineTrack* t) override
+    {
+        if (t == track)
+            track = nullptr, segment = nullptr;
+    }
+
+    CSplineTrack* track = nullptr;
+    COrvexDoc* doc = nullptr;
+    CSplineSegment* segment = nullptr;
+    int shown = 0;
+
+private:
+    IDocDialogs* m_previous;
+};
+}  // namespace
+
+TEST_F(SplineHandleTest, ADoubleClickOrTheMenuOpensTheTrackWindowWhichForgetsATrackThatGoes)
+{
+    TrackWindowDialogs dialogs;
+    CMapView* top = View(CMapView::kTop);
+    CSplineTrack* t = Track(&m_doc);
+    auto* second = static_cast<CSplineSegment*>(t->GetSegments()->tail);
+    // Between two handles on the second segment.
+    float x = 0, y = 0;
+    top->MapXYToWinXY(144, 0, &x, &y);
+    top->OnLButtonDown(0, int(x), int(y));
+    top->OnLButtonUp(0, int(x), int(y));
+    EXPECT_EQ(dialogs.shown, 0) << "one click opens nothing";
+    top->OnLButtonDown(0, int(x), int(y));
+    top->OnLButtonUp(0, int(x), int(y));
+    ASSERT_EQ(dialogs.shown, 1);
+    EXPECT_EQ(dialogs.track, t);
+    EXPECT_EQ(dialogs.doc, &m_doc);
+    EXPECT_EQ(dialogs.segment, second);
+
+    // The segment menu's item, enabled with a track, opens it the same way.
+    CSplineTrack::CSplineParmsMenu* menu = t->GetMenu();
+    menu->m_pView = top;
+    menu->m_pSegment = static_cast<CSplineSegment*>(t->GetSegments()->head);
+    struct EnableUI : CCmdUI {
+        EnableUI() : CCmdUI(0) {}
+        void Enable(bool on) override { enabled = on; }
+        bool enabled = false;
+    } ui;
+    menu->OnUpdateCmdUI(CSplineTrack::kMenuAnimate, &ui);
+    EXPECT_TRUE(ui.enabled);
+    menu->OnMenuItem(CSplineTrack::kMenuAnimate);
+    ASSERT_EQ(dialogs.shown, 2);
+    EXPECT_EQ(dialogs.segment, t->GetSegments()->head);
+
+    // Deleted (it lives on in the undo step): the window is told to forget it.
+    m_doc.DeleteSelection();
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(dialogs.track, nullptr);
+}

@@ -164,7 +164,7 @@ TEST_F(ViewDrawTest, SelectedObjectsAreRedIn2DAndCarryWhiteCornerTicks)
     EXPECT_EQ(f, Reference(view.get()));
 
     // Track-animation mode draws no ticks.
-    m_doc.SetInTrackAnimationMode(true);
+    m_doc.StartTrackAnimationMode();
     EXPECT_EQ(CountColour(Draw(view.get()), 0xffffff), 0);
     m_doc.SetInTrackAnimationMode(false);
 }
