@@ -98,3 +98,25 @@ void CMapViewWidget::resizeGL(int, int)
     if (m_pView)
         m_pView->OnSize();
 }
+
+void CMapViewWidget::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    // Shown again (its frame's tab came back, or the tab in front closed):
+    // the window goes on composing this widget from what it held before the
+    // widget was hidden, which shows black however often the view repaints,
+    // until a change of size gives the widget a new framebuffer. One such
+    // change, and back, once the show has been carried out.
+    if (m_bShownBefore)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible() || !isValid())
+                    return;
+                const QSize now = size();
+                resize(now.width() + 1, now.height());
+                resize(now);
+            },
+            Qt::QueuedConnection);
+    m_bShownBefore = true;
+}

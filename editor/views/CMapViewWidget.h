@@ -40,6 +40,7 @@ protected:
     void initializeGL() override;
     void paintGL() override;
     void resizeGL(int w, int h) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -58,4 +59,5 @@ private:
     QPointF m_lastPointer;
     QPointF m_relativeAnchor;
     QPoint m_relativeBase;
+    bool m_bShownBefore = false;
 };

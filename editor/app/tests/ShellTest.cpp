@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <QScreen>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1094,4 +1095,37 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     QTest::keyClick(pane, Qt::Key_Escape);  // disabled now: nothing recorded
     EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undos);
     doc->SetModifiedFlag(false);
+}
+
+// The colour the window shows at the centre of a widget, read back from the
+// X server (what the user sees, not what the widget last rendered).
+static QRgb OnScreenAtCentre(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(widget->width() / 2, widget->height() / 2));
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+}
+
+TEST_F(ShellTest, TheDocumentLeftShownAfterATabSwitchOrACloseDrawsItsViewsAtOnce)
+{
+    ASSERT_TRUE(Start());
+    Frame()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    ASSERT_TRUE(NewDocWithThings(1) && NewDocWithThings(1));
+    CChildFrame* first = Frame()->ChildFrames().front();
+    CChildFrame* second = Frame()->ChildFrames().back();
+    // Where one document shows a 2D view (a grey background) the other shows
+    // the perspective view (black), so what the window still holds of the
+    // tab before is never taken for the new tab's drawing.
+    first->Pane(1)->SetViewKind(1);
+    second->Pane(0)->SetViewKind(1);
+    auto grey = [](IMapPane* pane) { return (OnScreenAtCentre(pane->Widget()) & 0xFFFFFF) != 0; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000));
+
+    Frame()->MdiArea()->setActiveSubWindow(first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grey(first->Pane(0)); }, 20000)) << "the tab switched to stays black";
+    prompts.ExpectBox(IDNO);  // not saved
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000)) << "the document left open stays black";
 }
