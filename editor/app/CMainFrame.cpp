@@ -874,28 +874,45 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress)
+    // A key travels on to each parent of the focus widget while none takes
+    // it, and this filter sees every step: it acts on the first only.
+    const bool atFocus = watched == QApplication::focusWidget();
+    if (event->type() == QEvent::ShortcutOverride && atFocus) {
+        // Delete in a view is the view's, whatever the modifiers: Shift+Delete
+        // is also the key of Cut, which would otherwise take it unrun.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && FocusInMapView()) {
+            key->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && atFocus)
         if (MapViewKey(static_cast<QKeyEvent*>(event)))
             return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool CMainFrame::MapViewKey(QKeyEvent* key)
+bool CMainFrame::FocusInMapView() const
 {
-    // Only while a map view has the keyboard focus.
     QWidget* focus = QApplication::focusWidget();
     CChildFrame* frame = ActiveChildFrame();
     if (!focus || !frame)
         return false;
-    bool inView = false;
-    for (int i = 0; i < CChildFrame::kPaneCount && !inView; ++i)
+    for (int i = 0; i < CChildFrame::kPaneCount; ++i)
         if (IMapPane* pane = frame->Pane(i))
-            inView = pane->Widget() == focus || pane->Widget()->isAncestorOf(focus);
-    if (!inView)
+            if (pane->Widget() == focus || pane->Widget()->isAncestorOf(focus))
+                return true;
+    return false;
+}
+
+bool CMainFrame::MapViewKey(QKeyEvent* key)
+{
+    // Only while a map view has the keyboard focus.
+    if (!FocusInMapView())
         return false;
     if (key->isAutoRepeat())
         return true;
-    COrvexDoc* doc = frame->GetDocument();
+    COrvexDoc* doc = ActiveChildFrame()->GetDocument();
     if (!doc)
         return false;
     const int k = key->key();
@@ -904,7 +921,7 @@ bool CMainFrame::MapViewKey(QKeyEvent* key)
         doc->NudgeSelection(nudge);
         return false;
     }
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    if (k != Qt::Key_Delete && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     for (const ViewKey& v : kViewKeys)
         if (v.key == k) {

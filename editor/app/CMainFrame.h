@@ -199,6 +199,8 @@ private:
     CChildFrame* MakeFrame(std::unique_ptr<COrvexDoc> doc);
     CString NextUntitledName();
     bool MapViewKey(QKeyEvent* key);
+    // Whether the keyboard focus is in a view of the active document frame.
+    bool FocusInMapView() const;
 
     bool m_created = false;
     bool m_destroyed = false;

@@ -1129,3 +1129,45 @@ TEST_F(ShellTest, TheDocumentLeftShownAfterATabSwitchOrACloseDrawsItsViewsAtOnce
     ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000)) << "the document left open stays black";
 }
+
+TEST_F(ShellTest, OneArrowPressInAViewIsOneNudgeAndOneUndoStepAndDeleteTakesAnyModifier)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = NewDocWithThings(5);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    Frame()->activateWindow();
+    child->SetActivePane(1);  // the top view
+    QWidget* pane = child->Pane(1)->Widget();
+    pane->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pane; }, 20000));
+
+    CMapObject* thing = doc->GetObjectList()->head;
+    doc->AddObjectToSelection(thing);
+    doc->UpdateSelectionInterface();
+    const int undos = doc->GetUndoRedoManager()->GetUndoHistoryCount();
+    const vec3 start = thing->GetObjectWorldPos();
+    QTest::keyClick(pane, Qt::Key_Right);
+    const vec3 pressed = thing->GetObjectWorldPos();
+    EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undos + 1);
+    // As far as one nudge made by the document itself.
+    doc->NudgeSelection(8);
+    const vec3 direct = thing->GetObjectWorldPos();
+    EXPECT_NE(pressed.x, start.x);
+    EXPECT_FLOAT_EQ(pressed.x - start.x, direct.x - pressed.x);
+    EXPECT_FLOAT_EQ(pressed.y, start.y);
+    EXPECT_FLOAT_EQ(pressed.z, start.z);
+
+    // Delete deletes the selection whatever modifiers are held with it
+    // (Shift+Delete is also the key of the disabled Cut).
+    for (Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                       Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
+        doc->ClearSelection();
+        doc->AddObjectToSelection(doc->GetObjectList()->head);
+        doc->UpdateSelectionInterface();
+        const int before = CountObjects(doc);
+        QTest::keyClick(pane, Qt::Key_Delete, held);
+        EXPECT_EQ(CountObjects(doc), before - 1) << "modifiers " << int(held);
+    }
+    doc->SetModifiedFlag(false);
+}
