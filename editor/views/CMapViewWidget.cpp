@@ -89,6 +89,7 @@ void CMapViewWidget::initializeGL()
 
 void CMapViewWidget::paintGL()
 {
+    m_bPainted = true;
     if (m_pView)
         m_pView->OnDraw();
 }
@@ -107,7 +108,7 @@ void CMapViewWidget::showEvent(QShowEvent* event)
     // widget was hidden, which shows black however often the view repaints,
     // until a change of size gives the widget a new framebuffer. One such
     // change, and back, once the show has been carried out.
-    if (m_bShownBefore)
+    if (m_bHiddenAfterPaint)
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -118,5 +119,11 @@ void CMapViewWidget::showEvent(QShowEvent* event)
                 resize(now);
             },
             Qt::QueuedConnection);
-    m_bShownBefore = true;
+    m_bHiddenAfterPaint = false;
+}
+
+void CMapViewWidget::hideEvent(QHideEvent* event)
+{
+    QOpenGLWidget::hideEvent(event);
+    m_bHiddenAfterPaint = m_bPainted;
 }
