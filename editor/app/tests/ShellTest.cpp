@@ -506,8 +506,9 @@ TEST_F(ShellTest, AFailedImportOrExportLeavesNoRouteForTheNextSave)
     prompts.ExpectBox(IDOK);  // "Failed to export ..."
     CMenu* file = Popup(Frame()->DocumentMenuBar(), "&File");
     std::vector<std::string> texts = MenuTexts(file);
-    ASSERT_NE(std::find(texts.begin(), texts.end(), "Export Fake Map..."), texts.end());
-    ASSERT_TRUE(CCommandRouter::Instance().Execute(37002));
+    const auto exportItem = std::find(texts.begin(), texts.end(), "Export Fake Map...");
+    ASSERT_NE(exportItem, texts.end());
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(file->GetMenuItemID(int(exportItem - texts.begin()))));
     EXPECT_EQ(sysPendingExporter, nullptr);
     // ...and the plain Save after it writes the native file, not map text.
     const std::string path = run.Native("maps/after.ovx");
@@ -1170,4 +1171,59 @@ TEST_F(ShellTest, OneArrowPressInAViewIsOneNudgeAndOneUndoStepAndDeleteTakesAnyM
         EXPECT_EQ(CountObjects(doc), before - 1) << "modifiers " << int(held);
     }
     doc->SetModifiedFlag(false);
+}
+
+TEST_F(ShellTest, AfterAStartWithAFileEveryPlugInItemOfEitherMenuBarRunsWhatItShows)
+{
+    run.Write("maps/level.fmap", "0 0 0\n");
+    std::vector<std::string> asked;  // the titles of the file dialogs, each cancelled
+    options.fileChooser = [&asked](bool, const char* title, const char*, const char*) {
+        asked.push_back(title);
+        return CString();
+    };
+    ASSERT_TRUE(Start({run.Native("maps/level.fmap").c_str()}));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+
+    // Runs each plug-in item of bar as a click would and checks that what ran
+    // is what its text says (Export does nothing without a document); answers
+    // how many there were.
+    auto runEach = [&](CMenu* bar, bool documentOpen) {
+        int items = 0;
+        for (const char* name : {"&File", "&Edit"}) {
+            CMenu* popup = Popup(bar, name);
+            for (int i = 0; popup && i < popup->GetMenuItemCount(); ++i) {
+                const unsigned id = popup->GetMenuItemID(i);
+                if (id < CCommandRouter::kPluginFirst || id > CCommandRouter::kPluginLast)
+                    continue;
+                ++items;
+                CString text;
+                popup->GetMenuString(unsigned(i), text, MF_BYPOSITION);
+                asked.clear();
+                std::filesystem::remove(run.Native("markers/configured"));
+                popup->ActionAt(i)->trigger();
+                const std::string shown = text.c_str();
+                if (shown == "Import Fake Map...") {
+                    EXPECT_EQ(asked, std::vector<std::string>{"Import Fake Map"}) << shown;
+                    EXPECT_FALSE(Marked("configured")) << shown;
+                } else if (shown == "Export Fake Map...") {
+                    EXPECT_EQ(asked, documentOpen ? std::vector<std::string>{"Export As Fake Map"}
+                                                  : std::vector<std::string>{})
+                        << shown;
+                    EXPECT_FALSE(Marked("configured")) << shown;
+                } else if (shown == "Configure FakeGame...") {
+                    EXPECT_TRUE(asked.empty()) << shown;
+                    EXPECT_TRUE(Marked("configured")) << shown;
+                } else {
+                    ADD_FAILURE() << "unexpected item " << shown;
+                }
+            }
+        }
+        return items;
+    };
+    EXPECT_EQ(runEach(Frame()->DocumentMenuBar(), true), 3);
+    EXPECT_EQ(runEach(Frame()->PlainMenuBar(), true), 2);
+    // The last document closed: the plain bar is built again, the other keeps its items.
+    ASSERT_TRUE(Frame()->CloseAllDocuments());
+    EXPECT_EQ(runEach(Frame()->PlainMenuBar(), false), 2);
+    EXPECT_EQ(runEach(Frame()->DocumentMenuBar(), false), 3);
 }
