@@ -713,19 +713,11 @@ void CMainFrame::ImportFile(CPluginFileImport* importer)
 
 void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
 {
-    if (!doc || !exporter)
-        return;
-    std::string name = doc->GetTitle().c_str();
-    if (const size_t dot = name.find('.'); dot != std::string::npos)
-        name.erase(dot);
-    name += std::string(".") + exporter->GetExtension();
-    const CString title = CStringFormat("Export As %s", exporter->GetTypeName());
-    const CString filter = CStringFormat("%s Files (*.%s);;All Files (*)", exporter->GetTypeName(),
-                                         exporter->GetExtension());
-    const CString path = ChooseFile(true, title.c_str(), filter.c_str(), name.c_str());
-    if (path.IsEmpty())
-        return;
-    doc->ExportThrough(exporter, path.c_str());
+    // The document's own export command: its file request comes back to this
+    // frame's file dialog, which gives a name typed without an extension the
+    // exporter's.
+    if (doc && exporter)
+        doc->OnFileExportmap(exporter);
 }
 
 bool CMainFrame::AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)

@@ -1227,3 +1227,23 @@ TEST_F(ShellTest, AfterAStartWithAFileEveryPlugInItemOfEitherMenuBarRunsWhatItSh
     EXPECT_EQ(runEach(Frame()->PlainMenuBar(), false), 2);
     EXPECT_EQ(runEach(Frame()->DocumentMenuBar(), false), 3);
 }
+
+TEST_F(ShellTest, FileExportTypedWithoutAnExtensionGetsTheExportersExtension)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(2), nullptr);
+    CMenu* file = Popup(Frame()->DocumentMenuBar(), "&File");
+    const std::vector<std::string> texts = MenuTexts(file);
+    const auto item = std::find(texts.begin(), texts.end(), "Export Fake Map...");
+    ASSERT_NE(item, texts.end());
+    chosenFiles = {run.Native("maps/exported")};
+    file->ActionAt(int(item - texts.begin()))->trigger();
+    EXPECT_TRUE(chosenFiles.empty());
+    EXPECT_TRUE(std::filesystem::exists(run.Native("maps/exported.fmap")));
+    EXPECT_FALSE(std::filesystem::exists(run.Native("maps/exported")));
+    // A name with an extension of its own keeps it.
+    chosenFiles = {run.Native("maps/named.txt")};
+    file->ActionAt(int(item - texts.begin()))->trigger();
+    EXPECT_TRUE(std::filesystem::exists(run.Native("maps/named.txt")));
+    EXPECT_FALSE(std::filesystem::exists(run.Native("maps/named.txt.fmap")));
+}
