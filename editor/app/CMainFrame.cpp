@@ -598,7 +598,7 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
     const QString native = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
     const QByteArray nativeBytes = native.toUtf8();
     for (CChildFrame* f : ChildFrames())
-        if (f->GetDocument()->GetPathName() == nativeBytes.constData()) {
+        if (!f->IsPathUnwritten() && f->GetDocument()->GetPathName() == nativeBytes.constData()) {
             m_mdi->setActiveSubWindow(f);
             sysPendingImporter = nullptr;
             return f->GetDocument();
@@ -628,6 +628,7 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
         doc->UpdateTitle();
         const QString beside = QFileInfo(native).absoluteDir().filePath(QString::fromUtf8(doc->GetNativeTitle().c_str()));
         doc->SetPathName(beside.toUtf8().constData(), false);
+        frame->SetPathUnwritten(true);
     } else if (addToRecent) {
         AddToRecentFiles(nativeBytes.constData());
     }
@@ -659,7 +660,11 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     if (!doc)
         return false;
     CString path = doc->GetPathName();
-    if (saveAs || path.IsEmpty()) {
+    // A name the document has never written is only a proposal: where a file
+    // of that name exists, or another open document has it, Save asks.
+    const bool taken = frame->IsPathUnwritten() &&
+                       (QFileInfo::exists(QString::fromUtf8(path.c_str())) || FrameWithPath(path.c_str(), frame));
+    if (saveAs || path.IsEmpty() || taken) {
         CString proposed = doc->GetTitle();
         path = ChooseFile(true, "Save As", kNativeFilter, proposed.c_str());
         if (path.IsEmpty())
@@ -667,17 +672,35 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
         if (QFileInfo(QString::fromUtf8(path.c_str())).suffix().isEmpty())
             path += ".ovx";
     }
+    // Two open documents never write one file.
+    if (FrameWithPath(path.c_str(), frame)) {
+        OS_Prompt("Orvex",
+                  CStringFormat("%s is open in another tab. Save the map under another name.", path.c_str()).c_str(),
+                  PromptButtons::Ok, PromptIcon::Warning);
+        return false;
+    }
     const bool ok = doc->OnSaveDocument(path.c_str());
     sysPendingExporter = nullptr;
     if (!ok)
         return false;
     doc->SetPathName(path.c_str());
+    frame->SetPathUnwritten(false);
     doc->SetTitle(FileNameOf(path.c_str()).c_str());
     doc->SetModifiedFlag(false);
     frame->setWindowTitle(QString::fromUtf8(doc->GetTitle().c_str()));
     UpdateTitle();
     AddToRecentFiles(path.c_str());
     return true;
+}
+
+CChildFrame* CMainFrame::FrameWithPath(const char* path, const CChildFrame* except) const
+{
+    const QString wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+    for (CChildFrame* f : ChildFrames())
+        if (f != except && !f->GetDocument()->GetPathName().IsEmpty() &&
+            QFileInfo(QString::fromUtf8(f->GetDocument()->GetPathName().c_str())).absoluteFilePath() == wanted)
+            return f;
+    return nullptr;
 }
 
 bool CMainFrame::CloseAllDocuments()

@@ -78,6 +78,8 @@ public:
     bool SaveDocument(CChildFrame* frame, bool saveAs);
     // Closes every document frame; false when the user kept one open.
     bool CloseAllDocuments();
+    // The frame other than except whose document has path; null for none.
+    CChildFrame* FrameWithPath(const char* path, const CChildFrame* except) const;
     // The import command for one importer; the export command for one exporter.
     void ImportFile(CPluginFileImport* importer);
     void ExportFile(COrvexDoc* doc, CPluginFileExport* exporter);

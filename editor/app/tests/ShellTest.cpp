@@ -1247,3 +1247,44 @@ TEST_F(ShellTest, FileExportTypedWithoutAnExtensionGetsTheExportersExtension)
     EXPECT_TRUE(std::filesystem::exists(run.Native("maps/named.txt")));
     EXPECT_FALSE(std::filesystem::exists(run.Native("maps/named.txt.fmap")));
 }
+
+TEST_F(ShellTest, AnImportedMapIsNeverSavedSilentlyOverANativeFileOfItsName)
+{
+    ASSERT_TRUE(Start());
+    const std::string native = run.Native("maps/level.ovx");
+    ASSERT_NE(NewDocWithThings(3), nullptr);
+    chosenFiles = {native};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    const std::string written = ReadAll(native);
+    run.Write("maps/level.fmap", "0 0 0\n");
+
+    // The native file open in another tab: Save asks for a name, and the same
+    // name is refused while the other tab has it.
+    COrvexDoc* imported = Frame()->OpenDocumentFile(run.Native("maps/level.fmap").c_str());
+    ASSERT_NE(imported, nullptr);
+    ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
+    EXPECT_EQ(imported->GetPathName(), native.c_str());
+    chosenFiles = {native};
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
+    ASSERT_FALSE(prompts.Shown().empty());
+    EXPECT_EQ(prompts.Shown().back(), "Orvex|" + native + " is open in another tab. Save the map under another name.");
+    EXPECT_EQ(ReadAll(native), written);
+    // The file the other tab shows still opens as that tab.
+    EXPECT_NE(Frame()->OpenDocumentFile(native.c_str()), imported);
+    EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
+
+    // The native file closed: Save still asks, and writes where it is told.
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    ASSERT_EQ(Sys_GetActiveDocument(), imported);
+    chosenFiles = {run.Native("maps/level2")};
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+    EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
+    EXPECT_EQ(ReadAll(native), written);
+    EXPECT_EQ(ReadAll(run.Native("maps/level2.ovx")).substr(0, 4), std::string("mxvo"));
+    // From there on the document's own file is saved without a question.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+}
