@@ -693,6 +693,20 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     return true;
 }
 
+void CMainFrame::CloseDocumentOf(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    COrvexDoc* const shown = GetActiveDocument();
+    m_closingDoc = doc;
+    doc->OnCloseDocument();
+    m_closingDoc = nullptr;
+    if (shown && shown != doc && sysPropertyPanel) {
+        sysPropertyPanel->SetDocument(shown);
+        sysPropertyPanel->UpdateSelection();
+    }
+}
+
 CChildFrame* CMainFrame::FrameWithPath(const char* path, const CChildFrame* except) const
 {
     const QString wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
@@ -1078,7 +1092,8 @@ void CMainFrame::SetWaitCursor(bool on)
 
 void CMainFrame::ClearTrackAnimation()
 {
-    if (m_trackDialog)
+    // A closing document takes only its own track with it.
+    if (m_trackDialog && (!m_closingDoc || m_trackDialog->Document() == m_closingDoc))
         m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <QPointer>
 #include <QScreen>
 
 #include <fcntl.h>
@@ -201,7 +202,7 @@ protected:
         };
         options.gameTypeChooser = [this](const char*, const char*, CString* chosen) {
             ++gameChoices;
-            *chosen = "Fake";
+            *chosen = gameTypeAnswer.c_str();
             return true;
         };
     }
@@ -256,6 +257,7 @@ protected:
     std::unique_ptr<COrvexApp> app;
     std::vector<std::string> chosenFiles;
     int gameChoices = 0;
+    std::string gameTypeAnswer = "Fake";
 };
 
 TEST_F(ShellTest, PlainStartShowsTheStartUpLinesInOrderBuildsTheMenusAndOpensNothing)
@@ -1287,4 +1289,48 @@ TEST_F(ShellTest, AnImportedMapIsNeverSavedSilentlyOverANativeFileOfItsName)
     EXPECT_EQ(ReadAll(run.Native("maps/level2.ovx")).substr(0, 4), std::string("mxvo"));
     // From there on the document's own file is saved without a question.
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+}
+
+TEST_F(ShellTest, AFailedOpenOrNewAndABackgroundCloseLeaveThePanelAndWindowsOnTheDocumentShown)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* shown = NewDocWithThings(2);
+    ASSERT_NE(shown, nullptr);
+    CObjPropView* panel = Frame()->PropertiesPanel();
+    auto checkMapOnShown = [&] {
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(35071));  // Check Map For Errors...
+        ASSERT_TRUE(Frame()->CheckMapDialog()->isVisible());
+        ASSERT_EQ(Frame()->CheckMapDialog()->Document(), shown);
+    };
+    auto expectBoundToShown = [&](const char* after) {
+        EXPECT_EQ(Sys_GetActiveDocument(), shown) << after;
+        EXPECT_EQ(panel->Document(), shown) << after;
+        EXPECT_EQ(panel->GroupTree()->Root()->childCount(), 2) << after;
+        EXPECT_EQ(Frame()->CheckMapDialog()->Document(), shown) << after;
+        EXPECT_TRUE(Frame()->CheckMapDialog()->isVisible()) << after;
+    };
+
+    checkMapOnShown();
+    run.Write("maps/bad.fmap", "fail\n");
+    prompts.ExpectBox(IDOK);  // "Failed to import ..."
+    EXPECT_EQ(Frame()->OpenDocumentFile(run.Native("maps/bad.fmap").c_str()), nullptr);
+    expectBoundToShown("a failed open");
+
+    gameTypeAnswer = "NoSuchGame";
+    prompts.ExpectBox(IDOK);  // "Missing Game Definition!"
+    EXPECT_EQ(Frame()->NewDocument(), nullptr);
+    gameTypeAnswer = "Fake";
+    expectBoundToShown("a failed File New");
+
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    CChildFrame* background = Frame()->ActiveChildFrame();
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    ASSERT_EQ(Sys_GetActiveDocument(), shown);
+    checkMapOnShown();
+    prompts.ExpectBox(IDNO);  // not saved
+    QPointer<CChildFrame> closing = background;
+    background->close();  // its tab's close button
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 20000));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    expectBoundToShown("a background tab closed");
 }
