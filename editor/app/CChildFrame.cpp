@@ -82,8 +82,12 @@ CChildFrame::~CChildFrame()
     for (IMapPane* pane : m_panes)
         Sys_UnregisterPane(pane);
     if (m_doc) {
-        if (!m_docClosed)
-            m_doc->OnCloseDocument();
+        if (!m_docClosed) {
+            if (sysMainFrame)
+                sysMainFrame->CloseDocumentOf(m_doc.get());
+            else
+                m_doc->OnCloseDocument();
+        }
         m_doc->SetViews(nullptr);
         m_doc->SetChildFrame(nullptr);
     }
@@ -219,7 +223,10 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     }
     if (m_doc && !m_docClosed) {
         m_docClosed = true;
-        m_doc->OnCloseDocument();
+        if (sysMainFrame)
+            sysMainFrame->CloseDocumentOf(m_doc.get());
+        else
+            m_doc->OnCloseDocument();
     }
     QMdiSubWindow::closeEvent(event);
 }

@@ -69,6 +69,10 @@ public:
 
     // Asks to save and closes without asking again (the main frame asked).
     void SetClosing(bool asked) { m_closeAsked = asked; }
+    // The document's path names a native file it has not written yet (an
+    // imported map's name beside the map); a file there is someone else's.
+    void SetPathUnwritten(bool unwritten) { m_pathUnwritten = unwritten; }
+    bool IsPathUnwritten() const { return m_pathUnwritten; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,6 +96,7 @@ private:
     bool m_shown = false;
     bool m_closeAsked = false;
     bool m_docClosed = false;
+    bool m_pathUnwritten = false;
     QMetaObject::Connection m_settled;
     int m_sizes[MAP_PANE_SIZE_COUNT] = {0, 0, 0, 0, 0, 0};
 };

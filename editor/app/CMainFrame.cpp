@@ -602,7 +602,7 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
     const QString native = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
     const QByteArray nativeBytes = native.toUtf8();
     for (CChildFrame* f : ChildFrames())
-        if (f->GetDocument()->GetPathName() == nativeBytes.constData()) {
+        if (!f->IsPathUnwritten() && f->GetDocument()->GetPathName() == nativeBytes.constData()) {
             m_mdi->setActiveSubWindow(f);
             sysPendingImporter = nullptr;
             return f->GetDocument();
@@ -632,6 +632,7 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
         doc->UpdateTitle();
         const QString beside = QFileInfo(native).absoluteDir().filePath(QString::fromUtf8(doc->GetNativeTitle().c_str()));
         doc->SetPathName(beside.toUtf8().constData(), false);
+        frame->SetPathUnwritten(true);
     } else if (addToRecent) {
         AddToRecentFiles(nativeBytes.constData());
     }
@@ -663,7 +664,11 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     if (!doc)
         return false;
     CString path = doc->GetPathName();
-    if (saveAs || path.IsEmpty()) {
+    // A name the document has never written is only a proposal: where a file
+    // of that name exists, or another open document has it, Save asks.
+    const bool taken = frame->IsPathUnwritten() &&
+                       (QFileInfo::exists(QString::fromUtf8(path.c_str())) || FrameWithPath(path.c_str(), frame));
+    if (saveAs || path.IsEmpty() || taken) {
         CString proposed = doc->GetTitle();
         path = ChooseFile(true, "Save As", kNativeFilter, proposed.c_str());
         if (path.IsEmpty())
@@ -671,17 +676,49 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
         if (QFileInfo(QString::fromUtf8(path.c_str())).suffix().isEmpty())
             path += ".ovx";
     }
+    // Two open documents never write one file.
+    if (FrameWithPath(path.c_str(), frame)) {
+        OS_Prompt("Orvex",
+                  CStringFormat("%s is open in another tab. Save the map under another name.", path.c_str()).c_str(),
+                  PromptButtons::Ok, PromptIcon::Warning);
+        return false;
+    }
     const bool ok = doc->OnSaveDocument(path.c_str());
     sysPendingExporter = nullptr;
     if (!ok)
         return false;
     doc->SetPathName(path.c_str());
+    frame->SetPathUnwritten(false);
     doc->SetTitle(FileNameOf(path.c_str()).c_str());
     doc->SetModifiedFlag(false);
     frame->setWindowTitle(QString::fromUtf8(doc->GetTitle().c_str()));
     UpdateTitle();
     AddToRecentFiles(path.c_str());
     return true;
+}
+
+void CMainFrame::CloseDocumentOf(COrvexDoc* doc)
+{
+    if (!doc)
+        return;
+    COrvexDoc* const shown = GetActiveDocument();
+    m_closingDoc = doc;
+    doc->OnCloseDocument();
+    m_closingDoc = nullptr;
+    if (shown && shown != doc && sysPropertyPanel) {
+        sysPropertyPanel->SetDocument(shown);
+        sysPropertyPanel->UpdateSelection();
+    }
+}
+
+CChildFrame* CMainFrame::FrameWithPath(const char* path, const CChildFrame* except) const
+{
+    const QString wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+    for (CChildFrame* f : ChildFrames())
+        if (f != except && !f->GetDocument()->GetPathName().IsEmpty() &&
+            QFileInfo(QString::fromUtf8(f->GetDocument()->GetPathName().c_str())).absoluteFilePath() == wanted)
+            return f;
+    return nullptr;
 }
 
 bool CMainFrame::CloseAllDocuments()
@@ -717,19 +754,11 @@ void CMainFrame::ImportFile(CPluginFileImport* importer)
 
 void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
 {
-    if (!doc || !exporter)
-        return;
-    std::string name = doc->GetTitle().c_str();
-    if (const size_t dot = name.find('.'); dot != std::string::npos)
-        name.erase(dot);
-    name += std::string(".") + exporter->GetExtension();
-    const CString title = CStringFormat("Export As %s", exporter->GetTypeName());
-    const CString filter = CStringFormat("%s Files (*.%s);;All Files (*)", exporter->GetTypeName(),
-                                         exporter->GetExtension());
-    const CString path = ChooseFile(true, title.c_str(), filter.c_str(), name.c_str());
-    if (path.IsEmpty())
-        return;
-    doc->ExportThrough(exporter, path.c_str());
+    // The document's own export command: its file request comes back to this
+    // frame's file dialog, which gives a name typed without an extension the
+    // exporter's.
+    if (doc && exporter)
+        doc->OnFileExportmap(exporter);
 }
 
 bool CMainFrame::AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)
@@ -878,28 +907,45 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress)
+    // A key travels on to each parent of the focus widget while none takes
+    // it, and this filter sees every step: it acts on the first only.
+    const bool atFocus = watched == QApplication::focusWidget();
+    if (event->type() == QEvent::ShortcutOverride && atFocus) {
+        // Delete in a view is the view's, whatever the modifiers: Shift+Delete
+        // is also the key of Cut, which would otherwise take it unrun.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && FocusInMapView()) {
+            key->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && atFocus)
         if (MapViewKey(static_cast<QKeyEvent*>(event)))
             return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool CMainFrame::MapViewKey(QKeyEvent* key)
+bool CMainFrame::FocusInMapView() const
 {
-    // Only while a map view has the keyboard focus.
     QWidget* focus = QApplication::focusWidget();
     CChildFrame* frame = ActiveChildFrame();
     if (!focus || !frame)
         return false;
-    bool inView = false;
-    for (int i = 0; i < CChildFrame::kPaneCount && !inView; ++i)
+    for (int i = 0; i < CChildFrame::kPaneCount; ++i)
         if (IMapPane* pane = frame->Pane(i))
-            inView = pane->Widget() == focus || pane->Widget()->isAncestorOf(focus);
-    if (!inView)
+            if (pane->Widget() == focus || pane->Widget()->isAncestorOf(focus))
+                return true;
+    return false;
+}
+
+bool CMainFrame::MapViewKey(QKeyEvent* key)
+{
+    // Only while a map view has the keyboard focus.
+    if (!FocusInMapView())
         return false;
     if (key->isAutoRepeat())
         return true;
-    COrvexDoc* doc = frame->GetDocument();
+    COrvexDoc* doc = ActiveChildFrame()->GetDocument();
     if (!doc)
         return false;
     const int k = key->key();
@@ -908,7 +954,7 @@ bool CMainFrame::MapViewKey(QKeyEvent* key)
         doc->NudgeSelection(nudge);
         return false;
     }
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    if (k != Qt::Key_Delete && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     for (const ViewKey& v : kViewKeys)
         if (v.key == k) {
@@ -1050,7 +1096,8 @@ void CMainFrame::SetWaitCursor(bool on)
 
 void CMainFrame::ClearTrackAnimation()
 {
-    if (m_trackDialog)
+    // A closing document takes only its own track with it.
+    if (m_trackDialog && (!m_closingDoc || m_trackDialog->Document() == m_closingDoc))
         m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
 }
 

@@ -78,6 +78,12 @@ public:
     bool SaveDocument(CChildFrame* frame, bool saveAs);
     // Closes every document frame; false when the user kept one open.
     bool CloseAllDocuments();
+    // Closes doc (its OnCloseDocument), leaving the properties panel, the
+    // check-map and the track windows on the document shown when that is
+    // another one (doc failed to open, or its tab was in the background).
+    void CloseDocumentOf(COrvexDoc* doc);
+    // The frame other than except whose document has path; null for none.
+    CChildFrame* FrameWithPath(const char* path, const CChildFrame* except) const;
     // The import command for one importer; the export command for one exporter.
     void ImportFile(CPluginFileImport* importer);
     void ExportFile(COrvexDoc* doc, CPluginFileExport* exporter);
@@ -201,6 +207,8 @@ private:
     CChildFrame* MakeFrame(std::unique_ptr<COrvexDoc> doc);
     CString NextUntitledName();
     bool MapViewKey(QKeyEvent* key);
+    // Whether the keyboard focus is in a view of the active document frame.
+    bool FocusInMapView() const;
 
     bool m_created = false;
     bool m_destroyed = false;
@@ -235,4 +243,5 @@ private:
     GameTypeChooser m_gameChooser;
     int m_untitled = 0;
     QPointer<CChildFrame> m_lastActive;
+    COrvexDoc* m_closingDoc = nullptr;
 };

@@ -98,7 +98,8 @@ void CMainFrame::HideCheckMap()
 
 void CMainFrame::ResetCheckMap()
 {
-    if (m_checkMap)
+    // A closing document takes only its own check results with it.
+    if (m_checkMap && (!m_closingDoc || m_checkMap->Document() == m_closingDoc))
         m_checkMap->Reset();
 }
 

@@ -40,7 +40,16 @@ void (*sysExportFileProc)(COrvexDoc* doc, CPluginFileExport* exporter) = nullptr
 
 namespace {
 std::vector<OSModule> g_libraries;
-std::map<unsigned, CDynamicMenuItem*> g_commandMap;
+// The plug-in items of every menu bar, by command id, with the bar that shows
+// each: the main frame has one bar while a document is open and another while
+// none is, and each bar's items must run what they show whichever was built
+// last, so a build replaces only its own bar's items and takes ids that no
+// other bar's item holds.
+struct MenuCommand {
+    CMenu* bar;
+    CDynamicMenuItem* item;
+};
+std::map<unsigned, MenuCommand> g_commandMap;
 // Items taken out of the map while a command runs: freed once it returns.
 std::vector<CDynamicMenuItem*> g_retired;
 int g_executing = 0;
@@ -86,12 +95,18 @@ void DeleteItem(CDynamicMenuItem* item)
         delete item;
 }
 
-void ClearCommandMap()
+// The items of bar (null: of every bar) leave the map and are freed.
+void ClearCommandMap(CMenu* bar = nullptr)
 {
     std::vector<CDynamicMenuItem*> items;
-    for (auto& entry : g_commandMap)
-        items.push_back(entry.second);
-    g_commandMap.clear();
+    for (auto it = g_commandMap.begin(); it != g_commandMap.end();) {
+        if (bar && it->second.bar != bar) {
+            ++it;
+            continue;
+        }
+        items.push_back(it->second.item);
+        it = g_commandMap.erase(it);
+    }
     for (CDynamicMenuItem* item : items)
         DeleteItem(item);
 }
@@ -135,10 +150,14 @@ void StripUntilSeparator(CMenu* menu, int position)
 
 class MenuBuilder {
 public:
-    // Enters item under the next id; false (with the item freed) when the
-    // plug-in range is used up.
+    explicit MenuBuilder(CMenu* bar) : m_bar(bar) {}
+
+    // Enters item under the next id that no item holds; 0 (with the item
+    // freed) when the plug-in range is used up.
     unsigned Add(CDynamicMenuItem* item)
     {
+        while (m_next <= CCommandRouter::kPluginLast && g_commandMap.count(m_next))
+            ++m_next;
         if (m_next > CCommandRouter::kPluginLast) {
             if (!m_warned)
                 Sys_printf("Too many plug-in menu items: items after id %u are left out.\n",
@@ -147,11 +166,12 @@ public:
             delete item;
             return 0;
         }
-        g_commandMap[m_next] = item;
+        g_commandMap[m_next] = MenuCommand{m_bar, item};
         return m_next++;
     }
 
 private:
+    CMenu* m_bar;
     unsigned m_next = CCommandRouter::kPluginFirst;
     bool m_warned = false;
 };
@@ -314,10 +334,10 @@ void Sys_InitPlugins()
 
 void Sys_BuildPluginMenus(CMenu* menuBar, COrvexDoc* doc)
 {
-    ClearCommandMap();
+    ClearCommandMap(menuBar);
     if (!menuBar)
         return;
-    MenuBuilder ids;
+    MenuBuilder ids(menuBar);
 
     int filePos = FindPopup(menuBar, "&File");
     if (filePos < 0)
@@ -380,7 +400,7 @@ bool Sys_PluginCommand(unsigned id, int code, void* extra)
     auto it = g_commandMap.find(id);
     if (it == g_commandMap.end())
         return true;
-    CDynamicMenuItem* item = it->second;
+    CDynamicMenuItem* item = it->second.item;
     ++g_executing;
     item->Execute();
     if (--g_executing == 0) {

@@ -19,7 +19,8 @@ void Sys_ShutdownPlugins();
 void Sys_UnloadPlugins();
 
 // Rebuilds the plug-in items of menuBar for doc (null: the menu shown with
-// no document open).
+// no document open). The items of other menu bars stay as they are and keep
+// their ids.
 void Sys_BuildPluginMenus(CMenu* menuBar, COrvexDoc* doc);
 // The plug-in command range (37001-38000): runs the item (an id without one
 // does nothing) or answers its update request (always enabled). Always true.

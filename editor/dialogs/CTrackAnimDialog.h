@@ -45,6 +45,8 @@ public:
     ~CTrackAnimDialog() override;
 
     void SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment);
+    // The document of the track shown; null for none.
+    COrvexDoc* Document() const { return m_pDoc; }
     void UpdateControls();
     void ValidateTimes();
     void UpdateSlider();

@@ -89,6 +89,7 @@ void CMapViewWidget::initializeGL()
 
 void CMapViewWidget::paintGL()
 {
+    m_bPainted = true;
     if (m_pView)
         m_pView->OnDraw();
 }
@@ -97,4 +98,32 @@ void CMapViewWidget::resizeGL(int, int)
 {
     if (m_pView)
         m_pView->OnSize();
+}
+
+void CMapViewWidget::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    // Shown again (its frame's tab came back, or the tab in front closed):
+    // the window goes on composing this widget from what it held before the
+    // widget was hidden, which shows black however often the view repaints,
+    // until a change of size gives the widget a new framebuffer. One such
+    // change, and back, once the show has been carried out.
+    if (m_bHiddenAfterPaint)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible() || !isValid())
+                    return;
+                const QSize now = size();
+                resize(now.width() + 1, now.height());
+                resize(now);
+            },
+            Qt::QueuedConnection);
+    m_bHiddenAfterPaint = false;
+}
+
+void CMapViewWidget::hideEvent(QHideEvent* event)
+{
+    QOpenGLWidget::hideEvent(event);
+    m_bHiddenAfterPaint = m_bPainted;
 }

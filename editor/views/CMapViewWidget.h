@@ -40,6 +40,8 @@ protected:
     void initializeGL() override;
     void paintGL() override;
     void resizeGL(int w, int h) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -58,4 +60,6 @@ private:
     QPointF m_lastPointer;
     QPointF m_relativeAnchor;
     QPoint m_relativeBase;
+    bool m_bPainted = false;
+    bool m_bHiddenAfterPaint = false;
 };

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <QPointer>
+#include <QScreen>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -210,7 +212,7 @@ protected:
         };
         options.gameTypeChooser = [this](const char*, const char*, CString* chosen) {
             ++gameChoices;
-            *chosen = "Fake";
+            *chosen = gameTypeAnswer.c_str();
             return true;
         };
     }
@@ -265,6 +267,7 @@ protected:
     std::unique_ptr<COrvexApp> app;
     std::vector<std::string> chosenFiles;
     int gameChoices = 0;
+    std::string gameTypeAnswer = "Fake";
 };
 
 TEST_F(ShellTest, PlainStartShowsTheStartUpLinesInOrderBuildsTheMenusAndOpensNothing)
@@ -515,8 +518,9 @@ TEST_F(ShellTest, AFailedImportOrExportLeavesNoRouteForTheNextSave)
     prompts.ExpectBox(IDOK);  // "Failed to export ..."
     CMenu* file = Popup(Frame()->DocumentMenuBar(), "&File");
     std::vector<std::string> texts = MenuTexts(file);
-    ASSERT_NE(std::find(texts.begin(), texts.end(), "Export Fake Map..."), texts.end());
-    ASSERT_TRUE(CCommandRouter::Instance().Execute(37002));
+    const auto exportItem = std::find(texts.begin(), texts.end(), "Export Fake Map...");
+    ASSERT_NE(exportItem, texts.end());
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(file->GetMenuItemID(int(exportItem - texts.begin()))));
     EXPECT_EQ(sysPendingExporter, nullptr);
     // ...and the plain Save after it writes the native file, not map text.
     const std::string path = run.Native("maps/after.ovx");
@@ -1205,6 +1209,81 @@ TEST_F(ShellTest, RotateCommandsTurnTheSelectionAsTheActiveViewShowsItInEveryVie
     doc->SetModifiedFlag(false);
 }
 
+// The colour the window shows at the centre of a widget, read back from the
+// X server (what the user sees, not what the widget last rendered).
+static QRgb OnScreenAtCentre(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(widget->width() / 2, widget->height() / 2));
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+}
+
+TEST_F(ShellTest, TheDocumentLeftShownAfterATabSwitchOrACloseDrawsItsViewsAtOnce)
+{
+    ASSERT_TRUE(Start());
+    Frame()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    ASSERT_TRUE(NewDocWithThings(1) && NewDocWithThings(1));
+    CChildFrame* first = Frame()->ChildFrames().front();
+    CChildFrame* second = Frame()->ChildFrames().back();
+    // Where one document shows a 2D view (a grey background) the other shows
+    // the perspective view (black), so what the window still holds of the
+    // tab before is never taken for the new tab's drawing.
+    first->Pane(1)->SetViewKind(1);
+    second->Pane(0)->SetViewKind(1);
+    auto grey = [](IMapPane* pane) { return (OnScreenAtCentre(pane->Widget()) & 0xFFFFFF) != 0; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000));
+
+    Frame()->MdiArea()->setActiveSubWindow(first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grey(first->Pane(0)); }, 20000)) << "the tab switched to stays black";
+    prompts.ExpectBox(IDNO);  // not saved
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000)) << "the document left open stays black";
+}
+
+TEST_F(ShellTest, OneArrowPressInAViewIsOneNudgeAndOneUndoStepAndDeleteTakesAnyModifier)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = NewDocWithThings(5);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    Frame()->activateWindow();
+    child->SetActivePane(1);  // the top view
+    QWidget* pane = child->Pane(1)->Widget();
+    pane->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pane; }, 20000));
+
+    CMapObject* thing = doc->GetObjectList()->head;
+    doc->AddObjectToSelection(thing);
+    doc->UpdateSelectionInterface();
+    const int undos = doc->GetUndoRedoManager()->GetUndoHistoryCount();
+    const vec3 start = thing->GetObjectWorldPos();
+    QTest::keyClick(pane, Qt::Key_Right);
+    const vec3 pressed = thing->GetObjectWorldPos();
+    EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undos + 1);
+    // As far as one nudge made by the document itself.
+    doc->NudgeSelection(8);
+    const vec3 direct = thing->GetObjectWorldPos();
+    EXPECT_NE(pressed.x, start.x);
+    EXPECT_FLOAT_EQ(pressed.x - start.x, direct.x - pressed.x);
+    EXPECT_FLOAT_EQ(pressed.y, start.y);
+    EXPECT_FLOAT_EQ(pressed.z, start.z);
+
+    // Delete deletes the selection whatever modifiers are held with it
+    // (Shift+Delete is also the key of the disabled Cut).
+    for (Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                       Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
+        doc->ClearSelection();
+        doc->AddObjectToSelection(doc->GetObjectList()->head);
+        doc->UpdateSelectionInterface();
+        const int before = CountObjects(doc);
+        QTest::keyClick(pane, Qt::Key_Delete, held);
+        EXPECT_EQ(CountObjects(doc), before - 1) << "modifiers " << int(held);
+    }
+    doc->SetModifiedFlag(false);
+}
+
 namespace {
 // Runs action on the popup menu once it is open (it opens inside the click
 // that asks for it, which only returns when the menu closes).
@@ -1345,4 +1424,164 @@ TEST_F(ShellTest, ATrackMadeAtTheCursorOpensItsAnimationWindowFromItsMenuAndPlay
     window->OnHScroll(2500);
     window->OnPlay();
     EXPECT_FALSE(window->IsPlaying());
+}
+
+TEST_F(ShellTest, AfterAStartWithAFileEveryPlugInItemOfEitherMenuBarRunsWhatItShows)
+{
+    run.Write("maps/level.fmap", "0 0 0\n");
+    std::vector<std::string> asked;  // the titles of the file dialogs, each cancelled
+    options.fileChooser = [&asked](bool, const char* title, const char*, const char*) {
+        asked.push_back(title);
+        return CString();
+    };
+    ASSERT_TRUE(Start({run.Native("maps/level.fmap").c_str()}));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+
+    // Runs each plug-in item of bar as a click would and checks that what ran
+    // is what its text says (Export does nothing without a document); answers
+    // how many there were.
+    auto runEach = [&](CMenu* bar, bool documentOpen) {
+        int items = 0;
+        for (const char* name : {"&File", "&Edit"}) {
+            CMenu* popup = Popup(bar, name);
+            for (int i = 0; popup && i < popup->GetMenuItemCount(); ++i) {
+                const unsigned id = popup->GetMenuItemID(i);
+                if (id < CCommandRouter::kPluginFirst || id > CCommandRouter::kPluginLast)
+                    continue;
+                ++items;
+                CString text;
+                popup->GetMenuString(unsigned(i), text, MF_BYPOSITION);
+                asked.clear();
+                std::filesystem::remove(run.Native("markers/configured"));
+                popup->ActionAt(i)->trigger();
+                const std::string shown = text.c_str();
+                if (shown == "Import Fake Map...") {
+                    EXPECT_EQ(asked, std::vector<std::string>{"Import Fake Map"}) << shown;
+                    EXPECT_FALSE(Marked("configured")) << shown;
+                } else if (shown == "Export Fake Map...") {
+                    EXPECT_EQ(asked, documentOpen ? std::vector<std::string>{"Export As Fake Map"}
+                                                  : std::vector<std::string>{})
+                        << shown;
+                    EXPECT_FALSE(Marked("configured")) << shown;
+                } else if (shown == "Configure FakeGame...") {
+                    EXPECT_TRUE(asked.empty()) << shown;
+                    EXPECT_TRUE(Marked("configured")) << shown;
+                } else {
+                    ADD_FAILURE() << "unexpected item " << shown;
+                }
+            }
+        }
+        return items;
+    };
+    EXPECT_EQ(runEach(Frame()->DocumentMenuBar(), true), 3);
+    EXPECT_EQ(runEach(Frame()->PlainMenuBar(), true), 2);
+    // The last document closed: the plain bar is built again, the other keeps its items.
+    ASSERT_TRUE(Frame()->CloseAllDocuments());
+    EXPECT_EQ(runEach(Frame()->PlainMenuBar(), false), 2);
+    EXPECT_EQ(runEach(Frame()->DocumentMenuBar(), false), 3);
+}
+
+TEST_F(ShellTest, FileExportTypedWithoutAnExtensionGetsTheExportersExtension)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(2), nullptr);
+    CMenu* file = Popup(Frame()->DocumentMenuBar(), "&File");
+    const std::vector<std::string> texts = MenuTexts(file);
+    const auto item = std::find(texts.begin(), texts.end(), "Export Fake Map...");
+    ASSERT_NE(item, texts.end());
+    chosenFiles = {run.Native("maps/exported")};
+    file->ActionAt(int(item - texts.begin()))->trigger();
+    EXPECT_TRUE(chosenFiles.empty());
+    EXPECT_TRUE(std::filesystem::exists(run.Native("maps/exported.fmap")));
+    EXPECT_FALSE(std::filesystem::exists(run.Native("maps/exported")));
+    // A name with an extension of its own keeps it.
+    chosenFiles = {run.Native("maps/named.txt")};
+    file->ActionAt(int(item - texts.begin()))->trigger();
+    EXPECT_TRUE(std::filesystem::exists(run.Native("maps/named.txt")));
+    EXPECT_FALSE(std::filesystem::exists(run.Native("maps/named.txt.fmap")));
+}
+
+TEST_F(ShellTest, AnImportedMapIsNeverSavedSilentlyOverANativeFileOfItsName)
+{
+    ASSERT_TRUE(Start());
+    const std::string native = run.Native("maps/level.ovx");
+    ASSERT_NE(NewDocWithThings(3), nullptr);
+    chosenFiles = {native};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    const std::string written = ReadAll(native);
+    run.Write("maps/level.fmap", "0 0 0\n");
+
+    // The native file open in another tab: Save asks for a name, and the same
+    // name is refused while the other tab has it.
+    COrvexDoc* imported = Frame()->OpenDocumentFile(run.Native("maps/level.fmap").c_str());
+    ASSERT_NE(imported, nullptr);
+    ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
+    EXPECT_EQ(imported->GetPathName(), native.c_str());
+    chosenFiles = {native};
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
+    ASSERT_FALSE(prompts.Shown().empty());
+    EXPECT_EQ(prompts.Shown().back(), "Orvex|" + native + " is open in another tab. Save the map under another name.");
+    EXPECT_EQ(ReadAll(native), written);
+    // The file the other tab shows still opens as that tab.
+    EXPECT_NE(Frame()->OpenDocumentFile(native.c_str()), imported);
+    EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
+
+    // The native file closed: Save still asks, and writes where it is told.
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    ASSERT_EQ(Sys_GetActiveDocument(), imported);
+    chosenFiles = {run.Native("maps/level2")};
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+    EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
+    EXPECT_EQ(ReadAll(native), written);
+    EXPECT_EQ(ReadAll(run.Native("maps/level2.ovx")).substr(0, 4), std::string("mxvo"));
+    // From there on the document's own file is saved without a question.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+}
+
+TEST_F(ShellTest, AFailedOpenOrNewAndABackgroundCloseLeaveThePanelAndWindowsOnTheDocumentShown)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* shown = NewDocWithThings(2);
+    ASSERT_NE(shown, nullptr);
+    CObjPropView* panel = Frame()->PropertiesPanel();
+    auto checkMapOnShown = [&] {
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(35071));  // Check Map For Errors...
+        ASSERT_TRUE(Frame()->CheckMapDialog()->isVisible());
+        ASSERT_EQ(Frame()->CheckMapDialog()->Document(), shown);
+    };
+    auto expectBoundToShown = [&](const char* after) {
+        EXPECT_EQ(Sys_GetActiveDocument(), shown) << after;
+        EXPECT_EQ(panel->Document(), shown) << after;
+        EXPECT_EQ(panel->GroupTree()->Root()->childCount(), 2) << after;
+        EXPECT_EQ(Frame()->CheckMapDialog()->Document(), shown) << after;
+        EXPECT_TRUE(Frame()->CheckMapDialog()->isVisible()) << after;
+    };
+
+    checkMapOnShown();
+    run.Write("maps/bad.fmap", "fail\n");
+    prompts.ExpectBox(IDOK);  // "Failed to import ..."
+    EXPECT_EQ(Frame()->OpenDocumentFile(run.Native("maps/bad.fmap").c_str()), nullptr);
+    expectBoundToShown("a failed open");
+
+    gameTypeAnswer = "NoSuchGame";
+    prompts.ExpectBox(IDOK);  // "Missing Game Definition!"
+    EXPECT_EQ(Frame()->NewDocument(), nullptr);
+    gameTypeAnswer = "Fake";
+    expectBoundToShown("a failed File New");
+
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    CChildFrame* background = Frame()->ActiveChildFrame();
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    ASSERT_EQ(Sys_GetActiveDocument(), shown);
+    checkMapOnShown();
+    prompts.ExpectBox(IDNO);  // not saved
+    QPointer<CChildFrame> closing = background;
+    background->close();  // its tab's close button
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 20000));
+    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+    expectBoundToShown("a background tab closed");
 }
