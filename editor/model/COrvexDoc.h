@@ -310,8 +310,10 @@ public:
     void OnUpdateFileExportbrushfile(CCmdUI* cmdUI);
     void OnFileExportselectedtobrushfile();
     void OnUpdateFileExportselectedtobrushfile(CCmdUI* cmdUI);
-    // Writes the DXF drawing; false when the file cannot be written.
-    bool ExportBrushFile(CString path, bool selectedOnly);
+    // Writes the DXF drawing through the atomic replace: false, with the reason
+    // in *error, when the target is read only, not a regular file or cannot
+    // be written; the old file then stays whole.
+    bool ExportBrushFile(CString path, bool selectedOnly, CString* error = nullptr);
     struct BrushMapRecord {
         CFile* file;
         COrvexDoc* doc;
