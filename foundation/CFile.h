@@ -30,10 +30,21 @@ public:
     }
     bool HasFailed() const { return m_failed; }
     bool HadShortRead() const { return m_shortRead; }
+    // Fails every later write of the file, with a sentence saying why; the
+    // first reason given stays.
+    void Fail(const std::string& why)
+    {
+        if (!m_failed || m_failure.empty())
+            m_failure = why;
+        m_failed = true;
+    }
+    // Why the file failed, when the writer said so; empty otherwise.
+    const std::string& FailureReason() const { return m_failure; }
 
 protected:
     bool m_failed = false;
     bool m_shortRead = false;
+    std::string m_failure;
 };
 
 // A file on disk, opened by native path.

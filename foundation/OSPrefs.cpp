@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 1023;  // characters of a line that are kept
-
 void* Alloc(size_t size) { return OS_AllocAPointerClear_Release(unsigned(size), __FILE__, __LINE__); }
 void Release(void* block) { OS_DeallocAPointer_Release(block, __FILE__, __LINE__); }
 
@@ -105,7 +103,7 @@ OSPrefsEntry* NewEntry(const char* name, size_t nameLength, const char* value, s
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Classifies one line (already cut to its kept length) and appends its node.
+// Classifies one line and appends its node.
 void ParseLine(OSPrefsNode* root, const char* line, size_t length)
 {
     if (length > 0 && line[0] == '[') {
@@ -210,7 +208,9 @@ OSPrefsNode* OS_PrefsParse(const char* text, unsigned length)
         size_t end = pos;
         while (end < length && text[end] != '\n' && text[end] != '\r' && text[end] != 0)
             ++end;
-        ParseLine(root, text + pos, end - pos < kMaxLine ? end - pos : kMaxLine);
+        // A line is kept whole, however long: a value cut short would be
+        // written back cut at the next save.
+        ParseLine(root, text + pos, end - pos);
         if (end < length && text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')
             ++end;
         pos = end + 1;

@@ -1,7 +1,8 @@
 #pragma once
 // Prefs files: INI-style text of [sections] with "name = value" entries, kept
 // in memory as a circular doubly linked list behind a root node, in file
-// order. Comments, blank lines and any other text are kept as raw lines, so a
+// order. Lines of any length are kept whole. Comments, blank lines and any
+// other text are kept as raw lines, so a
 // load and save changes nothing but the spacing of entries. Both modules walk
 // and extend the same list, so the node layout is fixed: kind, next, prev,
 // then the kind's own part with its text stored in the node.

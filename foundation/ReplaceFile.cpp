@@ -123,3 +123,11 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
     }
     return true;
 }
+
+bool OS_IsReadOnlyFile(const char* nativePath)
+{
+    struct stat st;
+    if (!nativePath || ::stat(nativePath, &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(nativePath, W_OK) != 0;
+}

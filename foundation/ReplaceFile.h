@@ -17,3 +17,9 @@ std::string OS_SaveTarget(const char* nativePath, std::string* error = nullptr);
 // new contents; a replaced file keeps its permissions. False, with a
 // sentence naming the path in *error, on failure.
 bool OS_ReplaceFile(const char* nativePath, const void* data, std::size_t size, std::string* error = nullptr);
+
+// True when the file exists and is marked read-only: no write permission for
+// anyone, or none for us. A replace renames over the file, which its own
+// permissions would not stop, so every save asks this first, whoever runs
+// the editor.
+bool OS_IsReadOnlyFile(const char* nativePath);

@@ -671,10 +671,8 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     if (saveAs || path.IsEmpty() || taken) {
         CString proposed = doc->GetTitle();
         path = ChooseFile(true, "Save As", kNativeFilter, proposed.c_str());
-        if (path.IsEmpty())
+        if (path.IsEmpty() || !COrvexDoc::NativeSavePath(&path))
             return false;
-        if (QFileInfo(QString::fromUtf8(path.c_str())).suffix().isEmpty())
-            path += ".ovx";
     }
     // Two open documents never write one file.
     if (FrameWithPath(path.c_str(), frame)) {

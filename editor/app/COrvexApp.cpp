@@ -1,5 +1,7 @@
 #include "editor/app/COrvexApp.h"
 
+#include <csignal>
+
 #include <QDir>
 #include <QSettings>
 
@@ -29,6 +31,9 @@ COrvexApp::~COrvexApp() { ExitInstance(); }
 
 bool COrvexApp::InitInstance(const std::vector<CString>& args, const Options& options)
 {
+    // A write past the file-size limit then fails and the save says so;
+    // by default the signal would end the editor with the work unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetProgramFolder(options.programFolder.c_str());
     if (options.fileChooser)

@@ -55,7 +55,7 @@ bool CDocument::OnSaveDocument(const char* path)
     // not saved by that.
     if (ar.IsHandedOver())
         return true;
-    std::string why = "The map could not be written.";
+    std::string why = data.FailureReason().empty() ? "The map could not be written." : data.FailureReason();
     const std::vector<uint8_t>& bytes = data.Data();
     if (data.HasFailed() || !OS_ReplaceFile(path, bytes.data(), bytes.size(), &why)) {
         OS_Prompt("Error", CStringFormat("%s The map was not saved.", why.c_str()).c_str(), PromptButtons::Ok,

@@ -218,6 +218,7 @@ bool CEntity::WriteToFile(CFile* file, COrvexDoc* doc, int version)
         ++count;
     MAP_WriteInt(file, count);
     for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next)) {
+        const MapWriteScope scope(MAP_ScopeName("key", key->GetName()).c_str());
         MAP_WriteString(file, key->GetName());
         MAP_WriteString(file, key->GetString());
     }

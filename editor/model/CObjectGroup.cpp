@@ -179,6 +179,7 @@ void CObjectGroup::SetVisible(COrvexDoc* doc, bool visible)
 
 bool CObjectGroup::WriteToFile(CFile* file, int)
 {
+    const MapWriteScope scope(MAP_ScopeName("group", m_name).c_str());
     MAP_WriteString(file, m_name);
     MAP_WriteInt(file, m_uid);
     MAP_WriteInt(file, m_visible ? 1 : 0);

@@ -87,6 +87,11 @@ public:
     // An imported file's native title: its file name (after the last '/' or
     // '\') with ".ovx" in place of its extension.
     static CString NativeTitleOf(const char* path);
+    // The name a Save As chose, made the native file's name: a name with
+    // another extension (or none) gets ".ovx" in its place, since the native
+    // save writes only native files (map text goes through Export). False
+    // when the name so made is an existing file the user will not replace.
+    static bool NativeSavePath(CString* path);
     bool IsSetUp() const { return m_bSetUp; }
     void SetSetUp(bool on) { m_bSetUp = on; }
 
@@ -313,8 +318,10 @@ public:
     void OnUpdateFileExportbrushfile(CCmdUI* cmdUI);
     void OnFileExportselectedtobrushfile();
     void OnUpdateFileExportselectedtobrushfile(CCmdUI* cmdUI);
-    // Writes the DXF drawing; false when the file cannot be written.
-    bool ExportBrushFile(CString path, bool selectedOnly);
+    // Writes the DXF drawing through the atomic replace: false, with the reason
+    // in *error, when the target is read only, not a regular file or cannot
+    // be written; the old file then stays whole.
+    bool ExportBrushFile(CString path, bool selectedOnly, CString* error = nullptr);
     struct BrushMapRecord {
         CFile* file;
         COrvexDoc* doc;

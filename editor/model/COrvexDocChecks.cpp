@@ -1,5 +1,8 @@
 // Checking the map or the selection, exporting brushes to a DXF drawing, the
 // track-animation mode and the perspective view's display switches.
+#include <cstring>
+#include <string>
+
 #include "editor/app/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IDocDialogs.h"
@@ -8,6 +11,7 @@
 #include "foundation/CCmdUI.h"
 #include "foundation/CFile.h"
 #include "foundation/CPromptService.h"
+#include "foundation/ReplaceFile.h"
 
 namespace {
 constexpr int kPerspectiveViews = 1;
@@ -58,8 +62,9 @@ void ExportToBrushFile(COrvexDoc* doc, bool selectedOnly)
     if (!sysDocDialogs->AskFileName(request, &path))
         return;
     // A file that cannot be written is said so, never passed over in silence.
-    if (!doc->ExportBrushFile(path, selectedOnly))
-        OS_Prompt("Export As .DXF File", CStringFormat("Unable to write the file \"%s\".", path.c_str()),
+    CString why;
+    if (!doc->ExportBrushFile(path, selectedOnly, &why))
+        OS_Prompt("Export As .DXF File", CStringFormat("Unable to write the file \"%s\". %s", path.c_str(), why.c_str()),
                   PromptButtons::Ok, PromptIcon::Error);
 }
 }  // namespace
@@ -82,7 +87,7 @@ int COrvexDoc::WalkWriteBrushMap(CMapObject*, void*, void*)
     return 0;
 }
 
-bool COrvexDoc::ExportBrushFile(CString path, bool selectedOnly)
+bool COrvexDoc::ExportBrushFile(CString path, bool selectedOnly, CString* error)
 {
     int brushes = GetSelectedObjectCount(CMapObject::kClassBrush, -1);
     if (!selectedOnly)
@@ -110,15 +115,23 @@ bool COrvexDoc::ExportBrushFile(CString path, bool selectedOnly)
     text += "0\nENDSEC\n";
     text += "0\nSECTION\n2\nENTITIES\n";
 
-    CDiskFile file;
-    if (!file.Open(path, CFile::modeWrite | CFile::modeCreate))
-        return false;
+    // The drawing is gathered in memory and replaces the old file in one
+    // step, as every save does: a failed write leaves the old file whole.
+    CMemFile file;
+    file.Write(text.c_str(), unsigned(text.GetLength()));
     BrushMapRecord record{&file, this, selectedOnly};
     WalkObjects([](CMapObject* o, COrvexDoc*, void* r) { return WalkWriteBrushMap(o, r, nullptr) != 0; }, &record,
                 true, true);
-    text += "0\nENDSEC\n0\nEOF\n";
-    const bool written = file.Write(text.c_str(), unsigned(text.GetLength()));
-    return file.Close() && written;
+    const char* end = "0\nENDSEC\n0\nEOF\n";
+    file.Write(end, unsigned(std::strlen(end)));
+    std::string why = "The drawing could not be assembled.";
+    if (OS_IsReadOnlyFile(path.c_str()))
+        why = "The file is read only.";
+    else if (!file.HasFailed() && OS_ReplaceFile(path.c_str(), file.Data().data(), file.Data().size(), &why))
+        return true;
+    if (error)
+        *error = why.c_str();
+    return false;
 }
 
 // --- track-animation mode

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -19,10 +20,13 @@
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CPromptService.h"
+#include "foundation/OSPaths.h"
 #include "foundation/RunProcess.h"
 
 namespace {
-constexpr int kExportPathSize = 1024;
+// Every native path the editor forms fits this buffer; a longer one is
+// refused with a message, never cut.
+constexpr int kExportPathSize = int(OS_PATH_BUFFER);
 
 // Tool output from the process runner reaches the document's window as text.
 void WriteRunnerText(COrvexDoc* doc, const char* text)
@@ -35,14 +39,39 @@ struct RunnerWriterInstaller {
     RunnerWriterInstaller() { SetCompileWindowWriter(&WriteRunnerText); }
 } g_runnerWriterInstaller;
 
-// The part after the last '/', '\' or ':'.
+// The part after the last '/': the system's only separator, so documents
+// whose names hold '\' or ':' keep exports of their own.
 const char* FileNamePart(const char* path)
 {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            name = p + 1;
-    return name;
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The map's export path as the game gives it; empty when the game has none,
+// and when it is longer than a native path may be (*tooLong set).
+CString ExportPathOf(CPluginGame* game, const CString& docPath, bool* tooLong)
+{
+    *tooLong = false;
+    if (!game)
+        return CString();
+    // One more than a path may hold: a longer path shows as filling it.
+    std::vector<char> buffer(size_t(kExportPathSize) + 1, '\0');
+    game->GetMapPath(FileNamePart(docPath.c_str()), buffer.data(), int(buffer.size()));
+    if (std::strlen(buffer.data()) >= size_t(kExportPathSize)) {
+        *tooLong = true;
+        return CString();
+    }
+    return CString(buffer.data());
+}
+
+void SayPathTooLong(int limit)
+{
+    OS_Prompt("Error",
+              CStringFormat("The map's path in the game's folder is longer than %d characters, so the map is not "
+                            "exported. Give the map a shorter name or choose a game folder with a shorter path.",
+                            limit)
+                  .c_str(),
+              PromptButtons::Ok, PromptIcon::Error);
 }
 
 // At most size - 1 characters and a terminator.
@@ -71,13 +100,17 @@ bool COrvexDoc::SaveIfNoPath()
     return false;
 }
 
+// A path or name that does not fit the caller's buffer gives "": a cut one
+// would name another file.
 void COrvexDoc::GetMapExportPathName(char* out, int len)
 {
     if (!out || len <= 0)
         return;
     out[0] = '\0';
-    if (m_pGamePlugin)
-        m_pGamePlugin->GetMapPath(FileNamePart(m_strPathName.c_str()), out, len);
+    bool tooLong = false;
+    const CString path = ExportPathOf(m_pGamePlugin, m_strPathName, &tooLong);
+    if (path.GetLength() < len)
+        CopyBounded(out, len, path.c_str());
 }
 
 void COrvexDoc::GetMapExportName(char* out, int len)
@@ -85,19 +118,24 @@ void COrvexDoc::GetMapExportName(char* out, int len)
     if (!out || len <= 0)
         return;
     out[0] = '\0';
-    char path[kExportPathSize];
-    GetMapExportPathName(path, kExportPathSize);
-    if (path[0])
-        CopyBounded(out, len, FileNamePart(path));
+    bool tooLong = false;
+    const CString path = ExportPathOf(m_pGamePlugin, m_strPathName, &tooLong);
+    const char* name = FileNamePart(path.c_str());
+    if (std::strlen(name) < size_t(len))
+        CopyBounded(out, len, name);
 }
 
 bool COrvexDoc::ExportMapForCompile(char* out, int len)
 {
     if (!SaveIfNoPath())
         return false;
-    char path[kExportPathSize];
-    GetMapExportPathName(path, kExportPathSize);
-    if (!path[0]) {
+    bool tooLong = false;
+    const CString path = ExportPathOf(m_pGamePlugin, m_strPathName, &tooLong);
+    if (tooLong || len <= 0 || path.GetLength() >= len) {
+        SayPathTooLong(tooLong || len <= 0 ? kExportPathSize - 1 : len - 1);
+        return false;
+    }
+    if (path.IsEmpty()) {
         OS_Prompt("Error", "The game has no folder set. Choose the game's folder in its configuration before compiling.",
                   PromptButtons::Ok, PromptIcon::Error);
         return false;
@@ -212,8 +250,12 @@ void COrvexDoc::OnToolsRunmap()
 {
     if (!SaveIfNoPath())
         return;
-    char path[kExportPathSize];
-    GetMapExportPathName(path, kExportPathSize);
+    bool tooLong = false;
+    const CString path = ExportPathOf(m_pGamePlugin, m_strPathName, &tooLong);
+    if (tooLong) {
+        SayPathTooLong(kExportPathSize - 1);
+        return;
+    }
     if (m_pGamePlugin)
         m_pGamePlugin->RunGame(path);
 }

@@ -215,6 +215,14 @@ void COrvexDoc::StoreRoute(CArchive& ar)
             throw CArchiveException();
         return;
     }
+    // The native save writes only native files: map text written under a
+    // native save would be a file the editor cannot open again.
+    if (!IsNativeName(path.c_str())) {
+        Warn(CStringFormat("Orvex saves maps only as .ovx files; %s was not written. File > Export writes map text.",
+                           path.c_str())
+                 .c_str());
+        throw CArchiveException();
+    }
     // A read-only map fails the save, so the document stays modified and
     // closing it still asks to save.
     if (IsReadOnlyFile(path.c_str())) {
@@ -225,9 +233,36 @@ void COrvexDoc::StoreRoute(CArchive& ar)
     const bool ok = ar.GetFile() && WriteOrvexMap(ar.GetFile(), this);
     Ready();
     if (!ok) {
-        Warn(CStringFormat("The map could not be written to %s.", path.c_str()).c_str());
+        // Nothing has touched the old file: the bytes go to it only after
+        // the whole map is written.
+        const std::string why = ar.GetFile() ? ar.GetFile()->FailureReason() : std::string();
+        Warn(CStringFormat("The map could not be written to %s.%s%s", path.c_str(), why.empty() ? "" : " ",
+                           why.c_str())
+                 .c_str());
         throw CArchiveException();
     }
+}
+
+bool COrvexDoc::NativeSavePath(CString* path)
+{
+    if (!path || path->IsEmpty() || IsNativeName(path->c_str()))
+        return true;
+    std::string native = path->c_str();
+    const char* name = FileNamePart(native.c_str());
+    const char* dot = std::strrchr(name, '.');
+    if (dot && dot != name)
+        native.resize(size_t(dot - native.c_str()));
+    native += ".ovx";
+    // The file dialog asked about the name typed, not this one.
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0) {
+        const CString text =
+            CStringFormat("%s already exists.\nDo you want to replace it?", FileNamePart(native.c_str()));
+        if (OS_Prompt("Save As", text.c_str(), PromptButtons::YesNo, PromptIcon::Warning) != IDYES)
+            return false;
+    }
+    *path = native.c_str();
+    return true;
 }
 
 bool COrvexDoc::ExportMapFile(CString path) { return OnSaveDocument(path.c_str()); }

@@ -71,6 +71,7 @@ CUndoRedoAction* CUndoRedoAction::ReadUndoRedoFromFile(CFile* file, COrvexDoc* d
 
 bool CUndoRedoAction::WriteUndoRedoToFile(CFile* file, COrvexDoc* doc, int version, CUndoRedoAction* action)
 {
+    const MapWriteScope scope(MAP_ScopeName("undo step", action->GetTitle()).c_str());
     MAP_WriteInt(file, action->GetClass());
     return action->WriteToFile(file, doc, version);
 }

@@ -1,6 +1,8 @@
 #include "editor/model/MapFile.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "editor/model/COrientation.h"
 #include "foundation/CFile.h"
@@ -8,6 +10,20 @@
 namespace {
 // Every string read of the native file lands here; callers copy at once.
 char sStringBuffer[MAP_STRING_BUFFER_SIZE];
+
+// The records being written, outermost first.
+thread_local std::vector<std::string> sWriteScopes;
+
+std::string TooLongReason(size_t length)
+{
+    std::string where;
+    for (auto it = sWriteScopes.rbegin(); it != sWriteScopes.rend(); ++it)
+        where += (where.empty() ? "" : " of ") + *it;
+    if (where.empty())
+        where = "the map's settings";
+    return "A text of " + std::to_string(length) + " bytes in " + where + " does not fit the map file, which holds at most " +
+           std::to_string(MAP_MAX_STRING_LENGTH) + " bytes in one text.";
+}
 
 void PutU32(CFile* file, uint32_t value)
 {
@@ -60,12 +76,32 @@ float MAP_ReadFloat(CFile* file)
 void MAP_WriteString(CFile* file, const char* text)
 {
     const size_t length = text ? std::strlen(text) : 0;
-    // A text the reader could not hold would make the whole file unreadable;
-    // such names do not occur, and the stored text is cut to what fits.
-    const int stored = length > size_t(MAP_MAX_STRING_LENGTH) ? MAP_MAX_STRING_LENGTH : int(length);
-    MAP_WriteInt(file, stored);
-    if (stored > 0)
-        file->Write(text, unsigned(stored));
+    // A text the reader could not hold would make the whole file unreadable,
+    // and a cut one would lose the rest of it: the save fails instead.
+    if (length > size_t(MAP_MAX_STRING_LENGTH)) {
+        file->Fail(TooLongReason(length));
+        return;
+    }
+    MAP_WriteInt(file, int(length));
+    if (length > 0)
+        file->Write(text, unsigned(length));
+}
+
+MapWriteScope::MapWriteScope(const char* what) { sWriteScopes.emplace_back(what ? what : ""); }
+
+MapWriteScope::~MapWriteScope() { sWriteScopes.pop_back(); }
+
+std::string MAP_ScopeName(const char* kind, const char* name)
+{
+    constexpr size_t kShown = 40;
+    std::string shown = name ? name : "";
+    if (shown.size() > kShown) {
+        size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a character
+        shown = shown.substr(0, cut) + "...";
+    }
+    return std::string(kind) + " '" + shown + "'";
 }
 
 const char* MAP_ReadString(CFile* file)

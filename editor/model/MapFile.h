@@ -9,6 +9,7 @@
 // the same way, so that every later read of that file is short too and the
 // reader can stop with MAP_ReadFailed.
 #include <cstdint>
+#include <string>
 
 #include "foundation/Math.h"
 
@@ -24,6 +25,9 @@ void MAP_WriteInt(CFile* file, int value);
 int MAP_ReadInt(CFile* file);
 void MAP_WriteFloat(CFile* file, float value);
 float MAP_ReadFloat(CFile* file);
+// A text longer than MAP_MAX_STRING_LENGTH is never cut: it fails the file,
+// with a reason that names the records being written (MapWriteScope), so
+// the save fails and the old file stays.
 void MAP_WriteString(CFile* file, const char* text);
 // Points into one buffer that every string read shares: copy the text
 // before the next string is read.
@@ -43,6 +47,20 @@ void MAP_ReadMat3x3(CFile* file, mat3x3* m);
 // every field as read and derives nothing.
 void MAP_WriteOR(CFile* file, const COrientation* o);
 void MAP_ReadOR(CFile* file, COrientation* o);
+
+// Names a record while it is written ("object 'door_1'", "key 'message'"),
+// for the reason a write failure gives. Scopes nest; the innermost comes
+// first in the reason. Map files are written on one thread at a time.
+class MapWriteScope {
+public:
+    explicit MapWriteScope(const char* what);
+    ~MapWriteScope();
+    MapWriteScope(const MapWriteScope&) = delete;
+    MapWriteScope& operator=(const MapWriteScope&) = delete;
+};
+// "kind 'name'", the name shortened when long (a name may be the text that
+// does not fit).
+std::string MAP_ScopeName(const char* kind, const char* name);
 
 // True once a read of this file came up short, a damaged value was met, or a
 // write failed.

@@ -330,6 +330,7 @@ void MAP_ReadViewState(CFile* file, MapViewState* s)
 
 bool MAP_WriteObject(CFile* file, COrvexDoc* doc, int version, CMapObject* object)
 {
+    const MapWriteScope scope(MAP_ScopeName("object", object->GetName()).c_str());
     MAP_WriteInt(file, object->GetClass());
     MAP_WriteInt(file, object->GetSubClass());
     object->WriteToFile(file, doc, version);
@@ -559,7 +560,10 @@ bool MAP_SaveDocument(COrvexDoc* doc, const char* nativePath, CString* error)
     CMemFile records;
     std::string why = "The map could not be written.";
     const std::vector<uint8_t>& data = records.Data();
-    if (!WriteOrvexMap(&records, doc) || !OS_ReplaceFile(nativePath, data.data(), data.size(), &why)) {
+    const bool written = WriteOrvexMap(&records, doc);
+    if (!written && !records.FailureReason().empty())
+        why = records.FailureReason();
+    if (!written || !OS_ReplaceFile(nativePath, data.data(), data.size(), &why)) {
         SetError(error, CString(why + " The map was not saved."));
         return false;
     }

@@ -174,14 +174,16 @@ TEST(OSPrefsParse, LengthBoundsAndLongLines)
     Doc part(OS_PrefsParse("a=1\nb=2", 5));  // only the bytes given
     EXPECT_EQ(Describe(part.root), (Lines{"E:a=1", "R:b"}));
 
+    // Lines of any length are kept whole, whatever their kind.
     const std::string raw(2000, 'x');
     Doc longRaw(raw + "\nnext=1");
-    EXPECT_EQ(Describe(longRaw.root), (Lines{"R:" + std::string(1023, 'x'), "E:next=1"}));
-    // The cut comes before classification: an '=' beyond it does not count.
-    Doc longNoEquals(std::string(1500, 'y') + "=v");
-    EXPECT_EQ(Describe(longNoEquals.root), (Lines{"R:" + std::string(1023, 'y')}));
-    Doc exact(std::string(1019, 'z') + "=abc");  // 1023 characters
-    EXPECT_EQ(Describe(exact.root), (Lines{"E:" + std::string(1019, 'z') + "=abc"}));
+    EXPECT_EQ(Describe(longRaw.root), (Lines{"R:" + raw, "E:next=1"}));
+    Doc longName(std::string(1500, 'y') + "=v");
+    EXPECT_EQ(Describe(longName.root), (Lines{"E:" + std::string(1500, 'y') + "=v"}));
+    const std::string value(1500, 'v');
+    Doc longValue("[Quake]\r\npak_0 = \"" + value + "\"\r\n[" + std::string(1200, 's') + "]\r\n");
+    EXPECT_EQ(Describe(longValue.root),
+              (Lines{"S:Quake", "E:pak_0=\"" + value + "\"", "S:" + std::string(1200, 's')}));
 }
 
 TEST_F(OSPrefsFiles, RoundTripKeepsCommentsAndOrder)
@@ -218,6 +220,17 @@ TEST_F(OSPrefsFiles, RoundTripKeepsCommentsAndOrder)
     ASSERT_EQ(OS_PrefsSave(again.root, P(path).c_str()), 0);
     EXPECT_EQ(ReadFile(path), once);
     EXPECT_EQ(DirEntries(), Lines{"plugins.ini"}) << "no temporary file is left";
+}
+
+TEST_F(OSPrefsFiles, ALongValueComesBackWholeAfterALoadAndASave)
+{
+    const std::string value = "\"/games/" + std::string(1500, 'p') + ".pak\"";
+    WriteFile(path, "[Quake]\npak_0 = " + value + "\nEXEPath = \"q\"\n");
+    Doc doc(OS_PrefsLoad(P(path).c_str()));
+    ASSERT_EQ(OS_PrefsSave(doc.root, P(path).c_str()), 0);
+    EXPECT_EQ(ReadFile(path), "[Quake]\npak_0 = " + value + "\nEXEPath = \"q\"\n");
+    Doc again(OS_PrefsLoad(P(path).c_str()));
+    EXPECT_EQ(Describe(again.root), (Lines{"S:Quake", "E:pak_0=" + value, "E:EXEPath=\"q\""}));
 }
 
 TEST_F(OSPrefsFiles, UnreadableFilesGiveEmptyDocuments)

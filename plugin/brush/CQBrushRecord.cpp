@@ -14,6 +14,9 @@ constexpr uint64_t kPointBytes = 4 + 2 * 4;
 // the axis index and the point count.
 constexpr uint64_t kFaceBytes = 4 + 3 * 4 + 4 + 5 * 4 + 4 * 4 + 4 + 4;
 // A face needs three corners for its plane; a mesh indexes 65536 corners.
+// A brush holds no more faces and vertices than the brush builder makes,
+// so that every brush the editor holds is one it can export, import again
+// and edit: the editor never writes a larger one.
 constexpr int kMinCorners = 3;
 constexpr int kMaxCorners = 65536;
 
@@ -57,6 +60,10 @@ bool CQBrush::ReadVertices(CFile* file)
     int count = 0;
     if (!MAP_ReadCount(file, &count, kVertexBytes, true))
         return false;
+    if (count > kMaxVertices) {
+        MAP_MarkReadFailed(file);
+        return false;
+    }
     std::unique_ptr<vec3[]> vertices;
     if (count > 0) {
         vertices.reset(new vec3[size_t(count)]);
@@ -75,6 +82,10 @@ bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc)
     int count = 0;
     if (!MAP_ReadCount(file, &count, kFaceBytes, true))
         return false;
+    if (count > kMaxPlanes) {
+        MAP_MarkReadFailed(file);
+        return false;
+    }
     std::unique_ptr<BrushFace_t[]> faces;
     if (count > 0)
         faces.reset(new BrushFace_t[size_t(count)]);

@@ -3,16 +3,19 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "editor/model/COrvexDoc.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
+#include "foundation/ReplaceFile.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuake3Pak.h"
 #include "plugin/quake/CQuake3ShaderTex.h"
 #include "plugin/quake/CQuake3UserData.h"
+#include "plugin/quake/QuakeSafeFiles.h"
 #include "plugin/quake/QuakeText.h"
 
 CQuake3Game::~CQuake3Game() = default;
@@ -49,6 +52,72 @@ bool CQuake3Game::ExtractFile(COrvexDoc* doc, const char* dir, const char* name)
     return false;
 }
 
+namespace {
+// The names a shader list holds, one a line; blanks and a carriage return
+// around a name do not count.
+std::set<std::string> ListedNames(const std::string& text)
+{
+    std::set<std::string> names;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t first = at, last = end;
+        while (first < last && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r'))
+            ++first;
+        while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\r'))
+            --last;
+        if (last > first)
+            names.insert(text.substr(first, last - first));
+        at = end + 1;
+    }
+    return names;
+}
+
+// The game's "scripts/shaderlist.txt" names every script the game loads, the
+// map's and all others: the names the map needs are added at its end when
+// missing, and nothing else in it changes. A list that cannot be read is not
+// rewritten.
+void AddToShaderList(COrvexDoc* doc, const std::string& path, const std::vector<std::string>& needed)
+{
+    std::string text;
+    if (QuakePathExists(path)) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        bool read = in != nullptr;
+        char chunk[4096];
+        while (read) {
+            const size_t n = std::fread(chunk, 1, sizeof chunk, in);
+            text.append(chunk, n);
+            if (n < sizeof chunk) {
+                read = !std::ferror(in);
+                break;
+            }
+        }
+        if (in)
+            std::fclose(in);
+        if (!read) {
+            doc->WriteToCompileWindow(CStringFormat("Unable to read %s: the map's scripts are not added to it.\n",
+                                                    path.c_str()));
+            return;
+        }
+    }
+    const std::set<std::string> listed = ListedNames(text);
+    std::string added;
+    for (const std::string& name : needed)
+        if (!listed.count(name))
+            added += name + "\n";
+    if (added.empty())
+        return;
+    if (!text.empty() && text.back() != '\n')
+        text += text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    text += added;
+    std::string why;
+    if (!OS_ReplaceFile(path.c_str(), text.data(), text.size(), &why))
+        doc->WriteToCompileWindow(CStringFormat("%s\n", why.c_str()));
+}
+}  // namespace
+
 void CQuake3Game::ExtractPakFiles(COrvexDoc* doc)
 {
     if (!doc)
@@ -64,7 +133,7 @@ void CQuake3Game::ExtractPakFiles(COrvexDoc* doc)
     doc->WriteToCompileWindow(CStringFormat("export dir: %s/baseq3\n", GetGameDir().c_str()));
     const std::string scripts = base + "/scripts";
     OS_MakeDirectory(scripts.c_str());
-    std::FILE* list = std::fopen((scripts + "/shaderlist.txt").c_str(), "w");
+    std::vector<std::string> scriptNames;
     std::set<std::string> scriptsDone, imagesDone;
     for (CLinkedList<CMapObject>* objects : {doc->GetObjectList(), doc->GetSelectedObjectList()}) {
         for (CMapObject* o = objects->head; o; o = static_cast<CMapObject*>(o->next)) {
@@ -75,8 +144,7 @@ void CQuake3Game::ExtractPakFiles(COrvexDoc* doc)
                 if (!record)
                     continue;
                 if (!record->plain && scriptsDone.insert(record->scriptName.str()).second) {
-                    if (list)
-                        std::fprintf(list, "%s\n", record->scriptName.c_str());
+                    scriptNames.push_back(record->scriptName.str());
                     ExtractFile(doc, base.c_str(), record->scriptPath);
                 }
                 for (const CString& stage : record->stageImages)
@@ -85,6 +153,5 @@ void CQuake3Game::ExtractPakFiles(COrvexDoc* doc)
             }
         }
     }
-    if (list)
-        std::fclose(list);
+    AddToShaderList(doc, scripts + "/shaderlist.txt", scriptNames);
 }

@@ -9,12 +9,13 @@
 #include <QMetaObject>
 
 #include "editor/model/COrvexDoc.h"
+#include "foundation/OSPaths.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuakeGame.h"
 
 namespace {
-constexpr int kExportPathSize = 1024;
+constexpr int kExportPathSize = int(OS_PATH_BUFFER);  // the editor refuses longer paths
 
 // Every compile worker of the plug-in, so that none still runs plug-in code
 // when the plug-in goes. Ended workers are joined as new ones start.
@@ -105,8 +106,11 @@ CQuakeCompiler::CQuakeCompiler(const char* target, const std::vector<CQuakeTool>
     if (doc)
         doc->GetMapExportPathName(path, kExportPathSize);
     m_exportPath = path;
-    if (CQuakeGame* game = Game())
+    if (CQuakeGame* game = Game()) {
         m_gameDir = game->GetGameDir();
+        m_gameName = game->GetName();
+        m_run = game->GetRunSettings();
+    }
 }
 
 CQuakeCompiler::~CQuakeCompiler() = default;
@@ -178,13 +182,10 @@ void CQuakeCompiler::FinishRun(unsigned long long startMs)
 void CQuakeCompiler::RunGameOn(const char* mapPath)
 {
     // An aborted compile has no map worth playing.
-    if (Aborted())
+    if (Aborted() || m_gameName.IsEmpty())
         return;
-    CQuakeGame* game = Game();
-    if (!game)
-        return;
-    m_pDoc->WriteToCompileWindow("************\nRunning %s\n************\n", game->GetName());
-    game->RunGame(mapPath);
+    m_pDoc->WriteToCompileWindow("************\nRunning %s\n************\n", m_gameName.c_str());
+    CQuakeGame::RunGameWith(m_run, mapPath);
 }
 
 CString CQuakeCompiler::ToolCommandLine(const CQuakeTool& tool, const char* mapArgument)

@@ -9,6 +9,7 @@
 
 #include "editor/app/CPluginMapCompiler.h"
 #include "foundation/CString.h"
+#include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeTool.h"
 
 class COrvexDoc;
@@ -47,8 +48,12 @@ protected:
     COrvexDoc* m_pDoc;
     CString m_target;
     CString m_exportPath;
-    // The game's folder, taken on the user-interface thread with the rest.
+    // The game's folder and what running it needs, taken on the
+    // user-interface thread with the rest: Configure may change the game's
+    // own while the worker runs.
     CString m_gameDir;
+    CString m_gameName;
+    CQuakeGame::RunSettings m_run;
     bool m_bRunAfter;
     std::atomic<bool> m_abort{false};
     std::vector<CQuakeTool> m_tools;

@@ -157,9 +157,9 @@ CString CQuakeGame::MapPathForTitle(const char* title)
 
 void CQuakeGame::GetMapPath(const char* title, char* out, int outLen) { CopyOut(MapPathForTitle(title), out, outLen); }
 
-CString CQuakeGame::GetRunCommandLine(const char* mapPath) const
+CString CQuakeGame::RunCommandLine(const RunSettings& run, const char* mapPath)
 {
-    CString line = "\"" + m_exePath + "\" " + m_exeCmdLine;
+    CString line = "\"" + run.exePath + "\" " + run.exeCmdLine;
     if (mapPath) {
         CString name = QuakeFileName(mapPath);
         const int dot = name.ReverseFind('.');
@@ -171,10 +171,11 @@ CString CQuakeGame::GetRunCommandLine(const char* mapPath) const
     return line;
 }
 
-void CQuakeGame::RunGame(const char* mapPath)
+void CQuakeGame::RunGame(const char* mapPath) { RunGameWith(GetRunSettings(), mapPath); }
+
+void CQuakeGame::RunGameWith(const RunSettings& run, const char* mapPath)
 {
-    const CString line = GetRunCommandLine(mapPath);
-    RunProcess(nullptr, line, m_gameDir.IsEmpty() ? nullptr : m_gameDir.c_str());
+    RunProcess(nullptr, RunCommandLine(run, mapPath), run.gameDir.IsEmpty() ? nullptr : run.gameDir.c_str());
 }
 
 void CQuakeGame::GetPointFilePath(COrvexDoc*, char* out, int outLen) { CopyOut(CString(), out, outLen); }
@@ -186,7 +187,7 @@ void CQuakeGame::LeakTracePath(COrvexDoc* doc, char* out, int outLen)
     out[0] = '\0';
     if (!doc || doc->GetPathName().IsEmpty())
         return;
-    char mapPath[1024];
+    char mapPath[OS_PATH_BUFFER];
     doc->GetMapExportPathName(mapPath, sizeof mapPath);
     if (mapPath[0])
         CopyOut(QuakeReplaceExtension(mapPath, "lin"), out, outLen);
@@ -194,14 +195,14 @@ void CQuakeGame::LeakTracePath(COrvexDoc* doc, char* out, int outLen)
 
 bool CQuakeGame::HasPointFile(COrvexDoc* doc)
 {
-    char path[1024];
+    char path[OS_PATH_BUFFER];
     GetPointFilePath(doc, path, sizeof path);
     return path[0] && OS_IsFile(OS_NativeToPathString(path).c_str());
 }
 
 void CQuakeGame::LoadPointFile(COrvexDoc* doc)
 {
-    char path[1024];
+    char path[OS_PATH_BUFFER];
     GetPointFilePath(doc, path, sizeof path);
     if (!path[0] || !doc)
         return;

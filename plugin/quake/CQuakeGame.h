@@ -122,8 +122,19 @@ public:
     const CString& GetGameDir() const { return m_gameDir; }
     const std::vector<CQuakeTool>& GetTools() const { return m_tools; }
     const std::vector<CString>& GetPakPaths() const { return m_pakPaths; }
+    // What a run of the game needs, copied: a compile takes it when it
+    // starts, so that Configure may change the game while its worker runs.
+    struct RunSettings {
+        CString exePath;
+        CString exeCmdLine;
+        CString gameDir;
+    };
+    RunSettings GetRunSettings() const { return {m_exePath, m_exeCmdLine, m_gameDir}; }
     // The command line RunGame starts, and the folder it starts in.
-    CString GetRunCommandLine(const char* mapPath) const;
+    CString GetRunCommandLine(const char* mapPath) const { return RunCommandLine(GetRunSettings(), mapPath); }
+    static CString RunCommandLine(const RunSettings& run, const char* mapPath);
+    // Starts the game with the settings given (RunGame with the game's own).
+    static void RunGameWith(const RunSettings& run, const char* mapPath);
 
 protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}

@@ -13,6 +13,7 @@
 #include "editor/app/CPluginFileImport.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/QuakeFacePoints.h"
 
@@ -26,8 +27,9 @@ class CQuakeWadExport;
 
 class CQuakeMap : public CPluginFileImport, public CPluginFileExport {
 public:
-    // A brush with more face lines than the brush builder holds is refused.
-    static constexpr int kMaxFaceLines = 256;
+    // A brush with more face lines than the brush builder holds is refused;
+    // the native file's brushes keep to the same bound.
+    static constexpr int kMaxFaceLines = CQBrush::kMaxPlanes;
 
     CQuakeMap() = default;
     ~CQuakeMap() override;

@@ -123,6 +123,7 @@ void CQuakeUserData::Write(CFile* file, COrvexDoc*, int)
 {
     MAP_WriteInt(file, int(m_tools.size()));
     for (const CQuakeTool& tool : m_tools) {
+        const MapWriteScope scope(MAP_ScopeName("compile tool", tool.m_name).c_str());
         MAP_WriteString(file, tool.m_name);
         MAP_WriteString(file, tool.m_extraArgs);
         MAP_WriteInt(file, tool.m_optionMask);
@@ -133,6 +134,7 @@ void CQuakeUserData::Write(CFile* file, COrvexDoc*, int)
         ++count;
     MAP_WriteInt(file, count);
     for (CObjProp* p = m_properties.head; p; p = static_cast<CObjProp*>(p->next)) {
+        const MapWriteScope scope(MAP_ScopeName("worldspawn key", p->GetName()).c_str());
         MAP_WriteString(file, p->GetName());
         MAP_WriteString(file, p->GetString());
     }

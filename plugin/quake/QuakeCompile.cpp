@@ -25,7 +25,7 @@
 #include "plugin/quake/QuakeText.h"
 
 namespace {
-constexpr int kExportPathSize = 1024;
+constexpr int kExportPathSize = int(OS_PATH_BUFFER);  // the editor refuses longer paths
 // Far above any colormap; an archive entry claiming more is not one.
 constexpr int64_t kMaxColormapBytes = 1 << 20;
 

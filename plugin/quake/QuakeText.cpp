@@ -16,7 +16,7 @@ int LastSeparator(const char* path)
 {
     int last = -1;
     for (int i = 0; path[i]; ++i)
-        if (path[i] == '/' || path[i] == '\\')
+        if (path[i] == '/')
             last = i;
     return last;
 }

@@ -18,7 +18,8 @@ void QuakeAppendInt(std::string& out, long long v);
 // The path with the text after the last '.' of its last component replaced
 // by ext; a last component without '.' gets "." + ext appended.
 CString QuakeReplaceExtension(const char* path, const char* ext);
-// The last component of path ('/' and '\' both separate).
+// The last component of path. Only '/' separates: a '\' or ':' is part
+// of a name on this system.
 CString QuakeFileName(const char* path);
 // Everything before the last component, without the separator; "" if none.
 CString QuakeFolderOf(const char* path);

@@ -289,6 +289,75 @@ TEST(Quake3Game, ExtractionWritesEachScriptAndImageOnce)
     EXPECT_EQ(std::string::npos, window.find("\ntextures/walls/a.tga\n"));
 }
 
+// The game's list names the scripts of every map and mod it loads: an
+// extraction adds the names this map needs and keeps every other line.
+TEST(Quake3Game, ExtractionAddsTheMapsScriptsToTheGamesListAndKeepsEveryLine)
+{
+    QuakeDocFixture fixture(2);
+    const std::string pk3 = fixture.folder.Native("pak0.pk3");
+    ASSERT_TRUE(fixtures::WritePk3(
+        pk3, {
+                 {"scripts/walls.shader", "textures/walls/a { { map textures/walls/a.tga } }\n"},
+                 {"scripts/sky.shader", "textures/sky/s { { map textures/sky/s.tga } }\n"},
+                 {"textures/walls/a.tga", TgaImage(2, 2)},
+                 {"textures/sky/s.tga", TgaImage(2, 2)},
+             }));
+    const std::string game = fixture.folder.Native("q3");
+    CQuakeGameSettings settings{"", "", game.c_str(), fixture.Game()->GetTools(), {pk3.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    auto* q3 = static_cast<CQuake3Game*>(fixture.Game());
+    const std::string list = game + "/baseq3/scripts/shaderlist.txt";
+    std::string window;
+
+    struct Case {
+        const char* what;
+        const char* before;  // nullptr: no list yet
+        std::vector<std::string> map;
+        const char* after;   // nullptr: still no list
+    };
+    const Case cases[] = {
+        {"other games' scripts stay, the map's are added", "base_floor\nctf\r\n  gothic_block\nsky\n",
+         {"walls/a", "sky/s"}, "base_floor\nctf\r\n  gothic_block\nsky\nwalls\n"},
+        {"a list without a last line end", "base_floor\r\nctf", {"walls/a"}, "base_floor\r\nctf\r\nwalls\n"},
+        {"a name already listed changes nothing", "walls \n// my notes\n\n", {"walls/a"}, "walls \n// my notes\n\n"},
+        {"an empty map leaves the list alone", "base_floor\nctf\n", {}, "base_floor\nctf\n"},
+        {"an empty map makes no list", nullptr, {}, nullptr},
+        {"a new list holds the map's names", nullptr, {"walls/a", "sky/s"}, "walls\nsky\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(game);
+        if (c.before) {
+            std::filesystem::create_directories(game + "/baseq3/scripts");
+            fixture.folder.Write("q3/baseq3/scripts/shaderlist.txt", c.before);
+        }
+        auto doc = fixture.NewDoc();
+        doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+        if (!c.map.empty()) {
+            std::vector<std::string> faces = c.map;
+            while (faces.size() < 6)
+                faces.push_back(c.map[0]);
+            CQuake3Map format;
+            ASSERT_TRUE(format.Import(
+                fixture.WriteFile("in.map", "{\n\"classname\" \"worldspawn\"\n" + Box(faces) + "}\n").c_str(),
+                doc.get()));
+        }
+        q3->ExtractPakFiles(doc.get());
+        if (c.after)
+            EXPECT_EQ(QuakeDocFixture::ReadFile(list), c.after);
+        else
+            EXPECT_FALSE(std::filesystem::exists(list));
+        // Nothing is left beside the list.
+        if (std::filesystem::exists(game + "/baseq3/scripts")) {
+            for (const auto& entry : std::filesystem::directory_iterator(game + "/baseq3/scripts"))
+                EXPECT_NE(entry.path().extension(), ".saving") << entry.path();
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -217,7 +217,8 @@ TEST(Quake2Build, InPlaceOnlyUnderAFolderNamedQuake2)
         {"/games/q2/baseq2/maps/dm1.map", false},
         {"/games/q2/baseq2/maps/quake2dm.map", false},
         {"/baseq2/maps/quake2.map", false},
-        {"C:\\Games\\Quake2\\baseq2\\maps\\dm1.map", true},
+        // One name in the current folder here, not a quake2 folder.
+        {"C:\\Games\\Quake2\\baseq2\\maps\\dm1.map", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -254,6 +255,53 @@ TEST_F(QuakeCompile, ToolsRunInTurnInTheGameFolderAndTheGameStartsAfterDone)
     FakeToolRecord game;
     ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
     EXPECT_EQ(game.args.back(), "dm1");
+}
+
+// A path past any fixed 1024 reaches the export and the tools whole.
+TEST_F(QuakeCompile, AGameFolderWithALongPathGetsTheWholeMapPath)
+{
+    std::string folder = "games";
+    for (int i = 0; i < 5; ++i)
+        folder += "/" + std::string(220, char('a' + i));
+    Bind(0, folder);
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    const std::string target = gameDir + "/id1/maps/dm1.map";
+    ASSERT_GT(target.size(), 1100u);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    FakeToolRecord record;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+    ASSERT_FALSE(record.args.empty());
+    EXPECT_EQ(record.args.back(), gameDir + "/id1/maps/dm1");
+}
+
+// The game a compile starts afterwards is the one configured when the
+// compile began: Configure on the user-interface thread may change the
+// game's settings while the worker runs.
+TEST_F(QuakeCompile, TheGameRunsWithTheSettingsTakenWhenTheCompileStarted)
+{
+    Bind(0, "games/quake");
+    Configure({});
+    const std::string target = gameDir + "/id1/maps/dm1.map";
+    CQuakeCompiler* compiler = Game()->NewCompiler(target.c_str(), {}, doc.get(), true);
+    const std::string other = Native("games/other");
+    std::filesystem::create_directories(other);
+    CQuakeGameSettings changed{FakeToolPath().c_str(), ("fake:record=" + Native("changed.rec")).c_str(),
+                               other.c_str(), {}, {}};
+    g_settings = &changed;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(Game()->Configure());
+    g_settings = nullptr;
+    compiler->Start();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(GameStarted());
+    FakeToolRecord game;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
+    EXPECT_EQ(std::filesystem::canonical(game.cwd), std::filesystem::canonical(gameDir));
+    ASSERT_FALSE(game.args.empty());
+    EXPECT_EQ(game.args.back(), "dm1");
+    EXPECT_FALSE(std::filesystem::exists(Native("changed.rec")));
 }
 
 TEST_F(QuakeCompile, CompileAloneDoesNotStartTheGameAndDisabledToolsAreSkipped)

@@ -172,6 +172,11 @@ TEST(QuakeGame, PathsRunsAndFactories)
     const std::vector<std::string> args = SplitCommandLine(quake.GetRunCommandLine("/games/q/id1/maps/my map.map"));
     ASSERT_EQ(args.size(), 5u);
     EXPECT_EQ(args[4], "my map");
+    // '\' is part of the map's name here: the game gets all of it.
+    const std::vector<std::string> backslash =
+        SplitCommandLine(quake.GetRunCommandLine("/games/q/id1/maps/dm\\1.map"));
+    ASSERT_EQ(backslash.size(), 5u);
+    EXPECT_EQ(backslash[4], "dm\\1");
 
     EXPECT_STREQ(quake.GetPakExtension(0), "pak");
     EXPECT_STREQ(quake.GetPakExtension(1), "wad");
@@ -596,7 +601,10 @@ TEST(QuakeText, NumbersAreReadAndWrittenInTheCForm)
     }
     EXPECT_STREQ(QuakeReplaceExtension("/a.b/c", "map"), "/a.b/c.map");
     EXPECT_STREQ(QuakeReplaceExtension("/a/c.ovx", "lin"), "/a/c.lin");
-    EXPECT_STREQ(QuakeFileName("/a/b\\c.map"), "c.map");
+    // Only '/' separates: '\' and ':' are part of a name.
+    EXPECT_STREQ(QuakeFileName("/a/b\\c.map"), "b\\c.map");
+    EXPECT_STREQ(QuakeFolderOf("/a/b\\c.map"), "/a");
+    EXPECT_STREQ(QuakeReplaceExtension("/a/b.x\\c", "map"), "/a/b.map");
 }
 
 TEST(QuakeGame, RunGameStartsTheGameInItsFolder)

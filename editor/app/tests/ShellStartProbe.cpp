@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <QSurfaceFormat>
 
+#include <sys/resource.h>
+
 #include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "editor/app/COrvexApp.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/model/OrvexMap.h"
 #include "editor/render/RGLContext.h"
 #include "foundation/CPromptService.h"
 
@@ -29,7 +33,7 @@ public:
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: shell_start_probe PROGRAM_FOLDER|-\n");
+        std::fprintf(stderr, "usage: shell_start_probe PROGRAM_FOLDER|- [--save-past-size-limit MAP]\n");
         return 2;
     }
     QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
@@ -49,6 +53,20 @@ int main(int argc, char** argv)
         const bool started = app.InitInstance({}, options);
         std::printf(started ? "STARTED\n" : "FAILED\n");
         rc = started ? 0 : 1;
+        // After the start, a save of a map larger than the file-size limit.
+        if (started && argc > 3 && std::string(argv[2]) == "--save-past-size-limit") {
+            std::fflush(stdout);
+            rlimit saved;
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit small = saved;
+            small.rlim_cur = 256;
+            setrlimit(RLIMIT_FSIZE, &small);
+            COrvexDoc doc;
+            CString error;
+            const bool ok = MAP_SaveDocument(&doc, argv[3], &error);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::printf(ok ? "SAVED\n" : "SAVE FAILED %s\n", error.c_str());
+        }
     }
     CPromptService::Install(nullptr);
     return rc;

@@ -30,6 +30,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -360,6 +361,24 @@ TEST_F(ShellTest, OpenGLBelowOneTwoStopsStartUpBeforeAnyPlugin)
     EXPECT_TRUE(Marked("created"));
 }
 
+TEST_F(ShellTest, ASaveThatReachesTheFileSizeLimitFailsAndTheEditorGoesOn)
+{
+    run.Write("maps/old.ovx", "old contents");
+    // The probe starts with the signal's own action, as a user's session has it.
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_DFL);
+    const Ran ran = RunProgram({SHELL_START_PROBE, run.Path(), "--save-past-size-limit", run.Native("maps/old.ovx")},
+                               {"ORVEX_FAKE_MARKERS=" + run.Native("markers"), "XDG_CONFIG_HOME=" + run.Native("config")});
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(WIFEXITED(ran.status)) << "ended by a signal: " << (WIFSIGNALED(ran.status) ? WTERMSIG(ran.status) : 0)
+                                       << "\n" << ran.output;
+    EXPECT_NE(ran.output.find("SAVE FAILED Unable to write"), std::string::npos) << ran.output;
+    EXPECT_EQ(ReadAll(run.Native("maps/old.ovx")), "old contents");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(run.Native("maps")))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"old.ovx"}) << "the temporary file is removed";
+}
+
 TEST_F(ShellTest, NoPluginIsLoadedFromTheFolderTheEditorWasStartedIn)
 {
     // The working directory holds a plug-in folder; the program's does not.
@@ -396,6 +415,26 @@ TEST_F(ShellTest, NewSaveCloseAndReopenKeepTheMap)
     EXPECT_EQ(CountObjects(again), 3);
     EXPECT_EQ(again->GetObjectList()->tail->GetObjectWorldPos().x, 32.0f);
     EXPECT_EQ(Frame()->RecentFiles().front(), path.c_str());
+}
+
+TEST_F(ShellTest, SaveAsANameOfAnotherKindWritesTheNativeFileOfThatName)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = NewDocWithThings(2);
+    ASSERT_NE(doc, nullptr);
+    chosenFiles = {run.Native("maps/level.map")};
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE_AS));
+    EXPECT_FALSE(std::filesystem::exists(run.Native("maps/level.map")));
+    EXPECT_EQ(ReadAll(run.Native("maps/level.ovx")).substr(0, 4), std::string("mxvo"));
+    EXPECT_STREQ(doc->GetTitle().c_str(), "level.ovx");
+    EXPECT_STREQ(doc->GetPathName().c_str(), run.Native("maps/level.ovx").c_str());
+    EXPECT_FALSE(doc->IsModified());
+    // The file it names opens again.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    COrvexDoc* again = Frame()->OpenDocumentFile(run.Native("maps/level.ovx").c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CountObjects(again), 2);
 }
 
 TEST_F(ShellTest, EachDocumentHasItsFrameAndTheActiveOneTakesTheCommands)

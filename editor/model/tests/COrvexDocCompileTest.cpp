@@ -281,9 +281,13 @@ TEST_F(CompileDocTest, ExportNamesComeFromTheDocumentsFileName)
         const char* name;
     };
     const Case cases[] = {
-        {"C:\\maps\\dm1.ovx", "/games/test/maps/dm1.map", "dm1.map"},
         {"/home/mapper/work/e1m1.ovx", "/games/test/maps/e1m1.map", "e1m1.map"},
-        {"disk:maps:base", "/games/test/maps/base.map", "base.map"},
+        {"e1m1.ovx", "/games/test/maps/e1m1.map", "e1m1.map"},
+        // Only '/' separates: names holding '\' or ':' keep their own exports.
+        {"/home/mapper/work/a\\e1m1.ovx", "/games/test/maps/a\\e1m1.map", "a\\e1m1.map"},
+        {"/home/mapper/work/a:e1m1.ovx", "/games/test/maps/a:e1m1.map", "a:e1m1.map"},
+        {"C:\\maps\\dm1.ovx", "/games/test/maps/C:\\maps\\dm1.map", "C:\\maps\\dm1.map"},
+        {"disk:maps:base", "/games/test/maps/disk:maps:base.map", "disk:maps:base.map"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.docPath);
@@ -297,21 +301,62 @@ TEST_F(CompileDocTest, ExportNamesComeFromTheDocumentsFileName)
     }
 }
 
-TEST_F(CompileDocTest, ExportNamesStayInsideTheCallersBuffer)
+// A path or name that does not fit is never cut: a cut one names another
+// file. The getters give "", the compile's export says why and writes nothing.
+TEST_F(CompileDocTest, ExportNamesStayInsideTheCallersBufferAndAreNeverCut)
 {
     doc->SetPathName("/maps/longername.ovx", false);
     char buffer[8];
     std::memset(buffer, '#', sizeof buffer);
     doc->GetMapExportName(buffer, 5);
-    EXPECT_STREQ(buffer, "long");
-    EXPECT_EQ(buffer[5], '#');
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(buffer[1], '#');
+    std::memset(buffer, '#', sizeof buffer);
+    doc->GetMapExportPathName(buffer, 5);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(buffer[1], '#');
 
     game.hasExporter = true;
     GiveWindow();
     std::memset(buffer, '#', sizeof buffer);
-    ASSERT_TRUE(doc->ExportMapForCompile(buffer, 5));
-    EXPECT_STREQ(buffer, "/gam");
-    EXPECT_EQ(buffer[5], '#');
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(doc->ExportMapForCompile(buffer, 5));
+    ASSERT_FALSE(prompts.Shown().empty());
+    EXPECT_EQ(prompts.Shown().back().rfind("Error|The map's path", 0), 0u) << prompts.Shown().back();
+    EXPECT_EQ(buffer[0], '#');
+    EXPECT_TRUE(game.exports.empty());
+}
+
+// Paths far past a fixed 1024 come through whole; one longer than a native
+// path may be is refused with a message by every entry that forms it.
+TEST_F(CompileDocTest, LongExportPathsComeWholeOrAreRefused)
+{
+    GiveWindow();
+    const std::string name(1500, 'n');
+    doc->SetPathName(("/maps/" + name + ".ovx").c_str(), false);
+    const std::string whole = "/games/test/maps/" + name + ".map";
+    std::vector<char> out(4096, '#');
+    ASSERT_TRUE(doc->ExportMapForCompile(out.data(), int(out.size())));
+    EXPECT_EQ(std::string(out.data()), whole);
+    ASSERT_EQ(game.exports.size(), 1u);
+    EXPECT_EQ(game.exports[0], whole + "|compile");
+    doc->GetMapExportPathName(out.data(), int(out.size()));
+    EXPECT_EQ(std::string(out.data()), whole);
+    doc->OnToolsRunmap();
+    EXPECT_EQ(game.runs, std::vector<std::string>{whole});
+
+    doc->SetPathName(("/maps/" + std::string(3000, 'n') + ".ovx").c_str(), false);
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(doc->ExportMapForCompile(out.data(), int(out.size())));
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsRunmap();
+    ASSERT_EQ(prompts.Shown().size(), 2u);
+    for (const std::string& shown : prompts.Shown())
+        EXPECT_EQ(shown.rfind("Error|The map's path", 0), 0u) << shown;
+    EXPECT_EQ(game.exports.size(), 1u);
+    EXPECT_EQ(game.runs.size(), 1u);
+    doc->GetMapExportPathName(out.data(), int(out.size()));
+    EXPECT_STREQ(out.data(), "");
 }
 
 TEST_F(CompileDocTest, CompileExportShowsAndEmptiesTheWindowAndReleasesTheExporter)
@@ -362,7 +407,7 @@ TEST_F(CompileDocTest, CompileExportFailsWithoutAnExporterOrWhenTheExportFails)
         game.hasExporter = c.hasExporter;
         game.exportResult = c.exportResult;
         game.exporterReleases = 0;
-        char out[16] = "untouched";
+        char out[64] = "untouched";
         EXPECT_FALSE(doc->ExportMapForCompile(out, sizeof out));
         EXPECT_STREQ(out, "untouched");
         EXPECT_EQ(game.exporterReleases, c.releases);
@@ -472,7 +517,7 @@ TEST_F(CompileDocTest, ClosingOrDestroyingTheDocumentAbortsAndWaitsForItsWorkers
 
 TEST_F(CompileDocTest, CompileCommandsAskTheGameAndRunCommandsStartIt)
 {
-    doc->SetPathName("C:\\maps\\dm1.ovx", false);
+    doc->SetPathName("/home/mapper/dm1.ovx", false);
     doc->OnToolsCompilemap();
     doc->OnToolsCompilerunmap();
     EXPECT_EQ(game.compiles, (std::vector<bool>{false, true}));

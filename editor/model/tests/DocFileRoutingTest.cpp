@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -330,4 +331,54 @@ TEST_F(DocRoutes, FileExportAsksForANameAfterTheTitle)
     ASSERT_EQ(exporter.paths.size(), 1u);
     EXPECT_EQ(exporter.paths[0], Path("level.dmap"));
     EXPECT_EQ(sysPendingExporter, nullptr);
+}
+
+// The native save writes only native files: a Save As name with another
+// extension becomes the native file of that name, asking before it replaces
+// a file the dialog did not ask about; a native save to any other name is
+// refused and writes nothing.
+TEST_F(DocRoutes, TheNativeSaveWritesOnlyNativeFiles)
+{
+    guard.folder.Write("taken.ovx", "taken");
+    struct Case {
+        const char* typed;
+        const char* native;  // nullptr: refused
+        int answer;          // the box's answer, 0: no box
+    };
+    const Case cases[] = {
+        {"level.map", "level.ovx", 0},
+        {"level", "level.ovx", 0},
+        {"level.OVX", "level.OVX", 0},
+        {"dm1.v2.map", "dm1.v2.ovx", 0},
+        {".hidden", ".hidden.ovx", 0},
+        {"taken.map", "taken.ovx", IDYES},
+        {"taken.map", nullptr, IDNO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CString path = Path(c.typed).c_str();
+        if (c.answer)
+            prompts.ExpectBox(c.answer);
+        const size_t shown = prompts.Shown().size();
+        EXPECT_EQ(COrvexDoc::NativeSavePath(&path), c.native != nullptr);
+        EXPECT_EQ(prompts.Shown().size(), shown + (c.answer ? 1u : 0u));
+        EXPECT_EQ(std::string(path.c_str()), Path(c.native ? c.native : c.typed));
+    }
+    EXPECT_TRUE(prompts.AllUsed());
+
+    // The document's save itself refuses map text, over an old map too.
+    guard.folder.Write("old.map", "// the old map\n");
+    std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+    doc->SetModifiedFlag(true);
+    for (const char* name : {"old.map", "new.map", "noextension"}) {
+        SCOPED_TRACE(name);
+        prompts.ExpectBox(IDOK);
+        EXPECT_FALSE(doc->OnSaveDocument(Path(name).c_str()));
+        ASSERT_FALSE(prompts.Shown().empty());
+        EXPECT_NE(prompts.Shown().back().find(".ovx"), std::string::npos) << prompts.Shown().back();
+        EXPECT_TRUE(doc->IsModified());
+    }
+    EXPECT_EQ(ReadAll(Path("old.map")), "// the old map\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("new.map")));
+    EXPECT_FALSE(std::filesystem::exists(Path("noextension")));
 }

@@ -6,6 +6,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -498,6 +502,57 @@ TEST(DxfExport, CommandProposesTheTitleAndReportsAnUnwritablePath)
     ASSERT_EQ(prompts.Shown().size(), 1u);
     EXPECT_NE(prompts.Shown()[0].find("no such folder/out.dxf"), std::string::npos);
     EXPECT_TRUE(prompts.AllUsed());
+}
+
+// The drawing replaces a file as every save does: a target it must not
+// replace is refused with the old file whole, a write that fails part-way
+// leaves the old file and nothing beside it.
+TEST(DxfExport, AnExportThatCannotBeWrittenLeavesTheOldFile)
+{
+    TestFolder folder;
+    COrvexDoc doc;
+    AddBox(&doc, vec3(0, 0, 0), vec3(1, 1, 1), false);
+    const std::string old = "0\nSECTION\nthe old drawing\n";
+
+    // Read-only, also for a user the permissions would not stop.
+    const std::string locked = folder.Path() + "/locked.dxf";
+    folder.Write("locked.dxf", old);
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    CString why;
+    EXPECT_FALSE(doc.ExportBrushFile(locked.c_str(), false, &why));
+    EXPECT_FALSE(why.IsEmpty());
+    EXPECT_EQ(ReadFile(locked), old);
+
+    // Not a file that can be replaced.
+    EXPECT_FALSE(doc.ExportBrushFile("/dev/null", false, &why));
+    EXPECT_NE(std::string(why.c_str()).find("/dev/null"), std::string::npos) << why.c_str();
+
+    // The disk fills up part-way: a file size limit stands in for it.
+    const std::string full = folder.Path() + "/full.dxf";
+    folder.Write("full.dxf", old);
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = doc.ExportBrushFile(full.c_str(), false, &why);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(full), old);
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.Path().c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"full.dxf", "locked.dxf"}));
+    ::chmod(locked.c_str(), 0644);
 }
 
 // --- animation state and display switches

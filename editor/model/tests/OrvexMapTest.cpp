@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjectFilter.h"
 #include "editor/model/CObjectGroup.h"
+#include "editor/model/CObjProp.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/OrvexMap.h"
 #include "editor/model/tests/MapDocFixture.h"
@@ -621,6 +623,72 @@ TEST_F(NativeFile, SavingWritesThroughLinksAndOnlyOverRegularFiles)
     ASSERT_EQ(0, ::lstat(pipe.c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ((std::vector<std::string>{"level.ovx", "pipe.ovx"}), FilesIn(fix.folder.Native("work")));
+}
+
+// A text the file format cannot hold is never cut: the save fails with a
+// message naming where the text is, and the old file stays as it was.
+TEST_F(NativeFile, ATextLongerThanTheFormatHoldsFailsTheSaveAndKeepsTheOldFile)
+{
+    const std::string path = fix.folder.Native("maps/level.ovx");
+    fix.folder.Write("maps/level.ovx", "");
+    CString error;
+    ASSERT_TRUE(MAP_SaveDocument(doc.get(), path.c_str(), &error)) << error.c_str();
+    const std::string old = ReadAll(path);
+
+    auto* key = new CObjProp;
+    key->SetName("message");
+    key->SetDisplayName("message");
+    key->SetType(CObjProp::string);
+    light->GetKeys()->AddItem(key);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> set;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"an entity key's value", [&](const std::string& v) { key->SetString(v.c_str()); },
+         {"key 'message'", "object 'light 0'"}},
+        {"a group's name", [&](const std::string& v) { doc->GetObjectGroupList()->head->SetName(v.c_str()); },
+         {"group 'xxxxxxxxxx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(std::string(70000, 'x'));
+        doc->SetModifiedFlag(true);
+        EXPECT_FALSE(MAP_SaveDocument(doc.get(), path.c_str(), &error));
+        for (const std::string& name : c.named)
+            EXPECT_NE(std::string(error.c_str()).find(name), std::string::npos) << error.c_str();
+        EXPECT_NE(std::string(error.c_str()).find("70000"), std::string::npos) << error.c_str();
+        EXPECT_LT(error.GetLength(), 400) << "the text itself is not shown";
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(ReadAll(path) == old);
+
+        // The document's own save says the same and writes nothing.
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        EXPECT_FALSE(doc->OnSaveDocument(path.c_str()));
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        for (const std::string& name : c.named)
+            EXPECT_NE(prompts.Shown()[0].find(name), std::string::npos) << prompts.Shown()[0];
+        EXPECT_TRUE(ReadAll(path) == old);
+        EXPECT_EQ(std::vector<std::string>{"level.ovx"}, FilesIn(fix.folder.Native("maps")));
+        c.set("short");
+    }
+
+    // The longest text the format holds is saved and read back whole.
+    const std::string longest(size_t(MAP_MAX_STRING_LENGTH), 'y');
+    key->SetString(longest.c_str());
+    ASSERT_TRUE(MAP_SaveDocument(doc.get(), path.c_str(), &error)) << error.c_str();
+    auto loaded = std::make_unique<COrvexDoc>();
+    ASSERT_TRUE(MAP_LoadDocument(loaded.get(), path.c_str(), &error)) << error.c_str();
+    CEntity* read = nullptr;
+    for (CMapObject* o = loaded->GetObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+        if (auto* e = dynamic_cast<CEntity*>(o))
+            read = e;
+    ASSERT_NE(read, nullptr);
+    CObjProp* back = CObjProp::FindProp(read->GetKeys(), "message");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(std::string(back->GetString()) == longest);
 }
 
 }  // namespace
