@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -509,6 +510,20 @@ private:
     std::vector<CMapObject*> SnapshotSelection();
     std::vector<CMapObject*> SnapshotLists(bool unselected, bool selected);
     bool StillInDocument(CMapObject* object, const std::unordered_set<CMapObject*>& detached) const;
+
+    // The objects of both lists by the UID they had when they joined, so that
+    // owner and member lookups do not walk the map. A UID held by more than
+    // one object, or whose object has changed its UID since, is answered by a
+    // walk in list order, as before.
+    struct UIDSlot {
+        CMapObject* object = nullptr;
+        int count = 0;
+    };
+    std::unordered_map<int, UIDSlot> m_uidIndex;
+    void IndexObject(CMapObject* object);
+    void TakeIntoIndex(CMapObject* object);
+    void UnindexObject(CMapObject* object);
+    CMapObject* WalkForUID(int uid);
 
     // Objects detached while walks run: each running walk's set, so that a
     // walk never touches an object its callback took out (and perhaps deleted).
