@@ -97,7 +97,8 @@ public:
     virtual int GetObjectTypeBits();
 
     int GetUID() const { return m_uid; }
-    void SetUID(int uid) { m_uid = uid; }
+    // A new UID reaches the index of the document that holds the object.
+    void SetUID(int uid);
     int GetGroupUID() const { return m_groupUID; }
     void SetGroupUID(int uid) { m_groupUID = uid; }
     int GetOwnerUID() const { return m_ownerUID; }

@@ -360,15 +360,14 @@ void COrvexDoc::ReconnectEntities()
 
 // --- UIDs and names
 
-void COrvexDoc::AssignUID(CMapObject* object)
+void COrvexDoc::AssignUID(CMapObject* object) { object->SetUID(m_nNextUID++); }
+
+void COrvexDoc::ReindexObject(CMapObject* object)
 {
-    // An object already in the document is indexed again under its new UID.
-    const bool held = object->GetIndexDoc() == this;
-    if (held)
-        UnindexObject(object);
-    object->SetUID(m_nNextUID++);
-    if (held)
-        IndexObject(object);
+    if (object->GetIndexDoc() != this)
+        return;
+    UnindexObject(object);
+    IndexObject(object);
 }
 
 void COrvexDoc::AssignUID(CObjectGroup* group) { group->SetUID(m_nNextUID++); }

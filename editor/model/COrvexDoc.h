@@ -116,6 +116,8 @@ public:
     void AssignUID(CMapObject* object);
     void AssignUID(CObjectGroup* group);
     CMapObject* ObjectForUID(int uid);
+    // Files an object of this document under its new UID.
+    void ReindexObject(CMapObject* object);
     CObjectGroup* GroupForUID(int uid);
     static int FindObjectFromUID(CMapObject* object, void* uid, void* out);
     static int FindGroupFromUID(CObjectGroup* group, void* uid, void* out);
@@ -511,10 +513,9 @@ private:
     std::vector<CMapObject*> SnapshotLists(bool unselected, bool selected);
     bool StillInDocument(CMapObject* object, const std::unordered_set<CMapObject*>& detached) const;
 
-    // The objects of both lists by the UID they had when they joined, so that
-    // owner and member lookups do not walk the map. A UID held by more than
-    // one object, or whose object has changed its UID since, is answered by a
-    // walk in list order, as before.
+    // The objects of both lists by UID (kept as they join, leave or change
+    // their UID), so that owner and member lookups do not walk the map. A UID
+    // held by more than one object is answered by a walk in list order.
     struct UIDSlot {
         CMapObject* object = nullptr;
         int count = 0;

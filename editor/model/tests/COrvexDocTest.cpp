@@ -63,7 +63,7 @@ TEST(COrvexDocUIDs, ObjectsAndGroupsShareOneCounterAndAreFoundInEitherList)
 
 // The lookup by UID follows every way an object joins, moves or leaves,
 // shared UIDs answer with the first in list order, and an object that
-// changes its UID through the document is found under the new one only.
+// changes its UID is found under the new one only.
 TEST(COrvexDocUIDs, LookupsFollowMovesDetachesSharedAndChangedUIDs)
 {
     COrvexDoc doc;
@@ -85,6 +85,11 @@ TEST(COrvexDocUIDs, LookupsFollowMovesDetachesSharedAndChangedUIDs)
     doc.AssignUID(a);
     EXPECT_EQ(doc.ObjectForUID(old), nullptr);
     EXPECT_EQ(doc.ObjectForUID(a->GetUID()), a);
+    // Undo gives restored objects their stored UIDs after they joined.
+    const int assigned = a->GetUID();
+    a->SetUID(500);
+    EXPECT_EQ(doc.ObjectForUID(500), a);
+    EXPECT_EQ(doc.ObjectForUID(assigned), nullptr);
 
     // Two objects of one UID: the unselected list first, then the selection.
     auto* twin = new DocBox(vec3(0, 0, 0), vec3(1, 1, 1));
