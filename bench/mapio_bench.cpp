@@ -2,7 +2,9 @@
 // arguments it generates Quake maps of 10,000 and 40,000 brushes (cubes,
 // wedges and 16-sided cylinders, with a few hundred entities) and checks that
 // the cost grows linearly and that the import keeps up with plain
-// tokenizing. Given a map file and its game ("Quake", "Quake2", "Quake3") it
+// tokenizing; then the same for three shapes whose size gathers in one
+// place (brushes owned by entities in Quake 2, one group of all brushes, a
+// world of many keys). Given a map file and its game ("Quake", "Quake2", "Quake3") it
 // imports that file, prints what it holds and, given an output path, exports
 // the document there.
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/MapShapes.h"
 #include "bench/MapText.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CGameDef.h"
@@ -325,13 +328,49 @@ int Generated(Host& host)
     return ok ? 0 : 1;
 }
 
+// The shapes whose size gathers in one place (one owner list, one group, one
+// world), at 10,000 and 40,000, each size imported and exported the same
+// number of times into new documents.
+int Shapes(Host& host)
+{
+    constexpr int kRepeats = 2;
+    const int sizes[2] = {10000, 40000};
+    bool ok = true;
+    for (const bench::ShapeInfo& info : bench::kShapes) {
+        Run runs[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = host.Folder() + "/in.map";
+            std::ofstream(path, std::ios::binary) << bench::ShapeMap(info.shape, sizes[i]);
+            const std::string out = host.Folder() + "/out.map";
+            runs[i] = Measure(host, path, info.game, out.c_str(), kRepeats);
+            std::printf("%d %s: import %.3f s, export %.3f s; %d entities, %d brushes, %d groups\n", sizes[i],
+                        info.what, runs[i].import, runs[i].exportTime, runs[i].counts.entities,
+                        runs[i].counts.brushes, runs[i].counts.groups);
+            if (!runs[i].ok) {
+                std::printf("  FAILED: the map did not import and export whole\n");
+                ok = false;
+            }
+        }
+        const double importGrowth = runs[1].import / runs[0].import;
+        const double exportGrowth = runs[1].exportTime / runs[0].exportTime;
+        const bool linear = importGrowth <= 5.0 && exportGrowth <= 5.0;
+        std::printf("  40,000 against 10,000: import %.2f times, export %.2f times (target at most 5)%s\n",
+                    importGrowth, exportGrowth, linear ? "" : "  MISSED");
+        ok = ok && linear;
+    }
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Host host;
-    if (argc == 1)
-        return Generated(host);
+    if (argc == 1) {
+        const int generated = Generated(host);
+        const int shapes = Shapes(host);
+        return generated != 0 ? generated : shapes;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s [map-file game [output-map]]\n  game: Quake, Quake2 or Quake3\n", argv[0]);
         return 2;
@@ -343,5 +382,7 @@ int main(int argc, char** argv)
     }
     const Run run = Measure(host, argv[1], game, argc > 3 ? argv[3] : nullptr, 1);
     Print(argv[1], run);
+    // For the start-up benchmark, which sets the first frame beside it.
+    std::printf("import seconds: %.6f\n", run.import);
     return run.ok ? 0 : 1;
 }

@@ -6,11 +6,17 @@
 // Given the path of a Quake map file ("ovx_bench level.map [quake|quake2|quake3]")
 // it imports that map, saves it as ".ovx", loads that back and reports
 // whether the loaded document saves to the same bytes.
+//
+// Without arguments it also imports three shapes whose size gathers in one
+// place (brushes owned by entities in Quake 2, one group of all brushes, a
+// world of many keys) at 10,000 and 40,000, saves each and loads it back,
+// and reports how the load and save grow.
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/MapShapes.h"
 #include "editor/app/CPluginGame.h"
 #include "editor/app/SysGlobals.h"
 #include "editor/model/CEntDef.h"
@@ -217,6 +224,96 @@ bool RunImport(const char* path, int gameIndex)
     sysGameDefList.DeleteItem(gameDef);
     return ok;
 }
+// Thread CPU time: the work is single-threaded, and other programs on the
+// machine then disturb the figures far less.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct ShapeTiming {
+    double save = 0, load = 0;
+    size_t bytes = 0;
+    bool same = false;
+};
+
+// Imports the shape's map, then saves and loads it rounds times (each load
+// into a new document), the best of each.
+ShapeTiming MeasureShape(const bench::ShapeInfo& info, int size, const std::string& folder, int rounds)
+{
+    ShapeTiming t;
+    static const char* const kTypes[] = {"quake.txt", "quake2.txt"};
+    CGameDef* gameDef = CGameDef::LoadFromFile((std::string("/base/") + kTypes[info.gameIndex]).c_str());
+    sysGameDefList.AddItem(gameDef);
+    std::unique_ptr<CQuakeGame> game;
+    std::unique_ptr<CQuakeMap> format;
+    if (info.gameIndex == 1) {
+        game = std::make_unique<CQuake2Game>();
+        format = std::make_unique<CQuake2Map>();
+    } else {
+        game = std::make_unique<CQuakeGame>();
+        format = std::make_unique<CQuakeMap>();
+    }
+    sysPluginGameList.AddItem(game.get());
+    {
+        const std::string path = folder + "/shape.map";
+        std::ofstream(path, std::ios::binary) << bench::ShapeMap(info.shape, size);
+        auto doc = std::make_unique<COrvexDoc>();
+        sysNewGameType = gameDef->Name();
+        const bool imported = doc->SetupGameDef(false) && format->Import(path.c_str(), doc.get());
+        std::filesystem::remove(path);
+        CMemFile file;
+        t.same = imported;
+        for (int r = 0; r < rounds && t.same; ++r) {
+            CMemFile written;
+            double start = ThreadSeconds();
+            WriteOrvexMap(&written, doc.get());
+            const double save = ThreadSeconds() - start;
+            auto loaded = std::make_unique<COrvexDoc>();
+            written.Seek(0);
+            CString error;
+            start = ThreadSeconds();
+            const bool read = ReadOrvexMap(&written, loaded.get(), &error);
+            const double load = ThreadSeconds() - start;
+            CMemFile again;
+            if (read)
+                WriteOrvexMap(&again, loaded.get());
+            else
+                std::printf("load failed: %s\n", error.c_str());
+            t.same = read && again.Data() == written.Data();
+            t.save = r == 0 ? save : std::min(t.save, save);
+            t.load = r == 0 ? load : std::min(t.load, load);
+            t.bytes = written.Data().size();
+        }
+    }
+    sysPluginGameList.RemoveItem(game.get());
+    sysGameDefList.DeleteItem(gameDef);
+    return t;
+}
+
+bool Shapes(const std::string& folder)
+{
+    constexpr int kRounds = 2;
+    const int sizes[2] = {10000, 40000};
+    bool ok = true;
+    for (const bench::ShapeInfo& info : bench::kShapes) {
+        ShapeTiming runs[2];
+        for (int i = 0; i < 2; ++i) {
+            runs[i] = MeasureShape(info, sizes[i], folder, kRounds);
+            std::printf("%d %s: save %.3f s, load %.3f s (CPU), %zu bytes, saves back the same bytes: %s\n",
+                        sizes[i], info.what, runs[i].save, runs[i].load, runs[i].bytes, runs[i].same ? "yes" : "no");
+            ok = ok && runs[i].same;
+        }
+        const double load = runs[1].load / runs[0].load, save = runs[1].save / runs[0].save;
+        const bool linear = load <= 5.0 && save <= 5.0;
+        std::printf("  40,000 against 10,000: load %.2f times, save %.2f times (target at most 5)%s\n", load, save,
+                    linear ? "" : "  MISSED");
+        ok = ok && linear;
+    }
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -258,10 +355,11 @@ int main(int argc, char** argv)
     const double ratio = (large.save + large.load) / (small.save + small.load);
     std::printf("20,000 brushes took %.1f times as long as 2,000 (at most 12): %s\n", ratio,
                 ratio <= 12.0 ? "linear" : "NOT linear");
+    const bool shapes = Shapes(folder);
 
     sysPluginGameList.RemoveItem(&game);
     sysGameDefList.ReleaseList();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return ratio <= 12.0 && small.same && large.same ? 0 : 1;
+    return ratio <= 12.0 && small.same && large.same && shapes ? 0 : 1;
 }

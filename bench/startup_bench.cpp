@@ -3,7 +3,10 @@
 // Quake map given on its command line and draws its child frame (the time
 // runs until each of its four map views has drawn). Each size
 // runs in a process of its own, started the same way, so every figure is a
-// cold start. Needs an X display (run under xvfb-run).
+// cold start. Beside it stands the import alone of the same map, as the
+// import benchmark measures it (CPU time of a process of its own, in the
+// same rounds), and the ratio of the two. Needs an X display (run under
+// xvfb-run).
 //
 //   startup_bench                 maps of 2,000 (id-sized) and 40,000 brushes
 //   startup_bench --one MAP T0    one start on MAP, timed from T0 (the
@@ -191,6 +194,29 @@ bool RunOne(const char* self, const std::string& map, double* ms, int* objects)
     std::filesystem::remove(out);
     return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0 && read;
 }
+// The import benchmark's import time of map, in a process of its own.
+bool RunImport(const std::string& map, double* seconds)
+{
+    const std::string out = std::filesystem::temp_directory_path() / ("startup_bench_import_" + std::to_string(getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string a0 = ORVEX_MAPIO_BENCH, a1 = map, a2 = "Quake";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    const bool ran = posix_spawn(&pid, a0.c_str(), &actions, nullptr, argv, environ) == 0 &&
+                     waitpid(pid, &status, 0) == pid;
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(out);
+    bool read = false;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("import seconds: ", 0) == 0)
+            read = std::sscanf(line.c_str() + 16, "%lf", seconds) == 1;
+    std::filesystem::remove(out);
+    return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0 && read;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -215,19 +241,22 @@ int main(int argc, char** argv)
     for (const Size& s : sizes) {
         const std::string map = folder + "/gen" + std::to_string(s.brushes) + ".map";
         std::ofstream(map, std::ios::binary) << GenerateMap(s.brushes);
-        double best = 1e30;
+        double best = 1e30, bestImport = 1e30;
         int objects = 0;
         for (int round = 0; round < 3; ++round) {
-            double ms = 0;
-            if (!RunOne(argv[0], map, &ms, &objects)) {
+            double ms = 0, seconds = 0;
+            if (!RunOne(argv[0], map, &ms, &objects) || !RunImport(map, &seconds)) {
                 std::fprintf(stderr, "startup_bench: the start on %s failed\n", map.c_str());
                 rc = 1;
                 break;
             }
             best = std::min(best, ms);
+            bestImport = std::min(bestImport, seconds * 1000.0);
         }
         std::printf("%s: %d objects, first frame after %.0f ms (best of 3; target under %.0f ms)\n", s.name, objects,
                     best, s.targetMs);
+        std::printf("  import alone %.0f ms (import benchmark, CPU); first frame %.2f times the import%s\n",
+                    bestImport, best / bestImport, s.brushes == 40000 ? " (target at most 4)" : "");
     }
     std::filesystem::remove_all(folder);
     return rc;

@@ -26,6 +26,15 @@ CMapObject::~CMapObject()
     delete m_snapshot;
 }
 
+void CMapObject::SetUID(int uid)
+{
+    if (uid == m_uid)
+        return;
+    m_uid = uid;
+    if (m_indexDoc)
+        m_indexDoc->ReindexObject(this);
+}
+
 bool CMapObject::OnSelect(COrvexDoc* doc, CPickObject*)
 {
     if (IsSelected())
@@ -110,7 +119,7 @@ bool CMapObject::WriteToFile(CFile* file, COrvexDoc*, int)
 bool CMapObject::ReadFromFile(CFile* file, COrvexDoc*, int)
 {
     SetName(MAP_ReadString(file));
-    m_uid = MAP_ReadInt(file);
+    SetUID(MAP_ReadInt(file));
     m_groupUID = MAP_ReadInt(file);
     m_visible = MAP_ReadInt(file) != 0;
     m_ownerUID = MAP_ReadInt(file);
@@ -137,7 +146,7 @@ void CMapObject::CopyState(CMapObject* src, COrvexDoc*)
 {
     if (!src || src == this)
         return;
-    m_uid = src->GetUID();
+    SetUID(src->GetUID());
     SetName(src->GetName());
     m_ownerUID = src->GetOwnerUID();
 }

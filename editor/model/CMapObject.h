@@ -97,7 +97,8 @@ public:
     virtual int GetObjectTypeBits();
 
     int GetUID() const { return m_uid; }
-    void SetUID(int uid) { m_uid = uid; }
+    // A new UID reaches the index of the document that holds the object.
+    void SetUID(int uid);
     int GetGroupUID() const { return m_groupUID; }
     void SetGroupUID(int uid) { m_groupUID = uid; }
     int GetOwnerUID() const { return m_ownerUID; }
@@ -119,6 +120,14 @@ public:
     CLinkedList<CMapObject>* GetHolder() const { return m_holder; }
     void SetHolder(CLinkedList<CMapObject>* holder) { m_holder = holder; }
     void SetSelected(bool selected) { m_selected = selected; }
+    // The document whose UID index holds the object, and under which UID.
+    COrvexDoc* GetIndexDoc() const { return m_indexDoc; }
+    int GetIndexedUID() const { return m_indexedUID; }
+    void SetIndexed(COrvexDoc* doc, int uid)
+    {
+        m_indexDoc = doc;
+        m_indexedUID = uid;
+    }
 
     // Track animation: a pose is applied on top of the content saved when the
     // mode was entered, and leaving the mode restores that content.
@@ -139,6 +148,8 @@ protected:
     CString m_name;
     HTREEITEM m_treeItem = nullptr;
     CLinkedList<CMapObject>* m_holder = nullptr;
+    COrvexDoc* m_indexDoc = nullptr;
+    int m_indexedUID = -1;
     bool m_selected = false;
     bool m_visible = true;
     bool m_attached = false;

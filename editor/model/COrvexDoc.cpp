@@ -91,6 +91,7 @@ COrvexDoc::~COrvexDoc()
     m_SelectedManipulatorList.ReleaseList();
     m_ManipulatorList.ReleaseList();
     m_SelectionHandles.clear();
+    m_uidIndex.clear();
     m_SelectedObjectList.ReleaseList();
     m_ObjectList.ReleaseList();
 }
@@ -364,6 +365,14 @@ void COrvexDoc::ReconnectEntities()
 
 void COrvexDoc::AssignUID(CMapObject* object) { object->SetUID(m_nNextUID++); }
 
+void COrvexDoc::ReindexObject(CMapObject* object)
+{
+    if (object->GetIndexDoc() != this)
+        return;
+    UnindexObject(object);
+    IndexObject(object);
+}
+
 void COrvexDoc::AssignUID(CObjectGroup* group) { group->SetUID(m_nNextUID++); }
 
 int COrvexDoc::FindObjectFromUID(CMapObject* object, void* uid, void* out)
@@ -382,13 +391,51 @@ int COrvexDoc::FindGroupFromUID(CObjectGroup* group, void* uid, void* out)
     return 1;
 }
 
-CMapObject* COrvexDoc::ObjectForUID(int uid)
+void COrvexDoc::IndexObject(CMapObject* object)
+{
+    const int uid = object->GetUID();
+    UIDSlot& slot = m_uidIndex[uid];
+    if (slot.count++ == 0)
+        slot.object = object;
+    object->SetIndexed(this, uid);
+}
+
+void COrvexDoc::UnindexObject(CMapObject* object)
+{
+    if (object->GetIndexDoc() != this)
+        return;
+    const auto found = m_uidIndex.find(object->GetIndexedUID());
+    object->SetIndexed(nullptr, -1);
+    if (found == m_uidIndex.end())
+        return;
+    if (--found->second.count <= 0)
+        m_uidIndex.erase(found);
+    else if (found->second.object == object)
+        found->second.object = nullptr;
+}
+
+CMapObject* COrvexDoc::WalkForUID(int uid)
 {
     for (CLinkedList<CMapObject>* list : {&m_ObjectList, &m_SelectedObjectList})
         for (CMapObject* o = list->head; o; o = NextObject(o))
             if (o->GetUID() == uid)
                 return o;
     return nullptr;
+}
+
+CMapObject* COrvexDoc::ObjectForUID(int uid)
+{
+    const auto found = m_uidIndex.find(uid);
+    if (found == m_uidIndex.end())
+        return nullptr;
+    UIDSlot& slot = found->second;
+    if (slot.count == 1 && slot.object && slot.object->GetUID() == uid)
+        return slot.object;
+    // Shared UIDs answer with the first in list order.
+    CMapObject* first = WalkForUID(uid);
+    if (slot.count == 1 && first && first->GetIndexedUID() == uid)
+        slot.object = first;
+    return first;
 }
 
 CObjectGroup* COrvexDoc::GroupForUID(int uid)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -120,6 +121,8 @@ public:
     void AssignUID(CMapObject* object);
     void AssignUID(CObjectGroup* group);
     CMapObject* ObjectForUID(int uid);
+    // Files an object of this document under its new UID.
+    void ReindexObject(CMapObject* object);
     CObjectGroup* GroupForUID(int uid);
     static int FindObjectFromUID(CMapObject* object, void* uid, void* out);
     static int FindGroupFromUID(CObjectGroup* group, void* uid, void* out);
@@ -519,6 +522,19 @@ private:
     std::vector<CMapObject*> SnapshotSelection();
     std::vector<CMapObject*> SnapshotLists(bool unselected, bool selected);
     bool StillInDocument(CMapObject* object, const std::unordered_set<CMapObject*>& detached) const;
+
+    // The objects of both lists by UID (kept as they join, leave or change
+    // their UID), so that owner and member lookups do not walk the map. A UID
+    // held by more than one object is answered by a walk in list order.
+    struct UIDSlot {
+        CMapObject* object = nullptr;
+        int count = 0;
+    };
+    std::unordered_map<int, UIDSlot> m_uidIndex;
+    void IndexObject(CMapObject* object);
+    void TakeIntoIndex(CMapObject* object);
+    void UnindexObject(CMapObject* object);
+    CMapObject* WalkForUID(int uid);
 
     // Objects detached while walks run: each running walk's set, so that a
     // walk never touches an object its callback took out (and perhaps deleted).

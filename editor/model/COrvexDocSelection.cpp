@@ -55,10 +55,21 @@ CObjectGroup* FindIn(const std::unordered_map<int, CObjectGroup*>& groups, int u
 
 // --- lists
 
+void COrvexDoc::TakeIntoIndex(CMapObject* object)
+{
+    if (object->GetIndexDoc() == this)
+        return;
+    // An object moved here from another document's list leaves its index.
+    if (COrvexDoc* other = object->GetIndexDoc())
+        other->UnindexObject(object);
+    IndexObject(object);
+}
+
 void COrvexDoc::AddObjectToMap(CMapObject* object)
 {
     if (CLinkedList<CMapObject>* holder = object->GetHolder())
         holder->RemoveItem(object);
+    TakeIntoIndex(object);
     m_ObjectList.AddItem(object);
     object->SetHolder(&m_ObjectList);
     object->OnAddToMap(this);
@@ -69,6 +80,7 @@ void COrvexDoc::AddObjectToSelection(CMapObject* object)
 {
     if (CLinkedList<CMapObject>* holder = object->GetHolder())
         holder->RemoveItem(object);
+    TakeIntoIndex(object);
     m_SelectedObjectList.AddItem(object);
     object->SetHolder(&m_SelectedObjectList);
     object->OnAddToSelection(this);
@@ -81,6 +93,7 @@ void COrvexDoc::DetachObject(CMapObject* object)
     if (!holder)
         EndProcess();
     holder->RemoveItem(object);
+    UnindexObject(object);
     object->SetSelected(false);
     object->OnRemoveFromMap(this);
     object->SetHolder(nullptr);

@@ -625,9 +625,10 @@ void CQuakeMap::TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc)
     CLinkedList<CObjProp>* props = game ? game->WorldspawnPropertyList(doc) : nullptr;
     if (!props)
         return;
+    CQuakeUserData::KeySetter setter(props);
     for (CEntKey* key = keys->head; key; key = static_cast<CEntKey*>(key->next))
         if (!IsNamed(key->GetName(), "classname"))
-            CQuakeUserData::SetWorldspawnKey(props, key->GetName(), key->StringForKey());
+            setter.Set(key->GetName(), key->StringForKey());
 }
 
 void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc)

@@ -103,6 +103,31 @@ void CQuakeUserData::SetWorldspawnDef(CEntDef* definition)
 
 CLinkedList<CObjProp>* CQuakeUserData::GetWorldspawnProps() { return m_properties.head ? &m_properties : nullptr; }
 
+namespace {
+CObjProp* AddStringKey(CLinkedList<CObjProp>* list, const char* name, const char* value)
+{
+    auto added = std::make_unique<CObjProp>();
+    added->SetName(name);
+    added->SetDisplayName(name);
+    added->SetType(CObjProp::string);
+    added->SetString(value ? value : "");
+    CObjProp* key = added.get();
+    list->AddItem(added.release());
+    return key;
+}
+
+// Names match without regard to ASCII letter case, as the list's own
+// lookup compares them.
+std::string FoldedName(const char* name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return folded;
+}
+}  // namespace
+
 void CQuakeUserData::SetWorldspawnKey(CLinkedList<CObjProp>* list, const char* name, const char* value)
 {
     if (!list || !name || !*name)
@@ -111,12 +136,28 @@ void CQuakeUserData::SetWorldspawnKey(CLinkedList<CObjProp>* list, const char* n
         known->SetString(value ? value : "");
         return;
     }
-    auto added = std::make_unique<CObjProp>();
-    added->SetName(name);
-    added->SetDisplayName(name);
-    added->SetType(CObjProp::string);
-    added->SetString(value ? value : "");
-    list->AddItem(added.release());
+    AddStringKey(list, name, value);
+}
+
+CQuakeUserData::KeySetter::KeySetter(CLinkedList<CObjProp>* list) : m_list(list)
+{
+    // The first of equal names is the one set, as the walk of the list finds it.
+    for (CObjProp* p = list ? list->head : nullptr; p; p = static_cast<CObjProp*>(p->next))
+        if (p->GetName() && *p->GetName())
+            m_byName.emplace(FoldedName(p->GetName()), p);
+}
+
+void CQuakeUserData::KeySetter::Set(const char* name, const char* value)
+{
+    if (!m_list || !name || !*name)
+        return;
+    std::string folded = FoldedName(name);
+    const auto found = m_byName.find(folded);
+    if (found != m_byName.end()) {
+        found->second->SetString(value ? value : "");
+        return;
+    }
+    m_byName.emplace(std::move(folded), AddStringKey(m_list, name, value));
 }
 
 void CQuakeUserData::Write(CFile* file, COrvexDoc*, int)
@@ -167,6 +208,7 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc*, int version)
     int propertyCount = 0;
     if (!MAP_ReadCount(file, &propertyCount, kMinPropertyBytes))
         return true;
+    KeySetter keys(&m_properties);
     for (int i = 0; i < propertyCount; ++i) {
         const CString name = MAP_ReadString(file);
         const CString value = MAP_ReadString(file);
@@ -174,7 +216,7 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc*, int version)
             return true;
         // Keys that the definition does not have came from an imported map
         // and are kept like the others.
-        SetWorldspawnKey(&m_properties, name, value);
+        keys.Set(name, value);
     }
     return true;
 }

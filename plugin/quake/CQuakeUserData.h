@@ -4,6 +4,8 @@
 // keys), the brush context menu of the document and the centre the
 // vertex-drag handles turn about. The document holds it as an untyped
 // pointer; the game makes, saves, reads and deletes it.
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/model/CObjProp.h"
@@ -44,6 +46,18 @@ public:
     // as a string property at the end, so that keys the game type does not
     // define are kept too.
     static void SetWorldspawnKey(CLinkedList<CObjProp>* list, const char* name, const char* value);
+
+    // The same for many keys in a row: the list's names are tabled once, so
+    // a world of many keys is not walked for each.
+    class KeySetter {
+    public:
+        explicit KeySetter(CLinkedList<CObjProp>* list);
+        void Set(const char* name, const char* value);
+
+    private:
+        CLinkedList<CObjProp>* m_list;
+        std::unordered_map<std::string, CObjProp*> m_byName;
+    };
 
     std::vector<CQuakeTool>& GetTools() { return m_tools; }
     CLinkedList<CObjProp>* GetPropertyList() { return &m_properties; }

@@ -374,3 +374,39 @@ TEST(QuakeUserData, TheBrushMenuHasTheGamesItemsAndOneLinkPerOwnerClass)
 }
 
 }  // namespace
+
+// Many keys set in a row give the list that setting them one at a time
+// gives: defined names matched without regard to letter case, the first of
+// equal names set, unknown names added in order once each.
+TEST(QuakeUserData, KeysSetInARowMatchKeysSetOneAtATime)
+{
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"MESSAGE", "loud"}, {"extra", "1"}, {"Extra", "2"}, {"", "dropped"}, {"sky", "unit1_"},
+        {"other", "3"},      {"EXTRA", "4"}, {"message", "quiet"},
+    };
+    auto make = [] {
+        auto list = std::make_unique<CLinkedList<CObjProp>>(true);
+        for (const char* name : {"message", "sounds", "message"}) {
+            auto* p = new CObjProp();
+            p->SetName(name);
+            p->SetType(CObjProp::string);
+            p->SetString("start");
+            list->AddItem(p);
+        }
+        return list;
+    };
+    auto text = [](CLinkedList<CObjProp>* list) {
+        std::string out;
+        for (CObjProp* p = list->head; p; p = static_cast<CObjProp*>(p->next))
+            out += std::string(p->GetName()) + "=" + p->GetString() + ";";
+        return out;
+    };
+    auto single = make(), batch = make();
+    CQuakeUserData::KeySetter setter(batch.get());
+    for (const auto& [name, value] : keys) {
+        CQuakeUserData::SetWorldspawnKey(single.get(), name.c_str(), value.c_str());
+        setter.Set(name.c_str(), value.c_str());
+    }
+    EXPECT_EQ("message=quiet;sounds=start;message=start;extra=4;sky=unit1_;other=3;", text(single.get()));
+    EXPECT_EQ(text(single.get()), text(batch.get()));
+}

@@ -61,6 +61,59 @@ TEST(COrvexDocUIDs, ObjectsAndGroupsShareOneCounterAndAreFoundInEitherList)
     EXPECT_EQ(c->GetUID(), 40);
 }
 
+// The lookup by UID follows every way an object joins, moves or leaves,
+// shared UIDs answer with the first in list order, and an object that
+// changes its UID is found under the new one only.
+TEST(COrvexDocUIDs, LookupsFollowMovesDetachesSharedAndChangedUIDs)
+{
+    COrvexDoc doc;
+    DocBox* a = AddBox(&doc, vec3(0, 0, 0), vec3(1, 1, 1), false);
+    DocBox* b = AddBox(&doc, vec3(0, 0, 0), vec3(1, 1, 1), true);
+    doc.AddObjectToMap(b);
+    doc.AddObjectToSelection(a);
+    EXPECT_EQ(doc.ObjectForUID(a->GetUID()), a);
+    EXPECT_EQ(doc.ObjectForUID(b->GetUID()), b);
+
+    // Detached: gone from the lookup; back in: found again.
+    doc.DetachObject(a);
+    EXPECT_EQ(doc.ObjectForUID(a->GetUID()), nullptr);
+    doc.AddObjectToMap(a);
+    EXPECT_EQ(doc.ObjectForUID(a->GetUID()), a);
+
+    // A new UID for an object in the document.
+    const int old = a->GetUID();
+    doc.AssignUID(a);
+    EXPECT_EQ(doc.ObjectForUID(old), nullptr);
+    EXPECT_EQ(doc.ObjectForUID(a->GetUID()), a);
+    // Undo gives restored objects their stored UIDs after they joined.
+    const int assigned = a->GetUID();
+    a->SetUID(500);
+    EXPECT_EQ(doc.ObjectForUID(500), a);
+    EXPECT_EQ(doc.ObjectForUID(assigned), nullptr);
+
+    // Two objects of one UID: the unselected list first, then the selection.
+    auto* twin = new DocBox(vec3(0, 0, 0), vec3(1, 1, 1));
+    twin->SetUID(b->GetUID());
+    doc.AddObjectToSelection(twin);
+    EXPECT_EQ(doc.ObjectForUID(b->GetUID()), b);
+    doc.AddObjectToSelection(b);
+    doc.AddObjectToMap(twin);
+    EXPECT_EQ(doc.ObjectForUID(b->GetUID()), twin);
+    doc.DetachObject(twin);
+    EXPECT_EQ(doc.ObjectForUID(b->GetUID()), b);
+    delete twin;
+    doc.DetachObject(b);
+    EXPECT_EQ(doc.ObjectForUID(b->GetUID()), nullptr);
+
+    // Moved into another document: only that one finds it.
+    COrvexDoc other;
+    other.AddObjectToMap(b);
+    EXPECT_EQ(other.ObjectForUID(b->GetUID()), b);
+    doc.AddObjectToMap(b);
+    EXPECT_EQ(doc.ObjectForUID(b->GetUID()), b);
+    EXPECT_EQ(other.ObjectForUID(b->GetUID()), nullptr);
+}
+
 TEST(COrvexDocUIDs, NamesComeFromRootNameAndUID)
 {
     COrvexDoc doc;
