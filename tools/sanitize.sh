@@ -29,7 +29,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$build" -j "$jobs"
-# A test that fails is run once more: now and then a window test cannot
-# connect to the fresh X server while many start at once. A fault that
-# shows twice still fails the run.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+# Every test of the run shares one X server, ready before the first starts.
+. tools/xserver.sh
+start_test_x_server
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
