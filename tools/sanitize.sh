@@ -17,7 +17,8 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 # Test discovery runs the test programs during the build, so the sanitizer
-# settings hold from here on. Only leaks inside fontconfig and Mesa are let go.
+# settings hold from here on. Only leaks inside the system libraries named in
+# tools/lsan.supp are let go.
 # A single allocation above 1 GiB is a header believed before it was checked.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:max_allocation_size_mb=1024:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -6,6 +6,8 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <clocale>
 #include <cstdlib>
 
@@ -26,6 +28,10 @@ bool EnsureXcbApplication()
     // A window's asked-for update goes out at the next turn of the event
     // loop, not after an idle wait: a drained queue then has no paint left.
     setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 1);
+    // What Mesa's GLX keeps per display lives in the X extension library,
+    // which the GL dispatch library unloads with its vendor library at exit,
+    // before the sanitizer's leak report: held here, the report can name it.
+    dlopen("libXext.so.6", RTLD_NOW | RTLD_NODELETE);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat::setDefaultFormat(R_glSurfaceFormat());
     static int argc = 3;
