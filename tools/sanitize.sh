@@ -17,7 +17,8 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 # Test discovery runs the test programs during the build, so the sanitizer
-# settings hold from here on. Only leaks inside fontconfig and Mesa are let go.
+# settings hold from here on. Only leaks inside the system libraries named in
+# tools/lsan.supp are let go.
 # A single allocation above 1 GiB is a header believed before it was checked.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:max_allocation_size_mb=1024:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -29,7 +30,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build "$build" -j "$jobs"
-# A test that fails is run once more: now and then a window test cannot
-# connect to the fresh X server while many start at once. A fault that
-# shows twice still fails the run.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+# Every test of the run shares one X server, ready before the first starts.
+. tools/xserver.sh
+start_test_x_server
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

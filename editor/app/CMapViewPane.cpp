@@ -61,7 +61,11 @@ void CMapViewPane::SetViewState(const MapViewState& state)
     m_view->CalcSize();
 }
 
-void CMapViewPane::RedrawNow() { m_view->RedrawWindow(); }
+void CMapViewPane::RedrawNow()
+{
+    ++m_redrawRequests;
+    m_view->RedrawWindow();
+}
 
 void CMapViewPane::GetViewAxes(vec3* left, vec3* up)
 {

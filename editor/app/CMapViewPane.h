@@ -37,8 +37,10 @@ public:
     vec3 GetForward() override;
     void SetStoredCursor(int index) override;
 
-    // Paint events the view's widget received (tests count repaints).
+    // Paint events the view's widget received, and the redraws the pane was
+    // asked for (tests count both; the window system adds paints of its own).
     int PaintCount() const { return m_paints; }
+    int RedrawRequestCount() const { return m_redrawRequests; }
 
     // The factory of these panes, installed at start-up.
     static IMapPaneFactory* Factory();
@@ -49,4 +51,5 @@ protected:
 private:
     CMapView* m_view;
     int m_paints = 0;
+    int m_redrawRequests = 0;
 };

@@ -25,20 +25,22 @@ namespace {
 
 uint8_t WalIndex(int x, int y) { return uint8_t(x * 7 + y * 3 + 1); }
 
-// A WAL file of w x h with its flags, contents and value; level 0 only.
-Bytes Wal(const std::string& name, int w, int h, int flags, int contents, int value)
+// A WAL file of w x h with its flags, contents and value; level 0 only,
+// after gap bytes of filler that a reader must skip by the header's offset.
+Bytes Wal(const std::string& name, int w, int h, int flags, int contents, int value, int gap = 0)
 {
     Bytes b;
     fixtures::AppendName(b, name, 32);
     fixtures::AppendLe32(b, w);
     fixtures::AppendLe32(b, h);
-    fixtures::AppendLe32(b, 100);
+    fixtures::AppendLe32(b, 100 + gap);
     for (int i = 0; i < 3; ++i)
-        fixtures::AppendLe32(b, 100 + w * h);
+        fixtures::AppendLe32(b, 100 + gap + w * h);
     fixtures::AppendName(b, "", 32);
     fixtures::AppendLe32(b, flags);
     fixtures::AppendLe32(b, contents);
     fixtures::AppendLe32(b, value);
+    b.insert(b.end(), size_t(gap), 0xEE);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             b.push_back(w > 0 ? WalIndex(x, y) : 0);
@@ -89,7 +91,7 @@ TEST(Quake2Pak, TheHeaderIsReadOnceForTheFaceDefaultsAndThePixels)
 {
     fixtures::TempDir dir;
     const std::string path =
-        dir.Write("pak0.pak", fixtures::Pack({{"textures/e1u1/floor1_1.wal", Wal("floor", 8, 4, 0x10, 9, 300)}}));
+        dir.Write("pak0.pak", fixtures::Pack({{"textures/e1u1/floor1_1.wal", Wal("floor", 8, 4, 0x10, 9, 300, 24)}}));
     CQuake2Pak pak;
     ASSERT_TRUE(pak.Open(path.c_str()));
     std::unique_ptr<CShader> shader(pak.NewTexture(0));

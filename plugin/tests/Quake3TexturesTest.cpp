@@ -139,6 +139,47 @@ TEST_F(Pk3, ShadersBindToTheirEditorImagesAndUnnamedImagesBecomePlainShaders)
     EXPECT_EQ(8 * 8 * 3, foo->GetNumBytes());
 }
 
+TEST_F(Pk3, AShaderBoundToATgaNamesItsStageImagesInTheFormsThatExist)
+{
+    // The scripts name every image as written by their authors; the archives
+    // hold some in the other form, which is the file the extraction must take.
+    const std::string script =
+        "textures/w/t\n{\n qer_editorimage textures/w/t_ed.jpg\n { map textures/w/glow.tga }\n"
+        " { map textures/w/rust.jpg }\n { map textures/w/both.tga }\n { map textures/w/gone.tga }\n}\n"
+        "textures/w/j\n{\n qer_editorimage textures/w/j_ed.tga\n { map textures/w/glow.tga }\n}\n";
+    const std::string a = Write("pak0.pk3", {
+                                                {"scripts/w.shader", script},
+                                                {"textures/w/t_ed.tga", TgaImage(2, 2)},
+                                                {"textures/w/j_ed.jpg", JpegImage(2, 2)},
+                                                {"textures/w/glow.jpg", JpegImage(2, 2)},
+                                                {"textures/w/both.jpg", JpegImage(2, 2)},
+                                            });
+    // A stage's image may come from another archive.
+    const std::string b = Write("pak1.pk3", {{"textures/w/rust.tga", TgaImage(2, 2)},
+                                             {"textures/w/both.tga", TgaImage(2, 2)}});
+    CQuake3Pak first, second;
+    ASSERT_TRUE(first.Open(a.c_str()));
+    ASSERT_TRUE(second.Open(b.c_str()));
+    const std::vector<CTextureFactory*> sources = {&first, &second};
+    ASSERT_TRUE(first.Resolve(sources));
+    ASSERT_TRUE(second.Resolve(sources));
+    ASSERT_GE(first.GetShaderList().size(), 2u);
+    const Q3ShaderRecord* t = first.GetShaderList()[0];
+    EXPECT_STREQ("textures/w/t_ed.tga", t->editorImage.c_str());
+    std::vector<std::string> stages;
+    for (const CString& stage : t->stageImages)
+        stages.push_back(stage.c_str());
+    // The JPEG form wins where both exist; a stage with neither stays as written.
+    EXPECT_EQ((std::vector<std::string>{"textures/w/glow.jpg", "textures/w/rust.tga", "textures/w/both.jpg",
+                                        "textures/w/gone.tga"}),
+              stages);
+    // A shader whose editor image is a JPEG keeps its stages as written.
+    const Q3ShaderRecord* j = first.GetShaderList()[1];
+    EXPECT_STREQ("textures/w/j_ed.jpg", j->image ? j->image->GetName() : "-");
+    ASSERT_EQ(1u, j->stageImages.size());
+    EXPECT_STREQ("textures/w/glow.tga", j->stageImages[0].c_str());
+}
+
 TEST_F(Pk3, ArchivesAreFoundWhateverTheirLetterCase)
 {
     const std::string written = Write("PAK0.PK3", {{"textures/a/b.tga", TgaImage(2, 2)}});

@@ -626,7 +626,9 @@ TEST(QuakeGame, RunGameStartsTheGameInItsFolder)
         game.RunGame(c.map);
         ASSERT_TRUE(WaitForFile(record, std::chrono::seconds(10)));
         FakeToolRecord run;
-        for (int i = 0; i < 100 && !ReadFakeToolRecord(record, run); ++i)
+        // The file is there before the game has finished writing it.
+        const auto failSafe = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ReadFakeToolRecord(record, run) && std::chrono::steady_clock::now() < failSafe)
             usleep(20000);
         ASSERT_TRUE(ReadFakeToolRecord(record, run));
         EXPECT_EQ(run.cwd, g.folder.Native("game dir"));

@@ -33,12 +33,8 @@
 
 namespace {
 
-void Settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// Handles everything queued so far, the window system's answers included.
+void Settle() { DrainEvents(); }
 
 std::string P(int x, int y, int z)
 {
@@ -142,6 +138,19 @@ protected:
         app = std::make_unique<COrvexApp>();
         const bool ok = app->InitInstance(args, options);
         Settle();
+        // Every view has drawn once its window is up, and a stored layout
+        // is applied once the event loop has nothing left to do.
+        for (CChildFrame* child : ok && Frame() ? Frame()->ChildFrames() : std::vector<CChildFrame*>{})
+            EXPECT_TRUE(WaitFor([child] {
+                if (child->IsRestorePending())
+                    return false;
+                for (int i = 0; i < 4; ++i) {
+                    auto* pane = dynamic_cast<CMapViewPane*>(child->Pane(i));
+                    if (pane && pane->PaintCount() == 0)
+                        return false;
+                }
+                return true;
+            }));
         return ok;
     }
 

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -86,14 +87,28 @@ extern char** environ;
 
 namespace {
 
-// Runs the event loop until it has waited for more events (what a user's
-// session does between actions), for a short while.
-void Settle()
+// Handles everything queued so far, the window system's answers included
+// (what a user's session does between actions).
+void Settle() { DrainEvents(); }
+
+// Runs action once on the widget find returns, as soon as there is one:
+// a popup or modal run shows its window and then turns its own event loop,
+// in which this looks at every turn. The watch ends with the returned timer.
+std::unique_ptr<QTimer> WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action)
 {
-    QEventLoop loop;
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
-    loop.exec();
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, find, action] {
+        if (QWidget* w = find()) {
+            t->stop();
+            action(w);
+        }
+    });
+    t->start(1);
+    return timer;
 }
+
+QWidget* ActivePopup() { return QApplication::activePopupWidget(); }
 
 std::vector<std::string> MenuTexts(CMenu* menu)
 {
@@ -242,6 +257,14 @@ protected:
     }
 
     CMainFrame* Frame() { return app ? app->MainFrame() : nullptr; }
+    // Resizes the shown frame and waits until its contents have followed:
+    // the new size comes back from the window system.
+    void ResizeFrame(int w, int h)
+    {
+        const QSize before = Frame()->MdiArea()->size();
+        Frame()->resize(w, h);
+        EXPECT_TRUE(WaitFor([&] { return Frame()->MdiArea()->size() != before; }));
+    }
     bool Marked(const char* name) { return std::filesystem::exists(run.Native(std::string("markers/") + name)); }
 
     // A document of the fake game with n things at (i*16, 0, 0).
@@ -591,9 +614,7 @@ TEST_F(ShellTest, ClosingWithARunningCompileAbortsItBeforeThePluginGoes)
     COrvexDoc* doc = NewDocWithThings(1);
     ASSERT_NE(doc, nullptr);
     doc->GamePlugin()->CompileMap(doc, false);
-    for (int i = 0; i < 200 && !Marked("compile-started"); ++i)
-        QTest::qWait(5);
-    ASSERT_TRUE(Marked("compile-started"));
+    ASSERT_TRUE(WaitFor([&] { return Marked("compile-started"); }));
     EXPECT_EQ(doc->GetLiveCompileCount(), 1);
     prompts.ExpectBox(IDNO);  // save changes? no
     Frame()->close();
@@ -657,8 +678,7 @@ TEST_F(ShellTest, ExpandFillsTheFrameWithTheActiveViewAndRestoreBringsTheFourBac
 
     // Expanded, then resized: back to quarters.
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_VIEW_EXPAND));
-    Frame()->resize(Frame()->width() - 40, Frame()->height() - 40);
-    Settle();
+    ResizeFrame(Frame()->width() - 40, Frame()->height() - 40);
     EXPECT_FALSE(child->IsCollapsed());
     int quarters[6];
     child->GetPaneSizes(quarters);
@@ -686,16 +706,15 @@ TEST_F(ShellTest, AStoredLayoutIsAppliedOnceTheFrameIsShownThenResizesGiveQuarte
 
     ASSERT_NE(Frame()->OpenDocumentFile(path.c_str()), nullptr);
     child = Frame()->ActiveChildFrame();
-    Settle();
-    EXPECT_FALSE(child->IsRestorePending());
+    // The stored layout goes on once the event loop has nothing left to do.
+    EXPECT_TRUE(WaitFor([&] { return !child->IsRestorePending(); }));
     int applied[6];
     child->GetPaneSizes(applied);
     EXPECT_NEAR(applied[0], stored[0], 8);
     EXPECT_NEAR(applied[2], stored[2], 8);
     EXPECT_NEAR(applied[4], stored[4], 8);
 
-    Frame()->resize(Frame()->width() - 30, Frame()->height() - 30);
-    Settle();
+    ResizeFrame(Frame()->width() - 30, Frame()->height() - 30);
     child->GetPaneSizes(applied);
     EXPECT_NEAR(applied[0], applied[1], 8);
     EXPECT_NEAR(applied[2], applied[3], 8);
@@ -711,8 +730,8 @@ TEST_F(ShellTest, MapViewKeysAreTakenOnlyWhileAPaneHasTheFocus)
     QWidget* pane = child->Pane(1)->Widget();
     pane->setFocusPolicy(Qt::StrongFocus);
     pane->setFocus();
-    Settle();
-    ASSERT_EQ(QApplication::focusWidget(), pane);
+    // The focus follows the window's activation, which the server answers.
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, "w", true);
     QApplication::sendEvent(pane, &repeat);
     EXPECT_FALSE(child->IsCollapsed());  // an auto-repeat is swallowed
@@ -737,34 +756,42 @@ TEST_F(ShellTest, RedrawsReachTheActiveFramesPanesOfTheKindsAsked)
     ASSERT_NE(NewDocWithThings(1), nullptr);
     CChildFrame* child = Frame()->ActiveChildFrame();
     Settle();
-    // The new document fills the panels (the creator tree among them): the
-    // window lays itself out again, and its panes repaint, before counting.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    Settle();
-    auto counts = [&] {
+    auto pane = [&](int i) { return dynamic_cast<CMapViewPane*>(child->Pane(i)); };
+    // Counted: the redraws each pane was asked for (the window system adds
+    // paints of its own), then that an asked pane does paint again.
+    auto requests = [&] {
         std::vector<int> c;
         for (int i = 0; i < 4; ++i)
-            c.push_back(dynamic_cast<CMapViewPane*>(child->Pane(i))->PaintCount());
+            c.push_back(pane(i)->RedrawRequestCount());
         return c;
     };
-    // A GL widget's repaint right behind another reaches the window with
-    // the next frame: each step lets the frame finish before counting.
-    std::vector<int> before = counts();
-    Sys_RedrawWindows(128);  // the texture browser, bottom-left
-    Settle();
-    std::vector<int> after = counts();
-    EXPECT_EQ(after[0], before[0]);
-    EXPECT_EQ(after[1], before[1]);
-    EXPECT_EQ(after[2], before[2] + 1);
-    EXPECT_EQ(after[3], before[3]);
-    before = after;
-    Sys_RedrawWindows(-129);  // every view but the texture browser
-    Settle();
-    after = counts();
-    EXPECT_EQ(after[0], before[0] + 1);
-    EXPECT_EQ(after[1], before[1] + 1);
-    EXPECT_EQ(after[2], before[2]);
-    EXPECT_EQ(after[3], before[3] + 1);
+    auto paints = [&] {
+        std::vector<int> c;
+        for (int i = 0; i < 4; ++i)
+            c.push_back(pane(i)->PaintCount());
+        return c;
+    };
+    struct Step {
+        int mask;
+        bool asked[4];
+    } const steps[] = {
+        {128, {false, false, true, false}},  // the texture browser, bottom-left
+        {-129, {true, true, false, true}},   // every view but the texture browser
+        {2 | 32, {true, true, false, false}},  // the front and top views
+    };
+    for (const Step& step : steps) {
+        const std::vector<int> before = requests(), paintedBefore = paints();
+        Sys_RedrawWindows(step.mask);
+        const std::vector<int> after = requests();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(after[i], before[i] + (step.asked[i] ? 1 : 0)) << "mask " << step.mask << " pane " << i;
+        for (int i = 0; i < 4; ++i) {
+            if (!step.asked[i])
+                continue;
+            EXPECT_TRUE(WaitFor([&] { return pane(i)->PaintCount() > paintedBefore[i]; }))
+                << "mask " << step.mask << " pane " << i << " never painted";
+        }
+    }
     EXPECT_EQ(Sys_GetActiveDocument(), child->GetDocument());
 }
 
@@ -786,8 +813,8 @@ TEST_F(ShellTest, AnObjectMenuShownInAViewRunsItsItemThroughTheDocument)
     menu.AddMenuItem(5, "Five", false);
     menu.AddMenuItem(35051, "Show All", true);
     // Chooses the first item of the popup once it shows.
-    QTimer::singleShot(50, [] {
-        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+    auto watch = WhenShown(ActivePopup, [](QWidget* w) {
+        if (auto* popup = qobject_cast<QMenu*>(w)) {
             popup->setActiveAction(popup->actions().value(0));
             QTest::keyClick(popup, Qt::Key_Return);
         }
@@ -835,8 +862,8 @@ TEST_F(ShellTest, TheDocumentMenusCarryTheBrushFilterTheBrushToggleAndTheMapChec
     Frame()->activateWindow();
     QWidget* pane = child->Pane(1)->Widget();
     pane->setFocus();
-    Settle();
-    ASSERT_EQ(QApplication::focusWidget(), pane);
+    // The focus follows the window's activation, which the server answers.
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
     EXPECT_FALSE(doc->GetBrushesHidden());
     QTest::keyClick(pane, Qt::Key_BracketLeft);
     EXPECT_TRUE(doc->GetBrushesHidden());
@@ -873,8 +900,8 @@ TEST_F(ShellTest, ARightClickInAViewsCornerOpensItsViewMenuWhoseItemsComeBackToI
     ASSERT_EQ(front->GetViewType(), CMapView::kFront);
     // Chooses "Top" in the popup once it shows.
     bool shown = false;
-    QTimer::singleShot(50, [&shown] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    auto watch = WhenShown(ActivePopup, [&shown](QWidget* w) {
+        auto* popup = qobject_cast<QMenu*>(w);
         if (!popup)
             return;
         for (QAction* a : popup->actions())
@@ -919,8 +946,8 @@ TEST_F(ShellTest, AboutShowsTheAboutBox)
 {
     ASSERT_TRUE(Start());
     bool shown = false;
-    QTimer::singleShot(50, [&shown] {
-        if (auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+    auto watch = WhenShown(QApplication::activeModalWidget, [&shown](QWidget* w) {
+        if (auto* about = dynamic_cast<CAboutDlg*>(w)) {
             shown = true;
             about->accept();
         }
@@ -1077,8 +1104,8 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     QWidget* pane = child->Pane(1)->Widget();
     pane->setFocusPolicy(Qt::StrongFocus);
     pane->setFocus();
-    Settle();
-    ASSERT_EQ(QApplication::focusWidget(), pane);
+    // The focus follows the window's activation, which the server answers.
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
 
     CMenu* bar = Frame()->DocumentMenuBar();
     CMenu* selection = Popup(bar, "&Selection");

@@ -14,7 +14,10 @@
 #include <sstream>
 #include <string>
 
+#include "editor/app/CConsoleDialog.h"
+#include "editor/app/CMainFrame.h"
 #include "editor/app/IMapPane.h"
+#include "editor/app/SysGlobals.h"
 #include "editor/app/SysServices.h"
 #include "editor/model/CUndoRedoManager.h"
 #include "editor/model/tests/DocTestSupport.h"
@@ -367,6 +370,27 @@ TEST(SysConsole, TextWithoutAConsoleIsDroppedAndLongTextIsCut)
     Sys_printf("%s", longName.c_str());
     Sys_SetShell(previous);
     EXPECT_EQ(shell.got.size(), 16383u);
+
+    // The editor's own shell writes only while the console is there: text
+    // before the console exists, or after it is gone, is dropped, not kept
+    // for later or sent to a console that no longer is the system's.
+    TestApp();
+    CMainFrame frame;
+    previous = Sys_SetShell(&frame);
+    ASSERT_EQ(sysConsole, nullptr);
+    Sys_printf("before the console\n");
+    {
+        CConsoleDialog console;
+        console.Create(nullptr);
+        sysConsole = &console;
+        Sys_printf("%s", longName.c_str());
+        sysConsole = nullptr;
+        Sys_printf("after the console\n");
+        const QString text = console.Edit().toPlainText();
+        EXPECT_EQ(text, QString(16383, QChar('a')));
+    }
+    Sys_printf("with no console\n");
+    Sys_SetShell(previous);
 }
 
 }  // namespace

@@ -91,13 +91,19 @@ TEST_F(TexCache, MipChainsFollowTheImageSize)
         m_folder.Write(file, RgbImage(c.w, c.h));
         const TCImageInfo info = Load(("/" + file).c_str());
         EXPECT_EQ(c.levels, info.levelCount) << file;
-        if (c.levels > 1) {
-            int w = int(c.w), h = int(c.h);
-            for (int i = 1; i < c.levels; ++i)
-                w /= 2, h /= 2;
-            EXPECT_EQ(c.lastW, w) << file;
-            EXPECT_EQ(c.lastH, h) << file;
+        if (c.levels < 1 || info.levelCount != c.levels)
+            continue;
+        // Each level is the box filter of the one above at that level's
+        // size: a level made at any other size holds other texels.
+        int w = int(c.w), h = int(c.h);
+        for (int i = 1; i < c.levels; ++i) {
+            unsigned char* expected = TC_BoxFilterMip(h, w, 3, info.levels[i - 1]);
+            w /= 2, h /= 2;
+            EXPECT_EQ(0, std::memcmp(expected, info.levels[i], size_t(w) * size_t(h) * 3)) << file << " level " << i;
+            std::free(expected);
         }
+        EXPECT_EQ(c.lastW, w) << file;
+        EXPECT_EQ(c.lastH, h) << file;
     }
 }
 
@@ -131,14 +137,34 @@ TEST_F(TexCache, GeneratedLevelsAreBoxFiltersOfTheLevelAbove)
 TEST_F(TexCache, LargeImagesAreScaledAndThenIgnorePremadeMips)
 {
     m_folder.Write("big.tga", RgbImage(300, 100));
-    // A full, correct-looking set for the source size must not be used.
-    m_folder.Write("mipmaps/big_mip0.tga", RgbImage(150, 50));
+    // A complete set of the right sizes and depth for the scaled 256 x 128
+    // base, which an image at its own size would use: scaled, it must not be.
+    for (unsigned level = 0, w = 128, h = 64; level < 7; ++level, w /= 2, h /= 2)
+        m_folder.Write("mipmaps/big_mip" + std::to_string(level) + ".tga", RgbImage(w, h));
     const TCImageInfo info = Load("/big.tga");
     EXPECT_EQ(256, info.width);
     EXPECT_EQ(128, info.height);
     EXPECT_EQ(300, info.sourceWidth);
     EXPECT_EQ(100, info.sourceHeight);
-    EXPECT_EQ(8, info.levelCount);
+    ASSERT_EQ(8, info.levelCount);
+    int w = 256, h = 128;
+    for (int i = 1; i < info.levelCount; ++i) {
+        unsigned char* expected = TC_BoxFilterMip(h, w, 3, info.levels[i - 1]);
+        w /= 2, h /= 2;
+        EXPECT_EQ(0, std::memcmp(expected, info.levels[i], size_t(w) * size_t(h) * 3)) << "level " << i;
+        std::free(expected);
+    }
+    EXPECT_EQ(std::string::npos, m_console.Text().find("mipmap image")) << m_console.Text();
+
+    // The same set beside an image of the scaled size is taken as it is.
+    m_folder.Write("fits.tga", RgbImage(256, 128));
+    for (unsigned level = 0, w2 = 128, h2 = 64; level < 7; ++level, w2 /= 2, h2 /= 2)
+        m_folder.Write("mipmaps/fits_mip" + std::to_string(level) + ".tga", RgbImage(w2, h2));
+    const TCImageInfo fits = Load("/fits.tga");
+    ASSERT_EQ(8, fits.levelCount);
+    unsigned char* filtered = TC_BoxFilterMip(128, 256, 3, fits.levels[0]);
+    EXPECT_NE(0, std::memcmp(filtered, fits.levels[1], 128 * 64 * 3));
+    std::free(filtered);
 }
 
 TEST_F(TexCache, ACompletePremadeSetIsUsed)

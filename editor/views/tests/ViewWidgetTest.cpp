@@ -8,6 +8,7 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/views/tests/ViewTestSupport.h"
 #include "editor/views/tests/ViewShellTestSupport.h"
+#include "tests/support/XcbApplication.h"
 
 namespace {
 
@@ -102,8 +104,11 @@ TEST_F(ViewWidgetTest, ANewParentGivesANewContextAndTheViewStartsItsStateAgain)
     window.resize(300, 200);
     view->GetWidget()->setParent(&window);
     window.show();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    // The widget's new context is made once its new window is up.
+    auto* glWidget = static_cast<QOpenGLWidget*>(view->GetWidget());
+    ASSERT_TRUE(WaitFor([&] {
+        return window.windowHandle() && window.windowHandle()->isExposed() && glWidget->isValid();
+    }));
     const QImage after = Frame(view);
     ASSERT_FALSE(after.isNull());
     EXPECT_EQ(after.pixelColor(80, 60), before.pixelColor(80, 60));
