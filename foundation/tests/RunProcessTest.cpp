@@ -351,10 +351,8 @@ TEST(RunConsoleProcess, DocumentOutputGoesThroughTheInstalledWriter)
 TEST(RunProcess, StartsTheGameWithoutWaitingAndReapsItLater)
 {
     TempFolder dir;
-    std::string line = ToolLine({"sleep=400", "record=" + (dir / "rec")}) + " +map " + Quoted("my map");
-    auto start = Clock::now();
+    std::string line = ToolLine({"record=" + (dir / "rec"), "sleep=30000"}) + " +map " + Quoted("my map");
     ASSERT_TRUE(RunProcess(nullptr, line.c_str(), dir.path.c_str()));
-    EXPECT_LT(ElapsedMs(start), 300);
     ASSERT_TRUE(WaitForFile(dir / "rec", milliseconds(5000)));
     FakeToolRecord rec;
     ASSERT_TRUE(ReadFakeToolRecord(dir / "rec", rec));
@@ -362,6 +360,10 @@ TEST(RunProcess, StartsTheGameWithoutWaitingAndReapsItLater)
     ASSERT_EQ(rec.args.size(), 5u);
     EXPECT_EQ(rec.args[3], "+map");
     EXPECT_EQ(rec.args[4], "my map");
+    // The game sleeps far longer than any machine takes to get here: had the
+    // run waited for it, it would be gone by now.
+    ASSERT_EQ(kill(pid_t(rec.pid), 0), 0);
+    kill(pid_t(rec.pid), SIGTERM);
     // A zombie still answers kill(pid, 0); a reaped process does not.
     auto until = Clock::now() + milliseconds(3000);
     while (kill(pid_t(rec.pid), 0) == 0 && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
