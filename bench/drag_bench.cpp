@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CRenderMesh.h"

@@ -24,7 +24,7 @@
 
 #include "bench/MapShapes.h"
 #include "bench/MapText.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectGroup.h"

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "bench/MapShapes.h"
-#include "editor/app/CPluginGame.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"

@@ -19,7 +19,7 @@
 
 #include "editor/model/CShader.h"
 #include "editor/render/RGL.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/tests/EglContext.h"
 #include "plugin/quake/CQuake3Game.h"
 #include "plugin/quake/CQuake3Pak.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/MapText.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/CViewBatches.h"

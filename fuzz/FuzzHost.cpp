@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CPromptService.h"

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "editor/app/CMainFrame.h"
-#include "editor/app/IMapPane.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/IMapPane.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CCommandRouter.h"

@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "editor/model/ICompileWindow.h"
+#include "editor/sdk/ICompileWindow.h"
 
 #include "editor/app/CConsoleDialog.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "editor/app/SysServices.h"
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/SysServices.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CMenu.h"
 #include "foundation/CString.h"

@@ -4,7 +4,7 @@
 // services are tested against.
 #include <QWidget>
 
-#include "editor/app/IMapPane.h"
+#include "editor/sdk/IMapPane.h"
 #include "editor/model/OrvexMap.h"
 
 class CMapPanePlaceholder final : public QWidget, public IMapPane {

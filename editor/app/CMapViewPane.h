@@ -5,7 +5,7 @@
 // view; the pane is a child object of the widget and goes with it.
 #include <QObject>
 
-#include "editor/app/IMapPane.h"
+#include "editor/sdk/IMapPane.h"
 
 class CMapView;
 

@@ -8,7 +8,7 @@
 #include "editor/app/CChildFrame.h"
 #include "editor/app/CMainFrame.h"
 #include "editor/app/PluginHost.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/dialogs/CAboutDlg.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/CPromptService.h"

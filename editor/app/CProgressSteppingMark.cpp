@@ -1,6 +1,6 @@
-#include "editor/app/CProgressSteppingMark.h"
+#include "editor/sdk/CProgressSteppingMark.h"
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 
 CProgressSteppingMark::CProgressSteppingMark(bool raised) { sysProgressStepping = raised; }
 

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 
 namespace {
 bool OnUiThread()

@@ -4,9 +4,9 @@
 
 #include "editor/app/CChildFrame.h"
 #include "editor/app/CMainFrame.h"
-#include "editor/app/IMapPane.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/IMapPane.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CObjPropView.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/views/CMapView.h"

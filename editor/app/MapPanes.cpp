@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "editor/app/CMapPanePlaceholder.h"
-#include "editor/app/IMapPane.h"
+#include "editor/sdk/IMapPane.h"
 
 namespace {
 class PlaceholderFactory final : public IMapPaneFactory {

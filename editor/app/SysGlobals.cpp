@@ -1,8 +1,8 @@
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 
-#include "editor/app/CPlugin.h"
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPlugin.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
 

@@ -1,4 +1,4 @@
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,8 +18,8 @@
 #include <mutex>
 #include <random>
 
-#include "editor/app/IMapPane.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/IMapPane.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectMenu.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CSystemSound.h"
 #include "editor/model/CMapCheck.h"
 #include "editor/model/CMapObject.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 
 namespace {

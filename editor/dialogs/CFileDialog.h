@@ -5,7 +5,7 @@
 // before it overwrites.
 #include <QString>
 
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "foundation/CString.h"
 
 class QWidget;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CColorStatic.h"
 #include "editor/dialogs/CFilterEdit.h"
 #include "editor/dialogs/CRealtimeColorDialog.h"

@@ -6,11 +6,11 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/IPropertyPanel.h"
+#include "editor/sdk/IPropertyPanel.h"
 
 namespace {
 constexpr int kUIDRole = Qt::UserRole;

@@ -16,9 +16,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "editor/app/CPluginGame.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CColorStatic.h"
 #include "editor/dialogs/CFilterEdit.h"
 #include "editor/dialogs/CObjGroupTree.h"

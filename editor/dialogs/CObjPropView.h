@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/model/CObjProp.h"
-#include "editor/model/IPropertyPanel.h"
+#include "editor/sdk/IPropertyPanel.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
 

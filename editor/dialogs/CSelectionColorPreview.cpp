@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
 #include "editor/model/COrvexDoc.h"

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CKeyframeDialog.h"
 #include "editor/dialogs/CScriptKeyframeDialog.h"
 #include "editor/dialogs/TrackTimes.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntityObjectCreator.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/SdkAllocation.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <strings.h>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntKey.h"
 #include "editor/model/CGameDef.h"
@@ -15,9 +15,9 @@
 #include "editor/model/IMapViewServices.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/SdkAllocation.h"
-#include "editor/render/RGeometry.h"
-#include "editor/render/RTexture.h"
-#include "editor/render/TexCache.h"
+#include "editor/sdk/RGeometry.h"
+#include "editor/sdk/RTexture.h"
+#include "editor/sdk/TexCache.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CFile.h"
 #include "foundation/MathFunctions.h"

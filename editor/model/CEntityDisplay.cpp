@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IMapViewServices.h"
-#include "editor/render/RGeometry.h"
-#include "editor/render/RTexture.h"
-#include "editor/render/TexCache.h"
+#include "editor/sdk/RGeometry.h"
+#include "editor/sdk/RTexture.h"
+#include "editor/sdk/TexCache.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/MathFunctions.h"
 

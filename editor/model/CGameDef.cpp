@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/SdkAllocation.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/FileSystem.h"

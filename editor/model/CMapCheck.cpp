@@ -1,6 +1,6 @@
 #include "editor/model/CMapCheck.h"
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 
 namespace {

@@ -4,20 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/app/CPlugin.h"
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/CPluginGame.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPlugin.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CShader.h"
 #include "editor/model/CSplineTrackCreator.h"
-#include "editor/model/ICompileWindow.h"
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/ICompileWindow.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "editor/model/IDocViews.h"
-#include "editor/model/IPropertyPanel.h"
+#include "editor/sdk/IPropertyPanel.h"
 #include "foundation/CPromptService.h"
 
 COrvexDoc* COrvexDoc::m_spAnimDoc = nullptr;

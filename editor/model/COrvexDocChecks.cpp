@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/IDocDialogs.h"
-#include "editor/model/IPropertyPanel.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/IDocDialogs.h"
+#include "editor/sdk/IPropertyPanel.h"
+#include "editor/sdk/SysGlobals.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CFile.h"
 #include "foundation/CPromptService.h"

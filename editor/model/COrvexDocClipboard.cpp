@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CPasteUndoRedoAction.h"

@@ -12,11 +12,11 @@
 #include <QThread>
 
 #include "editor/app/CCompileWindow.h"
-#include "editor/app/CPluginFileExport.h"
-#include "editor/app/CPluginGame.h"
-#include "editor/app/CPluginMapCompiler.h"
-#include "editor/app/SysServices.h"
-#include "editor/model/ICompileWindow.h"
+#include "editor/sdk/CPluginFileExport.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/CPluginMapCompiler.h"
+#include "editor/sdk/SysServices.h"
+#include "editor/sdk/ICompileWindow.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CPromptService.h"

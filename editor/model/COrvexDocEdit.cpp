@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "editor/app/CPluginGame.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/CObjectMenu.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "editor/model/IDocViews.h"
-#include "editor/model/IPropertyPanel.h"
+#include "editor/sdk/IPropertyPanel.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CCommandRouter.h"

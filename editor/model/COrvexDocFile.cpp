@@ -9,16 +9,16 @@
 #include <strings.h>
 #include <vector>
 
-#include "editor/app/CPluginFileExport.h"
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginFileExport.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CArchive.h"
 #include "editor/model/CArchiveException.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/IDocDialogs.h"
-#include "editor/model/IPropertyPanel.h"
+#include "editor/sdk/IDocDialogs.h"
+#include "editor/sdk/IPropertyPanel.h"
 #include "editor/model/OrvexMap.h"
 #include "foundation/CFile.h"
 #include "foundation/CPromptService.h"

@@ -1,7 +1,7 @@
 // The Brush Filter submenu, the brush and model toggles and the Select Brushes
 // By Attributes items. What a content class means for an object is the
 // object's own answer (GetFilterState), so the document knows no brush contents.
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "editor/app/CPluginGame.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CCreateUndoRedoAction.h"
 #include "editor/model/CDeleteUndoRedoAction.h"
 #include "editor/model/CDeselectUndoRedoAction.h"
@@ -20,7 +20,7 @@
 #include "editor/model/CUnlinkUndoRedoAction.h"
 #include "editor/model/IDocViews.h"
 #include "editor/model/IObjectTree.h"
-#include "editor/model/IPropertyPanel.h"
+#include "editor/sdk/IPropertyPanel.h"
 #include "editor/model/ISelectionHandleFactory.h"
 #include "foundation/CCmdUI.h"
 

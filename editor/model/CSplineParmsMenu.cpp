@@ -1,6 +1,6 @@
 // The segment menu of a spline track: split the clicked segment or delete
 // it, or open the track's animation window.
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CSplineTrack.h"

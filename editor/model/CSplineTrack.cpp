@@ -1,7 +1,7 @@
 #include "editor/model/CSplineTrack.h"
 
-#include "editor/app/SysGlobals.h"
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/IDocDialogs.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "editor/model/CUndoRedoAction.h"
 
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/model/CCreateUndoRedoAction.h"
 #include "editor/model/CDeleteUndoRedoAction.h"
 #include "editor/model/CDeselectUndoRedoAction.h"

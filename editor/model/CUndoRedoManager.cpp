@@ -1,9 +1,9 @@
 #include "editor/model/CUndoRedoManager.h"
 
-#include "editor/app/CPluginGame.h"
-#include "editor/app/CProgressSteppingMark.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/CProgressSteppingMark.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/MapFile.h"
 #include "foundation/CCmdUI.h"

@@ -1,6 +1,6 @@
 #include "editor/model/IMapViewServices.h"
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CPickObject.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/app/CPluginGame.h"
-#include "editor/app/CProgressSteppingMark.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/CProgressSteppingMark.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CSplineTrack.h"
 #include "editor/model/CGameDef.h"

@@ -14,7 +14,7 @@
 #include "editor/model/CRenderMesh.h"
 #include "editor/model/CShader.h"
 #include "editor/render/RGL.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/views/CMapView.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "editor/render/RDraw.h"
 
-#include "editor/render/RGeometry.h"
+#include "editor/sdk/RGeometry.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 #include "editor/render/RGL.h"
 
-#include "editor/app/SysServices.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/SysServices.h"
+#include "editor/sdk/RTexture.h"
 #include "foundation/OSAlerts.h"
 
 #include <EGL/egl.h>

@@ -1,6 +1,6 @@
 #include "editor/render/RGL.h"
 
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "foundation/OSAlerts.h"
 
 #include <cstddef>

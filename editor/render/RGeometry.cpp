@@ -1,4 +1,4 @@
-#include "editor/render/RGeometry.h"
+#include "editor/sdk/RGeometry.h"
 
 #include "editor/model/CRenderMesh.h"
 

@@ -16,7 +16,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CRenderMesh.h"
 #include "editor/render/CGLContextScope.h"
-#include "editor/render/RGeometry.h"
+#include "editor/sdk/RGeometry.h"
 #include "editor/render/RPick.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/views/CMapView.h"

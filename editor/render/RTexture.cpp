@@ -1,4 +1,4 @@
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 
 #include "editor/render/RGL.h"
 #include "foundation/OSAlerts.h"

@@ -18,7 +18,7 @@
 #include "editor/render/RDraw.h"
 #include "editor/render/RGL.h"
 #include "editor/render/RPick.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/views/CMapView.h"
 
 bool r_viewBatching = true;

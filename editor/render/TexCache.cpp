@@ -1,4 +1,4 @@
-#include "editor/render/TexCache.h"
+#include "editor/sdk/TexCache.h"
 
 #include <GL/gl.h>
 
@@ -9,9 +9,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
+#include "editor/sdk/RTexture.h"
 #include "foundation/FileSystem.h"
 #include "foundation/ImageRecord.h"
 #include "foundation/OSAlerts.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "editor/app/CPluginGame.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"

@@ -1,6 +1,6 @@
 #include "editor/views/CMapViewServices.h"
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CPickObject.h"
 #include "editor/views/CMapView.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrientation.h"
 #include "editor/model/COrvexDoc.h"

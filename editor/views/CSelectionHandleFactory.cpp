@@ -1,6 +1,6 @@
 #include "editor/views/CSelectionHandleFactory.h"
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/views/CSelDrag3D_Manipulator.h"
 #include "editor/views/CSelScale3D_Manipulator.h"
 #include "editor/views/CSelScale_Manipulator.h"

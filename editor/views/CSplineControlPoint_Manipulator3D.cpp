@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/views/CMapView.h"
 #include "editor/views/CSplineControlPoint_Manipulator.h"
 

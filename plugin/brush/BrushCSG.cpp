@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CInputLineDialog.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CObjectGroup.h"

@@ -1,6 +1,6 @@
 #include "plugin/brush/CBrushViewServices.h"
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CPickObject.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
-#include "editor/render/RGeometry.h"
+#include "editor/sdk/RGeometry.h"
 #include "plugin/brush/CQBrushFace.h"
 
 CQBrush::CQBrush(int gameKind) : m_gameKind(gameKind) {}

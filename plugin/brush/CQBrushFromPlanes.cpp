@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushPlane.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "plugin/brush/CBrushViewServices.h"
 #include "plugin/brush/CQBrush.h"

@@ -2,7 +2,7 @@
 // in the 2D views, face selection and the texture drag "Manipulate Texture"
 // in the 3D view, and its popup menu. Also keeps Quake 2 area-portal
 // contents in step with the entity that owns the brush.
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"

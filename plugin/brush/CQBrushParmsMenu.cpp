@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"

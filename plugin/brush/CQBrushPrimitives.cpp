@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/dialogs/CInputLineDialog.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CPromptService.h"

@@ -1,6 +1,6 @@
 // Face planes, texture lookup and the brush's texture operations.
 #include <cmath>
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CObjProp.h"

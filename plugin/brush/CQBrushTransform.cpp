@@ -3,7 +3,7 @@
 // coordinates and the render mesh up to date.
 #include <cmath>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 

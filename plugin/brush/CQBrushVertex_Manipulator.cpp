@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RDraw.h"

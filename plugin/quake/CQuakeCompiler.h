@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-#include "editor/app/CPluginMapCompiler.h"
+#include "editor/sdk/CPluginMapCompiler.h"
 #include "foundation/CString.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeTool.h"

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "plugin/quake/CHScrollListBox.h"
 #include "plugin/quake/CQuakeGame.h"
 

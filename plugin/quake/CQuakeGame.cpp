@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/C_Tokenizer.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/model/CShader.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"

@@ -4,7 +4,7 @@
 // brushes reach the editor's map views through its view services.
 #include <memory>
 
-#include "editor/app/CPlugin.h"
+#include "editor/sdk/CPlugin.h"
 
 class CBrushViewServices;
 class CQuakeViewServices;

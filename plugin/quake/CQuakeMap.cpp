@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "editor/app/CPluginGame.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntKey.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CObjProp.h"

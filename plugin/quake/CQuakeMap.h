@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "editor/app/CPluginFileExport.h"
-#include "editor/app/CPluginFileImport.h"
+#include "editor/sdk/CPluginFileExport.h"
+#include "editor/sdk/CPluginFileImport.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
 #include "plugin/brush/CQBrush.h"

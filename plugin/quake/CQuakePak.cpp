@@ -1,6 +1,6 @@
 #include "plugin/quake/CQuakePak.h"
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "plugin/quake/CQuakeTex.h"
 #include "plugin/quake/ImageDecoding.h"
 #include "plugin/quake/QuakeResources.h"

@@ -1,7 +1,7 @@
 #include "plugin/quake/CQuakeTex.h"
 
-#include "editor/app/SysServices.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/SysServices.h"
+#include "editor/sdk/RTexture.h"
 #include "plugin/quake/CTexFile.h"
 #include "plugin/quake/CTextureFactory.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/quake/CQuakeViewServices.h"
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RPick.h"
 #include "editor/views/CMapView.h"

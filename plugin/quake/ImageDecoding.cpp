@@ -1,7 +1,7 @@
 // Palette expansion and the TGA reader.
 #include "plugin/quake/ImageDecoding.h"
 
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 
 #include <cstdlib>
 #include <cstring>

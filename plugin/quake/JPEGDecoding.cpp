@@ -5,7 +5,7 @@
 // after setjmp is kept in the context record, not in locals.
 #include "plugin/quake/ImageDecoding.h"
 
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "foundation/ImagePixels.h"
 
 #include <csetjmp>

@@ -2,7 +2,7 @@
 // object. Only this file is compiled into the module itself.
 #include <new>
 
-#include "editor/app/CPlugin.h"
+#include "editor/sdk/CPlugin.h"
 #include "plugin/quake/CQuakeConfig.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeGames.h"

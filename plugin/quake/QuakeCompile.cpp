@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CCaptureFolder.h"
 #include "foundation/OSFiles.h"

@@ -17,7 +17,7 @@
 #include "editor/render/RPick.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/render/tests/EglContext.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/views/CMapView.h"
 #include "editor/views/CSelScale_Manipulator.h"
 #include "editor/views/CSelectionHandleFactory.h"

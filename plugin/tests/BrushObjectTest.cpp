@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CObjProp.h"
 #include "editor/model/tests/DocTestSupport.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CUndoRedoAction.h"
 #include "editor/model/CUndoRedoManager.h"

@@ -1,6 +1,6 @@
 // A Quake texture uploaded for real on a headless context: the renderer's
 // first bind decodes the miptex through the palette into the GL texture.
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/tests/RenderTestSupport.h"
 #include "plugin/quake/CQuakePak.h"
 #include "plugin/quake/CQuakeTex.h"

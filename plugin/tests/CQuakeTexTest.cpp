@@ -1,7 +1,7 @@
 // The Quake texture as the editor sees it: lazy size, renderer texture and
 // raw copies, against a source that can be told to fail.
-#include "editor/app/SysServices.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/SysServices.h"
+#include "editor/sdk/RTexture.h"
 #include "plugin/quake/CBuffReader.h"
 #include "plugin/quake/CQuakeTex.h"
 #include "plugin/quake/CTextureFactory.h"

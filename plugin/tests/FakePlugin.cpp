@@ -2,8 +2,8 @@
 // a map object of its own class, to show what crosses the module boundary.
 #include <new>
 
-#include "editor/app/CPlugin.h"
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPlugin.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CShader.h"
 #include "tests/support/StubPluginGame.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/CPlugin.h"
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPlugin.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "foundation/CFile.h"
 #include "plugin/brush/CQBrush.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/model/ICompileWindow.h"
+#include "editor/sdk/ICompileWindow.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/Quake2TextureDefaults.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/model/ICompileWindow.h"
+#include "editor/sdk/ICompileWindow.h"
 #include "plugin/quake/CQuake3Game.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuake3Pak.h"

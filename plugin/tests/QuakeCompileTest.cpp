@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/ICompileWindow.h"
+#include "editor/sdk/ICompileWindow.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
 #include "plugin/quake/CQuakeCompiler.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "plugin/brush/CQBrush.h"
 

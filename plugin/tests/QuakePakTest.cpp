@@ -1,5 +1,5 @@
 // Quake PACK and WAD2 texture sources: listing, decoding and bad archives.
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "plugin/quake/CBuffReader.h"
 #include "plugin/quake/CQuakePak.h"
 #include "plugin/quake/ImageDecoding.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjProp.h"
 #include "editor/model/COrvexDoc.h"

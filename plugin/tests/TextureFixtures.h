@@ -2,7 +2,7 @@
 // Builders for the archive and image fixtures of the texture tests: miptex,
 // BSP texture lumps, PACK and WAD2 archives, TGA and JPEG images, all made
 // here from generated pixels.
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 
 #include <cstdint>
 #include <string>

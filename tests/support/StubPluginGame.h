@@ -2,7 +2,7 @@
 // A plug-in game that does nothing: every operation answers "none", "no" or
 // "done". Test, fuzz and benchmark games derive from it and override only
 // what they are about. Header only, so fake plug-in modules can use it too.
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPluginGame.h"
 
 class StubPluginGame : public CPluginGame {
 public:

@@ -22,7 +22,7 @@
 #include "editor/app/CMainFrame.h"
 #include "editor/app/CMapViewPane.h"
 #include "editor/app/COrvexApp.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RGLContext.h"

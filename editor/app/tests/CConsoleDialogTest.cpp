@@ -1,5 +1,5 @@
 #include "editor/app/CConsoleDialog.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "foundation/tests/OffscreenApp.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "editor/app/CCompileWindow.h"
-#include "editor/app/CPluginMapCompiler.h"
+#include "editor/sdk/CPluginMapCompiler.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/tests/OffscreenApp.h"
 

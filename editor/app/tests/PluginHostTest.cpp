@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/CPlugin.h"
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPlugin.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/app/PluginHost.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CCmdTarget.h"

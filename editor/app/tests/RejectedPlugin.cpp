@@ -1,6 +1,6 @@
 // Libraries in the plug-in folder that the host must pass over: built once
 // per way of being wrong (REJECT_NO_EXPORTS, REJECT_VERSION, REJECT_NO_ROOT).
-#include "editor/app/CPlugin.h"
+#include "editor/sdk/CPlugin.h"
 
 #if defined(REJECT_VERSION)
 extern "C" __attribute__((visibility("default"))) int PluginAPIVersion() { return kPluginAPIVersion + 1; }

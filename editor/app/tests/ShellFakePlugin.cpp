@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "editor/app/CPlugin.h"
-#include "editor/app/CPluginFileExport.h"
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/CPluginMapCompiler.h"
+#include "editor/sdk/CPlugin.h"
+#include "editor/sdk/CPluginFileExport.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/CPluginMapCompiler.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"

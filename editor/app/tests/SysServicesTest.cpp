@@ -16,9 +16,9 @@
 
 #include "editor/app/CConsoleDialog.h"
 #include "editor/app/CMainFrame.h"
-#include "editor/app/IMapPane.h"
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/IMapPane.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CUndoRedoManager.h"
 #include "editor/model/tests/DocTestSupport.h"
 #include "foundation/tests/OffscreenApp.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CAboutDlg.h"
 #include "editor/dialogs/CCheckMapDialog.h"
 #include "editor/dialogs/CChooseGameType.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"

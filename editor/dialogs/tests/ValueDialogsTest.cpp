@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/dialogs/CColorStatic.h"
 #include "editor/dialogs/CFilterEdit.h"
 #include "editor/dialogs/CKeyValueDialog.h"

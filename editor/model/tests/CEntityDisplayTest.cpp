@@ -14,8 +14,8 @@
 #include "editor/model/CUndoRedoManager.h"
 #include "editor/model/IMapViewServices.h"
 #include "editor/model/tests/DocTestSupport.h"
-#include "editor/render/RTexture.h"
-#include "editor/render/TexCache.h"
+#include "editor/sdk/RTexture.h"
+#include "editor/sdk/TexCache.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/tests/ImageFixtures.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CEntKey.h"

@@ -15,14 +15,14 @@
 
 #include <QApplication>
 
-#include "editor/app/CPluginFileExport.h"
-#include "editor/app/CPluginGame.h"
-#include "editor/app/CPluginMapCompiler.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/CPluginFileExport.h"
+#include "editor/sdk/CPluginGame.h"
+#include "editor/sdk/CPluginMapCompiler.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
-#include "editor/model/ICompileWindow.h"
+#include "editor/sdk/ICompileWindow.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/RunProcess.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/ISelectionHandleFactory.h"

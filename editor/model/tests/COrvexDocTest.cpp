@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"

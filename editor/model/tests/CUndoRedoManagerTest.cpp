@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CCreateUndoRedoAction.h"
 #include "editor/model/CDeleteUndoRedoAction.h"
 #include "editor/model/CDeselectUndoRedoAction.h"

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/CObjectMenu.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/IDocDialogs.h"
-#include "editor/model/IPropertyPanel.h"
+#include "editor/sdk/IDocDialogs.h"
+#include "editor/sdk/IPropertyPanel.h"
 #include "editor/model/tests/DocTestSupport.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/CPluginFileExport.h"
-#include "editor/app/CPluginFileImport.h"
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/CPluginFileExport.h"
+#include "editor/sdk/CPluginFileImport.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/ICompileWindow.h"
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/ICompileWindow.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "editor/model/tests/DocTestSupport.h"
 #include "tests/support/ScriptedPrompts.h"
 

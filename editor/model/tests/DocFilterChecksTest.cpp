@@ -13,13 +13,13 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CMapCheck.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "editor/model/tests/DocTestSupport.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"

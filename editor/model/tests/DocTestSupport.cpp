@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/CUndoRedoAction.h"

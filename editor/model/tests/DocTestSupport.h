@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/CPlugin.h"
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPlugin.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectCreator.h"
 #include "editor/model/COrvexDoc.h"

@@ -1,6 +1,6 @@
 #include "editor/model/tests/MapDocFixture.h"
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/MapFile.h"
 #include "foundation/CFile.h"

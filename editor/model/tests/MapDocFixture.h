@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/CPluginGame.h"
+#include "editor/sdk/CPluginGame.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IDocViews.h"

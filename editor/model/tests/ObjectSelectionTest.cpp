@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CObjProp.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CObjectGroup.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjectFilter.h"

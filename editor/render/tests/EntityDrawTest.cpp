@@ -5,15 +5,15 @@
 
 #include <memory>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CEntKey.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IMapViewServices.h"
 #include "editor/render/RGL.h"
-#include "editor/render/RTexture.h"
-#include "editor/render/TexCache.h"
+#include "editor/sdk/RTexture.h"
+#include "editor/sdk/TexCache.h"
 #include "editor/render/tests/RenderTestSupport.h"
 #include "foundation/tests/ImageFixtures.h"
 #include "foundation/tests/TestFolder.h"

@@ -1,7 +1,7 @@
 #include "editor/model/CRenderMesh.h"
 #include "editor/render/RDraw.h"
 #include "editor/render/RFontBitmaps.h"
-#include "editor/render/RGeometry.h"
+#include "editor/sdk/RGeometry.h"
 #include "editor/render/tests/RenderTestSupport.h"
 
 #include <QFont>

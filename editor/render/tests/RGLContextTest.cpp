@@ -2,7 +2,7 @@
 #include "editor/render/CQtGLBinding.h"
 #include "editor/render/RGL.h"
 #include "editor/render/RGLContext.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/tests/RenderTestSupport.h"
 
 #include <QOffscreenSurface>

@@ -1,8 +1,8 @@
 #include "editor/render/CGLContextScope.h"
 #include "editor/render/RGL.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/tests/RenderTestSupport.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>

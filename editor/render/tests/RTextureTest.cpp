@@ -1,5 +1,5 @@
 #include "editor/render/RGL.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/tests/RenderTestSupport.h"
 #include "foundation/OSMemory.h"
 

@@ -1,6 +1,6 @@
 #include "editor/render/tests/RenderTestSupport.h"
 
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 
 #include <QGuiApplication>
 

@@ -1,5 +1,5 @@
 // The texture cache against a private start folder of generated images.
-#include "editor/render/TexCache.h"
+#include "editor/sdk/TexCache.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "editor/app/SysGlobals.h"
-#include "editor/app/SysServices.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/tests/RenderTestSupport.h"
 #include "foundation/tests/ImageFixtures.h"
 #include "foundation/tests/TestFolder.h"

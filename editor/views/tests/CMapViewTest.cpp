@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/OrvexMap.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/views/tests/ViewTestSupport.h"

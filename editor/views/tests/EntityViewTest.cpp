@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CEntKey.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CUndoRedoAction.h"
 #include "editor/model/CUndoRedoManager.h"
 #include "editor/model/tests/DocTestSupport.h"
-#include "editor/render/TexCache.h"
+#include "editor/sdk/TexCache.h"
 #include "editor/views/CMapView.h"
 #include "editor/views/CMapViewServices.h"
 #include "editor/views/CMapViewWidget.h"

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CUndoRedoAction.h"
 #include "editor/views/CSelDrag3D_Manipulator.h"
 #include "editor/views/CSelScale3D_Manipulator.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "editor/app/SysServices.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/views/MouseFlags.h"
 

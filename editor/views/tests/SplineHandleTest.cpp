@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CSplineTrack.h"
-#include "editor/model/IDocDialogs.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "editor/model/CUndoRedoAction.h"
 #include "editor/views/CSelectionHandleFactory.h"
 #include "editor/views/CSplineControlPoint_Manipulator.h"

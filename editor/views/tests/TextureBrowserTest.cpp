@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/model/tests/DocTestSupport.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/RViewDraw.h"
 #include "editor/views/tests/ViewTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CUndoRedoAction.h"
 #include "editor/model/tests/DocTestSupport.h"
 #include "editor/render/RGL.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 
-#include "editor/app/SysGlobals.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/model/CObjectMenu.h"
 #include "editor/render/RGL.h"
 #include "editor/render/RGLContext.h"

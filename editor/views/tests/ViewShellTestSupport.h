@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/IMapPane.h"
-#include "editor/app/SysServices.h"
+#include "editor/sdk/IMapPane.h"
+#include "editor/sdk/SysServices.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CMenu.h"
 #include "tests/support/XcbApplication.h"

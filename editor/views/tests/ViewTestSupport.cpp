@@ -4,7 +4,7 @@
 
 #include "editor/render/RGL.h"
 #include "editor/render/RPick.h"
-#include "editor/render/RTexture.h"
+#include "editor/sdk/RTexture.h"
 #include "editor/render/tests/RenderTestSupport.h"
 
 namespace {
