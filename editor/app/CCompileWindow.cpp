@@ -13,6 +13,8 @@ std::unique_ptr<ICompileWindow> CCompileWindow::Make()
     return std::make_unique<CCompileWindow>(g_owner.data());
 }
 
+std::unique_ptr<ICompileWindow> Sys_MakeCompileWindow() { return CCompileWindow::Make(); }
+
 void CCompileWindow::SetOwner(QWidget* owner) { g_owner = owner; }
 
 CCompileWindow::CCompileWindow(QWidget* owner) : m_pDialog(new CConsoleDialog)

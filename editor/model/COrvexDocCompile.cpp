@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "editor/app/CCompileWindow.h"
 #include "editor/sdk/CPluginFileExport.h"
 #include "editor/sdk/CPluginGame.h"
 #include "editor/sdk/CPluginMapCompiler.h"
@@ -175,7 +174,7 @@ bool COrvexDoc::IsCompileWindowVisible() { return m_pCompileWindow && m_pCompile
 void COrvexDoc::ShowCompileWindow(bool show)
 {
     if (!m_pCompileWindow)
-        m_pCompileWindow = CCompileWindow::Make();
+        m_pCompileWindow = Sys_MakeCompileWindow();
     if (m_pCompileWindow)
         m_pCompileWindow->Show(show);
 }
