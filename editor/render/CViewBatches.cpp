@@ -15,7 +15,7 @@
 #include "editor/model/CShader.h"
 #include "editor/render/RGL.h"
 #include "editor/sdk/RTexture.h"
-#include "editor/views/CMapView.h"
+#include "editor/render/CRenderView.h"
 
 namespace {
 constexpr size_t kChunkObjects = 256;
@@ -161,14 +161,14 @@ void HashMeshHeader(Hash& h, CRenderMesh* m)
 }
 
 // first: set to the object's first mesh, for the next walk's prefetch.
-uint64_t QuickKey(CMapObject* o, CMapView* view, CRenderMesh** first)
+uint64_t QuickKey(CMapObject* o, CRenderView* view, CRenderMesh** first)
 {
     Hash h;
-    const int n = o->GetNumRenderMeshes(view);
+    const int n = o->GetNumRenderMeshes(view->GetMapView());
     h.Word(uint32_t(n));
     *first = nullptr;
     for (int i = 0; i < n; ++i) {
-        if (CRenderMesh* m = o->GetRenderMesh(i, view)) {
+        if (CRenderMesh* m = o->GetRenderMesh(i, view->GetMapView())) {
             if (!*first)
                 *first = m;
             HashMeshHeader(h, m);
@@ -193,13 +193,13 @@ void Prefetch(const void* p)
 
 // Everything a mesh callback reads of an object, for the objects the
 // batches do not take.
-void HashContents(Hash& h, CMapObject* o, CMapView* view)
+void HashContents(Hash& h, CMapObject* o, CRenderView* view)
 {
     h.Ptr(o);
-    const int n = o->GetNumRenderMeshes(view);
+    const int n = o->GetNumRenderMeshes(view->GetMapView());
     h.Word(uint32_t(n));
     for (int i = 0; i < n; ++i) {
-        CRenderMesh* m = o->GetRenderMesh(i, view);
+        CRenderMesh* m = o->GetRenderMesh(i, view->GetMapView());
         if (!m) {
             h.Word(0);
             continue;
@@ -589,14 +589,14 @@ CViewBatches::Stats CViewBatches::TakeTotals()
 }
 
 namespace {
-uint64_t Fingerprint(CMapObject* o, CMapView* view, int pass, bool* batchable)
+uint64_t Fingerprint(CMapObject* o, CRenderView* view, int pass, bool* batchable)
 {
     Hash h;
     *batchable = true;
-    const int n = o->GetNumRenderMeshes(view);
+    const int n = o->GetNumRenderMeshes(view->GetMapView());
     h.Word(uint32_t(n));
     for (int i = 0; i < n; ++i) {
-        CRenderMesh* m = o->GetRenderMesh(i, view);
+        CRenderMesh* m = o->GetRenderMesh(i, view->GetMapView());
         if (!m) {
             h.Word(0);
             continue;
@@ -642,12 +642,12 @@ void SortByPlace(Members& members)
     members.swap(sorted);
 }
 
-void DrawThroughCallback(CMapObject* o, CMapView* view, RMeshCallback callback, uint32_t state, uint32_t blend,
+void DrawThroughCallback(CMapObject* o, CRenderView* view, RMeshCallback callback, uint32_t state, uint32_t blend,
                          uint32_t colour)
 {
-    const int n = o->GetNumRenderMeshes(view);
+    const int n = o->GetNumRenderMeshes(view->GetMapView());
     for (int i = 0; i < n; ++i)
-        if (CRenderMesh* mesh = o->GetRenderMesh(i, view))
+        if (CRenderMesh* mesh = o->GetRenderMesh(i, view->GetMapView()))
             callback(mesh, state, blend, colour);
 }
 }  // namespace
@@ -655,7 +655,7 @@ void DrawThroughCallback(CMapObject* o, CMapView* view, RMeshCallback callback, 
 bool r_viewBatchVerify = false;
 bool r_viewSceneCache = true;
 
-CViewBatches::Set& CViewBatches::SetFor(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour)
+CViewBatches::Set& CViewBatches::SetFor(CRenderView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour)
 {
     // Outlines are flattened along the view's axis: one set per kind.
     const int key = pass == kOutline ? pass | view->GetViewType() << 8 : pass;
@@ -665,7 +665,7 @@ CViewBatches::Set& CViewBatches::SetFor(CMapView* view, CLinkedList<CMapObject>*
     return *slot;
 }
 
-void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
+void CViewBatches::Draw(CRenderView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
                         uint32_t state, uint32_t blend, uint32_t colour)
 {
     if (!list) {
@@ -676,7 +676,7 @@ void CViewBatches::Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass,
     Render(view, list, pass, callback, state, blend, colour);
 }
 
-bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour,
+bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour,
                            bool whatChanged)
 {
     m_stats = Stats();
@@ -852,9 +852,9 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
         ++m_stats.chunksRebuilt;
         ChunkBuilder b(pass, colour, view->Forward());
         for (const Set::Member& m : c.members) {
-            const int n = m.object->GetNumRenderMeshes(view);
+            const int n = m.object->GetNumRenderMeshes(view->GetMapView());
             for (int i = 0; i < n; ++i)
-                if (CRenderMesh* mesh = m.object->GetRenderMesh(i, view))
+                if (CRenderMesh* mesh = m.object->GetRenderMesh(i, view->GetMapView()))
                     b.AddMesh(mesh);
             if (!faces)
                 b.EndObject();
@@ -897,7 +897,7 @@ bool CViewBatches::Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pa
     return changed;
 }
 
-void CViewBatches::Render(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
+void CViewBatches::Render(CRenderView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback,
                           uint32_t state, uint32_t blend, uint32_t colour)
 {
     if (!list)

@@ -15,7 +15,7 @@
 #include "editor/render/RViewDraw.h"
 
 class CMapObject;
-class CMapView;
+class CRenderView;
 struct RTex_s;
 
 class CViewBatches {
@@ -27,15 +27,15 @@ public:
     CViewBatches(const CViewBatches&) = delete;
     CViewBatches& operator=(const CViewBatches&) = delete;
 
-    void Draw(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback, uint32_t stateBits,
+    void Draw(CRenderView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback, uint32_t stateBits,
               uint32_t blendBits, uint32_t colour);
     // Draw in two steps: Prepare brings the batches of the list up to date
     // and tells whether anything they draw changed since the last Prepare of
     // the same list, pass and colour (with whatChanged; without it, the
     // objects drawn through their callbacks are not looked at); Render then
     // draws them.
-    bool Prepare(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour, bool whatChanged);
-    void Render(CMapView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback, uint32_t stateBits,
+    bool Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour, bool whatChanged);
+    void Render(CRenderView* view, CLinkedList<CMapObject>* list, int pass, RMeshCallback callback, uint32_t stateBits,
                 uint32_t blendBits, uint32_t colour);
 
     // The picture of the part of a frame that did not change (the clear,
@@ -75,7 +75,7 @@ public:
     struct Set;
 
 private:
-    Set& SetFor(CMapView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour);
+    Set& SetFor(CRenderView* view, CLinkedList<CMapObject>* list, int pass, uint32_t colour);
     void AddTotals();
 
     std::map<std::tuple<const void*, int, uint32_t>, std::unique_ptr<Set>> m_sets;

@@ -12,7 +12,7 @@
 #include "editor/render/CGLContextScope.h"
 #include "editor/render/RGL.h"
 #include "editor/render/RViewDraw.h"
-#include "editor/views/CMapView.h"
+#include "editor/render/CRenderView.h"
 
 bool r_pickOnProcessor = true;
 
@@ -29,12 +29,12 @@ GLuint* Buffer()
 
 class CViewBinding final : public IGLContextBinding {
 public:
-    explicit CViewBinding(CMapView* view) : m_view(view) {}
+    explicit CViewBinding(CRenderView* view) : m_view(view) {}
     bool MakeCurrent() override { return m_view->BindGL(); }
     void DoneCurrent() override { m_view->UnbindGL(); }
 
 private:
-    CMapView* m_view;
+    CRenderView* m_view;
 };
 
 CRenderMesh::poly_s* NextPoly(CRenderMesh::poly_s* p) { return static_cast<CRenderMesh::poly_s*>(p->next); }
@@ -48,7 +48,7 @@ void BeginSelect()
     glPushName(0);
 }
 
-void PickMatrix(CMapView* view, int x, int y, int width, int height)
+void PickMatrix(CRenderView* view, int x, int y, int width, int height)
 {
     GLint viewport[4] = {0, 0, GLint(view->m_fWidth), GLint(view->m_fHeight)};
     glViewport(0, 0, viewport[2], viewport[3]);
@@ -165,7 +165,7 @@ void R_PickMesh2DCallback(CRenderMesh* mesh, uint32_t state, uint32_t blend, uin
     PickPolygons(mesh, mesh->m_2DVariant ? GL_POLYGON : GL_LINE_LOOP);
 }
 
-int R_PickObjects2D(CMapView* view, int x, int y, int width, int height, int flags)
+int R_PickObjects2D(CRenderView* view, int x, int y, int width, int height, int flags)
 {
     COrvexDoc* doc = view->GetDocument();
     R_glResetWantedUnits();
@@ -193,7 +193,7 @@ int R_PickObjects2D(CMapView* view, int x, int y, int width, int height, int fla
     return glRenderMode(GL_RENDER);
 }
 
-void R_SetupPickFrustum(CMapView* view, int x, int y, int width, int height)
+void R_SetupPickFrustum(CRenderView* view, int x, int y, int width, int height)
 {
     PickMatrix(view, x, y, width, height);
     const double h = std::tan(double(view->m_fFOV) * M_PI / 360.0);
@@ -204,7 +204,7 @@ void R_SetupPickFrustum(CMapView* view, int x, int y, int width, int height)
     R_SetupCamera(view);
 }
 
-int R_PickObjects3D(CMapView* view, int x, int y, int width, int height, int flags)
+int R_PickObjects3D(CRenderView* view, int x, int y, int width, int height, int flags)
 {
     COrvexDoc* doc = view->GetDocument();
     BeginSelect();
@@ -229,9 +229,9 @@ int R_PickObjects3D(CMapView* view, int x, int y, int width, int height, int fla
     return glRenderMode(GL_RENDER);
 }
 
-std::vector<RPickHit> R_PickHitsWithSelectionBuffer(CMapView* view, int x, int y, int width, int height, int flags)
+std::vector<RPickHit> R_PickHitsWithSelectionBuffer(CRenderView* view, int x, int y, int width, int height, int flags)
 {
-    if (view->GetViewType() == CMapView::kPerspective) {
+    if (view->GetViewType() == CRenderView::kPerspective) {
         const int n = R_PickObjects3D(view, x, y, width, height, flags);
         return R_ParseHitRecords(Buffer(), kPickBufferWords, n);
     }
@@ -244,14 +244,14 @@ std::vector<RPickHit> R_PickHitsWithSelectionBuffer(CMapView* view, int x, int y
     return hits;
 }
 
-void R_PickObjectList(CMapView* view, int x, int y, int width, int height, CPickObject*** out, int* count, int flags)
+void R_PickObjectList(CRenderView* view, int x, int y, int width, int height, CPickObject*** out, int* count, int flags)
 {
     *out = nullptr;
     *count = 0;
     if (!view || !view->GetDocument() || view->m_fWidth < 1.0f || view->m_fHeight < 1.0f)
         return;
     const int kind = view->GetViewType();
-    if (kind != CMapView::kPerspective && !CMapView::Is2DKind(kind))
+    if (kind != CRenderView::kPerspective && !CRenderView::Is2DKind(kind))
         return;
     std::vector<RPickHit> hits;
     if (r_pickOnProcessor) {
@@ -273,7 +273,7 @@ void R_PickObjectList(CMapView* view, int x, int y, int width, int height, CPick
 
 void R_DeletePickObjectList(CPickObject** list) { delete[] list; }
 
-CPickObject* R_PickObject(CMapView* view, int x, int y, int width, int height, int flags)
+CPickObject* R_PickObject(CRenderView* view, int x, int y, int width, int height, int flags)
 {
     CPickObject** list = nullptr;
     int count = 0;

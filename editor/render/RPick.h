@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class CMapView;
+class CRenderView;
 class CPickObject;
 class CRenderMesh;
 
@@ -20,13 +20,14 @@ constexpr int kPickBufferWords = 0x100000;
 
 // (x, y): the rectangle's centre in window coordinates (y downward). *out is
 // a new array of *count objects, nearest first, or null with *count 0.
-void R_PickObjectList(CMapView* view, int x, int y, int width, int height, CPickObject*** out, int* count, int flags);
+void R_PickObjectList(CRenderView* view, int x, int y, int width, int height, CPickObject*** out, int* count,
+                      int flags);
 void R_DeletePickObjectList(CPickObject** list);
-CPickObject* R_PickObject(CMapView* view, int x, int y, int width, int height, int flags);
+CPickObject* R_PickObject(CRenderView* view, int x, int y, int width, int height, int flags);
 // One selection pass each; the hit count as the selection mode returns it.
-int R_PickObjects2D(CMapView* view, int x, int y, int width, int height, int flags);
-int R_PickObjects3D(CMapView* view, int x, int y, int width, int height, int flags);
-void R_SetupPickFrustum(CMapView* view, int x, int y, int width, int height);
+int R_PickObjects2D(CRenderView* view, int x, int y, int width, int height, int flags);
+int R_PickObjects3D(CRenderView* view, int x, int y, int width, int height, int flags);
+void R_SetupPickFrustum(CRenderView* view, int x, int y, int width, int height);
 
 // Selection names are 32 bits and objects are pointers: every pass numbers
 // the names it loads from 1 (0 is "none"), a new one for each call. Handles
@@ -51,10 +52,10 @@ std::vector<RPickHit> R_ParseHitRecords(const GLuint* buffer, int bufferWords, i
 extern bool r_pickOnProcessor;
 // The processor's hits of one pick, nearest first (what the selection
 // passes give, in their order).
-std::vector<RPickHit> R_PickHitsOnProcessor(CMapView* view, int x, int y, int width, int height, int flags);
+std::vector<RPickHit> R_PickHitsOnProcessor(CRenderView* view, int x, int y, int width, int height, int flags);
 // The selection buffer's hits of one pick (the view's context must be
 // current and its state loaded).
-std::vector<RPickHit> R_PickHitsWithSelectionBuffer(CMapView* view, int x, int y, int width, int height, int flags);
+std::vector<RPickHit> R_PickHitsWithSelectionBuffer(CRenderView* view, int x, int y, int width, int height, int flags);
 
 void R_PickMesh2DCallback(CRenderMesh* mesh, uint32_t stateBits, uint32_t blendBits, uint32_t colour);
 void R_PickMesh3DCallback(CRenderMesh* mesh, uint32_t stateBits, uint32_t blendBits, uint32_t colour);

@@ -19,7 +19,7 @@
 #include "editor/sdk/RGeometry.h"
 #include "editor/render/RPick.h"
 #include "editor/render/RViewDraw.h"
-#include "editor/views/CMapView.h"
+#include "editor/render/CRenderView.h"
 
 namespace {
 // Column-major 4x4, as OpenGL holds matrices.
@@ -384,7 +384,7 @@ void PickMesh(Pass& pass, CRenderMesh* m, bool is3D)
 }
 
 // The walk of R_DrawObjectList, entity reordering included.
-void PickList(Pass& pass, CMapView* view, CLinkedList<CMapObject>* list, bool is3D)
+void PickList(Pass& pass, CRenderView* view, CLinkedList<CMapObject>* list, bool is3D)
 {
     COrvexDoc* doc = view->GetDocument();
     const bool reorder = !list->IsWalking() && !(doc && doc->IsWalking());
@@ -399,9 +399,9 @@ void PickList(Pass& pass, CMapView* view, CLinkedList<CMapObject>* list, bool is
             if (lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z && !pass.BoxMayHit(lo, hi))
                 return;
         }
-        const int n = o->GetNumRenderMeshes(view);
+        const int n = o->GetNumRenderMeshes(view->GetMapView());
         for (int i = 0; i < n; ++i)
-            if (CRenderMesh* mesh = o->GetRenderMesh(i, view))
+            if (CRenderMesh* mesh = o->GetRenderMesh(i, view->GetMapView()))
                 PickMesh(pass, mesh, is3D);
     };
     for (CMapObject* o = list->head; o;) {
@@ -424,25 +424,25 @@ void PickList(Pass& pass, CMapView* view, CLinkedList<CMapObject>* list, bool is
     }
 }
 
-Mat4 PickProjection(CMapView* view, int x, int y, int width, int height)
+Mat4 PickProjection(CRenderView* view, int x, int y, int width, int height)
 {
     const int viewport[4] = {0, 0, int(view->m_fWidth), int(view->m_fHeight)};
     return PickMatrix(double(x), double(viewport[3] - y), double(width), double(height), viewport);
 }
 
-Mat4 Matrix2D(CMapView* view, int x, int y, int width, int height)
+Mat4 Matrix2D(CRenderView* view, int x, int y, int width, int height)
 {
     Mat4 m = PickProjection(view, x, y, width, height) *
              Ortho(view->m_fLeftEdge, view->m_fRightEdge, view->m_fBottomEdge, view->m_fTopEdge, -65535.0, 65535.0);
     const int kind = view->GetViewType();
-    if (kind & (CMapView::kFront | CMapView::kBack))
+    if (kind & (CRenderView::kFront | CRenderView::kBack))
         m = m * Rotate(-90, 1, 0, 0);
-    else if (kind & (CMapView::kLeft | CMapView::kRight))
+    else if (kind & (CRenderView::kLeft | CRenderView::kRight))
         m = m * Rotate(-90, 0, 0, 1) * Rotate(-90, 0, 1, 0);
     return m;
 }
 
-Mat4 Matrix3D(CMapView* view, int x, int y, int width, int height)
+Mat4 Matrix3D(CRenderView* view, int x, int y, int width, int height)
 {
     const double h = std::tan(double(view->m_fFOV) * M_PI / 360.0);
     const double aspect = double(view->m_fWidth) / double(view->m_fHeight);
@@ -457,7 +457,7 @@ Mat4 Matrix3D(CMapView* view, int x, int y, int width, int height)
     return m * cam * Translate(-view->m_vCamera.x, -view->m_vCamera.y, -view->m_vCamera.z);
 }
 
-bool HasHandlesFor(CMapView* view, COrvexDoc* doc)
+bool HasHandlesFor(CRenderView* view, COrvexDoc* doc)
 {
     for (CLinkedList<CManipulator>* list : {doc->GetManipulatorList(), doc->GetSelectedManipulatorList()})
         for (CManipulator* h = list->head; h; h = static_cast<CManipulator*>(h->next))
@@ -484,7 +484,7 @@ void SolidBox(Pass& pass, const vec3& lo, const vec3& hi)
 // The handles' part of a pass from the shapes they say they draw, in the
 // order R_DrawManipulatorList names them; false, with nothing added to the
 // pass, when a handle of the view does not say.
-bool PickHandleLines(Pass& pass, CMapView* view, COrvexDoc* doc)
+bool PickHandleLines(Pass& pass, CRenderView* view, COrvexDoc* doc)
 {
     pass.Flush();
     const size_t mark = pass.hits.size();
@@ -495,7 +495,7 @@ bool PickHandleLines(Pass& pass, CMapView* view, COrvexDoc* doc)
                 continue;
             lines.segmentCount = 0;
             lines.hasBox = false;
-            if (!h->GetDrawnShape(view, &lines)) {
+            if (!h->GetDrawnShape(view->GetMapView(), &lines)) {
                 pass.Rewind(mark);
                 return false;
             }
@@ -511,16 +511,16 @@ bool PickHandleLines(Pass& pass, CMapView* view, COrvexDoc* doc)
 
 class CViewBinding final : public IGLContextBinding {
 public:
-    explicit CViewBinding(CMapView* view) : m_view(view) {}
+    explicit CViewBinding(CRenderView* view) : m_view(view) {}
     bool MakeCurrent() override { return m_view->BindGL(); }
     void DoneCurrent() override { m_view->UnbindGL(); }
 
 private:
-    CMapView* m_view;
+    CRenderView* m_view;
 };
 
 // The handles' part of a pass, through the selection buffer.
-std::vector<RPickHit> HandleHits(CMapView* view, int x, int y, int width, int height)
+std::vector<RPickHit> HandleHits(CRenderView* view, int x, int y, int width, int height)
 {
     CViewBinding binding(view);
     CGLContextScope scope(binding, view->m_GLState);
@@ -529,10 +529,10 @@ std::vector<RPickHit> HandleHits(CMapView* view, int x, int y, int width, int he
     return R_PickHitsWithSelectionBuffer(view, x, y, width, height, R_PICK_HANDLES);
 }
 
-std::vector<RPickHit> OnePass(CMapView* view, int x, int y, int width, int height, int flags)
+std::vector<RPickHit> OnePass(CRenderView* view, int x, int y, int width, int height, int flags)
 {
     COrvexDoc* doc = view->GetDocument();
-    const bool is3D = view->GetViewType() == CMapView::kPerspective;
+    const bool is3D = view->GetViewType() == CRenderView::kPerspective;
     Pass pass(is3D ? Matrix3D(view, x, y, width, height) : Matrix2D(view, x, y, width, height), is3D);
     if (flags & R_PICK_OBJECTS) {
         if (is3D) {
@@ -559,9 +559,9 @@ std::vector<RPickHit> OnePass(CMapView* view, int x, int y, int width, int heigh
 }
 }  // namespace
 
-std::vector<RPickHit> R_PickHitsOnProcessor(CMapView* view, int x, int y, int width, int height, int flags)
+std::vector<RPickHit> R_PickHitsOnProcessor(CRenderView* view, int x, int y, int width, int height, int flags)
 {
-    if (view->GetViewType() == CMapView::kPerspective)
+    if (view->GetViewType() == CRenderView::kPerspective)
         return OnePass(view, x, y, width, height, flags);
     std::vector<RPickHit> hits = OnePass(view, x, y, width, height, flags | R_PICK_SELECTED_ONLY);
     // The second pass draws the handles exactly as the first, which found

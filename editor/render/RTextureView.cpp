@@ -12,7 +12,7 @@
 #include "editor/render/RDraw.h"
 #include "editor/render/RGL.h"
 #include "editor/render/RViewDraw.h"
-#include "editor/views/CMapView.h"
+#include "editor/render/CRenderView.h"
 
 namespace {
 constexpr int kMargin = 8;
@@ -40,7 +40,7 @@ RTextureItem ItemOf(CShader* shader)
 
 // Runs the layout over the view's shaders; visit returns false to stop.
 template <class Visit>
-void Layout(CMapView* view, const std::vector<CShader*>& shaders, bool stopBelowView, Visit visit)
+void Layout(CRenderView* view, const std::vector<CShader*>& shaders, bool stopBelowView, Visit visit)
 {
     int x = kMargin, y = kMargin, row = 0;
     const int width = int(view->m_fWidth);
@@ -75,7 +75,7 @@ void Outline(float x0, float y0, float x1, float y1)
     glEnd();
 }
 
-void DrawCell(CMapView* view, CShader* s, const RTextureCell& c)
+void DrawCell(CRenderView* view, CShader* s, const RTextureCell& c)
 {
     const int bottom = c.y + c.thumbHeight;
     const bool selected = s->IsSelected();
@@ -147,7 +147,7 @@ RTextureCell R_TextureCellFor(const RTextureItem& item, float thumbnailSize, int
     return c;
 }
 
-std::vector<CShader*> R_BrowserShaders(CMapView* view)
+std::vector<CShader*> R_BrowserShaders(CRenderView* view)
 {
     std::vector<CShader*> out;
     COrvexDoc* doc = view->GetDocument();
@@ -165,7 +165,7 @@ std::vector<CShader*> R_BrowserShaders(CMapView* view)
     return out;
 }
 
-void R_DrawTextureView(CShader** out, CMapView* view, int x, int y)
+void R_DrawTextureView(CShader** out, CRenderView* view, int x, int y)
 {
     const std::vector<CShader*> shaders = R_BrowserShaders(view);
     if (out) {
@@ -203,7 +203,7 @@ void R_DrawTextureView(CShader** out, CMapView* view, int x, int y)
     view->SwapBuffers();
 }
 
-CShader* R_PickShader(CMapView* view, int x, int y)
+CShader* R_PickShader(CRenderView* view, int x, int y)
 {
     CShader* hit = nullptr;
     if (view)
@@ -211,7 +211,7 @@ CShader* R_PickShader(CMapView* view, int x, int y)
     return hit;
 }
 
-void R_AdjustToViewTexture(CMapView* view, CShader* shader)
+void R_AdjustToViewTexture(CRenderView* view, CShader* shader)
 {
     if (!view || !shader)
         return;

@@ -19,7 +19,7 @@
 #include "editor/render/RGL.h"
 #include "editor/render/RPick.h"
 #include "editor/sdk/RTexture.h"
-#include "editor/views/CMapView.h"
+#include "editor/render/CRenderView.h"
 
 bool r_viewBatching = true;
 
@@ -57,12 +57,12 @@ CRenderMesh::poly_s* NextPoly(CRenderMesh::poly_s* p) { return static_cast<CRend
 // Binds a view's context for the work of one draw; release is the view's.
 class CViewBinding final : public IGLContextBinding {
 public:
-    explicit CViewBinding(CMapView* view) : m_view(view) {}
+    explicit CViewBinding(CRenderView* view) : m_view(view) {}
     bool MakeCurrent() override { return m_view->BindGL(); }
     void DoneCurrent() override { m_view->UnbindGL(); }
 
 private:
-    CMapView* m_view;
+    CRenderView* m_view;
 };
 
 void DrawPolygonList(CRenderMesh* mesh, GLenum mode)
@@ -79,7 +79,7 @@ void DrawPolygonList(CRenderMesh* mesh, GLenum mode)
     R_glUnlockArrays();
 }
 
-void DrawSelectionBox(CMapView* view, uint32_t colour)
+void DrawSelectionBox(CRenderView* view, uint32_t colour)
 {
     COrvexDoc* doc = view->GetDocument();
     const vec3 lo = doc->GetSelMins() - 8.0f;
@@ -92,7 +92,7 @@ bool HasSelection(COrvexDoc* doc) { return doc->GetSelectedObjectList()->head !=
 
 // Draws a list: batched where the batches take the object, else through the
 // callback, in the list's order with entities last.
-void DrawList(CMapView* view, CLinkedList<CMapObject>* list, RMeshCallback callback, uint32_t state, uint32_t blend,
+void DrawList(CRenderView* view, CLinkedList<CMapObject>* list, RMeshCallback callback, uint32_t state, uint32_t blend,
               uint32_t colour, int pass)
 {
     if (r_viewBatching && view->GetBatches())
@@ -122,7 +122,7 @@ private:
     uint64_t m_h = 0xcbf29ce484222325ull;
 };
 
-uint64_t PerspectiveSceneKey(CMapView* view, int pass)
+uint64_t PerspectiveSceneKey(CRenderView* view, int pass)
 {
     SceneKey k;
     k.Word(uint64_t(uintptr_t(view->GetDocument()))).Word(uint32_t(view->GetViewType())).Word(uint32_t(pass));
@@ -136,7 +136,7 @@ uint64_t PerspectiveSceneKey(CMapView* view, int pass)
     return k.Word(view->m_bShaded).Value();
 }
 
-uint64_t OrthoSceneKey(CMapView* view)
+uint64_t OrthoSceneKey(CRenderView* view)
 {
     SceneKey k;
     k.Word(uint64_t(uintptr_t(view->GetDocument()))).Word(uint32_t(view->GetViewType()));
@@ -149,12 +149,12 @@ uint64_t OrthoSceneKey(CMapView* view)
 
 // The batches of a view when the unselected objects can come from its
 // scene picture.
-CViewBatches* SceneBatches(CMapView* view)
+CViewBatches* SceneBatches(CRenderView* view)
 {
     return r_viewBatching && r_viewSceneCache ? view->GetBatches() : nullptr;
 }
 
-void SetOrthoProjection(CMapView* view)
+void SetOrthoProjection(CRenderView* view)
 {
     glOrtho(view->m_fLeftEdge, view->m_fRightEdge, view->m_fBottomEdge, view->m_fTopEdge, -65535.0, 65535.0);
 }
@@ -162,9 +162,9 @@ void SetOrthoProjection(CMapView* view)
 
 // ---- frames ----
 
-void R_DrawMapView(CMapView* view)
+void R_DrawMapView(CRenderView* view)
 {
-    if (!view || !view->GetHost())
+    if (!view || !view->HasWindow())
         return;
     // A collapsed pane has nothing to draw into, and its aspect is undefined.
     if (view->m_fWidth < 1.0f || view->m_fHeight < 1.0f)
@@ -175,11 +175,11 @@ void R_DrawMapView(CMapView* view)
         return;
     glViewport(0, 0, GLsizei(view->m_fWidth), GLsizei(view->m_fHeight));
     const int kind = view->GetViewType();
-    if (kind == CMapView::kTexture) {
+    if (kind == CRenderView::kTexture) {
         R_DrawTextureView(nullptr, view, 0, 0);
-    } else if (CMapView::Is2DKind(kind)) {
+    } else if (CRenderView::Is2DKind(kind)) {
         R_DrawOrthoView(view);
-    } else if (kind == CMapView::kPerspective) {
+    } else if (kind == CRenderView::kPerspective) {
         R_DrawPerspectiveView(view);
     } else {
         glClearColor(0, 0, 0, 0);
@@ -189,7 +189,7 @@ void R_DrawMapView(CMapView* view)
     }
 }
 
-void R_SetupFrustum(CMapView* view)
+void R_SetupFrustum(CRenderView* view)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -198,7 +198,7 @@ void R_SetupFrustum(CMapView* view)
     glFrustum(-h * aspect, h * aspect, -h, h, 4.0, view->m_fClipDistance);
 }
 
-void R_SetupCamera(CMapView* view)
+void R_SetupCamera(CRenderView* view)
 {
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
     glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
@@ -231,7 +231,7 @@ void R_SetupLighting()
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
 }
 
-void R_DrawPerspectiveView(CMapView* view)
+void R_DrawPerspectiveView(CRenderView* view)
 {
     COrvexDoc* doc = view->GetDocument();
     if (!doc || doc->GetViewLightingFlag())
@@ -320,18 +320,18 @@ void R_DrawPerspectiveView(CMapView* view)
     view->SwapBuffers();
 }
 
-void R_RotateToViewAxes(CMapView* view)
+void R_RotateToViewAxes(CRenderView* view)
 {
     const int kind = view->GetViewType();
-    if (kind & (CMapView::kFront | CMapView::kBack)) {
+    if (kind & (CRenderView::kFront | CRenderView::kBack)) {
         glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    } else if (kind & (CMapView::kLeft | CMapView::kRight)) {
+    } else if (kind & (CRenderView::kLeft | CRenderView::kRight)) {
         glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
         glRotatef(-90.0f, 0.0f, 1.0f, 0.0f);
     }
 }
 
-void R_DrawOrthoView(CMapView* view)
+void R_DrawOrthoView(CRenderView* view)
 {
     COrvexDoc* doc = view->GetDocument();
     CViewBatches* scene = doc ? SceneBatches(view) : nullptr;
@@ -402,7 +402,7 @@ void R_DrawOrthoView(CMapView* view)
     view->SwapBuffers();
 }
 
-std::vector<RGridLine> R_GridLines(const CMapView* view)
+std::vector<RGridLine> R_GridLines(const CRenderView* view)
 {
     std::vector<RGridLine> lines;
     const float grid = view->m_fGridSize;
@@ -421,7 +421,7 @@ std::vector<RGridLine> R_GridLines(const CMapView* view)
     return lines;
 }
 
-void R_DrawGrid(CMapView* view)
+void R_DrawGrid(CRenderView* view)
 {
     const std::vector<RGridLine> lines = R_GridLines(view);
     if (lines.empty())
@@ -440,10 +440,10 @@ void R_DrawGrid(CMapView* view)
     glEnd();
 }
 
-CString R_ViewOverlayText(const CMapView* view)
+CString R_ViewOverlayText(const CRenderView* view)
 {
     const char* name = view->GetViewTypeString();
-    if (view->GetViewType() == CMapView::kPerspective) {
+    if (view->GetViewType() == CRenderView::kPerspective) {
         if (view->m_bGridSnap)
             return CStringFormat("%s | grid = %d | fov = %.2f | clip = %.2f", name, int(view->m_fGridSize),
                                  double(view->m_fFOV), double(view->m_fClipDistance));
@@ -455,7 +455,7 @@ CString R_ViewOverlayText(const CMapView* view)
     return CStringFormat("%s | grid ain't on | mag = %.3fx", name, double(view->m_fScale));
 }
 
-void R_DrawViewOverlay(CMapView* view)
+void R_DrawViewOverlay(CRenderView* view)
 {
     glViewport(0, 0, GLsizei(view->m_fWidth), GLsizei(view->m_fHeight));
     R_glResetWantedUnits();
@@ -466,7 +466,7 @@ void R_DrawViewOverlay(CMapView* view)
     glOrtho(0, view->m_fWidth, view->m_fHeight, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    if (view->GetViewType() == CMapView::kPerspective)
+    if (view->GetViewType() == CRenderView::kPerspective)
         glColor4f(0, 1, 1, 1);
     else
         glColor4f(1, 1, 0, 1);
@@ -474,7 +474,7 @@ void R_DrawViewOverlay(CMapView* view)
     R_DrawStringXYZ(5.0f, 14.0f, 0.0f, R_FONT_OVERLAY, text.c_str());
 }
 
-void R_DrawDragBox(CMapView* view)
+void R_DrawDragBox(CRenderView* view)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -494,7 +494,7 @@ void R_DrawDragBox(CMapView* view)
 
 // ---- object lists and meshes ----
 
-void R_DrawObjectList(CMapView* view, CLinkedList<CMapObject>* list, RMeshCallback callback, uint32_t state,
+void R_DrawObjectList(CRenderView* view, CLinkedList<CMapObject>* list, RMeshCallback callback, uint32_t state,
                       uint32_t blend, uint32_t colour)
 {
     if (!list || !callback)
@@ -512,9 +512,9 @@ void R_DrawObjectList(CMapView* view, CLinkedList<CMapObject>* list, RMeshCallba
                 if (reorder)
                     list->RemoveItem(o);
             } else {
-                const int n = o->GetNumRenderMeshes(view);
+                const int n = o->GetNumRenderMeshes(view->GetMapView());
                 for (int i = 0; i < n; ++i)
-                    if (CRenderMesh* mesh = o->GetRenderMesh(i, view))
+                    if (CRenderMesh* mesh = o->GetRenderMesh(i, view->GetMapView()))
                         callback(mesh, state, blend, colour);
             }
         }
@@ -523,9 +523,9 @@ void R_DrawObjectList(CMapView* view, CLinkedList<CMapObject>* list, RMeshCallba
     for (CMapObject* e : entities) {
         if (reorder)
             list->AddItem(e);
-        const int n = e->GetNumRenderMeshes(view);
+        const int n = e->GetNumRenderMeshes(view->GetMapView());
         for (int i = 0; i < n; ++i)
-            if (CRenderMesh* mesh = e->GetRenderMesh(i, view))
+            if (CRenderMesh* mesh = e->GetRenderMesh(i, view->GetMapView()))
                 callback(mesh, state, blend, colour);
     }
 }
@@ -680,7 +680,7 @@ void DrawHandleLines(std::vector<HandleVertex>& lines)
 }
 }  // namespace
 
-void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool withNames)
+void R_DrawManipulatorList(CRenderView* view, CLinkedList<CManipulator>* list, bool withNames)
 {
     if (!list)
         return;
@@ -696,7 +696,7 @@ void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool
         } else {
             drawn.segmentCount = 0;
             drawn.hasBox = false;
-            if (r_viewBatching && h->GetDrawnShape(view, &drawn) && !drawn.hasBox) {
+            if (r_viewBatching && h->GetDrawnShape(view->GetMapView(), &drawn) && !drawn.hasBox) {
                 const int ends = 2 * std::clamp(drawn.segmentCount, 0, CManipulator::DrawnShape::kMaxSegments);
                 for (int i = 0; i < ends; ++i)
                     lines.push_back({drawn.ends[i].x, drawn.ends[i].y, drawn.ends[i].z, drawn.colour});
@@ -704,23 +704,23 @@ void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool
             }
             DrawHandleLines(lines);
         }
-        h->OnDraw(view);
+        h->OnDraw(view->GetMapView());
     }
     DrawHandleLines(lines);
 }
 
 // ---- overlays on the scene ----
 
-vec3 R_EntityNameAnchor(const CMapView* view, const vec3& mins, const vec3& maxs)
+vec3 R_EntityNameAnchor(const CRenderView* view, const vec3& mins, const vec3& maxs)
 {
     const vec3 c = (mins + maxs) * 0.5f;
     const vec3 e = (maxs - mins) * 0.5f;
-    const float m = view->GetViewType() == CMapView::kPerspective ? 16.0f : 16.0f / view->m_fScale;
+    const float m = view->GetViewType() == CRenderView::kPerspective ? 16.0f : 16.0f / view->m_fScale;
     const vec3 em = e + m;
     return c - em * view->Left() + em * view->Up();
 }
 
-void R_DrawEntityName(CMapView* view, CEntity* entity)
+void R_DrawEntityName(CRenderView* view, CEntity* entity)
 {
     glColor4f(1.0f, 1.0f, 0.2f, 1.0f);
     vec3 mins, maxs;
@@ -728,7 +728,7 @@ void R_DrawEntityName(CMapView* view, CEntity* entity)
     R_DrawStringXYZ(R_EntityNameAnchor(view, mins, maxs), R_FONT_NAMES, entity->GetDisplayName());
 }
 
-void R_DrawEntityNames(CMapView* view, CLinkedList<CMapObject>* list)
+void R_DrawEntityNames(CRenderView* view, CLinkedList<CMapObject>* list)
 {
     for (CMapObject* o = list->head; o; o = NextObject(o)) {
         if (!o->IsVisible() || o->GetClass() != CMapObject::kClassEntity)
@@ -738,7 +738,7 @@ void R_DrawEntityNames(CMapView* view, CLinkedList<CMapObject>* list)
     }
 }
 
-void R_DrawSelectionSize(const vec3& maxs, CMapView* view, const vec3& centre, const vec3& mins)
+void R_DrawSelectionSize(const vec3& maxs, CRenderView* view, const vec3& centre, const vec3& mins)
 {
     const vec3 d = maxs - mins;
     const vec3& left = view->Left();

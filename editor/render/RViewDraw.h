@@ -11,7 +11,7 @@
 #include "foundation/CString.h"
 #include "foundation/Math.h"
 
-class CMapView;
+class CRenderView;
 class CMapObject;
 class CManipulator;
 class CRenderMesh;
@@ -46,24 +46,24 @@ typedef void (*RMeshCallback)(CRenderMesh* mesh, uint32_t stateBits, uint32_t bl
 // checked against).
 extern bool r_viewBatching;
 
-void R_DrawMapView(CMapView* view);
-void R_DrawPerspectiveView(CMapView* view);
-void R_DrawOrthoView(CMapView* view);
-void R_DrawViewOverlay(CMapView* view);
-void R_DrawDragBox(CMapView* view);
-void R_DrawGrid(CMapView* view);
-void R_RotateToViewAxes(CMapView* view);
-void R_SetupFrustum(CMapView* view);
-void R_SetupCamera(CMapView* view);
+void R_DrawMapView(CRenderView* view);
+void R_DrawPerspectiveView(CRenderView* view);
+void R_DrawOrthoView(CRenderView* view);
+void R_DrawViewOverlay(CRenderView* view);
+void R_DrawDragBox(CRenderView* view);
+void R_DrawGrid(CRenderView* view);
+void R_RotateToViewAxes(CRenderView* view);
+void R_SetupFrustum(CRenderView* view);
+void R_SetupCamera(CRenderView* view);
 void R_SetupLighting();
 
-void R_DrawObjectList(CMapView* view, CLinkedList<CMapObject>* list, RMeshCallback callback, uint32_t stateBits,
+void R_DrawObjectList(CRenderView* view, CLinkedList<CMapObject>* list, RMeshCallback callback, uint32_t stateBits,
                       uint32_t blendBits, uint32_t colour);
 void R_DrawRenderMesh(CRenderMesh* mesh);
-void R_DrawManipulatorList(CMapView* view, CLinkedList<CManipulator>* list, bool withNames);
-void R_DrawEntityNames(CMapView* view, CLinkedList<CMapObject>* list);
-void R_DrawEntityName(CMapView* view, CEntity* entity);
-void R_DrawSelectionSize(const vec3& maxs, CMapView* view, const vec3& centre, const vec3& mins);
+void R_DrawManipulatorList(CRenderView* view, CLinkedList<CManipulator>* list, bool withNames);
+void R_DrawEntityNames(CRenderView* view, CLinkedList<CMapObject>* list);
+void R_DrawEntityName(CRenderView* view, CEntity* entity);
+void R_DrawSelectionSize(const vec3& maxs, CRenderView* view, const vec3& centre, const vec3& mins);
 void R_DrawSelectionBoxCorners(uint32_t colour, const vec3& ticks, const vec3& lo, const vec3& hi);
 void R_DrawLineStrip(const vec3* points, int count);
 
@@ -89,11 +89,11 @@ struct RGridLine {
     float coordinate;
     float grey;
 };
-std::vector<RGridLine> R_GridLines(const CMapView* view);
+std::vector<RGridLine> R_GridLines(const CRenderView* view);
 // The overlay text of the view.
-CString R_ViewOverlayText(const CMapView* view);
+CString R_ViewOverlayText(const CRenderView* view);
 // Where an entity's name is drawn.
-vec3 R_EntityNameAnchor(const CMapView* view, const vec3& mins, const vec3& maxs);
+vec3 R_EntityNameAnchor(const CRenderView* view, const vec3& mins, const vec3& maxs);
 
 // ---- texture browser ----
 // One cell of the browser's sheet.
@@ -113,8 +113,8 @@ struct RTextureItem {
 RTextureCell R_TextureCellFor(const RTextureItem& item, float thumbnailSize, int* penX, int* penY, int* rowHeight,
                               int clientWidth, bool* wrapped);
 
-void R_DrawTextureView(CShader** out, CMapView* view, int x, int y);
-CShader* R_PickShader(CMapView* view, int x, int y);
-void R_AdjustToViewTexture(CMapView* view, CShader* shader);
+void R_DrawTextureView(CShader** out, CRenderView* view, int x, int y);
+CShader* R_PickShader(CRenderView* view, int x, int y);
+void R_AdjustToViewTexture(CRenderView* view, CShader* shader);
 // The displayable shaders of the view's game that pass the document's filter.
-std::vector<CShader*> R_BrowserShaders(CMapView* view);
+std::vector<CShader*> R_BrowserShaders(CRenderView* view);

@@ -46,14 +46,17 @@ int FirstAxis(const vec3& v)
 }
 }  // namespace
 
-CMapView::CMapView(COrvexDoc* doc, int kind, QWidget* parent) : m_pDoc(doc), m_pHost(nullptr)
+CMapView::CMapView(COrvexDoc* doc, int kind, QWidget* parent) : CRenderView(this, doc), m_pHost(nullptr)
 {
     m_pWidget = new CMapViewWidget(this, parent);
     m_pHost = m_pWidget;
     Init(kind);
 }
 
-CMapView::CMapView(COrvexDoc* doc, int kind, IMapViewHost& host) : m_pDoc(doc), m_pHost(&host) { Init(kind); }
+CMapView::CMapView(COrvexDoc* doc, int kind, IMapViewHost& host) : CRenderView(this, doc), m_pHost(&host)
+{
+    Init(kind);
+}
 
 void CMapView::Init(int kind)
 {
@@ -151,23 +154,6 @@ void CMapView::SetViewType(int kind)
         m_pDoc->ClearAllTrackPicks();
     CalcSize();
 }
-
-const char* CMapView::ViewTypeString(int kind)
-{
-    switch (kind) {
-    case kPerspective: return "perspective";
-    case kFront: return "front";
-    case kBack: return "back";
-    case kLeft: return "left";
-    case kRight: return "right";
-    case kTop: return "top";
-    case kBottom: return "bottom";
-    case kTexture: return "texture";
-    default: return "none";
-    }
-}
-
-const char* CMapView::GetViewTypeString() const { return ViewTypeString(m_nViewType); }
 
 void CMapView::RedrawWindow()
 {

@@ -1,17 +1,17 @@
 #pragma once
 // One map view pane: a 2D orthographic view along a world axis, the 3D
-// perspective view or the texture browser. It holds everything the drawing,
-// picking and mouse code read (grid, zoom, centre and axes, camera, display
-// toggles, the saved OpenGL state of its context) and converts between window
-// and world coordinates. The window itself is a host: the Qt widget made by
+// perspective view or the texture browser. It builds on what the drawing and
+// picking read of it (CRenderView: grid, zoom, centre and axes, camera,
+// display toggles, the saved OpenGL state of its context), holds what the
+// mouse code reads besides, and converts between window and world
+// coordinates. The window itself is a host: the Qt widget made by
 // the (document, kind, parent) constructor, or any IMapViewHost.
 //
 // Coordinates are device pixels of the client area, y downward.
 #include <memory>
 
 #include "editor/dialogs/IViewParms.h"
-#include "editor/model/COrientation.h"
-#include "editor/render/RGL.h"
+#include "editor/render/CRenderView.h"
 #include "editor/views/IMapViewHost.h"
 #include "foundation/Math.h"
 
@@ -25,20 +25,11 @@ class CObjectMenu;
 class CViewParmsMenu;
 struct MapViewState;
 
-class CMapView : public IViewParms {
+class CMapView : public CRenderView, public IViewParms {
 public:
-    // View kinds; also masks of handles and redraws.
-    enum ViewKind {
-        kPerspective = 1,
-        kFront = 2,
-        kBack = 4,
-        kLeft = 8,
-        kRight = 16,
-        kTop = 32,
-        kBottom = 64,
-        kTexture = 128,
-    };
-    static bool Is2DKind(int kind) { return (kind & ~0x81) != 0; }
+    // The view kinds are CRenderView's (the view menu names two of them too).
+    using CRenderView::kPerspective;
+    using CRenderView::kTexture;
 
     // A view shown in its own Qt OpenGL widget, a child of parent (a plain
     // top-level window when null). Made with new: deleting the widget
@@ -54,26 +45,24 @@ public:
     // The Qt widget of the first constructor; null otherwise.
     QWidget* GetWidget() const;
     IMapViewHost* GetHost() const { return m_pHost; }
-    COrvexDoc* GetDocument() const { return m_pDoc; }
+    bool HasWindow() const override { return m_pHost != nullptr; }
 
-    float GetGridSize() const { return m_fGridSize; }
+    using CRenderView::GetGridSize;
     void SetGridSize(float size) override { m_fGridSize = size; }
-    bool GetGridSnap() const { return m_bGridSnap; }
+    using CRenderView::GetGridSnap;
     void SetGridSnap(bool on) override { m_bGridSnap = on; }
     // Ignored for s <= 0; held to 0.0002 .. 5000.
     void SetScale(float s);
     glState_s* GetGLState() { return &m_GLState; }
     void SetViewType(int kind) override;
-    int GetViewType() const { return m_nViewType; }
+    using CRenderView::GetViewType;
     void SetLastViewType(int kind) { m_nLastViewType = kind; }
     int GetLastViewType() const { return m_nLastViewType; }
     void RedrawWindow();
     void CalcSize() override;
-    const char* GetViewTypeString() const;
-    static const char* ViewTypeString(int kind);
-    bool SwapBuffers();
-    bool BindGL();
-    bool UnbindGL();
+    bool SwapBuffers() override;
+    bool BindGL() override;
+    bool UnbindGL() override;
     void WinXYToVec3(float x, float y, vec3* out);
     void MapXYToWinXY(float a, float b, float* x, float* y) const;
     void WinXYToMapXY(float x, float y, float* a, float* b) const;
@@ -120,8 +109,7 @@ public:
     // Pick box side in pixels: 10 in the perspective view, 8 in 2D views.
     int PickBoxSize() const { return m_nViewType == kPerspective ? 10 : 8; }
 
-    // Drawing data of the batched map drawing (kept per view).
-    CViewBatches* GetBatches();
+    CViewBatches* GetBatches() override;
 
     // The view's popup menu (grid, kind, toggles, field of view, clip),
     // opened by a right click in the top-left corner.
@@ -146,47 +134,20 @@ public:
     // The 2D axes of a 2D kind (left, up, forward); false for other kinds.
     static bool AxesForKind(int kind, vec3* left, vec3* up, vec3* forward);
 
-    // ---- members read directly by the drawing, picking and mouse code ----
+    // ---- members read directly by the mouse code, besides CRenderView's ----
     bool m_bCameraDrag = false;
-    float m_fGridSize = 16.0f;
-    bool m_bGridSnap = true;
     uint32_t m_nLastClickTime = 0;
     bool m_bHoldsContext = false;  // the view's context is made current outside painting
     bool m_bPainting = false;
     bool m_bPivotChosen = false, m_bPivotShift = false, m_bOrbit = false;
     bool m_bBoxSelect = false, m_bBoxDeselect = false, m_bBoxKeep = false;
-    int m_nViewType = 0;
     int m_nLastViewType = 0;
     vec3 m_vPivot;
-    glState_s m_GLState;
     CPickObject* m_pCapturedPick = nullptr;
     CPickObject* m_pHoveredPick = nullptr;
     bool m_bOwnCursor = false;
     int m_nOwnCursor = 0;          // cursor table index while m_bOwnCursor
     bool m_bPaintUndoOpen = false;  // a "Paint Selection" step exists for this press
-    float m_fTextureScroll = 0.0f;
-    float m_fThumbnailSize = 64.0f;
-    CShader* m_pHoverShader = nullptr;
-    float m_fWidth = 0, m_fHeight = 0, m_fHalfWidth = 0, m_fHalfHeight = 0;
-    float m_fVisibleWidth = 0, m_fVisibleHeight = 0;
-    float m_fCenterX = 0, m_fCenterY = 0;
-    // centre x + a, centre x - a, centre y + b, centre y - b
-    float m_fLeftEdge = 0, m_fRightEdge = 0, m_fTopEdge = 0, m_fBottomEdge = 0;
-    float m_fMinX = 0, m_fMaxX = 0, m_fMinY = 0, m_fMaxY = 0;
-    float m_fScale = 0.5f, m_fInvScale = 2.0f;
-    bool m_bGridVisible = true, m_bWireframe = false, m_bSelectedWireframe = true, m_bEntityNames = true,
-         m_bShaded = true, m_bDragBox = false, m_bIcons = true;
-    int m_nPressX = 0, m_nPressY = 0, m_nLastX = 0, m_nLastY = 0;
-    vec3 m_vCamera{0.0f, -1024.0f, 0.0f};
-    float m_fFOV = 90.0f;
-    float m_fClipDistance = 8000.0f;
-    COrientation m_Axes2D;
-    COrientation m_Camera;
-
-    // Read as the Part's axis names: left, up, forward.
-    const vec3& Left() const { return Is2DKind(m_nViewType) ? m_Axes2D.m_yAxis : m_Camera.m_yAxis; }
-    const vec3& Up() const { return Is2DKind(m_nViewType) ? m_Axes2D.m_zAxis : m_Camera.m_zAxis; }
-    const vec3& Forward() const { return Is2DKind(m_nViewType) ? m_Axes2D.m_xAxis : m_Camera.m_xAxis; }
 
 private:
     void Init(int kind);
@@ -199,7 +160,6 @@ private:
     void CameraDrag2D(int x, int y);
     void CameraDrag3D(int flags, int x, int y);
     void TextureScrollDrag(int y);
-    COrvexDoc* m_pDoc;
     IMapViewHost* m_pHost;
     CMapViewWidget* m_pWidget = nullptr;
     bool m_bDeleting = false;
