@@ -467,6 +467,15 @@ private:
 // Lattice points of the face's plane found directly, when the face line it
 // was read from gave the plane a whole-number normal that its corners still
 // follow (a brush moved by whole units since the read).
+// The face line's three points and the normal the reader made of them.
+void KeptPointsAndNormal(const CQBrush::BrushFace_t::LinePoints_t& line, Point kept[3], __int128 n[3])
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            kept[i][j] = line.m_points[i][j];
+    ReaderNormal(kept[0], kept[1], kept[2], n);
+}
+
 bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& plane,
                                const std::vector<const double*>& corners, const int spread[3], double allowed,
                                Point out[3])
@@ -475,11 +484,8 @@ bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& pl
     if (!line.m_valid)
         return false;
     Point kept[3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            kept[i][j] = line.m_points[i][j];
     __int128 n[3];
-    ReaderNormal(kept[0], kept[1], kept[2], n);
+    KeptPointsAndNormal(line, kept, n);
     long long normal[3];
     for (int j = 0; j < 3; ++j) {
         if (n[j] > I128(1) << 62 || n[j] < -(I128(1) << 62))
@@ -539,11 +545,8 @@ bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
     if (!line.m_valid || p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d)
         return false;
     Point kept[3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            kept[i][j] = line.m_points[i][j];
     __int128 n[3];
-    ReaderNormal(kept[0], kept[1], kept[2], n);
+    KeptPointsAndNormal(line, kept, n);
     if (!(double(n[0]) * p.a + double(n[1]) * p.b + double(n[2]) * p.c > 0))
         return false;
     for (int i = 0; i < 3; ++i)
