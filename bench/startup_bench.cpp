@@ -5,8 +5,8 @@
 // runs in a process of its own, started the same way, so every figure is a
 // cold start. Beside it stands the import alone of the same map, as the
 // import benchmark measures it (CPU time of a process of its own, in the
-// same rounds), and the ratio of the two. Needs an X display (run under
-// xvfb-run).
+// same rounds), and the ratio of the two, and the resident size after the
+// first frame. Needs an X display (run under xvfb-run).
 //
 //   startup_bench                 maps of 2,000 (id-sized) and 40,000 brushes
 //   startup_bench --one MAP T0    one start on MAP, timed from T0 (the
@@ -111,6 +111,16 @@ std::string GenerateMap(int brushes)
     return out;
 }
 
+// The resident size of this process in kB (VmRSS), or -1.
+long ResidentKB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
 class Quiet final : public CPromptService {
 public:
     int Ask(const PromptRequest& r) override
@@ -167,14 +177,14 @@ int One(int argc, char** argv, const char* map, std::chrono::steady_clock::time_
                      {child->GetDocument()->GetObjectList(), child->GetDocument()->GetSelectedObjectList()})
                     for (CLLObject* o = list->head; o; o = o->next)
                         ++objects;
-            std::printf("%.0f %d\n", ms, objects);
+            std::printf("%.0f %d %ld\n", ms, objects, ResidentKB());
         }
     }
     CPromptService::Install(nullptr);
     return ms < 0 ? 1 : 0;
 }
 
-bool RunOne(const char* self, const std::string& map, double* ms, int* objects)
+bool RunOne(const char* self, const std::string& map, double* ms, int* objects, long* residentKB)
 {
     // Timed from here: the process start and the loading of its libraries count.
     const long long t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -190,7 +200,7 @@ bool RunOne(const char* self, const std::string& map, double* ms, int* objects)
     const bool ran = posix_spawn(&pid, self, &actions, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid;
     posix_spawn_file_actions_destroy(&actions);
     std::ifstream in(out);
-    const bool read = bool(in >> *ms >> *objects);
+    const bool read = bool(in >> *ms >> *objects >> *residentKB);
     std::filesystem::remove(out);
     return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0 && read;
 }
@@ -243,9 +253,10 @@ int main(int argc, char** argv)
         std::ofstream(map, std::ios::binary) << GenerateMap(s.brushes);
         double best = 1e30, bestImport = 1e30;
         int objects = 0;
+        long residentKB = 0;
         for (int round = 0; round < 3; ++round) {
             double ms = 0, seconds = 0;
-            if (!RunOne(argv[0], map, &ms, &objects) || !RunImport(map, &seconds)) {
+            if (!RunOne(argv[0], map, &ms, &objects, &residentKB) || !RunImport(map, &seconds)) {
                 std::fprintf(stderr, "startup_bench: the start on %s failed\n", map.c_str());
                 rc = 1;
                 break;
@@ -255,6 +266,7 @@ int main(int argc, char** argv)
         }
         std::printf("%s: %d objects, first frame after %.0f ms (best of 3; target under %.0f ms)\n", s.name, objects,
                     best, s.targetMs);
+        std::printf("  resident size after the first frame %.0f MB\n", double(residentKB) / 1024.0);
         std::printf("  import alone %.0f ms (import benchmark, CPU); first frame %.2f times the import%s\n",
                     bestImport, best / bestImport, s.brushes == 40000 ? " (target at most 4)" : "");
     }
