@@ -40,38 +40,25 @@ void PickThroughTop(COrvexDoc* doc, CMapObject* object, bool select)
         object->OnDeselect(doc, object);
     }
 }
-}  // namespace
 
-CObjGroupTree::CObjGroupTree(QWidget* parent) : QTreeWidget(parent)
+QIcon DrawIcon(int image)
 {
-    setHeaderHidden(true);
-    setColumnCount(1);
-    setRootIsDecorated(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    setIconSize(QSize(16, 16));
-    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
-    setEnabled(false);
-}
-
-QIcon CObjGroupTree::ImageIcon(int image)
-{
-    // Drawn here: a hollow box for a hidden item, a filled one for a visible
-    // item, a folder for the root.
+    // A hollow box for a hidden item, a filled one for a visible item, a
+    // folder for the root.
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     switch (image) {
-    case kImageHidden:
+    case CObjGroupTree::kImageHidden:
         p.setPen(QColor(128, 128, 128));
         p.drawRect(3, 3, 9, 9);
         break;
-    case kImageVisible:
+    case CObjGroupTree::kImageVisible:
         p.setPen(Qt::black);
         p.setBrush(QColor(40, 160, 60));
         p.drawRect(3, 3, 9, 9);
         break;
-    case kImageRoot:
+    case CObjGroupTree::kImageRoot:
         p.setPen(Qt::black);
         p.setBrush(QColor(230, 200, 90));
         p.drawRect(1, 4, 13, 9);
@@ -82,11 +69,43 @@ QIcon CObjGroupTree::ImageIcon(int image)
     }
     return QIcon(pixmap);
 }
+}  // namespace
+
+CObjGroupTree::CObjGroupTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setIconSize(QSize(16, 16));
+    // Drawn once and shared by every item: a map has tens of thousands of
+    // items, and a pixmap each cost more than the items themselves.
+    m_icons[0] = DrawIcon(kImageHidden);
+    m_icons[1] = DrawIcon(kImageVisible);
+    m_icons[2] = DrawIcon(kImageRoot);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
+    setEnabled(false);
+}
+
+QIcon CObjGroupTree::ImageIcon(int image) const
+{
+    switch (image) {
+    case kImageHidden:
+        return m_icons[0];
+    case kImageVisible:
+        return m_icons[1];
+    case kImageRoot:
+        return m_icons[2];
+    default:
+        return QIcon();
+    }
+}
 
 int CObjGroupTree::UIDOf(const QTreeWidgetItem* item) { return item ? item->data(0, kUIDRole).toInt() : 0; }
 int CObjGroupTree::ImageOf(const QTreeWidgetItem* item) { return item ? item->data(0, kImageRole).toInt() : -1; }
 
-QTreeWidgetItem* CObjGroupTree::NewItem(QTreeWidgetItem* parent, const char* text, int image, int uid)
+QTreeWidgetItem* CObjGroupTree::NewItem(QTreeWidgetItem* parent, const char* text, int image, int uid, bool attach)
 {
     const bool was = m_updating;
     m_updating = true;
@@ -96,7 +115,7 @@ QTreeWidgetItem* CObjGroupTree::NewItem(QTreeWidgetItem* parent, const char* tex
     SetImage(item, image);
     if (parent)
         parent->addChild(item);
-    else
+    else if (attach)
         addTopLevelItem(item);
     m_items.insert(item);
     m_updating = was;
@@ -161,7 +180,9 @@ void CObjGroupTree::BuildTree()
     m_root = nullptr;
     if (!m_pDoc)
         return;
-    m_root = NewItem(nullptr, kRootText, kImageRoot, 0);
+    // The tree is built apart from the widget and handed to it whole: items
+    // added one by one to a shown tree cost a model update each.
+    m_root = NewItem(nullptr, kRootText, kImageRoot, 0, false);
     // The root is a caption: it can be neither chosen nor renamed.
     m_root->setFlags(Qt::ItemIsEnabled);
     ClearHandles(m_pDoc);
@@ -173,6 +194,9 @@ void CObjGroupTree::BuildTree()
             if (o->CanAddToTree())
                 o->SetTreeItem(HandleOf(
                     NewItem(ParentFor(o), o->GetName(), o->IsVisible() ? kImageVisible : kImageHidden, o->GetUID())));
+    m_updating = true;
+    addTopLevelItem(m_root);
+    m_updating = false;
     m_root->setExpanded(true);
 }
 

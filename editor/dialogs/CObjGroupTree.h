@@ -57,7 +57,7 @@ public:
     static int ImageOf(const QTreeWidgetItem* item);
     static QTreeWidgetItem* ItemOf(HTREEITEM handle) { return reinterpret_cast<QTreeWidgetItem*>(handle); }
     static HTREEITEM HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
-    static QIcon ImageIcon(int image);
+    QIcon ImageIcon(int image) const;
     // Where the item's icon is drawn, in viewport coordinates.
     QRect IconRect(QTreeWidgetItem* item) const;
 
@@ -70,7 +70,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTreeWidgetItem* NewItem(QTreeWidgetItem* parent, const char* text, int image, int uid);
+    // attach: a new top-level item joins the widget at once.
+    QTreeWidgetItem* NewItem(QTreeWidgetItem* parent, const char* text, int image, int uid, bool attach = true);
     void SetImage(QTreeWidgetItem* item, int image);
     QTreeWidgetItem* ParentFor(CMapObject* object);
     void ClearHandles(COrvexDoc* doc);
@@ -85,5 +86,6 @@ private:
     IPropertyPanel* m_panel = nullptr;
     QTreeWidgetItem* m_root = nullptr;
     std::unordered_set<QTreeWidgetItem*> m_items;
+    QIcon m_icons[3];  // hidden, visible, root
     bool m_updating = false;
 };

@@ -241,6 +241,11 @@ void CObjPropView::SetDocument(COrvexDoc* doc)
     RebuildDocument();
 }
 
+bool CObjPropView::ShowsDocument(const COrvexDoc* doc) const
+{
+    return doc && m_pDoc == doc && m_pShownDoc == doc && m_groupTree->Document() == doc;
+}
+
 void CObjPropView::DocumentDestroyed(COrvexDoc* doc)
 {
     if (!doc || (doc != m_pDoc && doc != m_pShownDoc && doc != m_groupTree->Document()))

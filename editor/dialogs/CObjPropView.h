@@ -50,6 +50,7 @@ public:
     void SetDocument(COrvexDoc* doc) override;
     // Stores the document without rebuilding anything.
     void StoreDocument(COrvexDoc* doc) override { m_pDoc = doc; }
+    bool ShowsDocument(const COrvexDoc* doc) const override;
     void UpdateSelection() override;
     void PropChange(const char* name) override;
     void SelectProp(const char* name) override;

@@ -128,7 +128,10 @@ bool COrvexDoc::OnGainFocus()
 {
     if (!m_bSetUp)
         return false;
-    BindPanel();
+    // A document that gains the focus right after its load is shown already:
+    // the trees of a big map are not built twice.
+    if (!sysPropertyPanel || !sysPropertyPanel->ShowsDocument(this))
+        BindPanel();
     if (sysPropertyPanel)
         sysPropertyPanel->UpdateSelection();
     SetInTrackAnimationMode(m_bTrackAnimationMode);

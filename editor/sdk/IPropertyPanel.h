@@ -9,6 +9,13 @@ public:
     // Binds the panel to a document (null detaches it) and rebuilds what it
     // shows of the document.
     virtual void SetDocument(COrvexDoc* doc) = 0;
+    // Whether the panel is bound to doc and shows it already, so that binding
+    // it again would only rebuild the same trees.
+    virtual bool ShowsDocument(const COrvexDoc* doc) const
+    {
+        (void)doc;
+        return false;
+    }
     // Only stores the document whose selection UpdateSelection shows next
     // (every selection change does this; nothing is rebuilt).
     virtual void StoreDocument(COrvexDoc* doc) { SetDocument(doc); }
