@@ -1,5 +1,7 @@
 #include "plugin/quake/CQuakeUserData.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "editor/model/CEntDef.h"
@@ -118,13 +120,22 @@ CObjProp* AddStringKey(CLinkedList<CObjProp>* list, const char* name, const char
 
 // Names match without regard to ASCII letter case, as the list's own
 // lookup compares them.
-std::string FoldedName(const char* name)
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+size_t FoldedHash(const char* name)
 {
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return folded;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (; *name; ++name)
+        h = (h ^ uint8_t(Folded(*name))) * 1099511628211ull;
+    return size_t(h);
+}
+
+bool SameFolded(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (Folded(*a) != Folded(*b))
+            return false;
+    return *a == *b;
 }
 }  // namespace
 
@@ -139,25 +150,60 @@ void CQuakeUserData::SetWorldspawnKey(CLinkedList<CObjProp>* list, const char* n
     AddStringKey(list, name, value);
 }
 
-CQuakeUserData::KeySetter::KeySetter(CLinkedList<CObjProp>* list) : m_list(list)
+CQuakeUserData::KeySetter::KeySetter(CLinkedList<CObjProp>* list, size_t expected) : m_list(list)
 {
+    size_t known = 0;
+    for (CObjProp* p = list ? list->head : nullptr; p; p = static_cast<CObjProp*>(p->next))
+        ++known;
+    Grow(known + expected);
     // The first of equal names is the one set, as the walk of the list finds it.
     for (CObjProp* p = list ? list->head : nullptr; p; p = static_cast<CObjProp*>(p->next))
         if (p->GetName() && *p->GetName())
-            m_byName.emplace(FoldedName(p->GetName()), p);
+            Insert(p);
+}
+
+void CQuakeUserData::KeySetter::Grow(size_t atLeast)
+{
+    size_t size = 16;
+    while (size < atLeast * 2)
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    std::vector<CObjProp*> old(size, nullptr);
+    old.swap(m_slots);
+    m_count = 0;
+    for (CObjProp* key : old)
+        if (key)
+            Insert(key);
+}
+
+void CQuakeUserData::KeySetter::Insert(CObjProp* key)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        Grow(m_count + 1);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = FoldedHash(key->GetName()) & mask;; i = (i + 1) & mask) {
+        if (!m_slots[i]) {
+            m_slots[i] = key;
+            ++m_count;
+            return;
+        }
+        if (SameFolded(m_slots[i]->GetName(), key->GetName()))
+            return;  // the first of equal names stays
+    }
 }
 
 void CQuakeUserData::KeySetter::Set(const char* name, const char* value)
 {
     if (!m_list || !name || !*name)
         return;
-    std::string folded = FoldedName(name);
-    const auto found = m_byName.find(folded);
-    if (found != m_byName.end()) {
-        found->second->SetString(value ? value : "");
-        return;
-    }
-    m_byName.emplace(std::move(folded), AddStringKey(m_list, name, value));
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = FoldedHash(name) & mask; m_slots[i]; i = (i + 1) & mask)
+        if (SameFolded(m_slots[i]->GetName(), name)) {
+            m_slots[i]->SetString(value ? value : "");
+            return;
+        }
+    Insert(AddStringKey(m_list, name, value));
 }
 
 void CQuakeUserData::Write(CFile* file, COrvexDoc*, int)
@@ -208,7 +254,8 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc*, int version)
     int propertyCount = 0;
     if (!MAP_ReadCount(file, &propertyCount, kMinPropertyBytes))
         return true;
-    KeySetter keys(&m_properties);
+    // The count was checked against the bytes left, so it may size the table.
+    KeySetter keys(&m_properties, size_t(propertyCount));
     for (int i = 0; i < propertyCount; ++i) {
         const CString name = MAP_ReadString(file);
         const CString value = MAP_ReadString(file);

@@ -4,8 +4,7 @@
 // keys), the brush context menu of the document and the centre the
 // vertex-drag handles turn about. The document holds it as an untyped
 // pointer; the game makes, saves, reads and deletes it.
-#include <string>
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 #include "editor/model/CObjProp.h"
@@ -51,12 +50,18 @@ public:
     // a world of many keys is not walked for each.
     class KeySetter {
     public:
-        explicit KeySetter(CLinkedList<CObjProp>* list);
+        // expected: how many keys are about to be set, when known.
+        explicit KeySetter(CLinkedList<CObjProp>* list, size_t expected = 0);
         void Set(const char* name, const char* value);
 
     private:
+        // An open table of the keys by folded name: the keys' own names are
+        // the entries, so tabling a key allocates nothing.
+        void Insert(CObjProp* key);
+        void Grow(size_t atLeast);
         CLinkedList<CObjProp>* m_list;
-        std::unordered_map<std::string, CObjProp*> m_byName;
+        std::vector<CObjProp*> m_slots;  // a power of two long, at most half full
+        size_t m_count = 0;
     };
 
     std::vector<CQuakeTool>& GetTools() { return m_tools; }
