@@ -3,11 +3,20 @@
 // every item: brushes owned by many entities (Quake 2), one group of all the
 // brushes, and a world of many keys. Shared by the import and the native
 // file benchmarks, which run each at two sizes and compare.
+#include <malloc.h>
+
 #include <string>
 
 #include "bench/MapText.h"
 
 namespace bench {
+
+// Called before every measured round: gives the memory freed so far back to
+// the system, so that every round at every size writes into fresh pages.
+// Otherwise a small map's buffers land in memory its last round left mapped
+// while a big map's, above the allocator's limit for reusing freed blocks
+// (32 MB), always come fresh, and the ratio of two sizes measures that.
+inline void StartRoundCold() { malloc_trim(0); }
 
 enum class Shape { kOwnedBrushes, kOneGroup, kWorldKeys };
 

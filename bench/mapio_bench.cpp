@@ -255,6 +255,7 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
             return run;
         }
         auto format = FormatFor(game);
+        bench::StartRoundCold();
         const auto t0 = Clock::now();
         run.ok = format->Import(path.c_str(), doc.get()) && run.ok;
         const double import = Seconds(t0, Clock::now());
@@ -264,10 +265,16 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
         if (outPath) {
             // The text alone, then the whole export with its safe write (the
             // file beside the map, flushed to the disk, renamed over it).
-            // Every export builds into a buffer of its own at both sizes.
+            // Each by an exporter of its own, which keeps its text buffer
+            // from one export to the next: at both sizes, each builds its
+            // text into fresh memory, as the first export of a map does.
+            auto textOnly = FormatFor(game);
+            bench::StartRoundCold();
             const auto t1 = Clock::now();
-            format->BuildExportText(outPath, doc.get());
+            textOnly->BuildExportText(outPath, doc.get());
             textTime = Seconds(t1, Clock::now());
+            textOnly.reset();
+            bench::StartRoundCold();
             const auto t2 = Clock::now();
             run.ok = format->Export(outPath, false, doc.get()) && run.ok;
             exportTime = Seconds(t2, Clock::now());

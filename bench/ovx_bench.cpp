@@ -268,12 +268,14 @@ ShapeTiming MeasureShape(const bench::ShapeInfo& info, int size, const std::stri
         t.same = imported;
         for (int r = 0; r < rounds && t.same; ++r) {
             CMemFile written;
+            bench::StartRoundCold();
             double start = ThreadSeconds();
             WriteOrvexMap(&written, doc.get());
             const double save = ThreadSeconds() - start;
             auto loaded = std::make_unique<COrvexDoc>();
             written.Seek(0);
             CString error;
+            bench::StartRoundCold();
             start = ThreadSeconds();
             const bool read = ReadOrvexMap(&written, loaded.get(), &error);
             const double load = ThreadSeconds() - start;

@@ -79,8 +79,10 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
 
 void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
 {
-    // Every export builds its text in a buffer of its own.
-    std::string().swap(m_out);
+    // The buffer is kept from one export to the next: a big map's text is
+    // larger than the blocks the allocator reuses once freed, so a new one
+    // would come as fresh pages every time.
+    m_out.clear();
     m_unwritableBrushes = 0;
     m_roundedFaces = 0;
     // One walk over the objects counts them, tables their UIDs and sizes
