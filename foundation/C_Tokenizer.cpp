@@ -84,6 +84,20 @@ bool C_Tokenizer::InitParsing(const char* text, int len)
     return ok;
 }
 
+void C_Tokenizer::AdoptScript(std::unique_ptr<char[]> text, int len)
+{
+    if (!text || len < 0) {
+        InitParsing("", 0);
+        return;
+    }
+    m_heap = std::move(text);
+    m_script = m_heap.get();
+    m_script[len] = '\0';
+    m_cursor = m_tokenStart = m_tokenEnd = m_script;
+    m_numBytes = len;
+    m_line = 0;
+}
+
 void C_Tokenizer::RestartParsing()
 {
     m_token.Empty();

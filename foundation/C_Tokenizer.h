@@ -16,6 +16,10 @@ public:
     // len -1: the length of the zero-terminated text. False only when memory
     // for a long script is lacking.
     bool InitParsing(const char* text, int len);
+    // The same for a script of len bytes in a block of len + 1 that the
+    // tokenizer takes over instead of copying (the last byte becomes the
+    // terminator).
+    void AdoptScript(std::unique_ptr<char[]> text, int len);
     void RestartParsing();
     void FreeScript();
 

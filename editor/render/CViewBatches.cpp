@@ -250,6 +250,21 @@ public:
     // forward: the 2D view's axis along which outlines are flattened.
     ChunkBuilder(int pass, uint32_t colour, const vec3& forward) : m_pass(pass), m_colour(colour), m_forward(forward) {}
 
+    // Ready for the next chunk of the same pass, keeping the arrays' room: a
+    // map's many chunks then build without growing new arrays each.
+    void Reset()
+    {
+        faces.clear();
+        edges.clear();
+        opaque = true;
+        for (auto& entry : groups)
+            entry.second.clear();
+        lo = vec3::bogus_max;
+        hi = vec3::bogus_min;
+        m_edges.clear();
+        m_serial = 1;
+    }
+
     void AddMesh(CRenderMesh* m)
     {
         if (!m->m_positions || m->m_vertexCount < 1)
@@ -841,6 +856,8 @@ bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int
     });
 
     const bool faces = IsFacePass(pass);
+    ChunkBuilder b(pass, colour, view->Forward());
+    std::vector<uint32_t> indices;
     for (auto& cp : set.chunks) {
         Set::Chunk& c = *cp;
         if (!c.dirty)
@@ -850,7 +867,7 @@ bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int
         for (size_t i = 0; i < c.members.size(); ++i)
             set.where[c.members[i].object] = {&c, i};
         ++m_stats.chunksRebuilt;
-        ChunkBuilder b(pass, colour, view->Forward());
+        b.Reset();
         for (const Set::Member& m : c.members) {
             const int n = m.object->GetNumRenderMeshes(view->GetMapView());
             for (int i = 0; i < n; ++i)
@@ -859,7 +876,7 @@ bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int
             if (!faces)
                 b.EndObject();
         }
-        std::vector<uint32_t> indices;
+        indices.clear();
         c.groups.clear();
         for (auto& [key, list] : b.groups) {
             if (list.empty())

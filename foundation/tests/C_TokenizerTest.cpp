@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +14,20 @@ struct Read {
     int line;  // GetLine after the last read
 };
 
-Read ReadAll(const std::string& script)
+// adopt: the tokenizer takes over a block holding the script instead of
+// copying it.
+Read ReadAll(const std::string& script, bool adopt = false)
 {
     C_Tokenizer t;
-    EXPECT_TRUE(t.InitParsing(script.data(), int(script.size())));
+    if (adopt) {
+        std::unique_ptr<char[]> block(new char[script.size() + 1]);
+        std::copy(script.begin(), script.end(), block.get());
+        block[script.size()] = 'x';  // becomes the terminator
+        t.AdoptScript(std::move(block), int(script.size()));
+        EXPECT_EQ(int(script.size()), t.GetNumBytes());
+    } else {
+        EXPECT_TRUE(t.InitParsing(script.data(), int(script.size())));
+    }
     Read r;
     CString token;
     while (t.GetToken(token))
@@ -57,11 +68,12 @@ TEST(Tokenizer, CommentsQuotesSeparatorsAndLineCounts)
         {"", {}, 1},
         {"\n\n\n", {}, 4},
     };
-    for (const auto& c : cases) {
-        Read r = ReadAll(c.script);
-        EXPECT_EQ(c.tokens, r.tokens) << c.script;
-        EXPECT_EQ(c.line, r.line) << c.script;
-    }
+    for (const auto& c : cases)
+        for (const bool adopt : {false, true}) {
+            Read r = ReadAll(c.script, adopt);
+            EXPECT_EQ(c.tokens, r.tokens) << c.script << (adopt ? " (adopted)" : "");
+            EXPECT_EQ(c.line, r.line) << c.script << (adopt ? " (adopted)" : "");
+        }
 }
 
 TEST(Tokenizer, TokenBoundsAndOffsetsPointIntoTheCopy)

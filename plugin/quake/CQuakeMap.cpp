@@ -417,25 +417,23 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
         return false;
     if (length == 0)
         return false;
+    // The tokenizer reads the text where it lies: a big map is not held twice.
     C_Tokenizer tokens;
-    if (!tokens.InitParsing(text.get(), int(length))) {
-        OS_OkAlertMessage(kImportCaption, "Error importing map!");
-        return false;
-    }
+    const char* const script = text.get();
+    tokens.AdoptScript(std::move(text), int(length));
     // The tokenizer ends at a NUL byte and inside a comment that never
     // closes; either is damage, never the end of the map. Counted on the
     // text itself: a second full tokenizing pass would cost as much as
     // reading the map.
     const char* unclosed = nullptr;
-    const int blocks = ScanBlocks(text.get(), &unclosed);
-    const char* nul = static_cast<const char*>(std::memchr(text.get(), 0, length));
+    const int blocks = ScanBlocks(script, &unclosed);
+    const char* nul = static_cast<const char*>(std::memchr(script, 0, length));
     CString damage;
     if (nul && (!unclosed || nul < unclosed))
-        damage = CStringFormat("The map text is damaged at line %d: it holds a NUL byte", LineAt(text.get(), nul));
+        damage = CStringFormat("The map text is damaged at line %d: it holds a NUL byte", LineAt(script, nul));
     else if (unclosed)
         damage = CStringFormat("The map text is damaged at line %d: a \"/*\" comment is never closed",
-                               LineAt(text.get(), unclosed));
-    text.reset();
+                               LineAt(script, unclosed));
     if (blocks == 0 && damage.IsEmpty())
         return false;
     Sys_SetStatusBarRange(0, blocks);
