@@ -516,6 +516,7 @@ struct CViewBatches::Set {
         bool opaque = false;
         bool dirty = true;
         bool empty = true;
+        bool inOrder = false;  // drawn as arrays, without the index buffer
     };
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::unordered_map<CMapObject*, std::pair<Chunk*, size_t>> where;
@@ -888,9 +889,18 @@ bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int
         c.hi = b.hi;
         c.opaque = !faces && b.opaque;
         c.empty = indices.empty();
+        // Outline edges are numbered in the order of their vertices, so they
+        // draw as arrays and need no index buffer of their own.
+        c.inOrder = !faces;
+        for (size_t i = 0; i < indices.size() && c.inOrder; ++i)
+            c.inOrder = indices[i] == i;
         if (!c.vbo)
             glGenBuffers(1, &c.vbo);
-        if (!c.ibo)
+        if (c.inOrder && c.ibo) {
+            glDeleteBuffers(1, &c.ibo);
+            c.ibo = 0;
+        }
+        if (!c.inOrder && !c.ibo)
             glGenBuffers(1, &c.ibo);
         glBindBuffer(GL_ARRAY_BUFFER, c.vbo);
         if (faces)
@@ -900,8 +910,9 @@ bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.edges.size() * sizeof(EdgeVertex)), b.edges.data(),
                          GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
-                     GL_STATIC_DRAW);
+        if (!c.inOrder)
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                         GL_STATIC_DRAW);
         c.dirty = false;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -983,8 +994,11 @@ void CViewBatches::Render(CRenderView* view, CLinkedList<CMapObject>* list, int 
                     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, g.key.material);
                 }
             }
-            glDrawElements(faces ? GL_TRIANGLES : GL_LINES, GLsizei(g.count), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(uintptr_t(g.first) * sizeof(uint32_t)));
+            if (c.inOrder)
+                glDrawArrays(GL_LINES, GLint(g.first), GLsizei(g.count));
+            else
+                glDrawElements(faces ? GL_TRIANGLES : GL_LINES, GLsizei(g.count), GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(uintptr_t(g.first) * sizeof(uint32_t)));
         }
     }
     if (bound) {
