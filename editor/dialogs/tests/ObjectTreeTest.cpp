@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -111,6 +113,50 @@ TEST_F(TreeFixture, IconClickHidesAndDeselectsWithOneUndoStep)
     const QRect row = Tree()->visualItemRect(item);
     QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 2, row.center().y()));
     EXPECT_FALSE(o->IsVisible());
+}
+
+// Each item shows the picture of its state, drawn once and shared, and
+// keeps showing it as the state changes.
+TEST_F(TreeFixture, EveryItemShowsTheIconOfItsState)
+{
+    PropObject* a = AddPropObject(&doc, false);
+    PropObject* b = AddPropObject(&doc, false);
+    b->SetVisible(&doc, false);
+    panel.SetDocument(&doc);
+    auto pixels = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage visible = pixels(Tree()->ImageIcon(CObjGroupTree::kImageVisible));
+    const QImage hidden = pixels(Tree()->ImageIcon(CObjGroupTree::kImageHidden));
+    const QImage root = pixels(Tree()->ImageIcon(CObjGroupTree::kImageRoot));
+    EXPECT_NE(visible, hidden);
+    EXPECT_NE(visible, root);
+    EXPECT_NE(hidden, root);
+    EXPECT_EQ(pixels(Tree()->Root()->icon(0)), root);
+    EXPECT_EQ(pixels(ItemOf(a->GetUID())->icon(0)), visible);
+    EXPECT_EQ(pixels(ItemOf(b->GetUID())->icon(0)), hidden);
+    Tree()->OnClickIcon(ItemOf(a->GetUID()));
+    EXPECT_EQ(pixels(ItemOf(a->GetUID())->icon(0)), hidden);
+    PropObject* late = AddPropObject(&doc, false);
+    EXPECT_EQ(pixels(ItemOf(late->GetUID())->icon(0)), visible);
+}
+
+// The panel tells whether it shows a document already, which spares a big
+// map's trees a second build when the document gains the focus after its load.
+TEST_F(TreeFixture, ThePanelShowsOnlyTheDocumentItBuilt)
+{
+    AddPropObject(&doc, false);
+    EXPECT_FALSE(panel.ShowsDocument(&doc));
+    panel.SetDocument(&doc);
+    EXPECT_TRUE(panel.ShowsDocument(&doc));
+    EXPECT_FALSE(panel.ShowsDocument(&other));
+    EXPECT_FALSE(panel.ShowsDocument(nullptr));
+    // A selection change stores the other document without building its trees.
+    panel.StoreDocument(&other);
+    EXPECT_FALSE(panel.ShowsDocument(&other));
+    EXPECT_FALSE(panel.ShowsDocument(&doc));
+    panel.SetDocument(&other);
+    EXPECT_TRUE(panel.ShowsDocument(&other));
+    panel.DocumentDestroyed(&other);
+    EXPECT_FALSE(panel.ShowsDocument(&other));
 }
 
 TEST_F(TreeFixture, RightButtonSelectsAndCtrlToggles)
