@@ -340,7 +340,7 @@ int Generated(Host& host)
 // number of times into new documents.
 int Shapes(Host& host)
 {
-    constexpr int kRepeats = 2;
+    constexpr int kRepeats = 3;
     const int sizes[2] = {10000, 40000};
     bool ok = true;
     for (const bench::ShapeInfo& info : bench::kShapes) {

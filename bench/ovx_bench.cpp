@@ -297,7 +297,7 @@ ShapeTiming MeasureShape(const bench::ShapeInfo& info, int size, const std::stri
 
 bool Shapes(const std::string& folder)
 {
-    constexpr int kRounds = 2;
+    constexpr int kRounds = 3;
     const int sizes[2] = {10000, 40000};
     bool ok = true;
     for (const bench::ShapeInfo& info : bench::kShapes) {
