@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
+#include <unordered_map>
+
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectGroup.h"
@@ -186,14 +188,23 @@ void CObjGroupTree::BuildTree()
     // The root is a caption: it can be neither chosen nor renamed.
     m_root->setFlags(Qt::ItemIsEnabled);
     ClearHandles(m_pDoc);
-    for (CObjectGroup* g = m_pDoc->GetObjectGroupList()->head; g; g = Next(g))
-        g->SetTreeItem(
-            HandleOf(NewItem(m_root, g->GetName(), g->IsVisible() ? kImageVisible : kImageHidden, g->GetUID())));
+    // The group items by UID (the first of equal UIDs, as the document's
+    // lookup finds it): a map of many groups is not walked for each object.
+    std::unordered_map<int, QTreeWidgetItem*> groupItems;
+    for (CObjectGroup* g = m_pDoc->GetObjectGroupList()->head; g; g = Next(g)) {
+        QTreeWidgetItem* item =
+            NewItem(m_root, g->GetName(), g->IsVisible() ? kImageVisible : kImageHidden, g->GetUID());
+        g->SetTreeItem(HandleOf(item));
+        groupItems.emplace(g->GetUID(), item);
+    }
     for (CLinkedList<CMapObject>* list : {m_pDoc->GetObjectList(), m_pDoc->GetSelectedObjectList()})
         for (CMapObject* o = list->head; o; o = Next(o))
-            if (o->CanAddToTree())
+            if (o->CanAddToTree()) {
+                const auto group = o->GetGroupUID() != -1 ? groupItems.find(o->GetGroupUID()) : groupItems.end();
+                QTreeWidgetItem* parent = group != groupItems.end() ? group->second : m_root;
                 o->SetTreeItem(HandleOf(
-                    NewItem(ParentFor(o), o->GetName(), o->IsVisible() ? kImageVisible : kImageHidden, o->GetUID())));
+                    NewItem(parent, o->GetName(), o->IsVisible() ? kImageVisible : kImageHidden, o->GetUID())));
+            }
     m_updating = true;
     addTopLevelItem(m_root);
     m_updating = false;
