@@ -516,7 +516,8 @@ struct CViewBatches::Set {
         bool opaque = false;
         bool dirty = true;
         bool empty = true;
-        bool inOrder = false;  // drawn as arrays, without the index buffer
+        bool inOrder = false;       // drawn as arrays, without the index buffer
+        bool shortIndices = false;  // the index buffer holds 16-bit numbers
     };
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::unordered_map<CMapObject*, std::pair<Chunk*, size_t>> where;
@@ -859,6 +860,7 @@ bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int
     const bool faces = IsFacePass(pass);
     ChunkBuilder b(pass, colour, view->Forward());
     std::vector<uint32_t> indices;
+    std::vector<uint16_t> shortIndices;
     for (auto& cp : set.chunks) {
         Set::Chunk& c = *cp;
         if (!c.dirty)
@@ -910,9 +912,17 @@ bool CViewBatches::Prepare(CRenderView* view, CLinkedList<CMapObject>* list, int
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.edges.size() * sizeof(EdgeVertex)), b.edges.data(),
                          GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.ibo);
-        if (!c.inOrder)
+        // A chunk of at most 65536 vertices numbers them in half the room.
+        const size_t vertexCount = faces ? b.faces.size() : b.edges.size();
+        c.shortIndices = !c.inOrder && vertexCount <= 65536;
+        if (c.shortIndices) {
+            shortIndices.assign(indices.begin(), indices.end());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shortIndices.size() * sizeof(uint16_t)),
+                         shortIndices.data(), GL_STATIC_DRAW);
+        } else if (!c.inOrder) {
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
                          GL_STATIC_DRAW);
+        }
         c.dirty = false;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -996,6 +1006,9 @@ void CViewBatches::Render(CRenderView* view, CLinkedList<CMapObject>* list, int 
             }
             if (c.inOrder)
                 glDrawArrays(GL_LINES, GLint(g.first), GLsizei(g.count));
+            else if (c.shortIndices)
+                glDrawElements(faces ? GL_TRIANGLES : GL_LINES, GLsizei(g.count), GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(uintptr_t(g.first) * sizeof(uint16_t)));
             else
                 glDrawElements(faces ? GL_TRIANGLES : GL_LINES, GLsizei(g.count), GL_UNSIGNED_INT,
                                reinterpret_cast<const void*>(uintptr_t(g.first) * sizeof(uint32_t)));
