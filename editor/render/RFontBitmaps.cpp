@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,7 +32,39 @@ struct GlyphBitmap {
     std::vector<unsigned char> bits;
 };
 
-GlyphBitmap Rasterise(const QFont& font, const QFontMetrics& fm, int code)
+// One image and one painter for a whole font: each glyph is drawn into the
+// image's top-left corner, the size of its box, which is cleared first.
+class GlyphCanvas {
+public:
+    explicit GlyphCanvas(const QFont& font) : m_font(font) {}
+    ~GlyphCanvas()
+    {
+        if (m_painter.isActive()) m_painter.end();
+    }
+    const QImage& Draw(const QString& s, const QRect& box)
+    {
+        if (box.width() > m_image.width() || box.height() > m_image.height()) {
+            if (m_painter.isActive()) m_painter.end();
+            m_image = QImage(std::max(box.width(), m_image.width()), std::max(box.height(), m_image.height()),
+                             QImage::Format_Grayscale8);
+            m_image.fill(0);
+            m_painter.begin(&m_image);
+            m_painter.setFont(m_font);
+            m_painter.setPen(Qt::white);
+        }
+        m_painter.setClipRect(QRect(QPoint(0, 0), box.size()));
+        m_painter.fillRect(QRect(QPoint(0, 0), box.size()), Qt::black);
+        m_painter.drawText(-box.left(), -box.top(), s);
+        return m_image;
+    }
+
+private:
+    QFont m_font;
+    QImage m_image;
+    QPainter m_painter;
+};
+
+GlyphBitmap Rasterise(GlyphCanvas& canvas, const QFontMetrics& fm, int code)
 {
     GlyphBitmap g;
     const char16_t c = GlyphOf(code);
@@ -41,14 +74,7 @@ GlyphBitmap Rasterise(const QFont& font, const QFontMetrics& fm, int code)
     const QRect box = fm.boundingRect(s);
     if (box.isEmpty()) return g;
 
-    QImage img(box.size(), QImage::Format_Grayscale8);
-    img.fill(0);
-    {
-        QPainter painter(&img);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(-box.left(), -box.top(), s);
-    }
+    const QImage& img = canvas.Draw(s, box);
     g.width = box.width();
     g.height = box.height();
     // Qt row y = -1 lies just above the baseline, which is the raster position.
@@ -103,8 +129,9 @@ bool R_glUseFontBitmaps(const QFont& font, int first, int count, int listBase)
     bitmapFont.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics fm(bitmapFont);
     const UnpackDefaults unpack;
+    GlyphCanvas canvas(bitmapFont);
     for (int code = first; code < first + count; ++code) {
-        const GlyphBitmap g = Rasterise(bitmapFont, fm, code);
+        const GlyphBitmap g = Rasterise(canvas, fm, code);
         glNewList(GLuint(listBase + code), GL_COMPILE);
         // Never a null pointer, even for an empty glyph: Mesa fails to
         // compile a bitmap without one (GL_OUT_OF_MEMORY).
