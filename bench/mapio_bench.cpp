@@ -306,7 +306,9 @@ void Print(const char* label, const Run& r)
 
 int Generated(Host& host)
 {
-    constexpr int kRepeats = 3;
+    // Five rounds: a cold export of the smaller map takes a few hundredths of
+    // a second, which one stall of a shared machine can double.
+    constexpr int kRepeats = 5;
     Run runs[2];
     const int sizes[2] = {10000, 40000};
     bool ok = true;
