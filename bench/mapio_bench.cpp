@@ -163,7 +163,8 @@ public:
         for (auto& game : m_games)
             sysPluginGameList.RemoveItem(game.get());
         std::string rm = m_folder;
-        for (const char* name : {"/base/Quake.txt", "/base/Quake2.txt", "/base/Quake3.txt", "/in.map", "/out.map"})
+        for (const char* name :
+             {"/base/Quake.txt", "/base/Quake2.txt", "/base/Quake3.txt", "/in10000.map", "/in40000.map", "/out.map"})
             ::unlink((rm + name).c_str());
         ::rmdir((rm + "/base").c_str());
         ::rmdir(rm.c_str());
@@ -304,6 +305,26 @@ void Print(const char* label, const Run& r)
         std::printf("  %d faces written with rounded corners, %d brushes left out\n", r.rounded, r.leftOut);
 }
 
+// The rounds alternate between the two sizes, so that a slow spell of the
+// machine falls on both alike; each size keeps the best of its rounds.
+void MeasureAlternating(Host& host, const std::string paths[2], const std::string& game, const char* outPath,
+                        int repeats, Run runs[2])
+{
+    for (int r = 0; r < repeats; ++r)
+        for (int i = 0; i < 2; ++i) {
+            const Run one = Measure(host, paths[i], game, outPath, 1);
+            if (r == 0) {
+                runs[i] = one;
+                continue;
+            }
+            runs[i].ok = runs[i].ok && one.ok;
+            runs[i].tokenize = std::min(runs[i].tokenize, one.tokenize);
+            runs[i].import = std::min(runs[i].import, one.import);
+            runs[i].exportTime = std::min(runs[i].exportTime, one.exportTime);
+            runs[i].textTime = std::min(runs[i].textTime, one.textTime);
+        }
+}
+
 int Generated(Host& host)
 {
     // Five rounds: a cold export of the smaller map takes a few hundredths of
@@ -312,11 +333,12 @@ int Generated(Host& host)
     Run runs[2];
     const int sizes[2] = {10000, 40000};
     bool ok = true;
+    const std::string paths[2] = {host.Folder() + "/in10000.map", host.Folder() + "/in40000.map"};
+    for (int i = 0; i < 2; ++i)
+        std::ofstream(paths[i], std::ios::binary) << GenerateMap(sizes[i]);
+    const std::string out = host.Folder() + "/out.map";
+    MeasureAlternating(host, paths, "Quake", out.c_str(), kRepeats, runs);
     for (int i = 0; i < 2; ++i) {
-        const std::string path = host.Folder() + "/in.map";
-        std::ofstream(path, std::ios::binary) << GenerateMap(sizes[i]);
-        const std::string out = host.Folder() + "/out.map";
-        runs[i] = Measure(host, path, "Quake", out.c_str(), kRepeats);
         char label[64];
         std::snprintf(label, sizeof label, "generated Quake map of %d brushes", sizes[i]);
         Print(label, runs[i]);
@@ -347,11 +369,12 @@ int Shapes(Host& host)
     bool ok = true;
     for (const bench::ShapeInfo& info : bench::kShapes) {
         Run runs[2];
+        const std::string paths[2] = {host.Folder() + "/in10000.map", host.Folder() + "/in40000.map"};
+        for (int i = 0; i < 2; ++i)
+            std::ofstream(paths[i], std::ios::binary) << bench::ShapeMap(info.shape, sizes[i]);
+        const std::string out = host.Folder() + "/out.map";
+        MeasureAlternating(host, paths, info.game, out.c_str(), kRepeats, runs);
         for (int i = 0; i < 2; ++i) {
-            const std::string path = host.Folder() + "/in.map";
-            std::ofstream(path, std::ios::binary) << bench::ShapeMap(info.shape, sizes[i]);
-            const std::string out = host.Folder() + "/out.map";
-            runs[i] = Measure(host, path, info.game, out.c_str(), kRepeats);
             std::printf("%d %s: import %.3f s, export %.3f s; %d entities, %d brushes, %d groups\n", sizes[i],
                         info.what, runs[i].import, runs[i].exportTime, runs[i].counts.entities,
                         runs[i].counts.brushes, runs[i].counts.groups);

@@ -301,9 +301,21 @@ bool Shapes(const std::string& folder)
     const int sizes[2] = {10000, 40000};
     bool ok = true;
     for (const bench::ShapeInfo& info : bench::kShapes) {
+        // The rounds alternate between the sizes, so that a slow spell of the
+        // machine falls on both alike; each size keeps its best.
         ShapeTiming runs[2];
+        for (int r = 0; r < kRounds; ++r)
+            for (int i = 0; i < 2; ++i) {
+                const ShapeTiming one = MeasureShape(info, sizes[i], folder, 1);
+                if (r == 0) {
+                    runs[i] = one;
+                    continue;
+                }
+                runs[i].same = runs[i].same && one.same;
+                runs[i].save = std::min(runs[i].save, one.save);
+                runs[i].load = std::min(runs[i].load, one.load);
+            }
         for (int i = 0; i < 2; ++i) {
-            runs[i] = MeasureShape(info, sizes[i], folder, kRounds);
             std::printf("%d %s: save %.3f s, load %.3f s (CPU), %zu bytes, saves back the same bytes: %s\n",
                         sizes[i], info.what, runs[i].save, runs[i].load, runs[i].bytes, runs[i].same ? "yes" : "no");
             ok = ok && runs[i].same;
