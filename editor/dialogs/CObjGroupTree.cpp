@@ -86,6 +86,7 @@ CObjGroupTree::CObjGroupTree(QWidget* parent) : QTreeWidget(parent)
     m_icons[0] = DrawIcon(kImageHidden);
     m_icons[1] = DrawIcon(kImageVisible);
     m_icons[2] = DrawIcon(kImageRoot);
+    m_icons[3] = DrawIcon(-1);  // any other image: an empty square
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
     setEnabled(false);
 }
@@ -100,7 +101,7 @@ QIcon CObjGroupTree::ImageIcon(int image) const
     case kImageRoot:
         return m_icons[2];
     default:
-        return QIcon();
+        return m_icons[3];
     }
 }
 

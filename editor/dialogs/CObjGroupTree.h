@@ -86,6 +86,6 @@ private:
     IPropertyPanel* m_panel = nullptr;
     QTreeWidgetItem* m_root = nullptr;
     std::unordered_set<QTreeWidgetItem*> m_items;
-    QIcon m_icons[3];  // hidden, visible, root
+    QIcon m_icons[4];  // hidden, visible, root, any other image
     bool m_updating = false;
 };
