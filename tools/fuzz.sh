@@ -43,7 +43,8 @@ dictionary_for() {
 }
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export ASAN_OPTIONS=detect_leaks=1
+# Off for the reason tools/sanitize.sh gives.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
 
 run_one() {
   local name=$1 program=$2
