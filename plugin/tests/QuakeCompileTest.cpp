@@ -1,7 +1,8 @@
 // The games' compiles end to end with the fake tool standing in for the
 // compilers and the game: tool order, command lines, the compile window's
 // lines, skipping, aborting, closing the document, the Quake 2 build folders
-// and the document's tool choices.
+// with what comes back from them, long paths and the document's tool
+// choices.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -464,6 +465,49 @@ TEST_F(QuakeCompile, Quake2ElsewhereBuildsInThePrivateFolderAndCopiesTheResultsB
     FakeToolRecord game;
     ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
     EXPECT_EQ(game.args.back(), "dm1");
+}
+
+// The private build folder serves every compile: the game gets back only
+// what a compile that ran to its end built in it.
+TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
+{
+    Bind(1, "games/q2 install");
+    const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
+    const std::string exported = gameDir + "/baseq2/maps/dm1";
+    Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=first bsp\" \"fake:file=" + built + ".lin=first lin\"")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "first bsp");
+    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".lin"), "first lin");
+
+    struct Case {
+        const char* what;
+        std::string tool;  // the QBsp of this compile
+        bool abort;
+    };
+    const Case cases[] = {
+        {"a tool that builds nothing", "fake:line=nothing", false},
+        {"an aborted compile", "\"fake:file=" + built + ".bsp=half a bsp\" fake:pid=" + Native("qbsp.pid") +
+                                   " fake:sleep=30000",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_fixture->folder.Write("games/q2 install/baseq2/maps/dm1.bsp", "the game's good bsp");
+        Configure({Tool("QBsp", c.tool)});
+        doc->OnToolsCompilerunmap();
+        if (c.abort) {
+            ASSERT_TRUE(WaitForFile(Native("qbsp.pid"), 5000ms));
+            doc->OnToolsAbortactivecompile();
+        }
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "the game's good bsp");
+        // The compile removed the old leak trace; none came back.
+        EXPECT_FALSE(std::filesystem::exists(exported + ".lin"));
+        for (const auto& entry : std::filesystem::directory_iterator(gameDir + "/baseq2/maps"))
+            EXPECT_NE(entry.path().extension(), ".saving") << entry.path();
+    }
 }
 
 TEST_F(QuakeCompile, Quake2WithoutAColormapWritesNone)
