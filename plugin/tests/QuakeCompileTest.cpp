@@ -362,6 +362,24 @@ TEST_F(QuakeCompile, AToolThatCannotStartFailsAloneAndTheNextOneRuns)
     EXPECT_EQ(prompts.Shown()[0].rfind("Error!|", 0), 0u);
 }
 
+// A tool with no program has nothing to start: the compile window says
+// which, and no box interrupts the compile for it.
+TEST_F(QuakeCompile, AToolWithNoProgramIsSkippedByNameWithoutABox)
+{
+    Bind(0, "games/quake");
+    CQuakeTool bsp = Tool("QBsp", "-v"), vis = Tool("QVis", "-fast");
+    bsp.m_exePath = "";
+    vis.m_exePath = "";
+    Configure({bsp, vis, Tool("QLight", "fake:line=light-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    const std::string text = window->Text();
+    EXPECT_TRUE(InOrder(text, {"SKIPPING QBsp: no program is set for it.\n", "SKIPPING QVis: no program is set for it.\n",
+                               "************\nExecing QLight: ", "light-out\n", "done.\n"}));
+    EXPECT_EQ(Count(text, "Execing"), 1u);
+    EXPECT_TRUE(prompts.Shown().empty());
+}
+
 TEST_F(QuakeCompile, TwoCompilesInARowEachGetTheirOwnWindowText)
 {
     Bind(0, "games/quake");
