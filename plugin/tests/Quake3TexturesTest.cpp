@@ -180,6 +180,37 @@ TEST_F(Pk3, AShaderBoundToATgaNamesItsStageImagesInTheFormsThatExist)
     EXPECT_STREQ("textures/w/glow.tga", j->stageImages[0].c_str());
 }
 
+// However many shaders lack an image, the archive gives one console line
+// and nothing on standard error.
+TEST_F(Pk3, ShadersWithoutAnImageGiveOneConsoleLine)
+{
+    std::string script;
+    for (int i = 0; i < 3; ++i)
+        script += "textures/lost/s" + std::to_string(i) + " { { map textures/lost/s" + std::to_string(i) + ".tga } }\n";
+    script += "textures/found/f { { map textures/found/f.tga } }\n";
+    const std::string path = Write("pak0.pk3", {{"scripts/lost.shader", script}, {"textures/found/f.tga", TgaImage(2, 2)}});
+    CQuake3Pak pak;
+    ASSERT_TRUE(pak.Open(path.c_str()));
+    fixtures::ConsoleRecorder console;
+    ::testing::internal::CaptureStderr();
+    const bool resolved = pak.Resolve({&pak});
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(console.Text(), "q3 missing: the images (tga/jpg) of 3 shader(s) in " + path +
+                                  ", the first textures/lost/s0.tga; they are left out.\n");
+    EXPECT_EQ(std::vector<std::string>{"* found/f|found/f|textures/found/f.tga"}, Listing({&pak}));
+
+    // An archive whose shaders all have their images says nothing.
+    const std::string whole = Write("pak1.pk3", {{"scripts/found.shader", "textures/found/f { { map textures/found/f.tga } }\n"},
+                                                 {"textures/found/f.tga", TgaImage(2, 2)}});
+    CQuake3Pak other;
+    ASSERT_TRUE(other.Open(whole.c_str()));
+    fixtures::ConsoleRecorder quiet;
+    ASSERT_TRUE(other.Resolve({&other}));
+    EXPECT_EQ(quiet.Text(), "");
+}
+
 TEST_F(Pk3, ArchivesAreFoundWhateverTheirLetterCase)
 {
     const std::string written = Write("PAK0.PK3", {{"textures/a/b.tga", TgaImage(2, 2)}});
