@@ -1,7 +1,9 @@
 // Quake 3 pk3 archives: shader scripts, binding to editor images, plain
-// shaders, hostile entries, and the extraction a compile needs.
+// shaders, hostile entries, and the extraction a compile needs with the
+// game's shader list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -433,6 +435,47 @@ TEST(Quake3Game, ExtractionAddsTheMapsScriptsToTheGamesListAndKeepsEveryLine)
 }  // namespace
 
 namespace {
+// A list the editor cannot read is the game's all the same: it is left as
+// it is, and the compile window says so.
+TEST(Quake3Game, AShaderListThatCannotBeReadIsLeftAlone)
+{
+    QuakeDocFixture fixture(2);
+    const std::string pk3 = fixture.folder.Native("pak0.pk3");
+    ASSERT_TRUE(fixtures::WritePk3(pk3, {{"scripts/walls.shader", "textures/walls/a { { map textures/walls/a.tga } }\n"},
+                                         {"textures/walls/a.tga", TgaImage(2, 2)}}));
+    const std::string game = fixture.folder.Native("q3");
+    CQuakeGameSettings settings{"", "", game.c_str(), fixture.Game()->GetTools(), {pk3.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    // A folder where the list belongs opens but reads nothing, whoever runs
+    // the editor (root reads files of any mode).
+    const std::string scripts = game + "/baseq3/scripts";
+    const std::string list = scripts + "/shaderlist.txt";
+    std::filesystem::create_directories(list);
+    fixture.folder.Write("q3/baseq3/scripts/shaderlist.txt/inside", "kept");
+
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    CQuake3Map format;
+    ASSERT_TRUE(format.Import(
+        fixture.WriteFile("in.map", "{\n\"classname\" \"worldspawn\"\n" + Box(std::vector<std::string>(6, "walls/a")) + "}\n")
+            .c_str(),
+        doc.get()));
+    static_cast<CQuake3Game*>(fixture.Game())->ExtractPakFiles(doc.get());
+    EXPECT_NE(std::string::npos, window.find("Unable to read " + list + ": the map's scripts are not added to it.\n"))
+        << window;
+    EXPECT_TRUE(std::filesystem::is_directory(list));
+    EXPECT_EQ("kept", QuakeDocFixture::ReadFile(list + "/inside"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scripts))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"shaderlist.txt", "walls.shader"}));
+}
+
 TEST(Quake3Game, WithoutAGameFolderNothingIsExtracted)
 {
     QuakeDocFixture fixture(2);

@@ -277,6 +277,51 @@ TEST_F(QuakeCompile, AGameFolderWithALongPathGetsTheWholeMapPath)
     EXPECT_EQ(record.args.back(), gameDir + "/id1/maps/dm1");
 }
 
+// The same for the other games' compile and run: the tools get the whole
+// map path, the results come back to it, and the game runs on the map.
+TEST_F(QuakeCompile, Quake2AndQuake3CompileAndRunWithALongPath)
+{
+    struct Case {
+        const char* what;
+        int game;
+        const char* install;  // the last folder of the game's path
+        const char* maps;
+        bool privateBuild;
+    };
+    const Case cases[] = {
+        {"Quake 2 in place", 1, "quake2", "/baseq2/maps/dm1", false},
+        {"Quake 2 in the private folder", 1, "q2", "/baseq2/maps/dm1", true},
+        {"Quake 3", 2, "quake3", "/baseq3/maps/dm1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        std::string folder = "games";
+        for (int i = 0; i < 5; ++i)
+            folder += "/" + std::string(220, char('a' + i));
+        Bind(c.game, folder + "/" + c.install);
+        if (c.game == 2)
+            QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+        const std::string exported = gameDir + c.maps;
+        ASSERT_GT(exported.size(), 1100u);
+        const std::string built = c.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1" : exported;
+        Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:file=" + built + ".bsp=long bsp\"")});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(std::filesystem::exists(exported + ".map"));
+        FakeToolRecord record;
+        ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+        ASSERT_FALSE(record.args.empty());
+        EXPECT_EQ(record.args.back(), built);
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "long bsp");
+        ASSERT_TRUE(GameStarted());
+        FakeToolRecord game;
+        ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
+        ASSERT_FALSE(game.args.empty());
+        EXPECT_EQ(game.args.back(), "dm1");
+    }
+}
+
 // The game a compile starts afterwards is the one configured when the
 // compile began: Configure on the user-interface thread may change the
 // game's settings while the worker runs.
