@@ -54,9 +54,9 @@ int CreateIn(const std::string& folder, std::string* temp)
 {
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     static std::atomic<unsigned> counter{0};
-    std::random_device random;
+    std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        uint64_t v = (uint64_t(random()) << 32) ^ random() ^ (uint64_t(::getpid()) << 20) ^ ++counter;
+        uint64_t v = (uint64_t(entropy()) << 32) ^ entropy() ^ (uint64_t(::getpid()) << 20) ^ ++counter;
         std::string name = ".orvex-";
         for (int i = 0; i < 6; ++i, v /= 36)
             name += kDigits[v % 36];

@@ -8,6 +8,7 @@
 
 #include "editor/model/COrvexDoc.h"
 #include "foundation/ReplaceFile.h"
+#include "plugin/quake/QuakeCompile.h"
 #include "plugin/quake/QuakeText.h"
 
 namespace {
@@ -25,16 +26,20 @@ bool CQuake2Compiler::BuildsInPlace(const char* path)
 
 void CQuake2Compiler::Run()
 {
-    const bool inPlace = BuildsInPlace(m_exportPath);
+    // Only a map in the private build folder has results to bring back;
+    // anything else the tools build where the game reads it.
+    const std::string folder = QuakeBuildFolder();
+    const bool privateBuild = !BuildsInPlace(m_exportPath) && !folder.empty() &&
+                              std::string(m_target.c_str()).rfind(folder + "/", 0) == 0;
     // The private build folder serves every compile: what an earlier one
     // built there must not pass for this one's when a tool writes nothing.
     bool fresh[2] = {false, false};
-    if (!inPlace)
+    if (privateBuild)
         for (int i = 0; i < 2; ++i)
             fresh[i] = RemoveBuilt(kBuiltExtensions[i]);
     CQuakeCompiler::Run();
     // An aborted compile leaves half-written files: the game keeps its own.
-    if (!inPlace && !Aborted())
+    if (privateBuild && !Aborted())
         for (int i = 0; i < 2; ++i)
             if (fresh[i])
                 CopyBack(kBuiltExtensions[i]);
