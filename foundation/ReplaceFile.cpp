@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -44,17 +47,57 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-// A new, unique file beside target; the user's usual permissions.
-int CreateBeside(const std::string& target, std::string* temp)
+// A new, unique file in folder with the user's usual permissions. Its name
+// is short whatever the target's: a target whose own name is near the
+// system's limit of 255 bytes still gets a temporary beside it.
+int CreateIn(const std::string& folder, std::string* temp)
 {
-    static unsigned counter = 0;
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temp = target + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".saving";
+        uint64_t v = (uint64_t(entropy()) << 32) ^ entropy() ^ (uint64_t(::getpid()) << 20) ^ ++counter;
+        std::string name = ".orvex-";
+        for (int i = 0; i < 6; ++i, v /= 36)
+            name += kDigits[v % 36];
+        *temp = (folder == "/" ? "/" : folder + "/") + name + ".saving";
         const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// The replacement belongs to the old file's owner and group where we may
+// give it to them: root may give it to anyone, a user may give it a group
+// they are in. Where we may not, it stays ours, as any new file would.
+void KeepOwner(int fd, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), old.st_gid);
+}
+
+// The new bytes over the file itself, so that each of its names sees them.
+// Room for a longer content is taken first: a full disk then stops the copy
+// before it changes a byte.
+bool OverwriteInPlace(const std::string& target, const void* data, size_t size, int* failure)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *failure = errno;
+        return false;
+    }
+    bool ok = true;
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        ok = false;
+    ok = ok && WriteAll(fd, data, size) && ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
+    *failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        *failure = errno;
+    }
+    return ok;
 }
 
 }  // namespace
@@ -97,20 +140,36 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
     if (target.empty())
         return false;
     std::string temp;
-    const int fd = CreateBeside(target, &temp);
+    const int fd = CreateIn(FolderOf(target), &temp);
     if (fd < 0) {
         SetError(error, "Unable to create a file in the folder of '" + target + "': " + std::strerror(errno) + ".");
         return false;
     }
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
     bool ok = true;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (replacing) {
+        // The owner first: a change of owner clears the set-id bits.
+        KeepOwner(fd, old);
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
     ok = ok && WriteAll(fd, data, size) && ::fsync(fd) == 0;
     int failure = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         failure = errno;
+    }
+    if (ok && replacing && old.st_nlink > 1) {
+        // A rename would give only this name the new file and leave the
+        // others on the old one. The complete temporary stays until the
+        // copy has succeeded, so the new content is never lost.
+        if (!OverwriteInPlace(target, data, size, &failure)) {
+            SetError(error, "Unable to write '" + target + "' in place: " + std::strerror(failure) +
+                                ". The new content is in '" + temp + "'.");
+            return false;
+        }
+        ::unlink(temp.c_str());
+        return true;
     }
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;

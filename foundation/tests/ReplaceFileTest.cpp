@@ -1,10 +1,19 @@
 // Replacing a file on save: links are written through, the temporary lives in
-// the target's folder, and only regular files are ever replaced.
+// the target's folder under a short name, only regular files are ever
+// replaced, and a replaced file keeps its owner and all its names.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <fstream>
@@ -30,7 +39,7 @@ std::vector<std::string> FilesIn(const std::string& folder)
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                 names.push_back(entry->d_name);
         ::closedir(dir);
     }
@@ -175,4 +184,125 @@ TEST(ReplaceFile, AFolderThatCannotTakeTheFileFailsAndLeavesNothing)
     EXPECT_NE(std::string::npos, error.find("plain/level.ovx")) << error;
     EXPECT_FALSE(Replace(folder.Native("missing/level.ovx"), "data", &error));
     EXPECT_EQ(std::vector<std::string>{"plain"}, FilesIn(folder.Path()));
+}
+
+// The temporary's name does not grow with the file's: a name at the
+// system's limit is saved like any other.
+TEST(ReplaceFile, NamesUpToTheSystemsLimitAreSaved)
+{
+    TestFolder folder;
+    for (size_t length : {size_t(244), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'm') + ".ovx";
+        const std::string path = folder.Native(name);
+        std::string error;
+        ASSERT_TRUE(Replace(path, "first", &error)) << error;
+        ASSERT_TRUE(Replace(path, "second", &error)) << error;
+        EXPECT_EQ("second", ReadAll(path));
+        EXPECT_EQ(std::vector<std::string>{name}, FilesIn(folder.Path()));
+        ::unlink(path.c_str());
+    }
+}
+
+// A save by root keeps a user's file theirs; a user who may not give the
+// file back to its owner still saves it.
+TEST(ReplaceFile, TheOwnerAndGroupStayWhereTheyMayBeGiven)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make files of other users";
+    TestFolder folder;
+    const std::string path = folder.Native("level.ovx");
+    folder.Write("level.ovx", "old");
+    ASSERT_EQ(0, ::chown(path.c_str(), 12345, 12346));
+    ASSERT_EQ(0, ::chmod(path.c_str(), 02640));
+    ASSERT_TRUE(Replace(path, "by root"));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(12345u, st.st_uid);
+    EXPECT_EQ(12346u, st.st_gid);
+    EXPECT_EQ(02640u, st.st_mode & 07777);
+    EXPECT_EQ("by root", ReadAll(path));
+
+    // Another user's file in a folder anyone may write to, saved by user 12345.
+    ASSERT_EQ(0, ::chmod(folder.Path().c_str(), 0777));
+    const std::string shared = folder.Native("shared.ovx");
+    folder.Write("shared.ovx", "old");
+    ASSERT_EQ(0, ::chown(shared.c_str(), 23456, 23456));
+    ASSERT_EQ(0, ::chmod(shared.c_str(), 0666));
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        const bool saved = ::setgroups(0, nullptr) == 0 && ::setgid(12345) == 0 && ::setuid(12345) == 0 &&
+                           Replace(shared, "by a user");
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ("by a user", ReadAll(shared));
+    EXPECT_EQ((std::vector<std::string>{"level.ovx", "shared.ovx"}), FilesIn(folder.Path()));
+}
+
+TEST(ReplaceFile, AFileWithSeveralNamesKeepsThemAll)
+{
+    TestFolder folder;
+    folder.Write("maps/level.ovx", "old bytes");
+    folder.MakeFolder("backup");
+    const std::string path = folder.Native("maps/level.ovx");
+    const std::string other = folder.Native("backup/level.ovx");
+    ASSERT_EQ(0, ::link(path.c_str(), other.c_str()));
+    for (const char* text : {"new", "a longer content than before"}) {
+        SCOPED_TRACE(text);
+        std::string error;
+        ASSERT_TRUE(Replace(path, text, &error)) << error;
+        EXPECT_EQ(text, ReadAll(path));
+        EXPECT_EQ(text, ReadAll(other));
+        EXPECT_TRUE(SameFile(path, other));
+    }
+    EXPECT_EQ(std::vector<std::string>{"level.ovx"}, FilesIn(folder.Native("maps")));
+}
+
+// When the bytes cannot go over the file in place, its other names would
+// lose them: the complete temporary stays and the message says where.
+TEST(ReplaceFile, AFailedCopyInPlaceKeepsTheNewContentAndSaysWhere)
+{
+    TestFolder folder;
+    // A running program cannot be written to, whoever asks.
+    const std::string program = folder.Native("tool");
+    const std::string other = folder.Native("tool-link");
+    {
+        std::ifstream in("/bin/sleep", std::ios::binary);
+        std::ofstream out(program, std::ios::binary);
+        out << in.rdbuf();
+    }
+    const std::string original = ReadAll(program);
+    ASSERT_FALSE(original.empty());
+    ASSERT_EQ(0, ::chmod(program.c_str(), 0755));
+    ASSERT_EQ(0, ::link(program.c_str(), other.c_str()));
+    char arg0[] = "tool", arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(0, ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ));
+    const int probe = ::open(other.c_str(), O_WRONLY);
+    const int probeError = errno;
+    if (probe >= 0)
+        ::close(probe);
+    std::string error;
+    const bool saved = probe < 0 && probeError == ETXTBSY ? Replace(other, "new content", &error) : true;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (probe >= 0)
+        GTEST_SKIP() << "this system lets a running program be written";
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(original, ReadAll(program));
+    // The temporary, the one entry whose name starts with a dot.
+    std::vector<std::string> hidden;
+    for (const std::string& name : FilesIn(folder.Path()))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    ASSERT_EQ(1u, hidden.size());
+    const std::string temp = folder.Native(hidden[0]);
+    EXPECT_NE(std::string::npos, error.find("'" + temp + "'")) << error;
+    EXPECT_NE(std::string::npos, error.find("tool-link")) << error;
+    EXPECT_EQ("new content", ReadAll(temp));
 }

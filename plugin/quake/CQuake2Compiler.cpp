@@ -1,9 +1,19 @@
 #include "plugin/quake/CQuake2Compiler.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 
+#include "editor/model/COrvexDoc.h"
+#include "foundation/ReplaceFile.h"
+#include "plugin/quake/QuakeCompile.h"
 #include "plugin/quake/QuakeText.h"
+
+namespace {
+const char* const kBuiltExtensions[] = {"lin", "bsp"};
+}  // namespace
 
 bool CQuake2Compiler::BuildsInPlace(const char* path)
 {
@@ -16,20 +26,50 @@ bool CQuake2Compiler::BuildsInPlace(const char* path)
 
 void CQuake2Compiler::Run()
 {
+    // Only a map in the private build folder has results to bring back;
+    // anything else the tools build where the game reads it.
+    const std::string folder = QuakeBuildFolder();
+    const bool privateBuild = !BuildsInPlace(m_exportPath) && !folder.empty() &&
+                              std::string(m_target.c_str()).rfind(folder + "/", 0) == 0;
+    // The private build folder serves every compile: what an earlier one
+    // built there must not pass for this one's when a tool writes nothing.
+    bool fresh[2] = {false, false};
+    if (privateBuild)
+        for (int i = 0; i < 2; ++i)
+            fresh[i] = RemoveBuilt(kBuiltExtensions[i]);
     CQuakeCompiler::Run();
-    if (!BuildsInPlace(m_exportPath)) {
-        CopyBack("lin");
-        CopyBack("bsp");
-    }
+    // An aborted compile leaves half-written files: the game keeps its own.
+    if (privateBuild && !Aborted())
+        for (int i = 0; i < 2; ++i)
+            if (fresh[i])
+                CopyBack(kBuiltExtensions[i]);
     if (m_bRunAfterQ2)
         RunGameOn(m_exportPath);
 }
 
-// A file that cannot be copied is left to show as missing where it is used.
+bool CQuake2Compiler::RemoveBuilt(const char* extension)
+{
+    const std::filesystem::path built = QuakeReplaceExtension(m_target, extension).c_str();
+    std::error_code error;
+    std::filesystem::remove(built, error);
+    return !std::filesystem::exists(std::filesystem::symlink_status(built, error));
+}
+
+// Nothing built, nothing copied: the game's own file stays. A copy that
+// fails is reported, the old file staying whole.
 void CQuake2Compiler::CopyBack(const char* extension)
 {
     const CString from = QuakeReplaceExtension(m_target, extension);
+    std::ifstream in(from.c_str(), std::ios::binary);
+    if (!in)
+        return;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        m_pDoc->WriteToCompileWindow(CStringFormat("Unable to read %s.\n", from.c_str()));
+        return;
+    }
     const CString to = QuakeReplaceExtension(m_exportPath, extension);
-    std::error_code error;
-    std::filesystem::copy_file(from.c_str(), to.c_str(), std::filesystem::copy_options::overwrite_existing, error);
+    std::string why;
+    if (!OS_ReplaceFile(to.c_str(), bytes.data(), bytes.size(), &why))
+        m_pDoc->WriteToCompileWindow(CStringFormat("%s\n", why.c_str()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A Quake 2 compile. When the map was built in the private build folder, the
-// ".bsp" and ".lin" the tools made there go back beside the exported map.
+// ".bsp" and ".lin" the tools made there in this compile go back beside the
+// exported map, unless the compile was aborted.
 #include "plugin/quake/CQuakeCompiler.h"
 
 class CQuake2Compiler : public CQuakeCompiler {
@@ -16,6 +17,9 @@ public:
     static bool BuildsInPlace(const char* path);
 
 private:
+    // Removes what an earlier compile built in the private folder; true
+    // when nothing of that name is left there.
+    bool RemoveBuilt(const char* extension);
     void CopyBack(const char* extension);
 
     bool m_bRunAfterQ2;

@@ -3,10 +3,10 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "editor/model/COrvexDoc.h"
+#include "editor/sdk/SysServices.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSPaths.h"
 #include "plugin/quake/CBuffReader.h"
@@ -261,6 +261,8 @@ bool CQuake3Pak::Resolve(const std::vector<CTextureFactory*>& all)
     const std::vector<CQuake3Pak*> sources = Pk3Sources(all);
     std::vector<Q3ShaderRecord*> kept;
     kept.reserve(m_list.size());
+    int missing = 0;
+    CString firstMissing;
     for (Q3ShaderRecord* record : m_list) {
         record->displayName = "* " + StrippedName(record->name);
         const CString jpg = WithExtension(record->editorImage, ".jpg");
@@ -280,12 +282,18 @@ bool CQuake3Pak::Resolve(const std::vector<CTextureFactory*>& all)
             }
         }
         if (!record->image) {
-            std::fprintf(stderr, "q3 missing: %s (tga/jpg)\n", record->editorImage.c_str());
+            if (missing++ == 0)
+                firstMissing = record->editorImage;
             continue;
         }
         kept.push_back(record);
     }
     m_list = std::move(kept);
+    // One line for the archive: a pack of thousands of such shaders would
+    // bury the console under one line each.
+    if (missing > 0)
+        Sys_printf("q3 missing: the images (tga/jpg) of %d shader(s) in %s, the first %s; they are left out.\n",
+                   missing, m_path.c_str(), firstMissing.c_str());
     for (size_t i = 0; i < m_images.size(); ++i) {
         const CString key = m_imageKeys[i];
         const CString stem = WithExtension(key, "");

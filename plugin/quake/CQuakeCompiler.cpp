@@ -160,6 +160,12 @@ void CQuakeCompiler::RunTools()
             m_pDoc->WriteToCompileWindow("SKIPPING %s\n", tool.m_name.c_str());
             continue;
         }
+        // Nothing to start: said here, by name, rather than a box from the
+        // process runner that names no tool.
+        if (tool.m_exePath.IsEmpty()) {
+            m_pDoc->WriteToCompileWindow("SKIPPING %s: no program is set for it.\n", tool.m_name.c_str());
+            continue;
+        }
         RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument);
     }
 }

@@ -1,11 +1,27 @@
 #include "plugin/quake/CQuakeWadExport.h"
 
+#include "foundation/ReplaceFile.h"
 #include "plugin/quake/CQuakeTex.h"
+
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
 
 namespace {
+
+// Whether the file could be saved: its folder exists and the name is, or
+// would be, a regular file.
+bool CanBeWritten(const CString& path)
+{
+    const std::string target = OS_SaveTarget(path.c_str());
+    if (target.empty())
+        return false;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 void PutLe32(unsigned char* p, uint32_t v)
 {
@@ -34,14 +50,19 @@ bool CQuakeWadExport::Begin(const char* mapPath)
     m_wadPath = WadPathForMap(mapPath);
     m_lumps.clear();
     m_seenNames.clear();
+    m_file = CMemFile();
+    m_open = false;
     m_writeFailed = false;
     if (m_compileWindow)
         m_compileWindow(CStringFormat("exporting '%s'...\n", m_wadPath.c_str()).c_str());
-    if (!m_file.Open(m_wadPath.c_str(), CFile::modeWrite | CFile::modeCreate)) {
+    // The file itself is written whole at the end; a place where it could
+    // never be made fails now, before the textures are gathered.
+    if (!CanBeWritten(m_wadPath)) {
         if (m_compileWindow)
             m_compileWindow("error opening wad file!");
         return false;
     }
+    m_open = true;
     unsigned char header[12] = {'W', 'A', 'D', '2', 0, 0, 0, 0, 0, 0, 0, 0};
     m_writeFailed = !m_file.Write(header, sizeof header);
     return true;
@@ -49,7 +70,7 @@ bool CQuakeWadExport::Begin(const char* mapPath)
 
 void CQuakeWadExport::AddFace(const char* textureName, CShader* shader)
 {
-    if (!m_file.IsOpen() || !textureName || !m_seenNames.insert(textureName).second)
+    if (!m_open || !textureName || !m_seenNames.insert(textureName).second)
         return;
     CQuakeTex* texture = dynamic_cast<CQuakeTex*>(shader);
     if (!texture)
@@ -70,8 +91,9 @@ void CQuakeWadExport::AddFace(const char* textureName, CShader* shader)
 
 bool CQuakeWadExport::Finish()
 {
-    if (!m_file.IsOpen())
+    if (!m_open)
         return false;
+    m_open = false;
     bool ok = !m_writeFailed;
     if (ok && !m_lumps.empty()) {
         const uint64_t directory = m_file.GetPosition();
@@ -90,9 +112,17 @@ bool CQuakeWadExport::Finish()
         ok = directory <= INT32_MAX && m_file.Write(entries.data(), unsigned(entries.size()))
              && m_file.Seek(4) && m_file.Write(header, sizeof header);
     }
-    ok = m_file.Close() && ok;
-    m_seenNames.clear();
-    if (!ok && m_compileWindow)
+    // Written whole beside the old WAD and renamed over it: a full disk
+    // leaves the old one as it was.
+    std::string why;
+    if (ok && !OS_ReplaceFile(m_wadPath.c_str(), m_file.Data().data(), m_file.Data().size(), &why)) {
+        ok = false;
+        if (m_compileWindow)
+            m_compileWindow(CStringFormat("error writing wad file! %s\n", why.c_str()).c_str());
+    } else if (!ok && m_compileWindow) {
         m_compileWindow("error writing wad file!");
+    }
+    m_seenNames.clear();
+    m_file = CMemFile();
     return ok;
 }

@@ -23,14 +23,15 @@ public:
     // The map path with its extension replaced by "wad".
     static CString WadPathForMap(const char* mapPath);
 
-    // Creates the WAD and writes its placeholder header; false (with
-    // "error opening wad file!") when the file cannot be created.
+    // Starts the WAD in memory with its placeholder header; false (with
+    // "error opening wad file!") when the file could not be made there.
     bool Begin(const char* mapPath);
     // One face: its texture name and shader. A name is handled once; only
     // Quake textures give a lump, named with the first 16 characters.
     void AddFace(const char* textureName, CShader* shader);
-    // Writes the directory and the header, closes the file and forgets the
-    // names; false when anything could not be written.
+    // Writes the directory and the header, then saves the whole WAD in
+    // place of the old one (OS_ReplaceFile), which stays whole on failure;
+    // forgets the names. False when anything could not be written.
     bool Finish();
 
     const CString& GetWadPath() const { return m_wadPath; }
@@ -45,7 +46,8 @@ private:
 
     CompileWindow m_compileWindow;
     CString m_wadPath;
-    CDiskFile m_file;
+    CMemFile m_file;
+    bool m_open = false;
     std::set<std::string> m_seenNames;
     std::vector<Lump> m_lumps;
     bool m_writeFailed = false;

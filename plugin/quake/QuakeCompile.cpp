@@ -243,7 +243,10 @@ void CQuake2Game::StartCompile(const char* target, const std::vector<CQuakeTool>
         const std::string maps = root + "/baseq2/maps";
         MakeFolder(maps);
         compiled = CString(maps + "/") + QuakeFileName(target);
+        // An earlier compile's copy goes first, so a copy that fails leaves
+        // the tools no old map to build.
         std::error_code error;
+        std::filesystem::remove(compiled.c_str(), error);
         std::filesystem::copy_file(target, compiled.c_str(), std::filesystem::copy_options::overwrite_existing,
                                    error);
     }

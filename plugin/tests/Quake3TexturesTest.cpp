@@ -1,7 +1,9 @@
 // Quake 3 pk3 archives: shader scripts, binding to editor images, plain
-// shaders, hostile entries, and the extraction a compile needs.
+// shaders, hostile entries, and the extraction a compile needs with the
+// game's shader list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -178,6 +180,37 @@ TEST_F(Pk3, AShaderBoundToATgaNamesItsStageImagesInTheFormsThatExist)
     EXPECT_STREQ("textures/w/j_ed.jpg", j->image ? j->image->GetName() : "-");
     ASSERT_EQ(1u, j->stageImages.size());
     EXPECT_STREQ("textures/w/glow.tga", j->stageImages[0].c_str());
+}
+
+// However many shaders lack an image, the archive gives one console line
+// and nothing on standard error.
+TEST_F(Pk3, ShadersWithoutAnImageGiveOneConsoleLine)
+{
+    std::string script;
+    for (int i = 0; i < 3; ++i)
+        script += "textures/lost/s" + std::to_string(i) + " { { map textures/lost/s" + std::to_string(i) + ".tga } }\n";
+    script += "textures/found/f { { map textures/found/f.tga } }\n";
+    const std::string path = Write("pak0.pk3", {{"scripts/lost.shader", script}, {"textures/found/f.tga", TgaImage(2, 2)}});
+    CQuake3Pak pak;
+    ASSERT_TRUE(pak.Open(path.c_str()));
+    fixtures::ConsoleRecorder console;
+    ::testing::internal::CaptureStderr();
+    const bool resolved = pak.Resolve({&pak});
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(console.Text(), "q3 missing: the images (tga/jpg) of 3 shader(s) in " + path +
+                                  ", the first textures/lost/s0.tga; they are left out.\n");
+    EXPECT_EQ(std::vector<std::string>{"* found/f|found/f|textures/found/f.tga"}, Listing({&pak}));
+
+    // An archive whose shaders all have their images says nothing.
+    const std::string whole = Write("pak1.pk3", {{"scripts/found.shader", "textures/found/f { { map textures/found/f.tga } }\n"},
+                                                 {"textures/found/f.tga", TgaImage(2, 2)}});
+    CQuake3Pak other;
+    ASSERT_TRUE(other.Open(whole.c_str()));
+    fixtures::ConsoleRecorder quiet;
+    ASSERT_TRUE(other.Resolve({&other}));
+    EXPECT_EQ(quiet.Text(), "");
 }
 
 TEST_F(Pk3, ArchivesAreFoundWhateverTheirLetterCase)
@@ -402,6 +435,47 @@ TEST(Quake3Game, ExtractionAddsTheMapsScriptsToTheGamesListAndKeepsEveryLine)
 }  // namespace
 
 namespace {
+// A list the editor cannot read is the game's all the same: it is left as
+// it is, and the compile window says so.
+TEST(Quake3Game, AShaderListThatCannotBeReadIsLeftAlone)
+{
+    QuakeDocFixture fixture(2);
+    const std::string pk3 = fixture.folder.Native("pak0.pk3");
+    ASSERT_TRUE(fixtures::WritePk3(pk3, {{"scripts/walls.shader", "textures/walls/a { { map textures/walls/a.tga } }\n"},
+                                         {"textures/walls/a.tga", TgaImage(2, 2)}}));
+    const std::string game = fixture.folder.Native("q3");
+    CQuakeGameSettings settings{"", "", game.c_str(), fixture.Game()->GetTools(), {pk3.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    // A folder where the list belongs opens but reads nothing, whoever runs
+    // the editor (root reads files of any mode).
+    const std::string scripts = game + "/baseq3/scripts";
+    const std::string list = scripts + "/shaderlist.txt";
+    std::filesystem::create_directories(list);
+    fixture.folder.Write("q3/baseq3/scripts/shaderlist.txt/inside", "kept");
+
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    CQuake3Map format;
+    ASSERT_TRUE(format.Import(
+        fixture.WriteFile("in.map", "{\n\"classname\" \"worldspawn\"\n" + Box(std::vector<std::string>(6, "walls/a")) + "}\n")
+            .c_str(),
+        doc.get()));
+    static_cast<CQuake3Game*>(fixture.Game())->ExtractPakFiles(doc.get());
+    EXPECT_NE(std::string::npos, window.find("Unable to read " + list + ": the map's scripts are not added to it.\n"))
+        << window;
+    EXPECT_TRUE(std::filesystem::is_directory(list));
+    EXPECT_EQ("kept", QuakeDocFixture::ReadFile(list + "/inside"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scripts))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"shaderlist.txt", "walls.shader"}));
+}
+
 TEST(Quake3Game, WithoutAGameFolderNothingIsExtracted)
 {
     QuakeDocFixture fixture(2);

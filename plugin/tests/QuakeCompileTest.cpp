@@ -1,7 +1,8 @@
 // The games' compiles end to end with the fake tool standing in for the
 // compilers and the game: tool order, command lines, the compile window's
 // lines, skipping, aborting, closing the document, the Quake 2 build folders
-// and the document's tool choices.
+// with what comes back from them, long paths and the document's tool
+// choices.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -276,6 +277,51 @@ TEST_F(QuakeCompile, AGameFolderWithALongPathGetsTheWholeMapPath)
     EXPECT_EQ(record.args.back(), gameDir + "/id1/maps/dm1");
 }
 
+// The same for the other games' compile and run: the tools get the whole
+// map path, the results come back to it, and the game runs on the map.
+TEST_F(QuakeCompile, Quake2AndQuake3CompileAndRunWithALongPath)
+{
+    struct Case {
+        const char* what;
+        int game;
+        const char* install;  // the last folder of the game's path
+        const char* maps;
+        bool privateBuild;
+    };
+    const Case cases[] = {
+        {"Quake 2 in place", 1, "quake2", "/baseq2/maps/dm1", false},
+        {"Quake 2 in the private folder", 1, "q2", "/baseq2/maps/dm1", true},
+        {"Quake 3", 2, "quake3", "/baseq3/maps/dm1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        std::string folder = "games";
+        for (int i = 0; i < 5; ++i)
+            folder += "/" + std::string(220, char('a' + i));
+        Bind(c.game, folder + "/" + c.install);
+        if (c.game == 2)
+            QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+        const std::string exported = gameDir + c.maps;
+        ASSERT_GT(exported.size(), 1100u);
+        const std::string built = c.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1" : exported;
+        Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:file=" + built + ".bsp=long bsp\"")});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(std::filesystem::exists(exported + ".map"));
+        FakeToolRecord record;
+        ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+        ASSERT_FALSE(record.args.empty());
+        EXPECT_EQ(record.args.back(), built);
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "long bsp");
+        ASSERT_TRUE(GameStarted());
+        FakeToolRecord game;
+        ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
+        ASSERT_FALSE(game.args.empty());
+        EXPECT_EQ(game.args.back(), "dm1");
+    }
+}
+
 // The game a compile starts afterwards is the one configured when the
 // compile began: Configure on the user-interface thread may change the
 // game's settings while the worker runs.
@@ -359,6 +405,24 @@ TEST_F(QuakeCompile, AToolThatCannotStartFailsAloneAndTheNextOneRuns)
                                          "vis-out\n", "done.\n"}));
     ASSERT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(prompts.Shown()[0].rfind("Error!|", 0), 0u);
+}
+
+// A tool with no program has nothing to start: the compile window says
+// which, and no box interrupts the compile for it.
+TEST_F(QuakeCompile, AToolWithNoProgramIsSkippedByNameWithoutABox)
+{
+    Bind(0, "games/quake");
+    CQuakeTool bsp = Tool("QBsp", "-v"), vis = Tool("QVis", "-fast");
+    bsp.m_exePath = "";
+    vis.m_exePath = "";
+    Configure({bsp, vis, Tool("QLight", "fake:line=light-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    const std::string text = window->Text();
+    EXPECT_TRUE(InOrder(text, {"SKIPPING QBsp: no program is set for it.\n", "SKIPPING QVis: no program is set for it.\n",
+                               "************\nExecing QLight: ", "light-out\n", "done.\n"}));
+    EXPECT_EQ(Count(text, "Execing"), 1u);
+    EXPECT_TRUE(prompts.Shown().empty());
 }
 
 TEST_F(QuakeCompile, TwoCompilesInARowEachGetTheirOwnWindowText)
@@ -464,6 +528,49 @@ TEST_F(QuakeCompile, Quake2ElsewhereBuildsInThePrivateFolderAndCopiesTheResultsB
     FakeToolRecord game;
     ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
     EXPECT_EQ(game.args.back(), "dm1");
+}
+
+// The private build folder serves every compile: the game gets back only
+// what a compile that ran to its end built in it.
+TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
+{
+    Bind(1, "games/q2 install");
+    const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
+    const std::string exported = gameDir + "/baseq2/maps/dm1";
+    Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=first bsp\" \"fake:file=" + built + ".lin=first lin\"")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "first bsp");
+    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".lin"), "first lin");
+
+    struct Case {
+        const char* what;
+        std::string tool;  // the QBsp of this compile
+        bool abort;
+    };
+    const Case cases[] = {
+        {"a tool that builds nothing", "fake:line=nothing", false},
+        {"an aborted compile", "\"fake:file=" + built + ".bsp=half a bsp\" fake:pid=" + Native("qbsp.pid") +
+                                   " fake:sleep=30000",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_fixture->folder.Write("games/q2 install/baseq2/maps/dm1.bsp", "the game's good bsp");
+        Configure({Tool("QBsp", c.tool)});
+        doc->OnToolsCompilerunmap();
+        if (c.abort) {
+            ASSERT_TRUE(WaitForFile(Native("qbsp.pid"), 5000ms));
+            doc->OnToolsAbortactivecompile();
+        }
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "the game's good bsp");
+        // The compile removed the old leak trace; none came back.
+        EXPECT_FALSE(std::filesystem::exists(exported + ".lin"));
+        for (const auto& entry : std::filesystem::directory_iterator(gameDir + "/baseq2/maps"))
+            EXPECT_NE(entry.path().extension(), ".saving") << entry.path();
+    }
 }
 
 TEST_F(QuakeCompile, Quake2WithoutAColormapWritesNone)

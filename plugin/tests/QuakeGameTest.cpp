@@ -221,7 +221,8 @@ TEST(QuakeGame, ConfigureTakesTheDialogsCopiesOnlyOnOk)
     Prefs prefs("[Quake]\nGameDir = /old\n");
     game.LoadSettings(prefs.section);
     static std::string seenFilter, seenName;
-    static bool answer = false;
+    static bool answer;
+    answer = false;
     auto runner = [](CQuakeGameSettings* s, const char* name, const char* filter) {
         seenName = name;
         seenFilter = filter;

@@ -1,5 +1,5 @@
 // The WAD2 written next to a map for the compile tools, read back by the
-// WAD2 reader.
+// WAD2 reader, and never left half written over the old one.
 #include "plugin/quake/CQuakePak.h"
 #include "plugin/quake/CQuakeTex.h"
 #include "plugin/quake/CQuakeWadExport.h"
@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -156,4 +162,37 @@ TEST(QuakeWadExport, TextureWhoseSourceShrankWritesNoLump)
     int w = 0, h = 0, b = 0;
     EXPECT_TRUE(back.ReadInfo(nullptr, 0, &w, &h, &b));
     EXPECT_EQ(w, 32);
+}
+
+// A disk that takes no more than a hundred bytes of any file, as a full one
+// would: the export fails and the old WAD stays as it was.
+TEST(QuakeWadExport, AWadThatCannotBeWrittenWholeLeavesTheOldOne)
+{
+    Source src;
+    const std::string map = src.dir.Path() + "/e1m1.map";
+    const std::string wadPath = src.dir.Path() + "/e1m1.wad";
+    const Bytes old(200000, 'w');
+    src.dir.Write("e1m1.wad", old);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        Lines lines;
+        CQuakeWadExport wad(lines.Sink());
+        const bool begun = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && wad.Begin(map.c_str());
+        wad.AddFace("wall1", src.textures[0].get());
+        const bool failed = begun && !wad.Finish() && !lines.text.empty() &&
+                            lines.text.back().rfind("error writing wad file!", 0) == 0;
+        ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fixtures::ReadFile(wadPath) == old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(src.dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"e1m1.wad", "pak0.pak"}));
 }
