@@ -1,7 +1,6 @@
 // The document's side of every edit: list moves, deletion, bounds and
 // handles, undo snapshots, groups, nudging, snapping, painting, flipping and
 // the notifications to the property panel and the object tree.
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -472,14 +471,22 @@ void COrvexDoc::SettleGroupsAfterStep(const std::unordered_set<int>& carriedBefo
             RetireGroup(group);
         group = next;
     }
-    // Groups named by objects the step put back, in the order first named.
+    // Groups named by objects the step put back, in the order first named,
+    // with their members in list order.
+    std::unordered_set<int> live;
+    for (CObjectGroup* group = m_ObjectGroupList.head; group; group = static_cast<CObjectGroup*>(group->next))
+        live.insert(group->GetUID());
     std::vector<int> missing;
+    std::unordered_map<int, std::vector<CMapObject*>> members;
     for (CLinkedList<CMapObject>* list : {&m_ObjectList, &m_SelectedObjectList})
         for (CMapObject* o = list->head; o; o = NextObject(o)) {
             const int uid = o->GetGroupUID();
-            if (uid != -1 && !carriedBefore.count(uid) && !GroupForUID(uid) &&
-                std::find(missing.begin(), missing.end(), uid) == missing.end())
+            if (uid == -1 || carriedBefore.count(uid) || live.count(uid))
+                continue;
+            std::vector<CMapObject*>& of = members[uid];
+            if (of.empty())
                 missing.push_back(uid);
+            of.push_back(o);
         }
     for (int uid : missing) {
         CObjectGroup* group = m_RetiredGroups.head;
@@ -494,19 +501,14 @@ void COrvexDoc::SettleGroupsAfterStep(const std::unordered_set<int>& carriedBefo
             group->SetUID(uid);
             group->SetName(MakeUniqueGroupName(group));
         }
-        std::vector<CMapObject*> members;
         std::vector<int32_t> memberUIDs;
-        for (CLinkedList<CMapObject>* list : {&m_ObjectList, &m_SelectedObjectList})
-            for (CMapObject* o = list->head; o; o = NextObject(o))
-                if (o->GetGroupUID() == uid) {
-                    members.push_back(o);
-                    memberUIDs.push_back(o->GetUID());
-                }
+        for (CMapObject* o : members[uid])
+            memberUIDs.push_back(o->GetUID());
         group->SetMembers(memberUIDs.data(), int(memberUIDs.size()));
         m_ObjectGroupList.AddItem(group);
         Prop_AddGroup(group);
         // Put back before their group was, the members' items sit at the root.
-        for (CMapObject* o : members) {
+        for (CMapObject* o : members[uid]) {
             DeleteObjectTreeItem(o);
             Prop_AddObject(o);
         }
