@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -666,11 +667,21 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     CString path = doc->GetPathName();
     // A name the document has never written is only a proposal: where a file
     // of that name exists, or another open document has it, Save asks.
-    const bool taken = frame->IsPathUnwritten() &&
-                       (QFileInfo::exists(QString::fromUtf8(path.c_str())) || FrameWithPath(path.c_str(), frame));
-    if (saveAs || path.IsEmpty() || taken) {
+    const bool inTab = frame->IsPathUnwritten() && FrameWithPath(path.c_str(), frame);
+    const bool onDisk = frame->IsPathUnwritten() && !inTab && QFileInfo::exists(QString::fromUtf8(path.c_str()));
+    if (!saveAs && (onDisk || inTab)) {
+        // Save turns into Save As here: say why, or a user who only meant to
+        // save takes the dialog for something else.
+        OS_Prompt("Save As",
+                  CStringFormat(onDisk ? "%s already exists. Choose a name to save the imported map under."
+                                       : "%s is open in another tab. Choose a name to save the imported map under.",
+                                path.c_str())
+                      .c_str(),
+                  PromptButtons::Ok, PromptIcon::Information);
+    }
+    if (saveAs || path.IsEmpty() || onDisk || inTab) {
         CString proposed = doc->GetTitle();
-        path = ChooseFile(true, "Save As", kNativeFilter, proposed.c_str());
+        path = ChooseFile(true, "Save As", kNativeFilter, proposed.c_str(), doc);
         if (path.IsEmpty() || !COrvexDoc::NativeSavePath(&path))
             return false;
     }
@@ -962,13 +973,40 @@ bool CMainFrame::MapViewKey(QKeyEvent* key)
     return false;
 }
 
-CString CMainFrame::ChooseFile(bool save, const char* title, const char* filter, const char* proposed)
+QString CMainFrame::StartPath(const char* proposed, COrvexDoc* doc)
 {
-    if (m_fileChooser)
-        return m_fileChooser(save, title, filter, proposed);
-    const QString t = QString::fromUtf8(title ? title : ""), f = QString::fromUtf8(filter ? filter : "");
-    const QString p = QString::fromUtf8(proposed ? proposed : "");
-    const QString chosen = save ? QFileDialog::getSaveFileName(this, t, p, f) : QFileDialog::getOpenFileName(this, t, p, f);
+    const QString name = QString::fromUtf8(proposed ? proposed : "");
+    if (name.contains('/'))
+        return name;
+    if (!doc)
+        doc = GetActiveDocument();
+    // Without a folder of its own a dialog starts where the program was
+    // started, which is seldom where the user's maps are.
+    QString folder = m_lastFolder;
+    if (doc && !doc->GetPathName().IsEmpty())
+        folder = QFileInfo(QString::fromUtf8(doc->GetPathName().c_str())).absolutePath();
+    if (folder.isEmpty())
+        return name;
+    return name.isEmpty() ? folder : QDir(folder).filePath(name);
+}
+
+void CMainFrame::RememberFolder(const QString& chosen)
+{
+    if (!chosen.isEmpty())
+        m_lastFolder = QFileInfo(chosen).absolutePath();
+}
+
+CString CMainFrame::ChooseFile(bool save, const char* title, const char* filter, const char* proposed, COrvexDoc* doc)
+{
+    const QString p = StartPath(proposed, doc);
+    QString chosen;
+    if (m_fileChooser) {
+        chosen = QString::fromUtf8(m_fileChooser(save, title, filter, p.toUtf8().constData()).c_str());
+    } else {
+        const QString t = QString::fromUtf8(title ? title : ""), f = QString::fromUtf8(filter ? filter : "");
+        chosen = save ? QFileDialog::getSaveFileName(this, t, p, f) : QFileDialog::getOpenFileName(this, t, p, f);
+    }
+    RememberFolder(chosen);
     return CString(chosen.toUtf8().constData());
 }
 

@@ -121,7 +121,10 @@ public:
     void SetRecentFiles(std::vector<CString> files);
 
     void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
-    CString ChooseFile(bool save, const char* title, const char* filter, const char* proposed);
+    // The dialog starts at the proposed name in doc's folder (null: the
+    // active document's), else in the folder a file was last chosen from.
+    CString ChooseFile(bool save, const char* title, const char* filter, const char* proposed,
+                       COrvexDoc* doc = nullptr);
     void SetGameTypeChooser(GameTypeChooser chooser) { m_gameChooser = std::move(chooser); }
 
     // The folder whose "base" holds the plug-ins and game types (prefix 9);
@@ -207,6 +210,10 @@ private:
     CChildFrame* MakeFrame(std::unique_ptr<COrvexDoc> doc);
     CString NextUntitledName();
     bool MapViewKey(QKeyEvent* key);
+    // proposed as a path in doc's folder (null: the active document's), else
+    // in the folder last chosen from; a path with a folder of its own stays.
+    QString StartPath(const char* proposed, COrvexDoc* doc);
+    void RememberFolder(const QString& chosen);
     // Whether the keyboard focus is in a view of the active document frame.
     bool FocusInMapView() const;
 
@@ -240,6 +247,8 @@ private:
     std::vector<std::unique_ptr<CMenu>> m_popups;
     std::vector<CString> m_recent;
     FileChooser m_fileChooser;
+    // The folder of the last file chosen in a file dialog.
+    QString m_lastFolder;
     GameTypeChooser m_gameChooser;
     int m_untitled = 0;
     QPointer<CChildFrame> m_lastActive;

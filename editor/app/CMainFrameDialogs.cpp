@@ -120,13 +120,22 @@ bool CMainFrame::AskFileName(const FileRequest& request, CString* path)
 {
     if (!path)
         return false;
-    if (!m_fileChooser)
-        return CFileDialog::Ask(request, this, path);
+    // The requests come from the active document's commands.
+    const QByteArray start = StartPath(request.proposedName, nullptr).toUtf8();
+    FileRequest placed = request;
+    placed.proposedName = start.constData();
+    if (!m_fileChooser) {
+        if (!CFileDialog::Ask(placed, this, path))
+            return false;
+        RememberFolder(QString::fromUtf8(path->c_str()));
+        return true;
+    }
     const QString filter = CFileDialog::QtFilter(request.filter);
-    const CString chosen = m_fileChooser(request.save, request.title, filter.toUtf8().constData(), request.proposedName);
+    const CString chosen = m_fileChooser(request.save, request.title, filter.toUtf8().constData(), placed.proposedName);
     if (chosen.IsEmpty())
         return false;
     *path = CFileDialog::WithDefaultExtension(QString::fromUtf8(chosen.c_str()), request.defaultExt).toUtf8().constData();
+    RememberFolder(QString::fromUtf8(path->c_str()));
     return true;
 }
 

@@ -30,7 +30,18 @@ bool CFileDialog::Ask(const IDocDialogs::FileRequest& request, QWidget* parent, 
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (request.defaultExt && *request.defaultExt)
         dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExt));
-    dialog.selectFile(QString::fromUtf8(request.proposedName));
+    // A proposal with a folder starts the dialog in that folder.
+    const QFileInfo proposed(QString::fromUtf8(request.proposedName ? request.proposedName : ""));
+    if (proposed.isAbsolute()) {
+        if (proposed.isDir()) {
+            dialog.setDirectory(proposed.absoluteFilePath());
+        } else {
+            dialog.setDirectory(proposed.absolutePath());
+            dialog.selectFile(proposed.fileName());
+        }
+    } else {
+        dialog.selectFile(proposed.filePath());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     *path = WithDefaultExtension(dialog.selectedFiles().first(), request.defaultExt).toUtf8().constData();

@@ -522,6 +522,15 @@ private:
     std::vector<CMapObject*> SnapshotSelection();
     std::vector<CMapObject*> SnapshotLists(bool unselected, bool selected);
     bool StillInDocument(CMapObject* object, const std::unordered_set<CMapObject*>& detached) const;
+    // The group UIDs the objects of both lists carry.
+    std::unordered_set<int> CarriedGroupUIDs();
+    // After an Undo or Redo: the groups it emptied go, and the groups named
+    // by the objects it put back return (carriedBefore: CarriedGroupUIDs
+    // before the step).
+    void SettleGroupsAfterStep(const std::unordered_set<int>& carriedBefore);
+    // Takes a group out of the list and the tree, kept for a step that puts
+    // its members back.
+    void RetireGroup(CObjectGroup* group);
 
     // The objects of both lists by UID (kept as they join, leave or change
     // their UID), so that owner and member lookups do not walk the map. A UID
@@ -588,6 +597,9 @@ private:
     CLinkedList<CManipulator> m_ManipulatorList{true};
     CLinkedList<CManipulator> m_SelectedManipulatorList{true};
     CLinkedList<CObjectGroup> m_ObjectGroupList{true};
+    // Groups taken out when their last member went, with their names and
+    // visibility, until the end of the document.
+    CLinkedList<CObjectGroup> m_RetiredGroups{true};
     CUndoRedoManager m_UndoRedoManager;
     std::mutex m_CompileLock;
     CPluginMapCompiler* m_pMapCompiler = nullptr;

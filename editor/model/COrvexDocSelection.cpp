@@ -427,15 +427,92 @@ void COrvexDoc::ClearUndoStack() { m_UndoRedoManager.ClearUndoStack(); }
 void COrvexDoc::OnEditUndo()
 {
     ClearAllTrackPicks();
+    const std::unordered_set<int> carried = CarriedGroupUIDs();
     m_UndoRedoManager.PerformUndo(this);
+    SettleGroupsAfterStep(carried);
     Sys_RedrawWindows(-1);
 }
 
 void COrvexDoc::OnEditRedo()
 {
     ClearAllTrackPicks();
+    const std::unordered_set<int> carried = CarriedGroupUIDs();
     m_UndoRedoManager.PerformRedo(this);
+    SettleGroupsAfterStep(carried);
     Sys_RedrawWindows(-1);
+}
+
+std::unordered_set<int> COrvexDoc::CarriedGroupUIDs()
+{
+    std::unordered_set<int> uids;
+    for (CLinkedList<CMapObject>* list : {&m_ObjectList, &m_SelectedObjectList})
+        for (CMapObject* o = list->head; o; o = NextObject(o))
+            if (o->GetGroupUID() != -1)
+                uids.insert(o->GetGroupUID());
+    return uids;
+}
+
+void COrvexDoc::RetireGroup(CObjectGroup* group)
+{
+    Prop_RemoveGroup(group);
+    m_ObjectGroupList.RemoveItem(group);
+    m_RetiredGroups.AddItem(group);
+}
+
+void COrvexDoc::SettleGroupsAfterStep(const std::unordered_set<int>& carriedBefore)
+{
+    // The undo records hold objects, not groups: a group made with its
+    // members (a hollow's walls, pasted copies) lives on in the members'
+    // group UIDs alone.
+    const std::unordered_set<int> carried = CarriedGroupUIDs();
+    for (CObjectGroup* group = m_ObjectGroupList.head; group;) {
+        CObjectGroup* next = static_cast<CObjectGroup*>(group->next);
+        if (carriedBefore.count(group->GetUID()) && !carried.count(group->GetUID()) && group->IsNullGroup(this))
+            RetireGroup(group);
+        group = next;
+    }
+    // Groups named by objects the step put back, in the order first named,
+    // with their members in list order.
+    std::unordered_set<int> live;
+    for (CObjectGroup* group = m_ObjectGroupList.head; group; group = static_cast<CObjectGroup*>(group->next))
+        live.insert(group->GetUID());
+    std::vector<int> missing;
+    std::unordered_map<int, std::vector<CMapObject*>> members;
+    for (CLinkedList<CMapObject>* list : {&m_ObjectList, &m_SelectedObjectList})
+        for (CMapObject* o = list->head; o; o = NextObject(o)) {
+            const int uid = o->GetGroupUID();
+            if (uid == -1 || carriedBefore.count(uid) || live.count(uid))
+                continue;
+            std::vector<CMapObject*>& of = members[uid];
+            if (of.empty())
+                missing.push_back(uid);
+            of.push_back(o);
+        }
+    for (int uid : missing) {
+        CObjectGroup* group = m_RetiredGroups.head;
+        while (group && group->GetUID() != uid)
+            group = static_cast<CObjectGroup*>(group->next);
+        if (group) {
+            m_RetiredGroups.RemoveItem(group);
+        } else {
+            // Retired in an earlier session (the file keeps only live
+            // groups): made again as such groups are named.
+            group = new CObjectGroup;
+            group->SetUID(uid);
+            group->SetName(MakeUniqueGroupName(group));
+        }
+        std::vector<int32_t> memberUIDs;
+        for (CMapObject* o : members[uid])
+            memberUIDs.push_back(o->GetUID());
+        group->SetMembers(memberUIDs.data(), int(memberUIDs.size()));
+        m_ObjectGroupList.AddItem(group);
+        Prop_AddGroup(group);
+        // Put back before their group was, the members' items sit at the root.
+        for (CMapObject* o : members[uid]) {
+            DeleteObjectTreeItem(o);
+            Prop_AddObject(o);
+        }
+    }
 }
 
 void COrvexDoc::OnUpdateEditUndo(CCmdUI* cmdUI) { m_UndoRedoManager.UpdateUndoMenu(cmdUI); }
@@ -503,8 +580,7 @@ void COrvexDoc::RemoveNullGroups()
                 uid = -1;
         }
         if (!anyLeft) {
-            Prop_RemoveGroup(group);
-            m_ObjectGroupList.DeleteItem(group);
+            RetireGroup(group);
         } else {
             group->SetMembers(members.data(), int(members.size()));
         }

@@ -209,9 +209,15 @@ void CQBrush::Hollow(const CQBrush* brush, int depth, CLinkedList<CMapObject>* o
         CQBrush* back = nullptr;
         SplitByPlane(rest, record, &front, &back);
         if (!back) {
+            // Nothing is left inside this face's wall: the walls meet. Kept
+            // as walls, what remains would be solid slabs, so the brush stays
+            // whole, one piece, as a brush too thin for the depth does.
             delete front;
-            walls.push_back(rest);
+            delete rest;
             rest = nullptr;
+            for (CQBrush* wall : walls)
+                delete wall;
+            walls.assign(1, new CQBrush(*brush));
             break;
         }
         if (front)

@@ -118,7 +118,8 @@ public:
     static CQBrush* MakeConeOfSides(COrvexDoc* doc, int sides);
 
     // The wall pieces of brush, depth thick inside each face, appended to
-    // out in the order made (CQBrushCSG.cpp).
+    // out in the order made (BrushCSG.cpp). Where the walls would meet and
+    // leave no inside, out gets one piece: a copy of the whole brush.
     static void Hollow(const CQBrush* brush, int depth, CLinkedList<CMapObject>* out);
 
     // Bounds, render mesh and face selection. The render mesh is made when

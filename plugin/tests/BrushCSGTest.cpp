@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "editor/dialogs/CInputLineWindow.h"
+#include "editor/dialogs/CObjGroupTree.h"
+#include "editor/dialogs/CObjPropView.h"
 #include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
+#include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/OrvexMap.h"
 #include "foundation/CFile.h"
@@ -98,6 +101,39 @@ CEntity* AddDoor(COrvexDoc* doc, std::vector<CQBrush*> owned)
     }
     entity->SetOwnedUIDs(uids.data(), int(uids.size()));
     return entity;
+}
+
+// The object and group tree as text: "text" per item, children in brackets.
+std::string Dump(QTreeWidgetItem* item)
+{
+    std::string out = item->text(0).toStdString();
+    if (item->childCount()) {
+        out += "[";
+        for (int i = 0; i < item->childCount(); ++i)
+            out += (i ? " " : "") + Dump(item->child(i));
+        out += "]";
+    }
+    return out;
+}
+
+// The document's groups: UID, name, visibility and members, in list order.
+std::vector<std::string> Groups(COrvexDoc* doc)
+{
+    std::vector<std::string> lines;
+    for (CObjectGroup* g = doc->GetObjectGroupList()->head; g; g = static_cast<CObjectGroup*>(g->next)) {
+        std::string line = CStringFormat("%d %s %s:", g->GetUID(), g->GetName(), g->IsVisible() ? "shown" : "hidden").c_str();
+        for (int i = 0; i < g->GetMemberCount(); ++i)
+            line += " " + std::to_string(g->GetMemberUIDs()[i]);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 struct CarveDoc {
@@ -329,6 +365,136 @@ TEST(BrushHollow, DepthThatLeavesOnePieceIsRefusedUnlessAnotherBrushIsHollowed)
         doc->OnEditUndo();
         EXPECT_EQ(Contents(doc), before);
     }
+}
+
+TEST(BrushHollow, ADepthWhoseWallsWouldMeetIsRefusedAndLeavesTheMapAndHistoryAlone)
+{
+    // Walls meet when twice the depth reaches the brush's extent on an axis;
+    // then no inside is left, and hollowing would only cut solid slabs.
+    struct Case {
+        vec3 size;
+        int depth;
+        int walls;  // 0: refused with the warning, nothing changes
+    };
+    const Case cases[] = {
+        {vec3(256, 256, 256), 16, 6},  {vec3(256, 256, 256), 100, 6}, {vec3(256, 256, 256), 127, 6},
+        {vec3(256, 256, 256), 128, 0}, {vec3(256, 256, 256), 130, 0}, {vec3(256, 256, 256), 200, 0},
+        {vec3(256, 256, 64), 31, 6},   {vec3(256, 256, 64), 32, 0},   {vec3(256, 256, 64), 40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CStringFormat("%gx%gx%g at %d", double(c.size.x), double(c.size.y), double(c.size.z), c.depth)
+                         .c_str());
+        CarveDoc t;
+        COrvexDoc* doc = t.doc.get();
+        FakeBrushViews views(doc);
+        CSG_SetHollowDepth(c.depth);
+        doc->AddObjectToSelection(AddBox(doc, c.size * -0.5f, c.size * 0.5f));
+        const std::vector<std::string> before = Contents(doc);
+        const int nextUID = doc->GetUIDOffset();
+        if (!c.walls)
+            t.prompts.ExpectBox(IDOK);
+
+        CSG_Hollow(doc);
+
+        if (c.walls) {
+            EXPECT_EQ(Brushes(doc->GetSelectedObjectList()), c.walls);
+            EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), 1);
+            continue;
+        }
+        EXPECT_EQ(t.prompts.Shown(), std::vector<std::string>{kNotHollowed});
+        EXPECT_EQ(Contents(doc), before);
+        EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), 0) << "nothing recorded";
+        EXPECT_EQ(doc->GetObjectGroupList()->head, nullptr);
+        EXPECT_EQ(doc->GetUIDOffset(), nextUID);
+    }
+    CSG_SetHollowDepth(16);
+}
+
+TEST(BrushHollow, ABrushWhoseWallsWouldMeetStaysWholeBesideOneThatIsHollowed)
+{
+    CarveDoc t;
+    COrvexDoc* doc = t.doc.get();
+    FakeBrushViews views(doc);
+    CSG_SetHollowDepth(40);
+    CQBrush* thin = AddBox(doc, vec3(0, 0, 0), vec3(256, 256, 64));
+    thin->SetName("floor");
+    doc->AddObjectToSelection(thin);
+    doc->AddObjectToSelection(AddBox(doc, vec3(512, 0, 0), vec3(768, 256, 256)));
+    const int thinUID = thin->GetUID();
+
+    CSG_Hollow(doc);
+
+    EXPECT_TRUE(t.prompts.Shown().empty());
+    CQBrush* floor = dynamic_cast<CQBrush*>(doc->ObjectForUID(thinUID));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_STREQ(floor->GetName(), "floor");
+    EXPECT_EQ(floor->GetGroupUID(), -1);
+    EXPECT_NEAR(brushtest::Volume(*floor), 256.0 * 256 * 64, 1.0) << "one whole brush, not two slabs";
+    EXPECT_EQ(Brushes(doc->GetSelectedObjectList()), 1 + 6);
+    CSG_SetHollowDepth(16);
+}
+
+TEST(BrushCSGUndo, UndoOfAHollowTakesAwayTheGroupItEmptiedAndRedoBringsItBackAsItWas)
+{
+    TestApp();
+    CarveDoc t;
+    COrvexDoc* doc = t.doc.get();
+    FakeBrushViews views(doc);
+    CObjPropView panel;
+    CSG_SetHollowDepth(16);
+    CQBrush* cube = AddBox(doc, vec3(0, 0, 0), vec3(256, 256, 256));
+    cube->SetName("cube");
+    panel.SetDocument(doc);
+    doc->AddObjectToSelection(cube);
+    CObjectGroup* room = doc->GroupSelection();
+    ASSERT_NE(room, nullptr);
+    const int roomUID = room->GetUID();
+    room->SetName("room");
+    doc->Prop_UpdateGroupState(room);
+    auto tree = [&panel] { return Dump(panel.GroupTree()->Root()); };
+    const std::string treeBefore = tree();
+    const std::vector<std::string> groupsBefore = Groups(doc);
+    ASSERT_EQ(treeBefore, "Objects/Groups[room[cube]]");
+
+    CSG_Hollow(doc);
+    ASSERT_EQ(Brushes(doc->GetSelectedObjectList()), 6);
+    CObjectGroup* walls = doc->GroupForUID(doc->GetSelectedObjectList()->head->GetGroupUID());
+    ASSERT_NE(walls, nullptr);
+    walls->SetName("walls");
+    doc->Prop_UpdateGroupState(walls);
+    const std::string treeAfter = tree();
+    const std::vector<std::string> groupsAfter = Groups(doc);
+    ASSERT_EQ(groupsAfter.size(), 1u) << "the emptied room goes with its cube";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        doc->OnEditUndo();
+        EXPECT_EQ(tree(), treeBefore);
+        EXPECT_EQ(Groups(doc), groupsBefore);
+        doc->OnEditRedo();
+        EXPECT_EQ(tree(), treeAfter);
+        EXPECT_EQ(Groups(doc), groupsAfter);
+    }
+
+    // Read back from the file, whose history keeps objects but not the
+    // groups that went before it was written: such a group comes back under
+    // its UID, named as new.
+    CMemFile file;
+    ASSERT_TRUE(WriteOrvexMap(&file, doc));
+    auto back = std::make_unique<COrvexDoc>();
+    CMemFile in(file.Data());
+    CString error;
+    ASSERT_TRUE(ReadOrvexMap(&in, back.get(), &error)) << error.c_str();
+    panel.SetDocument(back.get());
+    const std::string roomAnew = CStringFormat("group %d", roomUID).c_str();
+    back->OnEditUndo();
+    EXPECT_EQ(tree(), Replaced(treeBefore, "room", roomAnew));
+    ASSERT_EQ(Groups(back.get()).size(), 1u);
+    EXPECT_EQ(Groups(back.get())[0], Replaced(groupsBefore[0], "room", roomAnew));
+    back->OnEditRedo();
+    EXPECT_EQ(tree(), treeAfter);
+    EXPECT_EQ(Groups(back.get()), groupsAfter);
+    panel.SetDocument(nullptr);
 }
 
 TEST(BrushCSGUndo, RecordsRoundTripThroughTheGamesFactory)

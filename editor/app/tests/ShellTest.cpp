@@ -218,7 +218,8 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, run.Native("config").c_str());
         setenv("ORVEX_FAKE_MARKERS", run.Native("markers").c_str(), 1);
         options.programFolder = run.Path().c_str();
-        options.fileChooser = [this](bool save, const char*, const char*, const char*) {
+        options.fileChooser = [this](bool save, const char*, const char*, const char* proposed) {
+            proposals.push_back(proposed ? proposed : "");
             EXPECT_FALSE(chosenFiles.empty()) << "unscripted file dialog (" << (save ? "save" : "open") << ")";
             if (chosenFiles.empty())
                 return CString();
@@ -290,6 +291,8 @@ protected:
     COrvexApp::Options options;
     std::unique_ptr<COrvexApp> app;
     std::vector<std::string> chosenFiles;
+    // What each file dialog was given to start at.
+    std::vector<std::string> proposals;
     int gameChoices = 0;
     std::string gameTypeAnswer = "Fake";
 };
@@ -1584,11 +1587,15 @@ TEST_F(ShellTest, AnImportedMapIsNeverSavedSilentlyOverANativeFileOfItsName)
     ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
     EXPECT_EQ(imported->GetPathName(), native.c_str());
     chosenFiles = {native};
-    prompts.ExpectBox(IDOK);
+    prompts.ExpectBox(IDOK);  // why Save asks
+    prompts.ExpectBox(IDOK);  // the name chosen is still the other tab's
     EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
     EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
-    ASSERT_FALSE(prompts.Shown().empty());
-    EXPECT_EQ(prompts.Shown().back(), "Orvex|" + native + " is open in another tab. Save the map under another name.");
+    EXPECT_EQ(prompts.Shown(),
+              (std::vector<std::string>{
+                  "Save As|" + native + " is open in another tab. Choose a name to save the imported map under.",
+                  "Orvex|" + native + " is open in another tab. Save the map under another name."}));
+    EXPECT_EQ(proposals.back(), native) << "the dialog starts beside the imported map";
     EXPECT_EQ(ReadAll(native), written);
     // The file the other tab shows still opens as that tab.
     EXPECT_NE(Frame()->OpenDocumentFile(native.c_str()), imported);
@@ -1600,12 +1607,64 @@ TEST_F(ShellTest, AnImportedMapIsNeverSavedSilentlyOverANativeFileOfItsName)
     ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
     ASSERT_EQ(Sys_GetActiveDocument(), imported);
     chosenFiles = {run.Native("maps/level2")};
+    prompts.ExpectBox(IDOK);
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
     EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
+    EXPECT_EQ(prompts.Shown().back(),
+              "Save As|" + native + " already exists. Choose a name to save the imported map under.");
+    EXPECT_TRUE(prompts.AllUsed());
     EXPECT_EQ(ReadAll(native), written);
     EXPECT_EQ(ReadAll(run.Native("maps/level2.ovx")).substr(0, 4), std::string("mxvo"));
     // From there on the document's own file is saved without a question.
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+}
+
+TEST_F(ShellTest, FileDialogsStartInTheDocumentsFolderElseInTheFolderLastChosenFrom)
+{
+    // Started from another folder: no dialog may start there.
+    run.MakeFolder("maps/a");
+    run.MakeFolder("maps/b");
+    run.Write("maps/b/level.fmap", "0 0 0\n");
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    chosenFiles = {run.Native("maps/a/one.ovx")};
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+    EXPECT_EQ(proposals.back(), "Map1") << "nothing chosen yet and no folder of its own";
+
+    // Each step: a command, the file chosen, and where its dialog started.
+    auto exportItem = [this] {
+        CMenu* file = Popup(Frame()->DocumentMenuBar(), "&File");
+        const std::vector<std::string> texts = MenuTexts(file);
+        const auto item = std::find(texts.begin(), texts.end(), "Export Fake Map...");
+        return item == texts.end() ? 0u : file->GetMenuItemID(int(item - texts.begin()));
+    };
+    struct Step {
+        const char* what;
+        std::function<unsigned()> command;
+        std::string chosen;    // empty: cancelled
+        std::string started;   // the proposal the dialog was given
+    };
+    const std::vector<Step> steps = {
+        {"save as a saved map", [] { return CMainFrame::ID_FILE_SAVE_AS; }, "", run.Native("maps/a/one.ovx")},
+        {"export a saved map", exportItem, "", run.Native("maps/a/one.fmap")},
+        {"open beside the active map", [] { return CMainFrame::ID_FILE_OPEN; }, "", run.Native("maps/a")},
+        {"import beside the active map", [] { return 37001u; }, run.Native("maps/b/level.fmap"),
+         run.Native("maps/a")},
+        {"export an imported map", exportItem, "", run.Native("maps/b/level.fmap")},
+        {"a new map: the folder last chosen from", [this] { return NewDocWithThings(1) ? CMainFrame::ID_FILE_SAVE : 0u; },
+         "", run.Native("maps/b/Map2")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const unsigned command = step.command();
+        ASSERT_NE(command, 0u);
+        chosenFiles = {step.chosen};
+        proposals.clear();
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(command));
+        Settle();
+        EXPECT_EQ(proposals, std::vector<std::string>{step.started});
+    }
+    EXPECT_TRUE(prompts.Shown().empty());
 }
 
 TEST_F(ShellTest, AFailedOpenOrNewAndABackgroundCloseLeaveThePanelAndWindowsOnTheDocumentShown)

@@ -363,6 +363,39 @@ TEST(FileDialog, FiltersAndDefaultExtensions)
     EXPECT_EQ(CFileDialog::WithDefaultExtension("/maps.v2/dm1", "dxf"), "/maps.v2/dm1.dxf");
 }
 
+TEST(FileDialog, AProposalWithAFolderStartsTheDialogInThatFolder)
+{
+    TestApp();
+    TestFolder folder;
+    folder.MakeFolder("maps");
+    const std::string maps = folder.Path() + "/maps";
+    struct Case {
+        std::string proposed;
+        std::string selected;  // the file the dialog shows chosen
+    };
+    const Case cases[] = {
+        {maps + "/dm1.dxf", maps + "/dm1.dxf"},
+        {maps, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        IDocDialogs::FileRequest request;
+        request.title = "Export As .DXF File";
+        request.filter = "DXF Files (*.dxf)|*.dxf|All Files (*.*)|*.*||";
+        request.proposedName = c.proposed.c_str();
+        WhenModalShows([&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            EXPECT_EQ(files->directory().absolutePath().toStdString(), maps);
+            if (!c.selected.empty())
+                EXPECT_EQ(files->selectedFiles().value(0).toStdString(), c.selected);
+            d->reject();
+        });
+        CString path;
+        EXPECT_FALSE(CFileDialog::Ask(request, nullptr, &path));
+    }
+}
+
 TEST(FileDialog, SaveRunGivesTheChosenPath)
 {
     TestApp();

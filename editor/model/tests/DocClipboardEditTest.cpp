@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "editor/sdk/SysGlobals.h"
@@ -327,6 +328,68 @@ TEST_F(EditDoc, GroupedCopiesGetANewGroupPerPasteAfterTheUngroupedOnes)
     EXPECT_EQ(five->GetMemberCount(), 2);
     EXPECT_EQ(five->GetMemberUIDs()[0], a->GetUID());
     (void)loose;
+}
+
+TEST_F(EditDoc, UndoOfAGroupedPasteOrCloneTakesAwayItsNewGroupAndRedoBringsItBack)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> step;
+    };
+    auto Groups = [this] {
+        std::vector<CObjectGroup*> groups;
+        for (CObjectGroup* g = doc->GetObjectGroupList()->head; g; g = static_cast<CObjectGroup*>(g->next))
+            groups.push_back(g);
+        return groups;
+    };
+    const Case cases[] = {
+        {"paste", [this] { return Run(57637); }},
+        {"clone", [this] { return doc->CloneSelectionInPlace(); }},
+    };
+    DocBox* a = AddBox(doc.get(), vec3(0, 0, 0), vec3(8, 8, 8), true);
+    DocBox* b = AddBox(doc.get(), vec3(8, 0, 0), vec3(16, 8, 8), true);
+    AddGroup(doc.get(), {a, b});
+    doc->UpdateSelectionInterface();
+    ASSERT_TRUE(Run(57634));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->ClearSelection();
+        doc->AddObjectToSelection(a);
+        doc->AddObjectToSelection(b);
+        doc->UpdateSelectionInterface();
+        const size_t groupsBefore = Groups().size();
+        ASSERT_TRUE(c.step());
+        const std::vector<CMapObject*> made = Objects(doc->GetSelectedObjectList());
+        ASSERT_EQ(made.size(), 2u);
+        const int uid = made[0]->GetGroupUID();
+        const std::vector<int32_t> members = {made[0]->GetUID(), made[1]->GetUID()};
+        CObjectGroup* group = doc->GroupForUID(uid);
+        ASSERT_TRUE(group);
+        // A name the user gave it must come back too.
+        group->SetName("copies");
+        HTREEITEM item = group->GetTreeItem();
+
+        ASSERT_TRUE(Run(57643));
+        EXPECT_EQ(doc->GroupForUID(uid), nullptr) << "no empty group is left behind";
+        EXPECT_EQ(Groups().size(), groupsBefore);
+        EXPECT_NE(std::find(tree.deleted.begin(), tree.deleted.end(), item), tree.deleted.end());
+
+        ASSERT_TRUE(Run(57644));
+        group = doc->GroupForUID(uid);
+        ASSERT_TRUE(group);
+        EXPECT_STREQ(group->GetName(), "copies");
+        EXPECT_EQ(std::vector<int32_t>(group->GetMemberUIDs(), group->GetMemberUIDs() + group->GetMemberCount()),
+                  members);
+        EXPECT_NE(group->GetTreeItem(), nullptr);
+        for (int32_t m : members) {
+            CMapObject* o = doc->ObjectForUID(m);
+            ASSERT_TRUE(o);
+            EXPECT_EQ(o->GetGroupUID(), uid);
+            // Made again once the group was back, so under its item.
+            ASSERT_NE(o->GetTreeItem(), nullptr);
+            EXPECT_GT(reinterpret_cast<uintptr_t>(o->GetTreeItem()), reinterpret_cast<uintptr_t>(group->GetTreeItem()));
+        }
+    }
 }
 
 TEST_F(EditDoc, CloningInPlaceLeavesTheOriginalsDeselectedWithOneCloneStep)
