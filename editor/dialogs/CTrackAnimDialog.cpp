@@ -250,11 +250,10 @@ void CTrackAnimDialog::HideWithMode()
 
 void CTrackAnimDialog::DocumentClosing(COrvexDoc* doc)
 {
-    const bool mine = !doc || doc == m_pDoc;
-    if (!doc || doc == m_pLostDoc)
-        ForgetLostTrack();
-    if (!mine)
+    // Shown on one of its tracks, or empty after losing one.
+    if (doc && doc != m_pDoc && doc != m_pLostDoc)
         return;
+    ForgetLostTrack();
     EndDocumentMode();
     SetTrack(nullptr, nullptr, nullptr);
     hide();

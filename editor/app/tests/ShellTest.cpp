@@ -1644,7 +1644,11 @@ TEST_F(ShellTest, DeletingTheTrackWithItsWindowOpenEndsTheModeAndUndoPutsAllBack
     EXPECT_EQ(window->GetSegment(), track->GetSegments()->head);
     EXPECT_FALSE(NoTrackNote(window));
     EXPECT_TRUE(doc->IsInTrackAnimationMode());
-    // Closing its document empties and hides the window.
+    // Deleted again by Redo; closing its document then hides the empty window.
+    doc->OnEditRedo();
+    ASSERT_EQ(doc->ObjectForUID(s.trackUID), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(doc->IsInTrackAnimationMode());
     doc->SetModifiedFlag(false);
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
     Settle();
@@ -1674,7 +1678,7 @@ TEST_F(ShellTest, ATrackSelectedInTheModeKeepsItsWindowsEditsAndEachIsOneUndoSte
     });
     QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kAddRotation)), Qt::LeftButton);
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(undo->GetUndoHistoryCount(), steps + 1);
+    ASSERT_EQ(undo->GetUndoHistoryCount(), steps + 1);
     EXPECT_STREQ(undo->GetUndoPosition()->GetTitle(), "Add Rotation Keyframe");
     // A total of 6 s, applied.
     doc->SetModifiedFlag(false);

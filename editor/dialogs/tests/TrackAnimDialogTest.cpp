@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -495,22 +494,17 @@ TEST_F(TrackDialogTest, KeysOfTheWindow)
     EXPECT_TRUE(Key(time, Qt::Key_Comma, true));
     EXPECT_EQ(1u, sent.size());
     // Enter closes nothing; Escape closes the window from any of its
-    // controls, before any shortcut of another window sees it.
+    // controls (the shell's test has the main frame's Escape shortcut).
     m_dialog.show();
     QTest::keyClick(time, Qt::Key_Return);
     QTest::keyClick(&m_dialog, Qt::Key_Return);
     EXPECT_TRUE(m_dialog.isVisible());
-    QShortcut elsewhere(QKeySequence(Qt::Key_Escape), &m_dialog);
-    elsewhere.setContext(Qt::ApplicationShortcut);
-    int taken = 0;
-    QObject::connect(&elsewhere, &QShortcut::activated, [&] { ++taken; });
     for (QWidget* w : {static_cast<QWidget*>(&m_dialog), static_cast<QWidget*>(time),
                        m_dialog.Control(CTrackAnimDialog::kRotationList), m_dialog.Control(CTrackAnimDialog::kSlider)}) {
         m_dialog.show();
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_FALSE(m_dialog.isVisible()) << w->metaObject()->className();
     }
-    EXPECT_EQ(taken, 0);
     // No Motion clears the track's motion flag.
     static_cast<QCheckBox*>(m_dialog.Control(CTrackAnimDialog::kNoMotion))->click();
     EXPECT_FALSE(m_track->GetMotion());
