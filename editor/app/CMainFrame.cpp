@@ -1133,29 +1133,36 @@ void CMainFrame::SetWaitCursor(bool on)
 void CMainFrame::ClearTrackAnimation()
 {
     // A closing document takes only its own track with it.
-    if (m_trackDialog && (!m_closingDoc || m_trackDialog->Document() == m_closingDoc))
-        m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
+    if (m_trackDialog)
+        m_trackDialog->DocumentClosing(m_closingDoc);
 }
 
 void CMainFrame::HideTrackAnimation()
 {
     if (m_trackDialog)
-        m_trackDialog->hide();
+        m_trackDialog->HideWithMode();
 }
 
 void CMainFrame::ShowTrackAnimation(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment)
 {
-    if (!m_trackDialog || !track || !doc)
-        return;
-    // The window animates what the document selects while it is open.
-    doc->StartTrackAnimationMode();
-    m_trackDialog->SetTrack(track, doc, segment);
-    m_trackDialog->show();
-    m_trackDialog->raise();
+    if (m_trackDialog)
+        m_trackDialog->ShowTrack(track, doc, segment);
 }
 
 void CMainFrame::ForgetTrack(CSplineTrack* track)
 {
-    if (m_trackDialog && track && m_trackDialog->GetTrack() == track)
-        m_trackDialog->SetTrack(nullptr, nullptr, nullptr);
+    if (m_trackDialog)
+        m_trackDialog->TrackGone(track);
+}
+
+void CMainFrame::TrackDestroyed(CSplineTrack* track)
+{
+    if (m_trackDialog)
+        m_trackDialog->TrackDestroyed(track);
+}
+
+void CMainFrame::UndoApplied(COrvexDoc* doc)
+{
+    if (m_trackDialog)
+        m_trackDialog->TakeBackTrack(doc);
 }

@@ -160,6 +160,8 @@ public:
     void HideTrackAnimation() override;
     void ShowTrackAnimation(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment) override;
     void ForgetTrack(CSplineTrack* track) override;
+    void TrackDestroyed(CSplineTrack* track) override;
+    void UndoApplied(COrvexDoc* doc) override;
     // The track animation window, made hidden at start-up (null before).
     CTrackAnimDialog* TrackAnimDialog() const { return m_trackDialog; }
     bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;

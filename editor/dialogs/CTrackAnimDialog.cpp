@@ -24,6 +24,7 @@
 #include "editor/dialogs/CKeyframeDialog.h"
 #include "editor/dialogs/CScriptKeyframeDialog.h"
 #include "editor/dialogs/TrackTimes.h"
+#include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CSplineTrack.h"
 #include "editor/model/IDocViews.h"
@@ -74,6 +75,8 @@ void CTrackAnimDialog::BuildControls()
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("A Friendly Reminder: All Times Are In Seconds!"));
+    m_noTrack = new QLabel("No track: open one from a track's segment menu.");
+    layout->addWidget(m_noTrack);
 
     auto* track = new QGroupBox("Selected Track");
     auto* tl = new QGridLayout(track);
@@ -221,6 +224,115 @@ void CTrackAnimDialog::SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegm
     UpdateControls();
 }
 
+void CTrackAnimDialog::ShowTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment)
+{
+    if (!track || !doc)
+        return;
+    if (m_pDoc != doc)
+        EndModeKeepingWindow(m_pDoc);
+    ForgetLostTrack();
+    // The window animates what the document selects while it is open.
+    doc->StartTrackAnimationMode();
+    SetTrack(track, doc, segment);
+    show();
+    raise();
+}
+
+void CTrackAnimDialog::HideWithMode()
+{
+    if (m_bKeepShown)
+        return;
+    StopPlaying();
+    hide();
+    ForgetLostTrack();
+    EndDocumentMode();
+}
+
+void CTrackAnimDialog::DocumentClosing(COrvexDoc* doc)
+{
+    // Shown on one of its tracks, or empty after losing one.
+    if (doc && doc != m_pDoc && doc != m_pLostDoc)
+        return;
+    ForgetLostTrack();
+    EndDocumentMode();
+    SetTrack(nullptr, nullptr, nullptr);
+    hide();
+}
+
+void CTrackAnimDialog::TrackGone(CSplineTrack* track)
+{
+    if (!track || track != m_pTrack)
+        return;
+    COrvexDoc* doc = m_pDoc;
+    ForgetLostTrack();
+    if (isVisible() && doc) {
+        m_pLostDoc = doc;
+        m_nLostUID = track->GetUID();
+        int i = 0;
+        for (CSplineSegment* s = track->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next), ++i)
+            if (s == GetSegment())
+                m_nLostSegment = i;
+    }
+    // Emptied first, so nothing the mode's end runs reaches the track.
+    SetTrack(nullptr, nullptr, nullptr);
+    EndModeKeepingWindow(doc);
+}
+
+void CTrackAnimDialog::TrackDestroyed(CSplineTrack* track)
+{
+    if (track && track == m_pTrack)
+        SetTrack(nullptr, nullptr, nullptr);
+}
+
+void CTrackAnimDialog::TakeBackTrack(COrvexDoc* doc)
+{
+    if (m_pTrack || !doc || doc != m_pLostDoc)
+        return;
+    auto* track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(m_nLostUID));
+    if (!track || !isVisible())
+        return;
+    CSplineSegment* segment = track->GetSegments()->head;
+    for (int i = 0; segment && i < m_nLostSegment; ++i)
+        segment = static_cast<CSplineSegment*>(segment->next);
+    if (m_nLostSegment < 0)
+        segment = nullptr;
+    ForgetLostTrack();
+    doc->StartTrackAnimationMode();
+    SetTrack(track, doc, segment);
+}
+
+void CTrackAnimDialog::ForgetLostTrack()
+{
+    m_pLostDoc = nullptr;
+    m_nLostUID = -1;
+    m_nLostSegment = -1;
+}
+
+void CTrackAnimDialog::EndDocumentMode()
+{
+    if (m_pDoc && m_pDoc->IsInTrackAnimationMode())
+        m_pDoc->EndTrackAnimationMode();
+}
+
+void CTrackAnimDialog::EndModeKeepingWindow(COrvexDoc* doc)
+{
+    if (!doc || !doc->IsInTrackAnimationMode())
+        return;
+    const bool keep = m_bKeepShown;
+    m_bKeepShown = true;
+    doc->EndTrackAnimationMode();
+    m_bKeepShown = keep;
+}
+
+void CTrackAnimDialog::RecordEdit(const char* title)
+{
+    if (!m_pDoc || !m_pTrack)
+        return;
+    if (CGenericUndoRedoAction* action = m_pDoc->GenericUndoRedoFromObject(m_pTrack))
+        action->SetTitle(title);
+    m_pDoc->SetModifiedFlag();
+}
+
 void CTrackAnimDialog::FillList(int kind)
 {
     QListWidget* list = List(kind);
@@ -256,6 +368,7 @@ void CTrackAnimDialog::UpdateControls()
 {
     StopPlaying();
     const bool track = m_pTrack != nullptr;
+    m_noTrack->setVisible(!track);
     for (QWidget* w : std::vector<QWidget*>{m_total, m_noMotion, m_rotationList, m_fovList, m_eventList,
                                             m_addRotation, m_addFov, m_addEvent, m_animateCamera, m_timeEdit,
                                             m_slider, m_play})
@@ -278,6 +391,8 @@ void CTrackAnimDialog::UpdateControls()
         m_slider->setPageStep(500);
         m_slider->setSingleStep(100);
     }
+    // The slider shows the time the time field shows.
+    UpdateSlider();
     ValidateTimes();
 }
 
@@ -313,10 +428,12 @@ void CTrackAnimDialog::OnApply()
                     Error("The spline segments duration must be greater than zero!");
                     return;
                 }
+                RecordEdit("Segment Time");
                 s->m_nDuration = newDuration;
                 m_pTrack->RecalcSegmentTimes();
             }
         } else if (newEnd > s->m_nStart) {
+            RecordEdit("Segment Time");
             s->m_nEnd = newEnd;
             s->m_nDuration = s->m_nEnd - s->m_nStart;
             m_pTrack->RecalcSegmentTimes();
@@ -330,6 +447,7 @@ void CTrackAnimDialog::OnApply()
             Error("The track's total time must be greater than zero!");
             return;
         }
+        RecordEdit("Track Total Time");
         m_pTrack->ScaleTimes(float(newTotal) / float(oldTotal));
     }
     FillLists();
@@ -422,6 +540,7 @@ void CTrackAnimDialog::AddValueKey(int kind)
         Error("A keyframe already exists at the specified time!");
         return;
     }
+    RecordEdit(rotation ? "Add Rotation Keyframe" : "Add Field Of View Keyframe");
     m_pTrack->AddKeyFrame(kind, time, value, "");
     FillList(kind);
     ApplyTime();
@@ -445,6 +564,7 @@ void CTrackAnimDialog::OnAddEvent()
         Error("An event already exists at the specified time!");
         return;
     }
+    RecordEdit("Add Event");
     m_pTrack->AddKeyFrame(CSplineTrack::kEventKeys, time, vec3::zero, dialog.m_scriptText.c_str());
     FillList(CSplineTrack::kEventKeys);
 }
@@ -475,6 +595,7 @@ void CTrackAnimDialog::EditValueKey(int kind)
         Error("A keyframe already exists at the specified time!");
         return;
     }
+    RecordEdit(rotation ? "Edit Rotation Keyframe" : "Edit Field of View Keyframe");
     m_pTrack->EditKeyFrame(kind, k->m_nTime, time, value, nullptr, CSplineTrack::kEditValue | CSplineTrack::kEditTime);
     FillList(kind);
 }
@@ -498,6 +619,7 @@ void CTrackAnimDialog::OnEditEvent()
         Error("An event already exists at the specified time!");
         return;
     }
+    RecordEdit("Edit Event");
     m_pTrack->EditKeyFrame(CSplineTrack::kEventKeys, k->m_nTime, time, vec3::zero, dialog.m_scriptText.c_str(),
                            CSplineTrack::kEditText | CSplineTrack::kEditTime);
     FillList(CSplineTrack::kEventKeys);
@@ -508,6 +630,7 @@ void CTrackAnimDialog::DeleteSelectedKey(int kind)
     CSplineKeyFrame* k = SelectedKey(kind);
     if (!k)
         return;
+    RecordEdit("Delete Keyframe");
     m_pTrack->RemoveKeyFrame(kind, k->m_nTime);
     FillList(kind);
     ApplyTime();
@@ -582,8 +705,11 @@ void CTrackAnimDialog::ApplyTime()
 
 void CTrackAnimDialog::OnNoMotion()
 {
-    if (m_pTrack)
-        m_pTrack->SetMotion(!m_noMotion->isChecked());
+    const bool motion = !m_noMotion->isChecked();
+    if (!m_pTrack || m_pTrack->GetMotion() == motion)
+        return;
+    RecordEdit("No Motion");
+    m_pTrack->SetMotion(motion);
 }
 
 void CTrackAnimDialog::OnAnimateCamera() { ApplyTime(); }
@@ -637,6 +763,12 @@ void CTrackAnimDialog::StopPlaying()
 
 bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // Escape is the window's own: no shortcut of the main frame (Deselect)
+    // takes it first.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -657,8 +789,13 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
     }
-    // Enter and Escape reach no default button and close nothing.
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
+    // Escape closes the window from any of its controls; Enter reaches no
+    // default button and closes nothing.
+    if (key->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (watched == this || qobject_cast<QLineEdit*>(watched) || qobject_cast<QListWidget*>(watched))
             return true;
     }
@@ -672,6 +809,6 @@ void CTrackAnimDialog::closeEvent(QCloseEvent* event)
     StopPlaying();
     hide();
     event->accept();
-    if (m_pDoc && m_pDoc->IsInTrackAnimationMode())
-        m_pDoc->OnToolsAnimationmode();
+    ForgetLostTrack();
+    EndDocumentMode();
 }

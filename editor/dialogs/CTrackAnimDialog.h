@@ -5,6 +5,8 @@
 // with the slider or the time field, and plays the track back, moving either
 // the perspective view's camera or the selected objects as one rigid group.
 //
+// Its edits (keys, times, No Motion) are undo steps of the document.
+//
 // Playback runs from a timer on the user-interface thread rather than a loop
 // that pumps events itself: nothing can delete the window under a running
 // loop, and playback ends when the application quits or the document goes
@@ -47,6 +49,26 @@ public:
     void SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment);
     // The document of the track shown; null for none.
     COrvexDoc* Document() const { return m_pDoc; }
+
+    // The document is in track-animation mode exactly while the window is
+    // shown on one of its tracks; these are the ways in and out.
+    // Shown on track (of doc) and segment: the mode of another document
+    // ends, doc's starts.
+    void ShowTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment);
+    // Hidden because a document left the mode or another one gained the
+    // focus: the mode of the window's document ends too.
+    void HideWithMode();
+    // doc closes (null: whichever document the window serves): the mode
+    // ends, and the window is emptied and hidden.
+    void DocumentClosing(COrvexDoc* doc);
+    // track left its map: the mode ends with it, and a shown window stays,
+    // empty, until an undo or redo of the document puts the track back.
+    void TrackGone(CSplineTrack* track);
+    // track is being destroyed: only the window's pointers to it go.
+    void TrackDestroyed(CSplineTrack* track);
+    // An undo or redo of doc ran: the track the window lost, when it is
+    // back, is shown again and the mode restarts.
+    void TakeBackTrack(COrvexDoc* doc);
     void UpdateControls();
     void ValidateTimes();
     void UpdateSlider();
@@ -71,9 +93,9 @@ public:
     // Ends playback (Stop, the application quitting, the track going).
     void StopPlaying();
 
-    // Enter and Escape never close the window.
+    // Enter never closes the window; Escape closes it as its frame does.
     void accept() override {}
-    void reject() override {}
+    void reject() override { close(); }
 
     bool IsPlaying() const { return m_bPlaying; }
     int GetTime() const { return m_nTime; }
@@ -110,6 +132,13 @@ private:
     void EditValueKey(int kind);
     void DeleteSelectedKey(int kind);
     void Error(const char* text);
+    // One undo step holding the track before an edit, and the document
+    // marked modified.
+    void RecordEdit(const char* title);
+    void EndDocumentMode();
+    // Ends doc's mode with the window left as it is.
+    void EndModeKeepingWindow(COrvexDoc* doc);
+    void ForgetLostTrack();
 
     CSplineTrack* m_pTrack = nullptr;
     CSplineSegment* m_pSegment = nullptr;
@@ -122,6 +151,7 @@ private:
     QCheckBox* m_animateCamera;
     QLineEdit* m_total;
     QLabel* m_start;
+    QLabel* m_noTrack;
     QLineEdit* m_end;
     QLineEdit* m_duration;
     QLineEdit* m_timeEdit;
@@ -135,6 +165,14 @@ private:
     int m_nTime = 0;
     int m_nPlayTotal = 0;
     int64_t m_nPlayStart = 0;
+    // While set, the frame's hiding of the window for a mode end is not
+    // for this window to follow (it ends a mode itself and stays).
+    bool m_bKeepShown = false;
+    // The track lost to a delete or an undo, to be taken back: its
+    // document, UID and the place of its segment (-1 none).
+    COrvexDoc* m_pLostDoc = nullptr;
+    int m_nLostUID = -1;
+    int m_nLostSegment = -1;
     std::function<int64_t()> m_clock;
     std::function<void(unsigned)> m_commandSink;
 };

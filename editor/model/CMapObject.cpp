@@ -9,6 +9,7 @@
 #include "foundation/CFile.h"
 
 #include <cmath>
+#include <memory>
 
 ORVEX_SDK_ALLOCATION(CMapObject)
 
@@ -245,6 +246,20 @@ void CMapObject::SetAnimTransform(COrvexDoc* doc, const vec3& position, const ve
     matrix_mul(&m, &yx, &rz);
     SetObjectTransform(m, doc);
     m_animAngles = angles;
+}
+
+void CMapObject::WithoutAnimPose(COrvexDoc* doc, const std::function<void()>& fn)
+{
+    std::unique_ptr<CMapObject> posed(m_inAnimMode && m_snapshot ? Clone() : nullptr);
+    if (!posed) {
+        fn();
+        return;
+    }
+    // CopyObject puts back only what a pose changes, so edits made during
+    // the mode stay in what fn sees.
+    CopyObject(m_snapshot, doc);
+    fn();
+    CopyObject(posed.get(), doc);
 }
 
 void CMapObject::GetAnimAngles(vec3* out) const

@@ -4,6 +4,8 @@
 // selection and visibility state and the track-animation snapshot, and
 // declares the operations through which the document, the views and the
 // native file handle objects without knowing their classes.
+#include <functional>
+
 #include "editor/model/CPickObject.h"
 #include "foundation/CLLObject.h"
 #include "foundation/CLinkedList.h"
@@ -137,6 +139,10 @@ public:
     void SetAnimTransform(COrvexDoc* doc, const vec3& position, const vec3& angles);
     void GetAnimAngles(vec3* out) const;
     CMapObject* GetAnimSnapshot() const { return m_snapshot; }
+    // Runs fn on the object as it is outside its animation pose (what a
+    // save or an undo step must keep), then poses it again; outside
+    // animation mode it only runs fn.
+    void WithoutAnimPose(COrvexDoc* doc, const std::function<void()>& fn);
 
 protected:
     // slot 46: restores the content of src, an object of the same class.

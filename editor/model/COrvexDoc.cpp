@@ -134,7 +134,11 @@ bool COrvexDoc::OnGainFocus()
         BindPanel();
     if (sysPropertyPanel)
         sysPropertyPanel->UpdateSelection();
-    SetInTrackAnimationMode(m_bTrackAnimationMode);
+    // The mode ends here as anywhere: what it carried goes back.
+    if (m_bTrackAnimationMode)
+        EndTrackAnimationMode();
+    else
+        SetInTrackAnimationMode(false);
     if (sysDocDialogs)
         sysDocDialogs->HideCheckMap();
     return true;
@@ -143,6 +147,8 @@ bool COrvexDoc::OnGainFocus()
 void COrvexDoc::OnCloseDocument()
 {
     EndAllCompiles();
+    if (m_bTrackAnimationMode)
+        EndTrackAnimationMode();
     if (sysPropertyPanel) {
         sysPropertyPanel->SetDocument(nullptr);
         sysPropertyPanel->UpdateSelection();
@@ -708,12 +714,14 @@ void COrvexDoc::SetEditSplineTrack(CSplineTrack* track, CSplineSegment* segment)
 
 void COrvexDoc::SetInTrackAnimationMode(bool)
 {
+    // The flag first: hiding the window ends the mode of its document,
+    // which must find this one out of it already.
+    m_bTrackAnimationMode = false;
     if (sysDocDialogs)
         sysDocDialogs->HideTrackAnimation();
     if (m_pViews)
         for (int i = 0; i < IDocViews::kViewCount; ++i)
             m_pViews->SetFieldOfView(i, 70.0f);
-    m_bTrackAnimationMode = false;
 }
 
 void COrvexDoc::StartTrackAnimationMode()

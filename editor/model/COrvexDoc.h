@@ -196,6 +196,9 @@ public:
     // Starts the mode (the track window does as it opens): objects selected
     // from now on enter animation mode.
     void StartTrackAnimationMode();
+    // Ends the mode and puts every object it carried back as it was before
+    // its pose (every way the mode ends goes through here).
+    void EndTrackAnimationMode();
     static COrvexDoc* m_spAnimDoc;
 
     // --- leak trace (owned array of points)
@@ -459,6 +462,9 @@ public:
 
     // --- undo snapshots
     CGenericUndoRedoAction* GenericUndoRedoFromSelection();
+    // The same step for one object of the document, selected or not (null
+    // when it is in neither list).
+    CGenericUndoRedoAction* GenericUndoRedoFromObject(CMapObject* object);
     void MakeUndoDeselectAction();
     void MakeUndoCreateAction(const char* title, CMapObject* created);
     void MakeUndoDeleteAction();

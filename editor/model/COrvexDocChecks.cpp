@@ -136,7 +136,9 @@ bool COrvexDoc::ExportBrushFile(CString path, bool selectedOnly, CString* error)
 
 // --- track-animation mode
 
-void COrvexDoc::OnToolsAnimationmode()
+void COrvexDoc::OnToolsAnimationmode() { EndTrackAnimationMode(); }
+
+void COrvexDoc::EndTrackAnimationMode()
 {
     SetInTrackAnimationMode(!m_bTrackAnimationMode);
     // Leaving the mode restores each object from the snapshot it took when

@@ -20,6 +20,7 @@
 #include "editor/model/CUnlinkUndoRedoAction.h"
 #include "editor/model/IDocViews.h"
 #include "editor/model/IObjectTree.h"
+#include "editor/sdk/IDocDialogs.h"
 #include "editor/sdk/IPropertyPanel.h"
 #include "editor/model/ISelectionHandleFactory.h"
 #include "foundation/CCmdUI.h"
@@ -372,6 +373,19 @@ CGenericUndoRedoAction* COrvexDoc::GenericUndoRedoFromSelection()
     return action;
 }
 
+CGenericUndoRedoAction* COrvexDoc::GenericUndoRedoFromObject(CMapObject* object)
+{
+    if (!object || (object->GetHolder() != &m_ObjectList && object->GetHolder() != &m_SelectedObjectList))
+        return nullptr;
+    // The action copies a list: a one-object list of a copy with the same UID.
+    CLinkedList<CMapObject> held(true);
+    held.AddItem(CUndoRedoManager::CopyObject(object, this));
+    CGenericUndoRedoAction* action = new CGenericUndoRedoAction;
+    action->InitUndo(&held, this);
+    m_UndoRedoManager.AddUndoItem(action);
+    return action;
+}
+
 void COrvexDoc::MakeUndoDeselectAction()
 {
     if (!m_SelectedObjectList.head)
@@ -430,6 +444,9 @@ void COrvexDoc::OnEditUndo()
     const std::unordered_set<int> carried = CarriedGroupUIDs();
     m_UndoRedoManager.PerformUndo(this);
     SettleGroupsAfterStep(carried);
+    // A track the step put back goes back into its window.
+    if (sysDocDialogs)
+        sysDocDialogs->UndoApplied(this);
     Sys_RedrawWindows(-1);
 }
 
@@ -439,6 +456,8 @@ void COrvexDoc::OnEditRedo()
     const std::unordered_set<int> carried = CarriedGroupUIDs();
     m_UndoRedoManager.PerformRedo(this);
     SettleGroupsAfterStep(carried);
+    if (sysDocDialogs)
+        sysDocDialogs->UndoApplied(this);
     Sys_RedrawWindows(-1);
 }
 

@@ -1,6 +1,7 @@
 #include "editor/model/CSplineTrack.h"
 
 #include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/sdk/IDocDialogs.h"
 
 #include <climits>
@@ -152,7 +153,7 @@ CSplineTrack::~CSplineTrack()
     // OnRemoveFromMap; only the meshes are the track's own.
     FreeSegmentMeshes();
     if (sysDocDialogs)
-        sysDocDialogs->ForgetTrack(this);
+        sysDocDialogs->TrackDestroyed(this);
 }
 
 void CSplineTrack::ShowAnimation(COrvexDoc* doc, CSplineSegment* segment)
@@ -540,6 +541,31 @@ bool CSplineTrack::OnSelect(COrvexDoc* doc, CPickObject* pick)
     return CMapObject::OnSelect(doc, pick);
 }
 
+void CSplineTrack::OnMouseDown(CMapView* view, int, int, int flags, CPickObject* pick)
+{
+    COrvexDoc* doc = MapView_Services()->GetDocument(view);
+    if (!doc)
+        return;
+    constexpr int kMouseCtrl = 8;
+    const bool ctrl = (flags & kMouseCtrl) != 0;
+    if (!IsSelected() || (!ctrl && MapView_Services()->GetViewKind(view) == kViewPerspective)) {
+        if (!ctrl) {
+            doc->MakeUndoDeselectAction();
+            doc->ClearSelection();
+        }
+        Select(doc, pick, true);
+    } else if (ctrl) {
+        doc->MakeUndoDeselectAction();
+        Deselect(doc, pick, true);
+    } else {
+        // Already selected: only the selected segment follows the click.
+        Select(doc, pick, true);
+    }
+    doc->Prop_UpdateSelection();
+    doc->UpdateSelectionInterface();
+    Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
+}
+
 bool CSplineTrack::OnPopupMenu(CMapView* view, int x, int y, int, CPickObject* pick)
 {
     m_Menu.m_pTrack = this;
@@ -697,33 +723,20 @@ CRenderMesh* CSplineTrack::GetRenderMesh(int index, CMapView*) { return GetMesh(
 
 void CSplineTrack::CopyObject(CMapObject* src, COrvexDoc*)
 {
+    // Only what a pose moves comes back: the control points. Keys, times
+    // and the motion flag are the track's own edits (its window makes them
+    // during the mode) and stay. After a split or a delete the points no
+    // longer match one by one, and the edited path stays as it is.
     auto* from = dynamic_cast<CSplineTrack*>(src);
-    if (!from || from == this)
+    if (!from || from == this || from->GetSegmentCount() != GetSegmentCount())
         return;
-    if (from->GetSegmentCount() == GetSegmentCount()) {
-        // Point by point, so the handles' pointers stay good.
-        CSplineSegment* d = m_Segments.head;
-        for (CSplineSegment* s = from->m_Segments.head; s; s = NextOf(s), d = NextOf(d)) {
-            d->m_p0 = s->m_p0;
-            d->m_p1 = s->m_p1;
-            d->m_p2 = s->m_p2;
-            d->m_p3 = s->m_p3;
-            d->m_nStart = s->m_nStart;
-            d->m_nEnd = s->m_nEnd;
-            d->m_nDuration = s->m_nDuration;
-            d->m_bDirty = true;
-        }
-        CopyKeys(&from->m_RotationKeys, &m_RotationKeys);
-        CopyKeys(&from->m_FieldOfViewKeys, &m_FieldOfViewKeys);
-        CopyKeys(&from->m_EventKeys, &m_EventKeys);
-        m_bMotion = from->m_bMotion;
-        return;
+    // Point by point, so the handles' pointers stay good.
+    CSplineSegment* d = m_Segments.head;
+    for (CSplineSegment* s = from->m_Segments.head; s; s = NextOf(s), d = NextOf(d)) {
+        d->m_p0 = s->m_p0;
+        d->m_p1 = s->m_p1;
+        d->m_p2 = s->m_p2;
+        d->m_p3 = s->m_p3;
+        d->m_bDirty = true;
     }
-    COrvexDoc* handleDoc = m_pHandleDoc;
-    const bool hadHandles = !m_Manipulators.empty();
-    if (hadHandles)
-        FreeManipulators(handleDoc);
-    CopyContent(*from);
-    if (hadHandles)
-        BuildManipulators(handleDoc);
 }

@@ -92,6 +92,9 @@ public:
 
     // --- map object
     bool OnSelect(COrvexDoc* doc, CPickObject* pick) override;
+    // A click selects the track as it does an entity (Ctrl adds or takes
+    // away); the segment under it becomes the selected one.
+    void OnMouseDown(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     bool OnPopupMenu(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     void GetWorldMinsMaxs(vec3* mins, vec3* maxs) override;
     void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override;

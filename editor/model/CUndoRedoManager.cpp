@@ -218,7 +218,10 @@ std::vector<int> CUndoRedoManager::UIDsOf(CLinkedList<CMapObject>* list)
 
 CMapObject* CUndoRedoManager::CopyObject(CMapObject* object, COrvexDoc* doc)
 {
-    CMapObject* copy = object->Clone();
+    // An object carried by a track animation is kept as it is without its
+    // pose: the pose is undone when the mode ends, a step holding it never.
+    CMapObject* copy = nullptr;
+    object->WithoutAnimPose(doc, [&] { copy = object->Clone(); });
     if (copy)
         copy->CopyState(object, doc);
     return copy;

@@ -333,7 +333,9 @@ bool MAP_WriteObject(CFile* file, COrvexDoc* doc, int version, CMapObject* objec
     const MapWriteScope scope(MAP_ScopeName("object", object->GetName()).c_str());
     MAP_WriteInt(file, object->GetClass());
     MAP_WriteInt(file, object->GetSubClass());
-    object->WriteToFile(file, doc, version);
+    // A track animation's pose is no part of the map: a save during the mode
+    // writes the object where it belongs.
+    object->WithoutAnimPose(doc, [&] { object->WriteToFile(file, doc, version); });
     StepProgress();
     return !file->HasFailed();
 }

@@ -25,8 +25,15 @@ public:
     {
         (void)track, (void)doc, (void)segment;
     }
-    // track leaves its map or is deleted: no window may keep it.
+    // track leaves its map: no window may keep it, and its document's
+    // track-animation mode ends with it.
     virtual void ForgetTrack(CSplineTrack* track) { (void)track; }
+    // track is being destroyed (its document may be going too): only the
+    // pointers to it are dropped.
+    virtual void TrackDestroyed(CSplineTrack* track) { ForgetTrack(track); }
+    // An undo or redo step of doc ran: a track it put back returns to the
+    // window that lost it.
+    virtual void UndoApplied(COrvexDoc* doc) { (void)doc; }
     // The game-type chooser, filtered to the game types served by the plug-in
     // game named filterGame (null: all). False when cancelled.
     virtual bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) = 0;

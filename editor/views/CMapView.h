@@ -137,6 +137,10 @@ public:
     // ---- members read directly by the mouse code, besides CRenderView's ----
     bool m_bCameraDrag = false;
     uint32_t m_nLastClickTime = 0;
+    // Where the last left click was and the track segment it hit (compared
+    // only, never followed: the segment may be gone).
+    int m_nLastClickX = 0, m_nLastClickY = 0;
+    const CPickObject* m_pLastClickSegment = nullptr;
     bool m_bHoldsContext = false;  // the view's context is made current outside painting
     bool m_bPainting = false;
     bool m_bPivotChosen = false, m_bPivotShift = false, m_bOrbit = false;

@@ -2,6 +2,7 @@
 // with which flags; box selection; camera drags; wheel and keys.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "editor/sdk/CPluginGame.h"
@@ -230,19 +231,27 @@ void CMapView::OnLButtonDown(int flags, int x, int y)
 
     const uint32_t now = View_Services()->TimeMs();
     bool doubleClick = false;
+    // The track window opens only for two clicks on one segment, as close
+    // together as the platform's double click wants them.
+    const int reach = View_Services()->DoubleClickDistance();
+    const bool sameSpot = std::abs(x - m_nLastClickX) <= reach && std::abs(y - m_nLastClickY) <= reach;
+    const CPickObject* lastSegment = m_pLastClickSegment;
+    m_pLastClickSegment = nullptr;
     if (now - m_nLastClickTime < kDoubleClickMs) {
         if (CPickObject* hit = FirstPick(this, x, y, box, R_PICK_HANDLES | R_PICK_OBJECTS)) {
             if (CMapObject* o = dynamic_cast<CMapObject*>(Top(hit))) {
                 View_Services()->SelectObjectItem(o->GetGroupUID() != -1 ? o->GetGroupUID() : o->GetUID());
                 doubleClick = true;
-                // A double click on a track's segment opens its animation window.
                 if (auto* track = dynamic_cast<CSplineTrack*>(o))
                     if (auto* segment = dynamic_cast<CSplineSegment*>(hit))
-                        track->ShowAnimation(doc, segment);
+                        if (segment == lastSegment && sameSpot)
+                            track->ShowAnimation(doc, segment);
             }
         }
     }
     m_nLastClickTime = doubleClick ? 0 : now;
+    m_nLastClickX = x;
+    m_nLastClickY = y;
     m_nPressX = m_nLastX = x;
     m_nPressY = m_nLastY = y;
 
@@ -260,6 +269,8 @@ void CMapView::OnLButtonDown(int flags, int x, int y)
     if (!pick)
         pick = FirstPick(this, x, y, box, R_PICK_HANDLES | R_PICK_OBJECTS);
     m_pCapturedPick = pick;
+    if (!doubleClick)
+        m_pLastClickSegment = dynamic_cast<CSplineSegment*>(pick);
     const bool shift = flags & kMouseShift, ctrl = flags & kMouseControl, alt = flags & kMouseAlt;
 
     if (doc->IsEditingVerts() && !anim) {

@@ -1,5 +1,7 @@
 #include "editor/views/IViewServices.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QWidget>
 
 #include <chrono>
@@ -113,6 +115,13 @@ uint32_t IViewServices::TimeMs()
 {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int IViewServices::DoubleClickDistance()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+               ? QGuiApplication::styleHints()->mouseDoubleClickDistance()
+               : 5;
 }
 
 void View_ScaleSelection(COrvexDoc* doc, bool* undoStarted, const vec3& centre, const vec3& f, const vec3& lo,

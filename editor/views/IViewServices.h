@@ -65,6 +65,9 @@ public:
     virtual void SetActiveView(CMapView* view);
     // Milliseconds of a steady clock (the double-click window).
     virtual uint32_t TimeMs();
+    // How far apart, in pixels, the two clicks of a double click may lie
+    // (the platform's setting).
+    virtual int DoubleClickDistance();
     // The cursor's display count (0 shown; below 0 hidden).
     int CursorCount() const { return m_nCursorCount; }
 

@@ -65,6 +65,14 @@ public:
     }
 
     vec3 m_pos;
+
+protected:
+    // A track animation's pose is its place, and leaving the pose puts it back.
+    void CopyObject(CMapObject* src, COrvexDoc*) override
+    {
+        if (auto* from = dynamic_cast<FakeThing*>(src))
+            m_pos = from->m_pos;
+    }
 };
 
 class FakeImporter : public CPluginFileImport {

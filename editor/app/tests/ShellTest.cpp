@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -33,6 +34,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <cmath>
 #include <functional>
 #include <fstream>
 #include <functional>
@@ -1382,6 +1384,15 @@ bool ChooseInPopup(QMenu* popup, const char* text)
     return false;
 }
 
+// The window's note that it has no track, when it shows.
+bool NoTrackNote(CTrackAnimDialog* window)
+{
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->text().startsWith("No track") && l->isVisibleTo(window))
+            return true;
+    return false;
+}
+
 CSplineTrack* SelectedTrack(COrvexDoc* doc)
 {
     for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
@@ -1470,29 +1481,237 @@ TEST_F(ShellTest, ATrackMadeAtTheCursorOpensItsAnimationWindowFromItsMenuAndPlay
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsPlaying(); }, 60000));
     EXPECT_EQ(window->GetTime(), CSplineTrackCreator::kDuration);
 
-    // Deleted with the window open: the window has no track, and its slider
-    // reads nothing.
+    // Deleted with the window open: the mode ends with it, and the window
+    // stays, saying it has no track; its slider reads nothing.
+    auto* slider = static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider));
+    ASSERT_EQ(slider->value(), 10000);
     ASSERT_TRUE(CCommandRouter::Instance().Execute(35006));
     EXPECT_EQ(doc->ObjectForUID(uid), nullptr);
     EXPECT_EQ(window->GetTrack(), nullptr);
-    EXPECT_FALSE(window->Control(CTrackAnimDialog::kSlider)->isEnabled());
-    static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider))->triggerAction(QSlider::SliderPageStepAdd);
+    EXPECT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(NoTrackNote(window));
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 0) << "the slider agrees with the time shown";
+    EXPECT_EQ(static_cast<QLineEdit*>(window->Control(CTrackAnimDialog::kTime))->text(), "0.000");
+    slider->triggerAction(QSlider::SliderPageStepAdd);
     window->OnHScroll(5000);
-    // Undo brings the track back, not into the window.
+    // Undo brings the track back into the window, and the mode with it.
     doc->OnEditUndo();
     track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(uid));
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(window->GetTrack(), nullptr);
-
-    // Opened again, then its making undone: no track again.
-    track->ShowAnimation(doc, nullptr);
     EXPECT_EQ(window->GetTrack(), track);
+    EXPECT_EQ(window->GetSegment(), track->GetSegments()->head);
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+    EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head->m_nTime, 1000);
+
+    // Its key and then its making undone: no track again.
+    doc->OnEditUndo();
+    track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(uid));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(window->GetTrack(), track);
+    EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
     doc->OnEditUndo();
     EXPECT_EQ(doc->ObjectForUID(uid), nullptr);
     EXPECT_EQ(window->GetTrack(), nullptr);
+    EXPECT_FALSE(doc->IsInTrackAnimationMode());
     window->OnHScroll(2500);
     window->OnPlay();
     EXPECT_FALSE(window->IsPlaying());
+}
+
+namespace {
+// Where the carried thing belongs, and where the track's end takes it.
+const vec3 kOwnPlace(-1, 301, 0);
+const vec3 kTrackEnd(300, 0, 0);
+
+struct TrackScene {
+    CSplineTrack* track = nullptr;
+    CMapObject* thing = nullptr;
+    int trackUID = -1, thingUID = -1;
+};
+
+bool At(CMapObject* o, const vec3& p)
+{
+    const vec3 q = o->GetObjectWorldPos();
+    return std::fabs(q.x - p.x) < 1e-3f && std::fabs(q.y - p.y) < 1e-3f && std::fabs(q.z - p.z) < 1e-3f;
+}
+
+// A 2 s track to (300, 0, 0) and a thing at (-1, 301, 0) in doc; the
+// track's window opens on it, the thing is selected in the mode and the
+// slider takes it to the track's end.
+TrackScene CarryAlongATrack(CMainFrame* frame, COrvexDoc* doc)
+{
+    TrackScene s;
+    s.track = new CSplineTrack;
+    s.track->AddSegment(vec3(0, 0, 0), vec3(100, 0, 0), vec3(200, 0, 0), kTrackEnd, 2000);
+    s.track->RecalcSegmentTimes();
+    doc->AssignUID(s.track);
+    doc->AddObjectToMap(s.track);
+    s.thing = doc->GamePlugin()->NewObject(77, 0);
+    s.thing->SetObjectWorldPos(kOwnPlace, doc);
+    doc->AssignUID(s.thing);
+    doc->AddObjectToMap(s.thing);
+    s.trackUID = s.track->GetUID();
+    s.thingUID = s.thing->GetUID();
+    s.track->ShowAnimation(doc, s.track->GetSegments()->head);
+    s.thing->Select(doc, nullptr, true);
+    static_cast<QSlider*>(frame->TrackAnimDialog()->Control(CTrackAnimDialog::kSlider))
+        ->triggerAction(QSlider::SliderToMaximum);
+    return s;
+}
+}  // namespace
+
+TEST_F(ShellTest, EveryEndOfTheTrackModePutsTheCarriedObjectBack)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } cases[] = {
+        {"the window's frame closes it", [&] { window->close(); }},
+        {"Escape closes it", [&] { QTest::keyClick(window->Control(CTrackAnimDialog::kTime), Qt::Key_Escape); }},
+        {"another document gains the focus", [&] { ASSERT_NE(Frame()->NewDocument(), nullptr); }},
+    };
+    for (const auto& c : cases) {
+        COrvexDoc* doc = Frame()->NewDocument();
+        ASSERT_NE(doc, nullptr);
+        TrackScene s = CarryAlongATrack(Frame(), doc);
+        ASSERT_TRUE(window->isVisible());
+        ASSERT_TRUE(doc->IsInTrackAnimationMode());
+        ASSERT_TRUE(At(s.thing, kTrackEnd)) << c.how;
+        c.end();
+        EXPECT_TRUE(WaitFor([&] { return !doc->IsInTrackAnimationMode(); })) << c.how;
+        EXPECT_FALSE(window->isVisible()) << c.how;
+        EXPECT_TRUE(At(s.thing, kOwnPlace)) << c.how;
+        EXPECT_FALSE(s.thing->IsInAnimationMode()) << c.how;
+    }
+}
+
+TEST_F(ShellTest, ASaveInTheTrackModeWritesTheCarriedObjectWhereItBelongs)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    ASSERT_TRUE(At(s.thing, kTrackEnd));
+    const std::string path = run.Native("maps/carried.ovx");
+    chosenFiles = {path};
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+    // The save leaves the animation as it was.
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(At(s.thing, kTrackEnd));
+
+    // Closed (which ends the mode) and opened again: it is where it belongs.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    ASSERT_TRUE(Frame()->ChildFrames().empty());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->GetTrack(), nullptr);
+    COrvexDoc* again = Frame()->OpenDocumentFile(path.c_str());
+    ASSERT_NE(again, nullptr);
+    CMapObject* thing = again->ObjectForUID(s.thingUID);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_TRUE(At(thing, kOwnPlace));
+    EXPECT_FALSE(again->IsInTrackAnimationMode());
+}
+
+TEST_F(ShellTest, DeletingTheTrackWithItsWindowOpenEndsTheModeAndUndoPutsAllBack)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    s.track->Select(doc, nullptr, true);
+    ASSERT_TRUE(At(s.thing, kTrackEnd));
+    // Delete takes the track and the thing carried along it.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35006));
+    EXPECT_EQ(doc->ObjectForUID(s.trackUID), nullptr);
+    EXPECT_EQ(doc->ObjectForUID(s.thingUID), nullptr);
+    EXPECT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(NoTrackNote(window));
+    // Undo brings both back, the thing where it belongs, and the window
+    // and its mode back on the track.
+    doc->OnEditUndo();
+    auto* track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
+    CMapObject* thing = doc->ObjectForUID(s.thingUID);
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(thing, nullptr);
+    EXPECT_TRUE(At(thing, kOwnPlace));
+    EXPECT_EQ(window->GetTrack(), track);
+    EXPECT_EQ(window->GetSegment(), track->GetSegments()->head);
+    EXPECT_FALSE(NoTrackNote(window));
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+    // Deleted again by Redo; closing its document then hides the empty window.
+    doc->OnEditRedo();
+    ASSERT_EQ(doc->ObjectForUID(s.trackUID), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(doc->IsInTrackAnimationMode());
+    doc->SetModifiedFlag(false);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->GetTrack(), nullptr);
+    EXPECT_EQ(window->Document(), nullptr);
+}
+
+TEST_F(ShellTest, ATrackSelectedInTheModeKeepsItsWindowsEditsAndEachIsOneUndoStep)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    s.track->Select(doc, nullptr, true);
+    ASSERT_TRUE(s.track->IsInAnimationMode());
+    doc->SetModifiedFlag(false);
+    CUndoRedoManager* undo = doc->GetUndoRedoManager();
+    const int steps = undo->GetUndoHistoryCount();
+
+    // A key through the Add button's keyframe dialog.
+    WhenModalShows([](QDialog* d) {
+        d->findChild<QLineEdit*>("edit1029")->setText("1.0");
+        d->findChild<QLineEdit*>("edit1056")->setText("0 90 0");
+        d->accept();
+    });
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kAddRotation)), Qt::LeftButton);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(undo->GetUndoHistoryCount(), steps + 1);
+    EXPECT_STREQ(undo->GetUndoPosition()->GetTitle(), "Add Rotation Keyframe");
+    // A total of 6 s, applied.
+    doc->SetModifiedFlag(false);
+    auto* total = static_cast<QLineEdit*>(window->Control(CTrackAnimDialog::kTotalTime));
+    total->selectAll();
+    QTest::keyClicks(total, "6");
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kApply)), Qt::LeftButton);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(undo->GetUndoHistoryCount(), steps + 2);
+    ASSERT_EQ(s.track->GetTotalTime(), 6000);
+
+    // The mode ends: the edits stay, as the window listed them.
+    window->close();
+    ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_EQ(s.track->GetTotalTime(), 6000);
+    ASSERT_NE(s.track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
+    EXPECT_EQ(s.track->GetKeyList(CSplineTrack::kRotationKeys)->head->m_nTime, 3000);
+    EXPECT_EQ(static_cast<QListWidget*>(window->Control(CTrackAnimDialog::kRotationList))->count(), 1);
+
+    // Each edit undoes on its own.
+    doc->OnEditUndo();
+    auto* track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetTotalTime(), 2000);
+    ASSERT_NE(track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
+    EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head->m_nTime, 1000);
+    doc->OnEditUndo();
+    track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
 }
 
 TEST_F(ShellTest, AfterAStartWithAFileEveryPlugInItemOfEitherMenuBarRunsWhatItShows)

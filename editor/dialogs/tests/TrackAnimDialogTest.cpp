@@ -493,13 +493,18 @@ TEST_F(TrackDialogTest, KeysOfTheWindow)
     // Auto-repeats are swallowed.
     EXPECT_TRUE(Key(time, Qt::Key_Comma, true));
     EXPECT_EQ(1u, sent.size());
-    // Escape and Enter close nothing.
+    // Enter closes nothing; Escape closes the window from any of its
+    // controls (the shell's test has the main frame's Escape shortcut).
     m_dialog.show();
-    QTest::keyClick(&m_dialog, Qt::Key_Escape);
     QTest::keyClick(time, Qt::Key_Return);
+    QTest::keyClick(&m_dialog, Qt::Key_Return);
     EXPECT_TRUE(m_dialog.isVisible());
-    m_dialog.close();
-    EXPECT_FALSE(m_dialog.isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(&m_dialog), static_cast<QWidget*>(time),
+                       m_dialog.Control(CTrackAnimDialog::kRotationList), m_dialog.Control(CTrackAnimDialog::kSlider)}) {
+        m_dialog.show();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_FALSE(m_dialog.isVisible()) << w->metaObject()->className();
+    }
     // No Motion clears the track's motion flag.
     static_cast<QCheckBox*>(m_dialog.Control(CTrackAnimDialog::kNoMotion))->click();
     EXPECT_FALSE(m_track->GetMotion());

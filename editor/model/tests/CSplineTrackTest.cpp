@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "editor/model/CGenericUndoRedoAction.h"
+#include "editor/model/COrvexDoc.h"
 #include "editor/model/CRenderMesh.h"
 #include "editor/model/CSplineTrack.h"
 #include "editor/model/CSplineTrackCreator.h"
@@ -328,6 +330,52 @@ TEST(SplineTrack, RecordReadsBackThroughTheNativeFile)
     ExpectVec(p, q);
     ExpectVec(angles, qa);
     EXPECT_FLOAT_EQ(fov, qf);
+}
+
+TEST(SplineTrack, ACarriedTrackIsSavedAndUndoneWithoutItsPoseAndGetsItsPointsBackButKeepsItsEdits)
+{
+    MapDocFixture fix;
+    std::unique_ptr<COrvexDoc> doc = fix.NewDoc();
+    ASSERT_NE(nullptr, doc);
+    doc->SetSetUp(true);
+    auto* t = TwoSegments().release();
+    doc->AssignUID(t);
+    doc->AddObjectToMap(t);
+    // Selected in the mode, carried to (1000, 0, 0), then edited as its
+    // window edits it.
+    doc->StartTrackAnimationMode();
+    t->Select(doc.get(), nullptr, true);
+    ASSERT_TRUE(t->IsInAnimationMode());
+    t->SetAnimTransform(doc.get(), vec3(1000, 0, 32), vec3::zero);
+    ASSERT_NEAR(1000.0f, t->GetObjectWorldPos().x, 1e-3);
+    t->AddKeyFrame(CSplineTrack::kRotationKeys, 500, vec3(0, 90, 0), nullptr);
+    t->ScaleTimes(2.0f);
+    const vec3 own = vec3(300, 0, 32);
+
+    // A save writes the track where it belongs, with its edits.
+    std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, back);
+    auto* r = dynamic_cast<CSplineTrack*>(back->GetSelectedObjectList()->head);
+    ASSERT_NE(nullptr, r);
+    ExpectVec(r->GetObjectWorldPos(), own);
+    EXPECT_EQ(3000, r->GetTotalTime());
+    EXPECT_EQ((std::vector<int>{1000}), Times(r, CSplineTrack::kRotationKeys));
+    // So does an undo step; the track itself stays posed.
+    CGenericUndoRedoAction* step = doc->GenericUndoRedoFromObject(t);
+    ASSERT_NE(nullptr, step);
+    ASSERT_NE(nullptr, step->GetUndoList()->head);
+    ExpectVec(step->GetUndoList()->head->GetObjectWorldPos(), own);
+    EXPECT_EQ(step->GetUIDs(), std::vector<int>{t->GetUID()});
+    EXPECT_NEAR(1000.0f, t->GetObjectWorldPos().x, 1e-3);
+
+    // The mode ends as the document gains the focus again: the points come
+    // back, the keys and times made during the mode stay.
+    ASSERT_TRUE(doc->OnGainFocus());
+    EXPECT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_FALSE(t->IsInAnimationMode());
+    ExpectVec(t->GetObjectWorldPos(), own);
+    EXPECT_EQ(3000, t->GetTotalTime());
+    EXPECT_EQ((std::vector<int>{1000}), Times(t, CSplineTrack::kRotationKeys));
 }
 
 TEST(SplineTrack, ATruncatedRecordIsRefused)

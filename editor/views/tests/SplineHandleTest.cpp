@@ -409,3 +409,74 @@ TEST_F(SplineHandleTest, ADoubleClickOrTheMenuOpensTheTrackWindowWhichForgetsATr
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(dialogs.track, nullptr);
 }
+
+TEST_F(SplineHandleTest, AClickSelectsATrackAndCtrlTakesItAway)
+{
+    CMapView* top = View(CMapView::kTop);
+    CSplineTrack* t = Track(&m_doc);
+    m_doc.ClearSelection();
+    ASSERT_FALSE(t->IsSelected());
+    auto* second = static_cast<CSplineSegment*>(t->GetSegments()->tail);
+    float x = 0, y = 0;
+    top->MapXYToWinXY(144, 0, &x, &y);
+    // Apart in time, so no click counts as the second of a double click.
+    m_services.now += 10000;
+    top->OnLButtonDown(0, int(x), int(y));
+    top->OnLButtonUp(0, int(x), int(y));
+    EXPECT_TRUE(t->IsSelected());
+    EXPECT_EQ(t->GetSelectedSegment(), second);
+    EXPECT_EQ(7, t->GetManipulatorCount()) << "a selected track shows its control points";
+    m_services.now += 10000;
+    top->OnLButtonDown(kMouseControl, int(x), int(y));
+    top->OnLButtonUp(kMouseControl, int(x), int(y));
+    EXPECT_FALSE(t->IsSelected());
+    // Its menu, offered for selected objects only, is reached again by a click.
+    m_services.now += 10000;
+    top->OnLButtonDown(0, int(x), int(y));
+    top->OnLButtonUp(0, int(x), int(y));
+    EXPECT_TRUE(t->IsSelected());
+}
+
+TEST_F(SplineHandleTest, OnlyTwoClicksOnOneSegmentCloseTogetherOpenTheTrackWindow)
+{
+    TrackWindowDialogs dialogs;
+    CMapView* top = View(CMapView::kTop);
+    // A pixel a unit: the control points lie well apart on the screen.
+    top->SetScale(1.0f);
+    top->CalcSize();
+    Track(&m_doc);
+    m_doc.ClearSelection();
+    auto at = [&](float worldX, float worldY) {
+        float x = 0, y = 0;
+        top->MapXYToWinXY(worldX, worldY, &x, &y);
+        return std::pair<int, int>(int(x), int(y));
+    };
+    // Between the control points, where a selected track has no handle.
+    const auto onFirst = at(48, 0), alsoOnFirst = at(16, 0), onSecond = at(144, 0), empty = at(48, 200);
+    const int reach = View_Services()->DoubleClickDistance();
+    ASSERT_GT(std::abs(alsoOnFirst.first - onFirst.first), reach);
+    ASSERT_GT(std::abs(at(32, 0).first - onFirst.first), reach + 4);
+    ASSERT_GT(std::abs(at(64, 0).first - onFirst.first), reach + 4);
+    const auto nudged = std::pair<int, int>(onFirst.first + reach, onFirst.second);
+    const struct {
+        const char* what;
+        std::pair<int, int> first, second;
+        bool opens;
+    } cases[] = {
+        {"empty space, then the segment", empty, onFirst, false},
+        {"one segment, then another", onSecond, onFirst, false},
+        {"one segment, too far apart", alsoOnFirst, onFirst, false},
+        {"one segment, as near as the platform allows", nudged, onFirst, true},
+        {"one segment, one spot", onSecond, onSecond, true},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown = 0;
+        m_doc.ClearSelection();
+        m_services.now += 10000;
+        top->OnLButtonDown(0, c.first.first, c.first.second);
+        top->OnLButtonUp(0, c.first.first, c.first.second);
+        top->OnLButtonDown(0, c.second.first, c.second.second);
+        top->OnLButtonUp(0, c.second.first, c.second.second);
+        EXPECT_EQ(dialogs.shown, c.opens ? 1 : 0) << c.what;
+    }
+}
