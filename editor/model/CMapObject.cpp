@@ -250,16 +250,25 @@ void CMapObject::SetAnimTransform(COrvexDoc* doc, const vec3& position, const ve
 
 void CMapObject::WithoutAnimPose(COrvexDoc* doc, const std::function<void()>& fn)
 {
-    std::unique_ptr<CMapObject> posed(m_inAnimMode && m_snapshot ? Clone() : nullptr);
-    if (!posed) {
-        fn();
-        return;
-    }
-    // CopyObject puts back only what a pose changes, so edits made during
-    // the mode stay in what fn sees.
-    CopyObject(m_snapshot, doc);
+    std::unique_ptr<CMapObject> posed = TakeOffAnimPose(doc);
     fn();
-    CopyObject(posed.get(), doc);
+    PutOnAnimPose(doc, std::move(posed));
+}
+
+std::unique_ptr<CMapObject> CMapObject::TakeOffAnimPose(COrvexDoc* doc)
+{
+    std::unique_ptr<CMapObject> posed(m_inAnimMode && m_snapshot ? Clone() : nullptr);
+    // CopyObject puts back only what a pose changes, so edits made during
+    // the mode stay in what the caller sees.
+    if (posed)
+        CopyObject(m_snapshot, doc);
+    return posed;
+}
+
+void CMapObject::PutOnAnimPose(COrvexDoc* doc, std::unique_ptr<CMapObject> posed)
+{
+    if (posed)
+        CopyObject(posed.get(), doc);
 }
 
 void CMapObject::GetAnimAngles(vec3* out) const

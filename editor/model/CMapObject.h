@@ -5,6 +5,7 @@
 // declares the operations through which the document, the views and the
 // native file handle objects without knowing their classes.
 #include <functional>
+#include <memory>
 
 #include "editor/model/CPickObject.h"
 #include "foundation/CLLObject.h"
@@ -143,6 +144,11 @@ public:
     // save or an undo step must keep), then poses it again; outside
     // animation mode it only runs fn.
     void WithoutAnimPose(COrvexDoc* doc, const std::function<void()>& fn);
+    // The two halves of WithoutAnimPose, for a walk over many objects:
+    // TakeOffAnimPose returns the pose to give back (null outside the
+    // mode), PutOnAnimPose gives it back.
+    std::unique_ptr<CMapObject> TakeOffAnimPose(COrvexDoc* doc);
+    void PutOnAnimPose(COrvexDoc* doc, std::unique_ptr<CMapObject> posed);
 
 protected:
     // slot 46: restores the content of src, an object of the same class.

@@ -5,6 +5,7 @@
 // without a frame, views or widgets: those are reached through the seams in
 // IDocViews, IPropertyPanel, IObjectTree and IDocDialogs.
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -199,6 +200,9 @@ public:
     // Ends the mode and puts every object it carried back as it was before
     // its pose (every way the mode ends goes through here).
     void EndTrackAnimationMode();
+    // Runs fn with every carried object back where it belongs, then poses
+    // them again: an export during the mode writes the map, not the pose.
+    void WithoutAnimPoses(const std::function<void()>& fn);
     static COrvexDoc* m_spAnimDoc;
 
     // --- leak trace (owned array of points)

@@ -1,7 +1,9 @@
 // Checking the map or the selection, exporting brushes to a DXF drawing, the
 // track-animation mode and the perspective view's display switches.
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
@@ -63,7 +65,9 @@ void ExportToBrushFile(COrvexDoc* doc, bool selectedOnly)
         return;
     // A file that cannot be written is said so, never passed over in silence.
     CString why;
-    if (!doc->ExportBrushFile(path, selectedOnly, &why))
+    bool written = false;
+    doc->WithoutAnimPoses([&] { written = doc->ExportBrushFile(path, selectedOnly, &why); });
+    if (!written)
         OS_Prompt("Export As .DXF File", CStringFormat("Unable to write the file \"%s\". %s", path.c_str(), why.c_str()),
                   PromptButtons::Ok, PromptIcon::Error);
 }
@@ -160,6 +164,25 @@ void COrvexDoc::EndTrackAnimationMode()
         sysPropertyPanel->UpdateSelection();
     UpdateSelectionInterface();
     Sys_RedrawWindows(kRedrawEditViews);
+}
+
+void COrvexDoc::WithoutAnimPoses(const std::function<void()>& fn)
+{
+    std::vector<CMapObject*> carried;
+    WalkObjects(
+        [](CMapObject* o, COrvexDoc*, void* list) {
+            if (o->IsInAnimationMode())
+                static_cast<std::vector<CMapObject*>*>(list)->push_back(o);
+            return false;
+        },
+        &carried, true, true);
+    std::vector<std::unique_ptr<CMapObject>> poses;
+    poses.reserve(carried.size());
+    for (CMapObject* o : carried)
+        poses.push_back(o->TakeOffAnimPose(this));
+    fn();
+    for (size_t i = 0; i < carried.size(); ++i)
+        carried[i]->PutOnAnimPose(this, std::move(poses[i]));
 }
 
 void COrvexDoc::OnUpdateToolsAnimationmode(CCmdUI* cmdUI)

@@ -164,7 +164,8 @@ bool COrvexDoc::SetupForCompile(const char* path)
     CPluginFileExport* exporter = m_pGamePlugin ? m_pGamePlugin->NewCompileExporter() : nullptr;
     if (!exporter)
         return false;
-    const bool exported = exporter->Export(path, true, this);
+    bool exported = false;
+    WithoutAnimPoses([&] { exported = exporter->Export(path, true, this); });
     exporter->Release();
     return exported;
 }

@@ -206,7 +206,8 @@ void COrvexDoc::StoreRoute(CArchive& ar)
         }
         // The exporter writes the path itself; the framework writes nothing.
         ar.CloseFile();
-        const bool ok = exporter->Export(path.c_str(), false, this);
+        bool ok = false;
+        WithoutAnimPoses([&] { ok = exporter->Export(path.c_str(), false, this); });
         if (!ok)
             Warn(CStringFormat("Failed to export %s\n", path.c_str()).c_str());
         Ready();

@@ -1619,6 +1619,28 @@ TEST_F(ShellTest, ASaveInTheTrackModeWritesTheCarriedObjectWhereItBelongs)
     EXPECT_FALSE(again->IsInTrackAnimationMode());
 }
 
+TEST_F(ShellTest, AnExportInTheTrackModeWritesTheCarriedObjectWhereItBelongs)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    ASSERT_TRUE(At(s.thing, kTrackEnd));
+    const std::string path = run.Native("maps/carried.fmap");
+    chosenFiles = {path};
+    CMenu* file = Popup(Frame()->DocumentMenuBar(), "&File");
+    std::vector<std::string> texts = MenuTexts(file);
+    const auto exportItem = std::find(texts.begin(), texts.end(), "Export Fake Map...");
+    ASSERT_NE(exportItem, texts.end());
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(file->GetMenuItemID(int(exportItem - texts.begin()))));
+    // The map text has the thing where it belongs; the animation goes on.
+    const std::string text = ReadAll(path);
+    EXPECT_NE(text.find("-1 301 0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("300 0 0\n"), std::string::npos) << text;
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(At(s.thing, kTrackEnd));
+}
+
 TEST_F(ShellTest, DeletingTheTrackWithItsWindowOpenEndsTheModeAndUndoPutsAllBack)
 {
     ASSERT_TRUE(Start());

@@ -387,8 +387,9 @@ TEST(FileDialog, AProposalWithAFolderStartsTheDialogInThatFolder)
             auto* files = qobject_cast<QFileDialog*>(d);
             ASSERT_NE(files, nullptr);
             EXPECT_EQ(files->directory().absolutePath().toStdString(), maps);
-            if (!c.selected.empty())
+            if (!c.selected.empty()) {
                 EXPECT_EQ(files->selectedFiles().value(0).toStdString(), c.selected);
+            }
             d->reject();
         });
         CString path;
