@@ -272,6 +272,22 @@ bool WholeCornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, P
             out[i][j] = p[order[i]][j];
     return true;
 }
+// Whether every corner lies on the face's stored plane, within what its
+// single floats can tell.
+bool CornersOnStoredPlane(const CQBrush& brush, const CQBrush::BrushFace_t& face)
+{
+    const plane3& p = face.m_plane;
+    for (int c = 0; c < face.m_pointCount; ++c) {
+        const vec3& v = brush.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+        const double size = std::fabs(double(v.x)) + std::fabs(double(v.y)) + std::fabs(double(v.z)) +
+                            std::fabs(double(p.d));
+        const double off = double(p.a) * v.x + double(p.b) * v.y + double(p.c) * v.z - double(p.d);
+        if (!(std::fabs(off) <= kWholeTolerance + 4e-7 * size))
+            return false;
+    }
+    return true;
+}
+
 // Whole-number normals up to this size are solved for their lattice
 // directly, in exact integers with room to spare.
 constexpr long long kMaxLatticeNormal = 1 << 20;
@@ -700,6 +716,16 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
         return kNone;
     if (LinePointsHold(face, points))
         return kOnPlane;
+    // Corners on the grid are the plane of their face, unless the import's
+    // merge moved one off the plane the face line gave (which the face
+    // keeps), and the cheapest way to it.
+    Point onGrid[3];
+    const bool wholeCorners = WholeCornerPoints(brush, face, onGrid);
+    if (wholeCorners && CornersOnStoredPlane(brush, face)) {
+        for (int i = 0; i < 3; ++i)
+            Copy(onGrid[i], points[i]);
+        return kOnPlane;
+    }
     // Kept between calls, for the faces that get this far.
     static std::vector<double> storage;
     static std::vector<const double*> corners;
@@ -751,8 +777,11 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     if (keepsStored && whole.Recover(face.m_plane, corners) &&
         LatticePointsOfNormal(whole.normal, &whole.distance, plane, corners, spread, allowed, points))
         return kOnPlane;
-    if (WholeCornerPoints(brush, face, points))
+    if (wholeCorners) {
+        for (int i = 0; i < 3; ++i)
+            Copy(onGrid[i], points[i]);
         return kOnPlane;
+    }
 
     double centre[3] = {0, 0, 0};
     for (const double* c : corners)
