@@ -495,6 +495,45 @@ bool LatticePointsOfNormal(const long long normal[3], const long long* d, const 
                            const std::vector<const double*>& corners, const int spread[3], double allowed,
                            Point out[3])
 {
+    // An axial plane, the commonest: its lattice is the grid in the plane.
+    int nonZero = 0, axis = 0;
+    for (int j = 0; j < 3; ++j)
+        if (normal[j] != 0) {
+            ++nonZero;
+            axis = j;
+        }
+    if (d && nonZero == 1 && (normal[axis] == 1 || normal[axis] == -1) && plane.n[axis] * double(normal[axis]) > 0) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        Point found[3];
+        for (int i = 0; i < 3; ++i) {
+            const double* c = corners[size_t(spread[i])];
+            if (!(std::fabs(c[u]) < kMaxCoordinate && std::fabs(c[v]) < kMaxCoordinate))
+                return false;
+            found[i][u] = std::llround(c[u]);
+            found[i][v] = std::llround(c[v]);
+            found[i][axis] = *d * normal[axis];
+        }
+        double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+        if (worst < 0) {
+            // Corners closer than a unit: the grid point of the first and
+            // one step along each axis of the plane, either way round.
+            Copy(found[0], found[1]);
+            Copy(found[0], found[2]);
+            found[1][u] += 1;
+            found[2][v] += 1;
+            worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+            if (worst < 0) {
+                std::swap(found[1][u], found[2][u]);
+                std::swap(found[1][v], found[2][v]);
+                worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+            }
+        }
+        if (worst >= 0 && worst <= allowed) {
+            for (int i = 0; i < 3; ++i)
+                Copy(found[i], out[i]);
+            return true;
+        }
+    }
     PlaneLattice lattice;
     if (!lattice.Init(normal))
         return false;
@@ -583,6 +622,25 @@ bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
     return true;
 }
 
+// Whether the plane through the points is the stored plane to within the
+// stored floats' rounding: the plane the face was given, not one near it.
+bool GiveTheStoredPlane(const Point p[3], const plane3& stored)
+{
+    __int128 n[3];
+    ReaderNormal(p[0], p[1], p[2], n);
+    const double nd[3] = {double(n[0]), double(n[1]), double(n[2])};
+    const double length = std::sqrt(Dot(nd, nd));
+    if (!(length > 0))
+        return false;
+    constexpr double kRounding = 1.0 / 4194304;  // four roundings of a single float
+    const double s[3] = {stored.a, stored.b, stored.c};
+    for (int j = 0; j < 3; ++j)
+        if (!(std::fabs(nd[j] / length - s[j]) <= kRounding))
+            return false;
+    const double d = (nd[0] * double(p[2][0]) + nd[1] * double(p[2][1]) + nd[2] * double(p[2][2])) / length;
+    return std::fabs(d - double(stored.d)) <= kRounding * (std::fabs(double(stored.d)) + 1);
+}
+
 // How far the plane through the points lies from the face's plane at the
 // brush's farthest vertex: what writing it moves the brush by. Negative when
 // the points give no plane facing the face's way.
@@ -634,7 +692,7 @@ constexpr int kMaxTriedCorners = 12;
 // plane around its place, so the written plane tilts least over the brush.
 // A tiny face's rounded corners would tilt it by as much as the face is wide.
 bool NearestPointsAcross(const CQBrush& brush, const std::vector<const double*>& corners, const Plane& plane,
-                         const double centre[3], Point out[3])
+                         const double centre[3], const Point* nearby, Point out[3])
 {
     // Two directions in the plane.
     int least = 0;
@@ -672,6 +730,8 @@ bool NearestPointsAcross(const CQBrush& brush, const std::vector<const double*>&
         Copy(b, out[1]);
         Copy(c, out[2]);
     };
+    if (nearby)
+        consider(nearby[0], nearby[1], nearby[2]);
     constexpr double kThird = 2.0943951023931953;  // 120 degrees
     for (double scale : {1.0, 2.0, 4.0})
         for (double turn : {0.0, 0.6981317007977318, 1.3962634015954636}) {
@@ -790,22 +850,28 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
 
     // Lattice points near three corners far apart. The distance that counts
     // as on the plane grows with the coordinates, which are single floats.
+    // They are the face's plane only when they give its stored plane back;
+    // otherwise they are one more try of the last resort.
     const double eps = 0.001 + 2e-7 * largest;
     Point found[3];
     bool all = true;
     for (int i = 0; i < 3 && all; ++i)
         all = NearestLatticePoint(plane, centre, eps, corners[size_t(spread[i])], found[i]);
+    bool nearby = false;
     if (all) {
         const double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
         if (worst >= 0 && worst <= allowed) {
-            for (int i = 0; i < 3; ++i)
-                Copy(found[i], points[i]);
-            return kOnPlane;
+            if (GiveTheStoredPlane(found, face.m_plane)) {
+                for (int i = 0; i < 3; ++i)
+                    Copy(found[i], points[i]);
+                return kOnPlane;
+            }
+            nearby = true;
         }
     }
     if (LatticePointsOfLineNormal(face, plane, corners, spread, allowed, points))
         return kOnPlane;
-    return NearestPointsAcross(brush, corners, plane, centre, points) ? kRounded : kNone;
+    return NearestPointsAcross(brush, corners, plane, centre, nearby ? found : nullptr, points) ? kRounded : kNone;
 }
 
 void QuakeFacePoints::Normal(__int128 out[3]) const { ReaderNormal(points[0], points[1], points[2], out); }
