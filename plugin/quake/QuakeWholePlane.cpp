@@ -13,10 +13,11 @@ constexpr long double kSlack = 1.01L;
 // bounds it far lower.
 constexpr long long kMaxDenominator = 1LL << 24;
 // The largest component of a normal recovered. A larger one is proved
-// against the normals up to kProvenBound just the same, but beyond those
-// the chance that a face line's plane of some far larger normal rounds to
-// its floats grows with the fourth power of its size: at this size it is
-// below one in a million for a face line of random points.
+// against the normals up to kProvenBound just the same, but the chance that
+// the plane of a face line of some far larger normal rounds to its floats
+// grows with the fourth power of its size: at this size none of nine
+// million face lines of random points within the map's bounds came back
+// as another plane.
 constexpr long long kLargestRecovered = 1024;
 
 // The fraction p / q of smallest q in [lo, hi], 0 < lo <= hi, by continued

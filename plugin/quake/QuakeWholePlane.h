@@ -16,7 +16,8 @@
 
 struct QuakeWholePlane {
     // Every other reduced normal whose components are at most this large
-    // rounds to other single floats.
+    // rounds to other single floats: among them the normal of every face
+    // line with an edge along an axis within the map's bounds of 4096.
     static constexpr long long kProvenBound = 8192;
 
     long long normal[3] = {};  // reduced: no common divisor
