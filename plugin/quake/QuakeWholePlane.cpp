@@ -24,8 +24,10 @@ constexpr long long kLargestRecovered = 1024;
 // fractions; false when q would pass kMaxDenominator.
 bool SimplestBetween(long double lo, long double hi, int depth, long long* p, long long* q)
 {
+    // The whole part is at most the numerator, which becomes the
+    // denominator a level up.
     const long double whole = std::floor(lo);
-    if (!(whole < 1e15L))
+    if (!(whole <= (long double)kMaxDenominator))
         return false;
     if (whole == lo || whole + 1 <= hi) {
         *p = (long long)(whole == lo ? whole : whole + 1);
