@@ -6,8 +6,14 @@
 // place (brushes owned by entities in Quake 2, one group of all brushes, a
 // world of many keys). Given a map file and its game ("Quake", "Quake2", "Quake3") it
 // imports that file, prints what it holds and, given an output path, exports
-// the document there.
+// the document there. With --through-native after the output path, the
+// output is instead exported from the document after a native save into
+// memory and a load, as a map kept in the native file is, and the direct
+// export goes beside it (its name with ".direct" before the extension); it
+// prints the time of each step and how many face lines the two exports put
+// on other planes.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +35,8 @@
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/OrvexMap.h"
+#include "foundation/CFile.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/FileSystem.h"
 #include "foundation/OSPaths.h"
@@ -234,13 +242,98 @@ struct Run {
     Counts counts;
     int skipped = 0, rounded = 0, leftOut = 0;
     bool ok = false;
+    // Through the native file: save into memory, load, export.
+    bool throughNative = false;
+    double save = 0, load = 0, nativeExport = 0;
+    int nativeRounded = 0, nativeLeftOut = 0;
+    int faceLines = 0, movedLines = 0, brushesApart = 0;
+    std::string directText;
 };
+
+// The face lines of a text, brush by brush, as their three points.
+using FaceLine = std::array<long long, 9>;
+std::vector<std::vector<FaceLine>> FaceLinesOf(const std::string& text)
+{
+    std::vector<std::vector<FaceLine>> brushes;
+    bool inBrush = false;
+    size_t start = 0;
+    std::string line;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        // One line at a time: a scan of the rest of a large text per line
+        // would take as long as the export.
+        line.assign(text, start, end - start);
+        FaceLine l;
+        if (line.empty() || line[0] != '(' ||
+            std::sscanf(line.c_str(), "( %lld %lld %lld ) ( %lld %lld %lld ) ( %lld %lld %lld )", &l[0],
+                        &l[1], &l[2], &l[3], &l[4], &l[5], &l[6], &l[7], &l[8]) != 9) {
+            inBrush = false;
+            continue;
+        }
+        if (!inBrush)
+            brushes.emplace_back();
+        inBrush = true;
+        brushes.back().push_back(l);
+    }
+    return brushes;
+}
+
+// Whether two face lines give one plane facing one way, in exact integers.
+bool OnePlane(const FaceLine& a, const FaceLine& b)
+{
+    auto normal = [](const FaceLine& l, __int128 n[3]) {
+        const __int128 u[3] = {l[3] - l[6], l[4] - l[7], l[5] - l[8]};
+        const __int128 v[3] = {l[0] - l[6], l[1] - l[7], l[2] - l[8]};
+        n[0] = u[1] * v[2] - u[2] * v[1];
+        n[1] = u[2] * v[0] - u[0] * v[2];
+        n[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    __int128 na[3], nb[3];
+    normal(a, na);
+    normal(b, nb);
+    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
+                               na[0] * nb[1] - na[1] * nb[0]};
+    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
+    const __int128 along = na[0] * (b[0] - a[0]) + na[1] * (b[1] - a[1]) + na[2] * (b[2] - a[2]);
+    return cross[0] == 0 && cross[1] == 0 && cross[2] == 0 && dot > 0 && along == 0;
+}
+
+// Face lines of the through-native export on other planes than the direct
+// export's, brush by brush in file order; a brush whose face count differs
+// counts apart.
+void ComparePlanes(const std::string& direct, const std::string& through, Run* run)
+{
+    const auto a = FaceLinesOf(direct), b = FaceLinesOf(through);
+    run->faceLines = run->movedLines = 0;
+    run->brushesApart = int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        run->faceLines += int(a[i].size());
+        if (a[i].size() != b[i].size()) {
+            ++run->brushesApart;
+            continue;
+        }
+        for (size_t f = 0; f < a[i].size(); ++f)
+            run->movedLines += !OnePlane(a[i][f], b[i][f]);
+    }
+}
+
+// The path beside out for its direct export: ".direct" before the extension.
+std::string DirectPathBeside(const std::string& out)
+{
+    const size_t slash = out.find_last_of('/');
+    const size_t dot = out.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return out + ".direct";
+    return out.substr(0, dot) + ".direct" + out.substr(dot);
+}
 
 // The best of repeats runs of each step, so that other work on the machine
 // disturbs the figures less; every run imports into a new document.
-Run Measure(Host& host, const std::string& path, const std::string& game, const char* outPath, int repeats)
+Run Measure(Host& host, const std::string& path, const std::string& game, const char* outPath, int repeats,
+            bool throughNative = false)
 {
     Run run;
+    run.throughNative = throughNative && outPath;
+    const std::string directPath = run.throughNative ? DirectPathBeside(outPath) : std::string(outPath ? outPath : "");
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
@@ -272,16 +365,49 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
             auto textOnly = FormatFor(game);
             bench::StartRoundCold();
             const auto t1 = Clock::now();
-            textOnly->BuildExportText(outPath, doc.get());
+            textOnly->BuildExportText(directPath.c_str(), doc.get());
             textTime = Seconds(t1, Clock::now());
             textOnly.reset();
             bench::StartRoundCold();
             const auto t2 = Clock::now();
-            run.ok = format->Export(outPath, false, doc.get()) && run.ok;
+            run.ok = format->Export(directPath.c_str(), false, doc.get()) && run.ok;
             exportTime = Seconds(t2, Clock::now());
             run.outMb = double(format->GetOutputText().size()) / (1024.0 * 1024.0);
             run.rounded = format->GetRoundedFaceCount();
             run.leftOut = format->GetUnwritableBrushCount();
+            if (run.throughNative)
+                run.directText = format->GetOutputText();
+        }
+        if (run.throughNative) {
+            // Save into memory, load into a new document, export from that.
+            CMemFile file;
+            bench::StartRoundCold();
+            const auto t3 = Clock::now();
+            run.ok = WriteOrvexMap(&file, doc.get()) && run.ok;
+            const double save = Seconds(t3, Clock::now());
+            doc.reset();
+            auto back = std::make_unique<COrvexDoc>();
+            CMemFile in(std::move(file.Data()));
+            CString error;
+            bench::StartRoundCold();
+            const auto t4 = Clock::now();
+            const bool loaded = ReadOrvexMap(&in, back.get(), &error);
+            const double load = Seconds(t4, Clock::now());
+            if (!loaded)
+                std::fprintf(stderr, "the native file did not load: %s\n", error.c_str());
+            run.ok = loaded && run.ok;
+            auto through = FormatFor(game);
+            bench::StartRoundCold();
+            const auto t5 = Clock::now();
+            run.ok = loaded && through->Export(outPath, false, back.get()) && run.ok;
+            const double nativeExport = Seconds(t5, Clock::now());
+            run.nativeRounded = through->GetRoundedFaceCount();
+            run.nativeLeftOut = through->GetUnwritableBrushCount();
+            ComparePlanes(run.directText, through->GetOutputText(), &run);
+            const bool first = r == 0;
+            run.save = first ? save : std::min(run.save, save);
+            run.load = first ? load : std::min(run.load, load);
+            run.nativeExport = first ? nativeExport : std::min(run.nativeExport, nativeExport);
         }
         const bool first = r == 0;
         run.tokenize = first ? tokenize : std::min(run.tokenize, tokenize);
@@ -302,7 +428,17 @@ void Print(const char* label, const Run& r)
         std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s), of which the text %.3f s\n",
                     r.exportTime, r.outMb, r.outMb / r.exportTime, r.counts.brushes / r.exportTime, r.textTime);
     if (r.exportTime > 0)
-        std::printf("  %d faces written with rounded corners, %d brushes left out\n", r.rounded, r.leftOut);
+        std::printf("  %d faces written on planes no whole-number points define, %d brushes left out\n", r.rounded,
+                    r.leftOut);
+    if (r.throughNative) {
+        std::printf("  through the native file: save %.3f s, load %.3f s, export %.3f s (%.2f times the direct "
+                    "export)\n",
+                    r.save, r.load, r.nativeExport, r.exportTime > 0 ? r.nativeExport / r.exportTime : 0.0);
+        std::printf("  %d faces written on planes no whole-number points define, %d brushes left out\n",
+                    r.nativeRounded, r.nativeLeftOut);
+        std::printf("  %d of %d face lines on other planes than the direct export's, %d brushes apart\n",
+                    r.movedLines, r.faceLines, r.brushesApart);
+    }
 }
 
 // The rounds alternate between the two sizes, so that a slow spell of the
@@ -403,8 +539,11 @@ int main(int argc, char** argv)
         const int shapes = Shapes(host);
         return generated != 0 ? generated : shapes;
     }
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [map-file game [output-map]]\n  game: Quake, Quake2 or Quake3\n", argv[0]);
+    const bool throughNative = argc > 4 && std::strcmp(argv[4], "--through-native") == 0;
+    if (argc < 3 || argc > 5 || (argc == 5 && !throughNative)) {
+        std::fprintf(stderr,
+                     "usage: %s [map-file game [output-map [--through-native]]]\n  game: Quake, Quake2 or Quake3\n",
+                     argv[0]);
         return 2;
     }
     const std::string game = argv[2];
@@ -412,7 +551,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown game '%s': use Quake, Quake2 or Quake3\n", argv[2]);
         return 2;
     }
-    const Run run = Measure(host, argv[1], game, argc > 3 ? argv[3] : nullptr, 1);
+    const Run run = Measure(host, argv[1], game, argc > 3 ? argv[3] : nullptr, 1, throughNative);
     Print(argv[1], run);
     // For the start-up benchmark, which sets the first frame beside it.
     std::printf("import seconds: %.6f\n", run.import);

@@ -169,8 +169,10 @@ public:
     // The geometry core. A new brush, or null when the planes do not close a
     // bounded region of at least four faces or need more than kMaxPlanes
     // planes or kMaxVertices vertices. Texture coordinates, bounds and the
-    // render mesh are left to the caller.
-    static CQBrush* BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count);
+    // render mesh are left to the caller. mergedAway, when given, gets the
+    // number of faces the vertex merge took: planes that bound the solid
+    // whose corners merged to fewer than three.
+    static CQBrush* BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count, int* mergedAway = nullptr);
     // front: the part with normal . p >= d, back: the part with normal . p <= d;
     // either may be null. The brush is not changed.
     static void SplitByPlane(const CQBrush* brush, const BrushPlane_t& plane, CQBrush** front, CQBrush** back);

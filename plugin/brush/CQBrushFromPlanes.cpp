@@ -504,8 +504,10 @@ bool MergeKeptTheSolid(BuildPools& pools, int keptCount, const CQBrush::BrushFac
 }
 }  // namespace
 
-CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count)
+CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count, int* mergedAway)
 {
+    if (mergedAway)
+        *mergedAway = 0;
     // The working storage holds kMaxPlanes records; more cannot be built.
     if (!planes || count <= 0 || count > kMaxPlanes)
         return nullptr;
@@ -543,6 +545,8 @@ CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int 
         return nullptr;
 
     std::unique_ptr<CQBrush> brush(new CQBrush(gameKind));
+    if (mergedAway)
+        *mergedAway = keptCount - faceCount;
     if (faceCount != keptCount) {
         std::unique_ptr<BrushFace_t[]> remaining(new BrushFace_t[size_t(faceCount)]);
         int f = 0;

@@ -101,9 +101,7 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
             }
     m_uidTable.clear();
     if (m_roundedFaces > 0)
-        Sys_printf("%d face(s) lie on planes no whole-number points define and were written with rounded "
-                   "corners.\n",
-                   m_roundedFaces);
+        Sys_printf("%d face(s) in all lie on planes no whole-number points define.\n", m_roundedFaces);
     if (m_unwritableBrushes > 0)
         Sys_printf("Left out %d brush(es) that whole-number points cannot describe (too thin or not finite).\n",
                    m_unwritableBrushes);
@@ -176,6 +174,8 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
                                 CLinkedList<CMapObject>* selected, COrvexDoc* doc)
 {
     m_out += "{\n";
+    m_entityNumber = 0;
+    m_brushNumber = 0;
     WriteKeyLine("classname", "worldspawn");
     CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin());
     const int gameIndex = game ? game->GetGameIndex() : GetFormatGameIndex();
@@ -215,6 +215,8 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
 void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
 {
     m_out += "{\n";
+    ++m_entityNumber;
+    m_brushNumber = 0;
     WriteKeyLine("classname", entity->GetClassname());
     for (CObjProp* p = entity->GetKeys()->head; p; p = static_cast<CObjProp*>(p->next)) {
         const char* value = p->GetString();
@@ -309,7 +311,12 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
                     return;
                 }
         m_roundedFaces += rounded;
+        // Numbered as the compilers number the written file.
+        Sys_printf("Entity %d, brush %d (UID %d): %d face(s) lie on planes no whole-number points define and "
+                   "were written on the whole-number points across the brush nearest them.\n",
+                   m_entityNumber, m_brushNumber, brush->GetUID(), rounded);
     }
+    ++m_brushNumber;
     m_out += "{\n";
     for (int f : written) {
         const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
@@ -440,7 +447,7 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     Sys_SetStatusBarPos(0);
     m_skippedBlocks = 0;
     m_entitiesRead = 0;
-    m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = LineReport();
+    m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = LineReport();
     m_shaderCache.clear();
     m_gameIndexForRead = BrushGameIndex(doc);
 
@@ -475,6 +482,7 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
+    m_mergedFaces.Print("brush(es) that lost a face narrower than the 0.9-unit vertex merge");
     return result;
 }
 
@@ -955,9 +963,11 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         records.push_back(std::move(record));
         linePoints.push_back(LinePointsOf(p));
     }
+    int mergedAway = 0;
     CQBrush* brush = refused || int(records.size()) < CQBrush::kMinFaces
                          ? nullptr
-                         : CQBrush::BrushFromPlanes(records.data(), m_gameIndexForRead, int(records.size()));
+                         : CQBrush::BrushFromPlanes(records.data(), m_gameIndexForRead, int(records.size()),
+                                                    &mergedAway);
     if (!brush) {
         m_droppedBrushes.Add(brushLine);
         return nullptr;
@@ -977,8 +987,13 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             }
     }
     // The builder keeps thin brushes whole; the weld must not flatten them.
+    const int builtFaces = brush->m_faceCount;
     if (!HasCloseVertices(*brush, kImportWeldEpsilon) || WeldKeepsTheSolid(*brush, kImportWeldEpsilon))
         CQBrushWeld::WeldVerts(*brush, doc, kImportWeldEpsilon, false);
+    // A real face narrower than the merge distance is gone, and the solid
+    // the export writes grows where it was: the brush is named.
+    if (mergedAway > 0 || brush->m_faceCount < builtFaces)
+        m_mergedFaces.Add(brushLine);
     brush->BuildRenderMesh();
     brush->ComputeFacePlanes();
     if (int(given.size()) == brush->m_faceCount)

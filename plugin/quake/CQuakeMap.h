@@ -72,8 +72,11 @@ public:
     int GetDroppedBrushCount() const { return m_droppedBrushes.count; }
     int GetLeftOutFaceCount() const { return m_noPlaneFaces.count; }
     int GetClampedNumberCount() const { return m_clampedNumbers.count; }
-    // Brushes the last export left out, and faces it wrote with rounded
-    // corners; each is reported on the console.
+    // Brushes that lost a face to the vertex merge, reported the same way.
+    int GetMergedFaceBrushCount() const { return m_mergedFaces.count; }
+    // Brushes the last export left out, and faces it wrote on points that
+    // only approach their planes; each is reported on the console, the
+    // latter by entity, brush and UID.
     int GetUnwritableBrushCount() const { return m_unwritableBrushes; }
     int GetRoundedFaceCount() const { return m_roundedFaces; }
     // The text an export of doc to path writes, built into GetOutputText;
@@ -136,6 +139,10 @@ private:
     bool m_forCompile = false;
     int m_unwritableBrushes = 0;
     int m_roundedFaces = 0;
+    // The entity being written (the world is 0) and its next brush, as the
+    // compilers number them in their messages.
+    int m_entityNumber = 0;
+    int m_brushNumber = 0;
     struct UIDEntry {
         int uid;
         CMapObject* object;
@@ -144,7 +151,7 @@ private:
     std::vector<UIDEntry> m_uidTable;
     std::unordered_map<std::string, CShader*> m_shaderCache;
     int m_skippedBlocks = 0;
-    LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers;
+    LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers, m_mergedFaces;
     // Entities the import has read so far.
     int m_entitiesRead = 0;
     int m_gameIndexForRead = 0;

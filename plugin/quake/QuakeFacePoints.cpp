@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/quake/QuakeWholePlane.h"
 
 namespace {
 // How far from a corner, in whole units on each of the two other axes, the
@@ -18,8 +19,6 @@ constexpr double kCornerOnPlane = CQBrush::kOnPlaneEpsilon;
 // A stored face plane this close in direction to its corners' plane is the
 // face's plane.
 constexpr double kSamePlaneCosine = 0.999;
-// Rounded corners tried when no lattice points are found.
-constexpr int kMaxTriedCorners = 12;
 // Whole-number corners up to this size are checked in exact integers.
 constexpr double kWholeFastLimit = 65536;
 // A corner this close to a grid point is taken to lie on it: corners cut
@@ -273,6 +272,22 @@ bool WholeCornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, P
             out[i][j] = p[order[i]][j];
     return true;
 }
+// Whether every corner lies on the face's stored plane, within what its
+// single floats can tell.
+bool CornersOnStoredPlane(const CQBrush& brush, const CQBrush::BrushFace_t& face)
+{
+    const plane3& p = face.m_plane;
+    for (int c = 0; c < face.m_pointCount; ++c) {
+        const vec3& v = brush.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+        const double size = std::fabs(double(v.x)) + std::fabs(double(v.y)) + std::fabs(double(v.z)) +
+                            std::fabs(double(p.d));
+        const double off = double(p.a) * v.x + double(p.b) * v.y + double(p.c) * v.z - double(p.d);
+        if (!(std::fabs(off) <= kWholeTolerance + 4e-7 * size))
+            return false;
+    }
+    return true;
+}
+
 // Whole-number normals up to this size are solved for their lattice
 // directly, in exact integers with room to spare.
 constexpr long long kMaxLatticeNormal = 1 << 20;
@@ -464,9 +479,6 @@ private:
     IVec m_one{}, m_u{}, m_w{};
 };
 
-// Lattice points of the face's plane found directly, when the face line it
-// was read from gave the plane a whole-number normal that its corners still
-// follow (a brush moved by whole units since the read).
 // The face line's three points and the normal the reader made of them.
 void KeptPointsAndNormal(const CQBrush::BrushFace_t::LinePoints_t& line, Point kept[3], __int128 n[3])
 {
@@ -476,21 +488,51 @@ void KeptPointsAndNormal(const CQBrush::BrushFace_t::LinePoints_t& line, Point k
     ReaderNormal(kept[0], kept[1], kept[2], n);
 }
 
-bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& plane,
-                               const std::vector<const double*>& corners, const int spread[3], double allowed,
-                               Point out[3])
+// Three lattice points of the whole-number plane normal . p = d near three
+// corners far apart, whose plane keeps every corner within allowed; d given,
+// or when null the distance that holds the corners best.
+bool LatticePointsOfNormal(const long long normal[3], const long long* d, const Plane& plane,
+                           const std::vector<const double*>& corners, const int spread[3], double allowed,
+                           Point out[3])
 {
-    const CQBrush::BrushFace_t::LinePoints_t& line = face.m_linePoints;
-    if (!line.m_valid)
-        return false;
-    Point kept[3];
-    __int128 n[3];
-    KeptPointsAndNormal(line, kept, n);
-    long long normal[3];
-    for (int j = 0; j < 3; ++j) {
-        if (n[j] > I128(1) << 62 || n[j] < -(I128(1) << 62))
-            return false;
-        normal[j] = (long long)n[j];
+    // An axial plane, the commonest: its lattice is the grid in the plane.
+    int nonZero = 0, axis = 0;
+    for (int j = 0; j < 3; ++j)
+        if (normal[j] != 0) {
+            ++nonZero;
+            axis = j;
+        }
+    if (d && nonZero == 1 && (normal[axis] == 1 || normal[axis] == -1) && plane.n[axis] * double(normal[axis]) > 0) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        Point found[3];
+        for (int i = 0; i < 3; ++i) {
+            const double* c = corners[size_t(spread[i])];
+            if (!(std::fabs(c[u]) < kMaxCoordinate && std::fabs(c[v]) < kMaxCoordinate))
+                return false;
+            found[i][u] = std::llround(c[u]);
+            found[i][v] = std::llround(c[v]);
+            found[i][axis] = *d * normal[axis];
+        }
+        double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+        if (worst < 0) {
+            // Corners closer than a unit: the grid point of the first and
+            // one step along each axis of the plane, either way round.
+            Copy(found[0], found[1]);
+            Copy(found[0], found[2]);
+            found[1][u] += 1;
+            found[2][v] += 1;
+            worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+            if (worst < 0) {
+                std::swap(found[1][u], found[2][u]);
+                std::swap(found[1][v], found[2][v]);
+                worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
+            }
+        }
+        if (worst >= 0 && worst <= allowed) {
+            for (int i = 0; i < 3; ++i)
+                Copy(found[i], out[i]);
+            return true;
+        }
     }
     PlaneLattice lattice;
     if (!lattice.Init(normal))
@@ -500,17 +542,21 @@ bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& pl
     const double length = std::sqrt(Dot(md, md));
     if (!(Dot(md, plane.n) > 0.99999 * length))
         return false;
-    // The plane of those that hold the corners best.
-    double sum = 0;
-    for (const double* c : corners)
-        sum += Dot(md, c);
-    const double mean = sum / double(corners.size());
-    if (!(std::fabs(mean) < 1e15))
-        return false;
-    const long long d = std::llround(mean);
+    long long distance = 0;
+    if (d) {
+        distance = *d;
+    } else {
+        double sum = 0;
+        for (const double* c : corners)
+            sum += Dot(md, c);
+        const double mean = sum / double(corners.size());
+        if (!(std::fabs(mean) < 1e15))
+            return false;
+        distance = std::llround(mean);
+    }
     Point found[3];
     for (int i = 0; i < 3; ++i)
-        if (!lattice.Nearest(d, corners[size_t(spread[i])], found[i]))
+        if (!lattice.Nearest(distance, corners[size_t(spread[i])], found[i]))
             return false;
     double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
     if (worst < 0) {
@@ -535,6 +581,28 @@ bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& pl
     return true;
 }
 
+// Lattice points of the face's plane found directly, when the face line it
+// was read from gave the plane a whole-number normal that its corners still
+// follow (a brush moved by whole units since the read).
+bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& plane,
+                               const std::vector<const double*>& corners, const int spread[3], double allowed,
+                               Point out[3])
+{
+    const CQBrush::BrushFace_t::LinePoints_t& line = face.m_linePoints;
+    if (!line.m_valid)
+        return false;
+    Point kept[3];
+    __int128 n[3];
+    KeptPointsAndNormal(line, kept, n);
+    long long normal[3];
+    for (int j = 0; j < 3; ++j) {
+        if (n[j] > I128(1) << 62 || n[j] < -(I128(1) << 62))
+            return false;
+        normal[j] = (long long)n[j];
+    }
+    return LatticePointsOfNormal(normal, nullptr, plane, corners, spread, allowed, out);
+}
+
 // The points of the face line the face was read from, while the face keeps
 // the plane the read gave it: they are that plane exactly.
 bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
@@ -553,6 +621,152 @@ bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
         Copy(kept[i], out[i]);
     return true;
 }
+
+// Whether the plane through the points is the stored plane to within the
+// stored floats' rounding: the plane the face was given, not one near it.
+bool GiveTheStoredPlane(const Point p[3], const plane3& stored)
+{
+    __int128 n[3];
+    ReaderNormal(p[0], p[1], p[2], n);
+    const double nd[3] = {double(n[0]), double(n[1]), double(n[2])};
+    const double length = std::sqrt(Dot(nd, nd));
+    if (!(length > 0))
+        return false;
+    constexpr double kRounding = 1.0 / 4194304;  // four roundings of a single float
+    const double s[3] = {stored.a, stored.b, stored.c};
+    for (int j = 0; j < 3; ++j)
+        if (!(std::fabs(nd[j] / length - s[j]) <= kRounding))
+            return false;
+    const double d = (nd[0] * double(p[2][0]) + nd[1] * double(p[2][1]) + nd[2] * double(p[2][2])) / length;
+    return std::fabs(d - double(stored.d)) <= kRounding * (std::fabs(double(stored.d)) + 1);
+}
+
+// How far the plane through the points lies from the face's plane at the
+// brush's farthest vertex: what writing it moves the brush by. Negative when
+// the points give no plane facing the face's way.
+double DeviationOverBrush(const Point p1, const Point p2, const Point p3, const CQBrush& brush, const Plane& face)
+{
+    __int128 n[3];
+    ReaderNormal(p1, p2, p3, n);
+    const double nd[3] = {double(n[0]), double(n[1]), double(n[2])};
+    const double length = std::sqrt(Dot(nd, nd));
+    if (!(length > 0) || Dot(nd, face.n) <= 0)
+        return -1;
+    double worst = 0;
+    for (int i = 0; i < brush.m_vertexCount; ++i) {
+        const vec3& v = brush.m_vertices[size_t(i)];
+        const double c[3] = {v.x, v.y, v.z};
+        const double rel[3] = {c[0] - double(p3[0]), c[1] - double(p3[1]), c[2] - double(p3[2])};
+        worst = std::fmax(worst, std::fabs(Dot(nd, rel) / length - (Dot(face.n, c) - face.d)));
+    }
+    return worst;
+}
+
+// Of the eight whole-number points around target, the one nearest the
+// plane; of equally near ones the rounded target (halves up).
+void NearestWholePoint(const Plane& plane, const double target[3], Point out)
+{
+    double best = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+        Point p;
+        for (int j = 0; j < 3; ++j) {
+            const double rounded = std::floor(target[j] + 0.5);
+            const double other = rounded > target[j] ? rounded - 1 : rounded + 1;
+            p[j] = (long long)((corner >> j & 1) ? other : rounded);
+        }
+        const double at[3] = {double(p[0]), double(p[1]), double(p[2])};
+        const double off = std::fabs(Dot(plane.n, at) - plane.d);
+        if (best < 0 || off < best) {
+            best = off;
+            Copy(p, out);
+        }
+    }
+}
+
+// Rounded corners, tried beside the points across the brush: a face as wide
+// as its brush may keep its plane best on them.
+constexpr int kMaxTriedCorners = 12;
+
+// The last resort, for a plane no whole-number points define: three
+// whole-number points far apart across the brush, each the one nearest the
+// plane around its place, so the written plane tilts least over the brush.
+// A tiny face's rounded corners would tilt it by as much as the face is wide.
+bool NearestPointsAcross(const CQBrush& brush, const std::vector<const double*>& corners, const Plane& plane,
+                         const double centre[3], const Point* nearby, Point out[3])
+{
+    // Two directions in the plane.
+    int least = 0;
+    for (int j = 1; j < 3; ++j)
+        if (std::fabs(plane.n[j]) < std::fabs(plane.n[least]))
+            least = j;
+    double e[3] = {0, 0, 0};
+    e[least] = 1;
+    double s[3] = {e[1] * plane.n[2] - e[2] * plane.n[1], e[2] * plane.n[0] - e[0] * plane.n[2],
+                   e[0] * plane.n[1] - e[1] * plane.n[0]};
+    const double sl = std::sqrt(Dot(s, s));
+    if (!(sl > 0))
+        return false;
+    for (double& x : s)
+        x /= sl;
+    const double t[3] = {plane.n[1] * s[2] - plane.n[2] * s[1], plane.n[2] * s[0] - plane.n[0] * s[2],
+                         plane.n[0] * s[1] - plane.n[1] * s[0]};
+    const double off = Dot(plane.n, centre) - plane.d;
+    const double foot[3] = {centre[0] - off * plane.n[0], centre[1] - off * plane.n[1],
+                            centre[2] - off * plane.n[2]};
+    double radius = 1;
+    for (int i = 0; i < brush.m_vertexCount; ++i) {
+        const vec3& v = brush.m_vertices[size_t(i)];
+        const double d[3] = {v.x - foot[0], v.y - foot[1], v.z - foot[2]};
+        radius = std::fmax(radius, std::sqrt(Dot(d, d)));
+    }
+
+    double best = -1;
+    auto consider = [&](const Point a, const Point b, const Point c) {
+        const double deviation = DeviationOverBrush(a, b, c, brush, plane);
+        if (deviation < 0 || (best >= 0 && deviation >= best))
+            return;
+        best = deviation;
+        Copy(a, out[0]);
+        Copy(b, out[1]);
+        Copy(c, out[2]);
+    };
+    if (nearby)
+        consider(nearby[0], nearby[1], nearby[2]);
+    constexpr double kThird = 2.0943951023931953;  // 120 degrees
+    for (double scale : {1.0, 2.0, 4.0})
+        for (double turn : {0.0, 0.6981317007977318, 1.3962634015954636}) {
+            Point p[3];
+            bool finite = true;
+            for (int i = 0; i < 3; ++i) {
+                const double a = turn - kThird * i;
+                double target[3];
+                for (int j = 0; j < 3; ++j) {
+                    target[j] = foot[j] + scale * radius * (std::cos(a) * s[j] + std::sin(a) * t[j]);
+                    finite = finite && std::fabs(target[j]) < kMaxCoordinate;
+                }
+                if (finite)
+                    NearestWholePoint(plane, target, p[i]);
+            }
+            if (!finite)
+                continue;
+            consider(p[0], p[1], p[2]);
+            consider(p[1], p[0], p[2]);
+        }
+
+    const int count = int(corners.size());
+    std::vector<int> tried;
+    for (int i = 0; i < std::min(count, kMaxTriedCorners); ++i)
+        tried.push_back(count <= kMaxTriedCorners ? i : i * count / kMaxTriedCorners);
+    std::vector<long long> rounded(tried.size() * 3);
+    for (size_t i = 0; i < tried.size(); ++i)
+        for (int j = 0; j < 3; ++j)
+            rounded[i * 3 + size_t(j)] = (long long)std::floor(corners[size_t(tried[i])][j] + 0.5);
+    for (size_t a = 0; a < tried.size(); ++a)
+        for (size_t b = a + 1; b < tried.size(); ++b)
+            for (size_t c = b + 1; c < tried.size(); ++c)
+                consider(&rounded[a * 3], &rounded[b * 3], &rounded[c * 3]);
+    return best >= 0;
+}
 }  // namespace
 
 QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face)
@@ -562,8 +776,16 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
         return kNone;
     if (LinePointsHold(face, points))
         return kOnPlane;
-    if (WholeCornerPoints(brush, face, points))
+    // Corners on the grid are the plane of their face, unless the import's
+    // merge moved one off the plane the face line gave (which the face
+    // keeps), and the cheapest way to it.
+    Point onGrid[3];
+    const bool wholeCorners = WholeCornerPoints(brush, face, onGrid);
+    if (wholeCorners && CornersOnStoredPlane(brush, face)) {
+        for (int i = 0; i < 3; ++i)
+            Copy(onGrid[i], points[i]);
         return kOnPlane;
+    }
     // Kept between calls, for the faces that get this far.
     static std::vector<double> storage;
     static std::vector<const double*> corners;
@@ -596,7 +818,8 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     // from a map keeps the plane its face line gave, which its corners hold
     // only to within the distance at which they were merged.
     const double stored[3] = {face.m_plane.a, face.m_plane.b, face.m_plane.c};
-    if (std::fabs(Dot(stored, stored) - 1) < 1e-4 && Dot(stored, plane.n) > kSamePlaneCosine) {
+    const bool keepsStored = std::fabs(Dot(stored, stored) - 1) < 1e-4 && Dot(stored, plane.n) > kSamePlaneCosine;
+    if (keepsStored) {
         for (int j = 0; j < 3; ++j)
             plane.n[j] = stored[j];
         plane.d = face.m_plane.d;
@@ -606,6 +829,20 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     for (const double* c : corners)
         faceWorst = std::fmax(faceWorst, std::fabs(Dot(plane.n, c) - plane.d));
     const double allowed = faceWorst + kCornerOnPlane;
+
+    // The whole-number plane the stored plane was rounded from, where the
+    // stored values prove it: a face read from a map and kept in the native
+    // file, whose face line's points were not kept.
+    QuakeWholePlane whole;
+    if (keepsStored && whole.Recover(face.m_plane, corners) &&
+        LatticePointsOfNormal(whole.normal, &whole.distance, plane, corners, spread, allowed, points))
+        return kOnPlane;
+    if (wholeCorners) {
+        for (int i = 0; i < 3; ++i)
+            Copy(onGrid[i], points[i]);
+        return kOnPlane;
+    }
+
     double centre[3] = {0, 0, 0};
     for (const double* c : corners)
         for (int j = 0; j < 3; ++j)
@@ -613,54 +850,28 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
 
     // Lattice points near three corners far apart. The distance that counts
     // as on the plane grows with the coordinates, which are single floats.
+    // They are the face's plane only when they give its stored plane back;
+    // otherwise they are one more try of the last resort.
     const double eps = 0.001 + 2e-7 * largest;
     Point found[3];
     bool all = true;
     for (int i = 0; i < 3 && all; ++i)
         all = NearestLatticePoint(plane, centre, eps, corners[size_t(spread[i])], found[i]);
+    bool nearby = false;
     if (all) {
         const double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
         if (worst >= 0 && worst <= allowed) {
-            for (int i = 0; i < 3; ++i)
-                Copy(found[i], points[i]);
-            return kOnPlane;
+            if (GiveTheStoredPlane(found, face.m_plane)) {
+                for (int i = 0; i < 3; ++i)
+                    Copy(found[i], points[i]);
+                return kOnPlane;
+            }
+            nearby = true;
         }
     }
     if (LatticePointsOfLineNormal(face, plane, corners, spread, allowed, points))
         return kOnPlane;
-
-    // The rounded corners: the three, in winding order, whose plane keeps
-    // the corners nearest and faces the face's way.
-    static std::vector<int> tried;
-    tried.clear();
-    if (count <= kMaxTriedCorners) {
-        for (int c = 0; c < count; ++c)
-            tried.push_back(c);
-    } else {
-        for (int i = 0; i < kMaxTriedCorners; ++i)
-            tried.push_back(i * count / kMaxTriedCorners);
-    }
-    static std::vector<long long> rounded;
-    rounded.resize(tried.size() * 3);
-    for (size_t i = 0; i < tried.size(); ++i)
-        for (int j = 0; j < 3; ++j)
-            rounded[i * 3 + size_t(j)] = (long long)std::floor(corners[size_t(tried[i])][j] + 0.5);
-    double best = -1;
-    for (size_t a = 0; a < tried.size(); ++a)
-        for (size_t b = a + 1; b < tried.size(); ++b)
-            for (size_t c = b + 1; c < tried.size(); ++c) {
-                const long long* pa = &rounded[a * 3];
-                const long long* pb = &rounded[b * 3];
-                const long long* pc = &rounded[c * 3];
-                const double worst = WorstCornerDistance(pa, pb, pc, corners, plane);
-                if (worst < 0 || (best >= 0 && worst >= best))
-                    continue;
-                best = worst;
-                Copy(pa, points[0]);
-                Copy(pb, points[1]);
-                Copy(pc, points[2]);
-            }
-    return best >= 0 ? kRounded : kNone;
+    return NearestPointsAcross(brush, corners, plane, centre, nearby ? found : nullptr, points) ? kRounded : kNone;
 }
 
 void QuakeFacePoints::Normal(__int128 out[3]) const { ReaderNormal(points[0], points[1], points[2], out); }

@@ -11,7 +11,7 @@
 struct QuakeFacePoints {
     enum Result {
         kOnPlane,  // three lattice points of the face's own plane
-        kRounded,  // no lattice point near the corners: rounded corners
+        kRounded,  // no whole-number points define the plane: points across the brush nearest it
         kNone,     // no three points, rounded or not, give the face's side
         kNoArea,   // the corners enclose no area: the face adds nothing
     };

@@ -3,6 +3,7 @@
 // damaged or hostile text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "editor/model/CEntity.h"
 #include "editor/model/CMapObject.h"
+#include "editor/sdk/SysServices.h"
 #include "foundation/CPromptService.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
@@ -648,4 +650,139 @@ TEST(QuakeMapPlanes, NumbersTheToolsCannotReadAreRefusedOrClampedAndNeverWritten
         EXPECT_EQ(text.find(word), std::string::npos) << word << "\n" << text;
     std::vector<std::vector<PlaneD>> written;
     EXPECT_TRUE(PlanesOfText(text, &written));
+}
+
+namespace {
+// Records what the map code prints.
+class ConsoleText final : public ISysShell {
+public:
+    ConsoleText() : m_previous(Sys_SetShell(this)) {}
+    ~ConsoleText() override { Sys_SetShell(m_previous); }
+    void AppendConsoleText(const char* text) override { text_ += text; }
+    void RedrawWindows(int) override {}
+    void SetStatusBarRange(int, int) override {}
+    void SetStatusBarPos(int) override {}
+    void StepStatusBar() override {}
+    std::string text_;
+
+private:
+    ISysShell* m_previous;
+};
+
+// The 64-unit box from the origin as plane records, with more planes after.
+std::vector<CQBrush::BrushPlane_t> BoxPlanes(std::initializer_list<plane3> more)
+{
+    std::vector<CQBrush::BrushPlane_t> planes;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {1.0f, -1.0f}) {
+            vec3 n(0, 0, 0);
+            n[axis] = side;
+            CQBrush::BrushPlane_t p;
+            p.m_plane = plane3(n, side > 0 ? 64.0f : 0.0f);
+            planes.push_back(p);
+        }
+    for (const plane3& m : more) {
+        CQBrush::BrushPlane_t p;
+        p.m_plane = m;
+        planes.push_back(p);
+    }
+    return planes;
+}
+}  // namespace
+
+TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsDefineTiltsLeastAcrossItsBrushAndItsBrushIsNamed)
+{
+    // A chamfer about one unit wide along an edge of a box, turned by an
+    // angle whose tangent is no ratio of whole numbers: its rounded corners
+    // would tilt its plane by as much as the face is wide.
+    struct Case {
+        const char* what;
+        float angle, cut;
+    } cases[] = {{"a chamfer 0.8 units in", 0.7f, 0.8f}, {"a chamfer 0.6 units in, steeper", 1.1f, 0.6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDoc m;
+        ASSERT_TRUE(m.Import(World("")));
+        // A plain box first, so the chamfered brush is the world's second.
+        CQBrush* plain = CQBrush::BrushFromPlanes(BoxPlanes({}).data(), 0, 6);
+        ASSERT_NE(plain, nullptr);
+        plain->ComputeFacePlanes();
+        m.doc->AssignUID(plain);
+        m.doc->AddObjectToMap(plain);
+        const vec3 n(std::cos(c.angle), 0, std::sin(c.angle));
+        const std::vector<CQBrush::BrushPlane_t> planes =
+            BoxPlanes({plane3(n, n.x * 64 + n.z * 64 - c.cut)});
+        CQBrush* brush = CQBrush::BrushFromPlanes(planes.data(), 0, int(planes.size()));
+        ASSERT_NE(brush, nullptr);
+        ASSERT_EQ(brush->m_faceCount, 7);
+        brush->ComputeFacePlanes();
+        m.doc->AssignUID(brush);
+        m.doc->AddObjectToMap(brush);
+
+        ConsoleText console;
+        const std::string text = m.Export(m.doc.get());
+        EXPECT_EQ(m.format.GetRoundedFaceCount(), 1);
+        EXPECT_NE(console.text_.find("Entity 0, brush 1 (UID " + std::to_string(brush->GetUID()) + "): 1 face(s)"),
+                  std::string::npos)
+            << console.text_;
+        const auto written = PointsOfText(text);
+        ASSERT_EQ(written.size(), 2u);
+        ASSERT_EQ(written[1].size(), 7u);
+        // The chamfer's written plane lies within a small part of a unit of
+        // its own plane at every vertex of the brush.
+        const plane3 own = brush->m_faces[6].m_plane;
+        PlaneD w;
+        bool found = false;
+        for (const auto& line : written[1])
+            if (PlaneOf(line[0], line[1], line[2], &w) && w.n[0] * own.a + w.n[2] * own.c > 0.9) {
+                found = true;
+                break;
+            }
+        ASSERT_TRUE(found) << text;
+        double worst = 0;
+        for (int i = 0; i < brush->m_vertexCount; ++i) {
+            const vec3& v = brush->m_vertices[size_t(i)];
+            const double byWritten = w.n[0] * v.x + w.n[1] * v.y + w.n[2] * v.z - w.d;
+            const double byOwn = double(own.a) * v.x + double(own.b) * v.y + double(own.c) * v.z - own.d;
+            worst = std::max(worst, std::fabs(byWritten - byOwn));
+        }
+        EXPECT_LT(worst, 0.25) << text;
+    }
+}
+
+TEST(QuakeMapPlanes, ABrushThatLosesAFaceToTheVertexMergeIsReported)
+{
+    // The corner (64 64 64) of a box cut off by 3x + 2y + 2z = 447: the cut's
+    // corners lie within half a unit of each other and merge into one.
+    const std::string box = "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE 0 0 0 1 1\n"
+                            "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n"
+                            "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n"
+                            "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n"
+                            "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) BASE 0 0 0 1 1\n"
+                            "( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) BASE 0 0 0 1 1\n";
+    const Face cut = {{149, 0, 0}, {-148, 222, 0}, {-148, 0, 222}};
+    PlaneD ignored;
+    const std::string corner = FaceLine(cut, {32, 32, 32}, &ignored);
+    struct Case {
+        const char* what;
+        std::string text;
+        int reported;
+        const char* message;
+    } cases[] = {
+        {"a whole box", World("{\n" + box + "}\n"), 0, nullptr},
+        {"a box with its corner cut off, second in the file", World("{\n" + box + "}\n{\n" + box + corner + "}\n"),
+         1, "There was 1 brush(es) that lost a face narrower than the 0.9-unit vertex merge, at line 11.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleText console;
+        MapDoc m;
+        ASSERT_TRUE(m.Import(c.text));
+        EXPECT_EQ(m.format.GetMergedFaceBrushCount(), c.reported);
+        EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
+        if (c.message)
+            EXPECT_NE(console.text_.find(c.message), std::string::npos) << console.text_;
+        else
+            EXPECT_EQ(console.text_.find("vertex merge"), std::string::npos) << console.text_;
+    }
 }
