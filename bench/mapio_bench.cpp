@@ -47,6 +47,7 @@
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/FaceLines.h"
 
 namespace {
 using bench::Box;
@@ -250,59 +251,12 @@ struct Run {
     std::string directText;
 };
 
-// The face lines of a text, brush by brush, as their three points.
-using FaceLine = std::array<long long, 9>;
-std::vector<std::vector<FaceLine>> FaceLinesOf(const std::string& text)
-{
-    std::vector<std::vector<FaceLine>> brushes;
-    bool inBrush = false;
-    size_t start = 0;
-    std::string line;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        // One line at a time: a scan of the rest of a large text per line
-        // would take as long as the export.
-        line.assign(text, start, end - start);
-        FaceLine l;
-        if (line.empty() || line[0] != '(' ||
-            std::sscanf(line.c_str(), "( %lld %lld %lld ) ( %lld %lld %lld ) ( %lld %lld %lld )", &l[0],
-                        &l[1], &l[2], &l[3], &l[4], &l[5], &l[6], &l[7], &l[8]) != 9) {
-            inBrush = false;
-            continue;
-        }
-        if (!inBrush)
-            brushes.emplace_back();
-        inBrush = true;
-        brushes.back().push_back(l);
-    }
-    return brushes;
-}
-
-// Whether two face lines give one plane facing one way, in exact integers.
-bool OnePlane(const FaceLine& a, const FaceLine& b)
-{
-    auto normal = [](const FaceLine& l, __int128 n[3]) {
-        const __int128 u[3] = {l[3] - l[6], l[4] - l[7], l[5] - l[8]};
-        const __int128 v[3] = {l[0] - l[6], l[1] - l[7], l[2] - l[8]};
-        n[0] = u[1] * v[2] - u[2] * v[1];
-        n[1] = u[2] * v[0] - u[0] * v[2];
-        n[2] = u[0] * v[1] - u[1] * v[0];
-    };
-    __int128 na[3], nb[3];
-    normal(a, na);
-    normal(b, nb);
-    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
-                               na[0] * nb[1] - na[1] * nb[0]};
-    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
-    const __int128 along = na[0] * (b[0] - a[0]) + na[1] * (b[1] - a[1]) + na[2] * (b[2] - a[2]);
-    return cross[0] == 0 && cross[1] == 0 && cross[2] == 0 && dot > 0 && along == 0;
-}
-
 // Face lines of the through-native export on other planes than the direct
 // export's, brush by brush in file order; a brush whose face count differs
 // counts apart.
 void ComparePlanes(const std::string& direct, const std::string& through, Run* run)
 {
-    const auto a = FaceLinesOf(direct), b = FaceLinesOf(through);
+    const auto a = facelines::LinesByBrush(direct), b = facelines::LinesByBrush(through);
     run->faceLines = run->movedLines = 0;
     run->brushesApart = int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -312,7 +266,7 @@ void ComparePlanes(const std::string& direct, const std::string& through, Run* r
             continue;
         }
         for (size_t f = 0; f < a[i].size(); ++f)
-            run->movedLines += !OnePlane(a[i][f], b[i][f]);
+            run->movedLines += !facelines::OnePlane(a[i][f], b[i][f]);
     }
 }
 

@@ -21,7 +21,9 @@
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/FaceLines.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -259,29 +261,6 @@ TEST(QuakeMapPlanes, OffGridCornersKeepTheirPlanesThroughExportAndImport)
 }
 
 namespace {
-using Normal128 = std::array<__int128, 3>;
-
-// The unnormalised normal the tools read from three points.
-Normal128 ExactNormal(const IPoint p[3])
-{
-    const __int128 u[3] = {p[1][0] - p[2][0], p[1][1] - p[2][1], p[1][2] - p[2][2]};
-    const __int128 v[3] = {p[0][0] - p[2][0], p[0][1] - p[2][1], p[0][2] - p[2][2]};
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-}
-
-// Whether two sets of three whole-number points give one plane facing one
-// way, in exact arithmetic.
-bool ExactlyOnePlane(const IPoint a[3], const IPoint b[3])
-{
-    const Normal128 na = ExactNormal(a), nb = ExactNormal(b);
-    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
-                               na[0] * nb[1] - na[1] * nb[0]};
-    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
-    const __int128 along =
-        na[0] * (b[0][0] - a[0][0]) + na[1] * (b[0][1] - a[0][1]) + na[2] * (b[0][2] - a[0][2]);
-    return cross[0] == 0 && cross[1] == 0 && cross[2] == 0 && dot > 0 && along == 0;
-}
-
 // The three points of every face line of a text, brush by brush.
 std::vector<std::vector<std::array<IPoint, 3>>> PointsOfText(const std::string& text)
 {
@@ -293,9 +272,8 @@ std::vector<std::vector<std::array<IPoint, 3>>> PointsOfText(const std::string& 
             brushes.emplace_back();
         if (line.empty() || line[0] != '(')
             continue;
-        std::array<IPoint, 3> p;
-        if (std::sscanf(line.c_str(), "( %lld %lld %lld ) ( %lld %lld %lld ) ( %lld %lld %lld )", &p[0][0],
-                        &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0], &p[2][1], &p[2][2]) == 9)
+        facelines::Line p;
+        if (facelines::ReadLine(line.c_str(), &p))
             brushes.back().push_back(p);
     }
     std::vector<std::vector<std::array<IPoint, 3>>> kept;
@@ -357,11 +335,11 @@ TEST(QuakeMapPlanes, SparseLatticePlanesAreWrittenOnExactlyTheirPlanes)
             for (const auto& got : written[0]) {
                 bool found = false;
                 for (const auto& want : read[0])
-                    found = found || ExactlyOnePlane(want.data(), got.data());
+                    found = found || facelines::OnePlane(want, got);
                 EXPECT_TRUE(found) << "the face line " << Point(got[0]) << " " << Point(got[1]) << " "
                                    << Point(got[2]) << " lies on no plane read:\n"
                                    << text;
-                cut = cut || ExactlyOnePlane(read[0].back().data(), got.data());
+                cut = cut || facelines::OnePlane(read[0].back(), got);
             }
             EXPECT_TRUE(cut) << "the cut moved:\n" << text;
             auto again = m.fixture.NewDoc();
@@ -386,8 +364,8 @@ TEST(QuakeMapPlanes, SparseLatticePlanesAreWrittenOnExactlyTheirPlanes)
         }
         bool atNewPlace = false, atOldPlace = false;
         for (const auto& got : written[0]) {
-            atNewPlace = atNewPlace || ExactlyOnePlane(shifted.data(), got.data());
-            atOldPlace = atOldPlace || ExactlyOnePlane(old.data(), got.data());
+            atNewPlace = atNewPlace || facelines::OnePlane(shifted, got);
+            atOldPlace = atOldPlace || facelines::OnePlane(old, got);
         }
         EXPECT_FALSE(atOldPlace) << after;
         EXPECT_TRUE(atNewPlace) << after;
@@ -653,22 +631,6 @@ TEST(QuakeMapPlanes, NumbersTheToolsCannotReadAreRefusedOrClampedAndNeverWritten
 }
 
 namespace {
-// Records what the map code prints.
-class ConsoleText final : public ISysShell {
-public:
-    ConsoleText() : m_previous(Sys_SetShell(this)) {}
-    ~ConsoleText() override { Sys_SetShell(m_previous); }
-    void AppendConsoleText(const char* text) override { text_ += text; }
-    void RedrawWindows(int) override {}
-    void SetStatusBarRange(int, int) override {}
-    void SetStatusBarPos(int) override {}
-    void StepStatusBar() override {}
-    std::string text_;
-
-private:
-    ISysShell* m_previous;
-};
-
 // The 64-unit box from the origin as plane records, with more planes after.
 std::vector<CQBrush::BrushPlane_t> BoxPlanes(std::initializer_list<plane3> more)
 {
@@ -719,12 +681,12 @@ TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsDefineTiltsLeastAcrossItsBrushAndIt
         m.doc->AssignUID(brush);
         m.doc->AddObjectToMap(brush);
 
-        ConsoleText console;
+        fixtures::ConsoleRecorder console;
         const std::string text = m.Export(m.doc.get());
         EXPECT_EQ(m.format.GetRoundedFaceCount(), 1);
-        EXPECT_NE(console.text_.find("Entity 0, brush 1 (UID " + std::to_string(brush->GetUID()) + "): 1 face(s)"),
+        EXPECT_NE(console.Text().find("Entity 0, brush 1 (UID " + std::to_string(brush->GetUID()) + "): 1 face(s)"),
                   std::string::npos)
-            << console.text_;
+            << console.Text();
         const auto written = PointsOfText(text);
         ASSERT_EQ(written.size(), 2u);
         ASSERT_EQ(written[1].size(), 7u);
@@ -775,14 +737,14 @@ TEST(QuakeMapPlanes, ABrushThatLosesAFaceToTheVertexMergeIsReported)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ConsoleText console;
+        fixtures::ConsoleRecorder console;
         MapDoc m;
         ASSERT_TRUE(m.Import(c.text));
         EXPECT_EQ(m.format.GetMergedFaceBrushCount(), c.reported);
         EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
         if (c.message)
-            EXPECT_NE(console.text_.find(c.message), std::string::npos) << console.text_;
+            EXPECT_NE(console.Text().find(c.message), std::string::npos) << console.Text();
         else
-            EXPECT_EQ(console.text_.find("vertex merge"), std::string::npos) << console.text_;
+            EXPECT_EQ(console.Text().find("vertex merge"), std::string::npos) << console.Text();
     }
 }

@@ -23,11 +23,15 @@
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/QuakeWholePlane.h"
+#include "plugin/tests/FaceLines.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
 
 namespace {
-using IPoint = std::array<long long, 3>;
-using Line = std::array<IPoint, 3>;
+using facelines::IPoint;
+using facelines::Line;
+using facelines::NormalOf;
+using facelines::OnePlane;
 
 // A face given by a point on it and two whole-number directions in it.
 struct Face {
@@ -39,27 +43,6 @@ struct Solid {
     std::vector<Face> faces;
     std::array<double, 3> inside;
 };
-
-// The unnormalised normal the tools read from three points:
-// (p2 - p3) x (p1 - p3).
-std::array<__int128, 3> NormalOf(const Line& p)
-{
-    const __int128 u[3] = {p[1][0] - p[2][0], p[1][1] - p[2][1], p[1][2] - p[2][2]};
-    const __int128 v[3] = {p[0][0] - p[2][0], p[0][1] - p[2][1], p[0][2] - p[2][2]};
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-}
-
-// Whether two face lines give one plane facing one way, in exact integers.
-bool OnePlane(const Line& a, const Line& b)
-{
-    const auto na = NormalOf(a), nb = NormalOf(b);
-    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
-                               na[0] * nb[1] - na[1] * nb[0]};
-    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
-    const __int128 along =
-        na[0] * (b[0][0] - a[0][0]) + na[1] * (b[0][1] - a[0][1]) + na[2] * (b[0][2] - a[0][2]);
-    return cross[0] == 0 && cross[1] == 0 && cross[2] == 0 && dot > 0 && along == 0;
-}
 
 std::string PointText(const IPoint& p)
 {
@@ -143,37 +126,11 @@ std::string MapText(const std::vector<Solid>& solids)
     return text + "}\n";
 }
 
-// The three points of every face line of a text, brush by brush.
-std::vector<std::vector<Line>> LinesOf(const std::string& text)
-{
-    std::vector<std::vector<Line>> brushes;
-    size_t start = 0;
-    bool inBrush = false;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
-        if (line == "{") {
-            inBrush = false;
-            continue;
-        }
-        Line l;
-        if (std::sscanf(line.c_str(), "( %lld %lld %lld ) ( %lld %lld %lld ) ( %lld %lld %lld )", &l[0][0],
-                        &l[0][1], &l[0][2], &l[1][0], &l[1][1], &l[1][2], &l[2][0], &l[2][1], &l[2][2]) != 9) {
-            inBrush = false;
-            continue;
-        }
-        if (!inBrush)
-            brushes.emplace_back();
-        inBrush = true;
-        brushes.back().push_back(l);
-    }
-    return brushes;
-}
-
 // Every face line of got lies on exactly the plane of the line in the same
 // place of want.
 void ExpectSamePlanes(const std::string& want, const std::string& got)
 {
-    const auto a = LinesOf(want), b = LinesOf(got);
+    const auto a = facelines::LinesByBrush(want), b = facelines::LinesByBrush(got);
     ASSERT_EQ(a.size(), b.size()) << got;
     for (size_t i = 0; i < a.size(); ++i) {
         ASSERT_EQ(a[i].size(), b[i].size()) << "brush " << i << "\n" << got;
@@ -183,22 +140,6 @@ void ExpectSamePlanes(const std::string& want, const std::string& got)
                 << LineText(a[i][f]);
     }
 }
-
-// Records what the map code prints.
-class ConsoleRecord final : public ISysShell {
-public:
-    ConsoleRecord() : m_previous(Sys_SetShell(this)) {}
-    ~ConsoleRecord() override { Sys_SetShell(m_previous); }
-    void AppendConsoleText(const char* text) override { text_ += text; }
-    void RedrawWindows(int) override {}
-    void SetStatusBarRange(int, int) override {}
-    void SetStatusBarPos(int) override {}
-    void StepStatusBar() override {}
-    std::string text_;
-
-private:
-    ISysShell* m_previous;
-};
 
 std::vector<uint8_t> Save(COrvexDoc* doc)
 {
@@ -243,14 +184,14 @@ TEST(QuakeNativePlanes, ImportSaveLoadAndExportWritesTheDirectExportsPlanes)
     for (const Solid& s : Solids()) {
         SCOPED_TRACE(s.what);
         NativeTest t;
-        ConsoleRecord console;
+        fixtures::ConsoleRecorder console;
         auto doc = t.Import(MapText({s}));
         ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
         const std::string direct = t.Export(doc.get());
         auto back = Load(Save(doc.get()));
         ASSERT_EQ(BrushesOf(back.get()).size(), 1u);
         ExpectSamePlanes(direct, t.Export(back.get()));
-        EXPECT_EQ(t.rounded, 0) << console.text_;
+        EXPECT_EQ(t.rounded, 0) << console.Text();
 
         // Deleted, saved and read back, the brush returns from the stored
         // undo history with the same planes.
@@ -261,7 +202,7 @@ TEST(QuakeNativePlanes, ImportSaveLoadAndExportWritesTheDirectExportsPlanes)
         restored->OnEditUndo();
         ASSERT_EQ(BrushesOf(restored.get()).size(), 1u);
         ExpectSamePlanes(direct, t.Export(restored.get()));
-        EXPECT_EQ(t.rounded, 0) << console.text_;
+        EXPECT_EQ(t.rounded, 0) << console.Text();
     }
 }
 
@@ -270,8 +211,8 @@ namespace {
 // with its face lines on the same planes in the same order.
 void ExpectSameBrushes(const std::string& want, const std::string& got)
 {
-    auto a = LinesOf(want);
-    const auto b = LinesOf(got);
+    auto a = facelines::LinesByBrush(want);
+    const auto b = facelines::LinesByBrush(got);
     ASSERT_EQ(a.size(), b.size()) << got;
     for (const auto& brush : b) {
         auto match = a.end();
@@ -304,7 +245,7 @@ TEST(QuakeNativePlanes, AFileSavedBeforeLoadsSavesTheSameBytesAndExportsExactPla
                                                   "/saved-before-plane-recovery.ovx");
     ASSERT_FALSE(before.empty());
     NativeTest t;
-    ConsoleRecord console;
+    fixtures::ConsoleRecorder console;
     auto doc = Load(before);
     EXPECT_EQ(Save(doc.get()), before);
     const std::vector<Solid> solids = Solids();
@@ -313,7 +254,7 @@ TEST(QuakeNativePlanes, AFileSavedBeforeLoadsSavesTheSameBytesAndExportsExactPla
     doc->OnEditUndo();
     ASSERT_EQ(BrushesOf(doc.get()).size(), solids.size());
     ExpectSameBrushes(direct, t.Export(doc.get()));
-    EXPECT_EQ(t.rounded, 0) << console.text_;
+    EXPECT_EQ(t.rounded, 0) << console.Text();
 }
 
 namespace {
@@ -388,11 +329,12 @@ TEST(QuakeWholePlane, RecoversWhatTheStoredFloatsProveAndNothingElse)
                 ++small;
                 EXPECT_TRUE(found) << LineText(l);
             }
-            if (found)
+            if (found) {
                 EXPECT_TRUE(whole.normal[0] == reduced[0] && whole.normal[1] == reduced[1] &&
                             whole.normal[2] == reduced[2] && whole.distance == distance)
                     << LineText(l) << " gave " << whole.normal[0] << " " << whole.normal[1] << " "
                     << whole.normal[2] << " " << whole.distance;
+            }
         }
         std::printf("%s: %d of %d recovered, %d of them of small normal\n", kind.what, recovered, kTrials, small);
     }
