@@ -714,21 +714,21 @@ TEST(QuakeNativePlanes, CornersAndLatticePointsAreWrittenOnlyWhenTheyGiveTheStor
     const Solid lattice =
         CutBox("lattice points near the corners, normal (49, -1, 12)", {{64, 64, 64}, {1, 49, 0}, {12, 0, -49}},
                {45, 64, 59});
-    const Solid box = {"the 128-unit box", {AxisX(0), AxisX(128), AxisY(0), AxisY(128), AxisZ(0), AxisZ(128)},
-                       {64, 64, 64}};
     struct Case {
         const char* what;
         Solid solid;
         std::array<double, 3> along;  // the face changed
         int tilt;                     // its stored normal moved by this many steps
-        bool moveCorner;              // its corner (128 128 128) moved down a unit, off its plane
+        bool moveCorner;              // its corner (2310 0 935) moved down a unit, off its plane
         bool named;
     } cases[] = {
         {"whole corners that give the stored plane", WholeTetrahedron(), {935, 119, -2310}, 0, false, false},
         {"whole corners three steps off it", WholeTetrahedron(), {935, 119, -2310}, 3, false, true},
         {"lattice points that give the stored plane", lattice, {49, -1, 12}, 0, false, false},
         {"lattice points three steps off it", lattice, {49, -1, 12}, 3, false, true},
-        {"whole corners the merge moved off the stored plane", box, {0, 0, 1}, 0, true, false},
+        // The lattice point it moved from is written instead.
+        {"whole corners the merge moved off the stored plane", WholeTetrahedron(), {935, 119, -2310}, 0, true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -756,10 +756,17 @@ TEST(QuakeNativePlanes, CornersAndLatticePointsAreWrittenOnlyWhenTheyGiveTheStor
             QuakeWholePlane whole;
             ASSERT_FALSE(whole.Recover(face.m_plane, corners));
         }
-        if (c.moveCorner)
-            for (int i = 0; i < brush->m_vertexCount; ++i)
-                if (brush->m_vertices[size_t(i)] == vec3(128, 128, 128))
-                    brush->m_vertices[size_t(i)] = vec3(128, 128, 127);
+        if (c.moveCorner) {
+            int moved = 0;
+            for (int i = 0; i < brush->m_vertexCount; ++i) {
+                vec3& v = brush->m_vertices[size_t(i)];
+                if (std::fabs(v.x - 2310) < 0.01f && std::fabs(v.y) < 0.01f && std::fabs(v.z - 935) < 0.01f) {
+                    v = vec3(2310, 0, 934);
+                    ++moved;
+                }
+            }
+            ASSERT_EQ(moved, 1);
+        }
         const std::string text = t.Export(doc.get());
         EXPECT_EQ(t.rounded, c.named ? 1 : 0) << console.Text();
         const std::string name = "Entity 0, brush 0 (UID " + std::to_string(brush->GetUID()) +
