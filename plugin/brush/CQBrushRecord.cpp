@@ -29,15 +29,24 @@ int DataVersionOf(int version) { return int(uint32_t(version) >> 16); }
 // ints each. Older records have none; their faces load without points.
 bool HasLinePoints(int version) { return DataVersionOf(version) >= CQBrush::kLinePointsDataVersion; }
 
+// The flag and the nine ints go in one block: they are a quarter of a
+// face's record, and the file's reads and writes are calls each.
+constexpr unsigned kLinePointBytes = 4 * 9;
+
 void WriteLinePoints(CFile* file, const CQBrush::BrushFace_t& face)
 {
     const bool kept = face.KeepsLinePoints();
-    MAP_WriteInt(file, kept ? 1 : 0);
-    if (!kept)
-        return;
-    for (const auto& point : face.m_linePoints.m_points)
-        for (double x : point)
-            MAP_WriteInt(file, int(x));
+    uint8_t bytes[4 + kLinePointBytes] = {};
+    bytes[0] = kept ? 1 : 0;
+    unsigned at = 4;
+    if (kept)
+        for (const auto& point : face.m_linePoints.m_points)
+            for (double x : point) {
+                const uint32_t v = uint32_t(int32_t(x));
+                for (int i = 0; i < 4; ++i)
+                    bytes[at++] = uint8_t(v >> (8 * i));
+            }
+    file->Write(bytes, at);
 }
 
 void ReadLinePoints(CFile* file, CQBrush::BrushFace_t& face)
@@ -45,11 +54,18 @@ void ReadLinePoints(CFile* file, CQBrush::BrushFace_t& face)
     face.m_linePoints = CQBrush::BrushFace_t::LinePoints_t();
     if (MAP_ReadInt(file) == 0)
         return;
+    uint8_t bytes[kLinePointBytes];
+    if (!file->ReadExact(bytes, kLinePointBytes)) {
+        MAP_MarkReadFailed(file);
+        return;
+    }
     CQBrush::BrushFace_t::LinePoints_t line;
     bool inRange = true;
+    const uint8_t* at = bytes;
     for (auto& point : line.m_points)
         for (double& x : point) {
-            x = MAP_ReadInt(file);
+            x = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+            at += 4;
             inRange = inRange && std::fabs(x) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate;
         }
     // Points that give no plane facing the face's way were not written by
