@@ -448,14 +448,14 @@ void Print(const char* label, const Run& r)
         std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s), of which the text %.3f s\n",
                     r.exportTime, r.outMb, r.outMb / r.exportTime, r.counts.brushes / r.exportTime, r.textTime);
     if (r.exportTime > 0)
-        std::printf("  %d faces written on planes no whole-number points define, %d brushes left out\n", r.rounded,
+        std::printf("  %d faces written on other planes than their own, %d brushes left out\n", r.rounded,
                     r.leftOut);
     if (r.throughNative) {
         const auto times = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf("  through the native file: save %.3f s, load %.3f s, export %.3f s (%.2f times the direct "
                     "export)\n",
                     r.save, r.load, r.nativeExport, times(r.nativeExport, r.exportTime));
-        std::printf("  %d faces written on planes no whole-number points define, %d brushes left out\n",
+        std::printf("  %d faces written on other planes than their own, %d brushes left out\n",
                     r.nativeRounded, r.nativeLeftOut);
         std::printf("  %d of %d face lines on other planes than the direct export's, %d brushes apart\n",
                     r.movedLines, r.faceLines, r.brushesApart);

@@ -101,7 +101,7 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
             }
     m_uidTable.clear();
     if (m_roundedFaces > 0)
-        Sys_printf("%d face(s) in all lie on planes no whole-number points define.\n", m_roundedFaces);
+        Sys_printf("%d face(s) in all written on other planes than their own.\n", m_roundedFaces);
     if (m_unwritableBrushes > 0)
         Sys_printf("Left out %d brush(es) that whole-number points cannot describe (too thin or not finite).\n",
                    m_unwritableBrushes);
@@ -318,9 +318,9 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
                 }
         m_roundedFaces += rounded;
         // Numbered as the compilers number the written file.
-        Sys_printf("Entity %d, brush %d (UID %d): %d face(s) lie on planes no whole-number points define and "
-                   "were written on the whole-number points across the brush nearest them, on other planes than "
-                   "their own: face line(s) %s.\n",
+        Sys_printf("Entity %d, brush %d (UID %d): %d face(s) written on other planes than their own, on the "
+                   "whole-number points across the brush nearest them, as no whole-number points found give "
+                   "their planes: face line(s) %s.\n",
                    m_entityNumber, m_brushNumber, brush->GetUID(), rounded, named.c_str());
     }
     ++m_brushNumber;

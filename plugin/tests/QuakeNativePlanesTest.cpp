@@ -770,7 +770,7 @@ TEST(QuakeNativePlanes, CornersAndLatticePointsAreWrittenOnlyWhenTheyGiveTheStor
         const std::string text = t.Export(doc.get());
         EXPECT_EQ(t.rounded, c.named ? 1 : 0) << console.Text();
         const std::string name = "Entity 0, brush 0 (UID " + std::to_string(brush->GetUID()) +
-                                 "): 1 face(s) lie on planes no whole-number points define";
+                                 "): 1 face(s) written on other planes than their own";
         EXPECT_EQ(console.Text().find(name) != std::string::npos, c.named) << console.Text();
         if (c.named) {
             EXPECT_NE(console.Text().find("face line(s) " + std::to_string(f + 1) + "."), std::string::npos)
@@ -818,9 +818,9 @@ TEST(QuakeNativePlanes, TheConsoleNamesTheEntityBrushAndFace)
     t.Export(doc.get());
     EXPECT_EQ(t.rounded, 1);
     EXPECT_NE(console.Text().find("Entity 1, brush 2 (UID " + std::to_string(tetrahedron->GetUID()) +
-                                  "): 1 face(s) lie on planes no whole-number points define and were written on "
-                                  "the whole-number points across the brush nearest them, on other planes than "
-                                  "their own: face line(s) " +
+                                  "): 1 face(s) written on other planes than their own, on the whole-number "
+                                  "points across the brush nearest them, as no whole-number points found give "
+                                  "their planes: face line(s) " +
                                   std::to_string(f + 1) + ".\n"),
               std::string::npos)
         << console.Text();
