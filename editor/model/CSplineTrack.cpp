@@ -28,30 +28,6 @@ T* PrevOf(T* item)
     return static_cast<T*>(item->prev);
 }
 
-// Links item after `after` (at the front when after is null).
-template <class T>
-void InsertAfter(CLinkedList<T>* list, T* after, T* item)
-{
-    if (!after) {
-        item->prev = nullptr;
-        item->next = list->head;
-        if (list->head)
-            list->head->prev = item;
-        else
-            list->tail = item;
-        list->head = item;
-    } else {
-        item->prev = after;
-        item->next = after->next;
-        if (after->next)
-            after->next->prev = item;
-        else
-            list->tail = item;
-        after->next = item;
-    }
-    list->cursor = item;
-}
-
 // factor x t truncated toward zero, held to the int range.
 int ScaleMs(float factor, int t)
 {
@@ -248,7 +224,7 @@ void CSplineTrack::AddKeyFrame(int kind, int time, const vec3& value, const char
     CSplineKeyFrame* after = nullptr;
     for (CSplineKeyFrame* k = keys->head; k && k->m_nTime <= time; k = NextOf(k))
         after = k;
-    InsertAfter(keys, after, key);
+    keys->InsertAfter(after, key);
 }
 
 bool CSplineTrack::KeyFrameExists(int kind, int time)
@@ -371,7 +347,7 @@ void CSplineTrack::SplitSegment(CSplineSegment* seg)
     seg->m_bDirty = true;
     seg->m_nDuration = d >> 1;
     s2->m_nDuration = d >> 1;
-    InsertAfter(&m_Segments, seg, s2);
+    m_Segments.InsertAfter(seg, s2);
 }
 
 void CSplineTrack::DeleteSegment(CSplineSegment* seg)
