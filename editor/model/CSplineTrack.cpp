@@ -700,9 +700,9 @@ CRenderMesh* CSplineTrack::GetRenderMesh(int index, CMapView*) { return GetMesh(
 void CSplineTrack::CopyObject(CMapObject* src, COrvexDoc*)
 {
     // Only what a pose moves comes back: the control points. Keys, times
-    // and the motion flag are the track's own edits (its window makes them
-    // during the mode) and stay. After a split or a delete the points no
-    // longer match one by one, and the edited path stays as it is.
+    // and the motion flag are never posed. An edit of the segments is an
+    // undo step, which takes the pose off for good first, so the saved
+    // points always match these one by one; points that do not are left.
     auto* from = dynamic_cast<CSplineTrack*>(src);
     if (!from || from == this || from->GetSegmentCount() != GetSegmentCount())
         return;
