@@ -420,8 +420,8 @@ TEST_F(CompileDocTest, ACompileExportInTheTrackModeWritesCarriedObjectsWhereThey
     auto* box = new CarriedBox(vec3(0, 0, 0), vec3(2, 2, 2));
     doc->AssignUID(box);
     doc->AddObjectToMap(box);
-    doc->AddObjectToSelection(box);
     doc->StartTrackAnimationMode();
+    box->Select(doc.get(), nullptr, true);
     ASSERT_TRUE(box->IsInAnimationMode());
     box->SetAnimTransform(doc.get(), vec3(500, 0, 0), vec3::zero);
     ASSERT_FLOAT_EQ(box->GetObjectWorldPos().x, 500.0f);
