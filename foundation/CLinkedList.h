@@ -1,8 +1,10 @@
 #pragma once
 // Doubly linked list whose links live in the items, with one built-in cursor.
-// T reaches its links as its own `prev` and `next` members (CLLObject's, or
-// a class's own ones); items are deleted through T's virtual destructor, so an
-// item made by the other module is freed by its own class.
+// T reaches its links as its own `prev`, `next` and `inList` members
+// (CLLObject's, or a class's own ones); items are deleted through T's virtual
+// destructor, so an item made by the other module is freed by its own class.
+// Every item records the list that links it, so a list refuses an item that
+// is not its own in constant time, however long either list is.
 //
 // Walks: WalkList remembers the successor of the item it hands to the
 // callback, and every unlink keeps that remembered successor valid. So a
@@ -35,11 +37,36 @@ public:
             return false;
         item->prev = tail;
         item->next = nullptr;
+        item->inList = this;
         if (tail)
             tail->next = item;
         else
             head = item;
         tail = item;
+        cursor = item;
+        return true;
+    }
+
+    // Links item directly after `after`, an item of this list (at the front
+    // when after is null); the cursor moves to item. False for a null item
+    // or an `after` of another list.
+    bool InsertAfter(T* after, T* item)
+    {
+        if (!item || (after && after->inList != this))
+            return false;
+        T* before = after;
+        T* behind = after ? Next(after) : head;
+        item->prev = before;
+        item->next = behind;
+        item->inList = this;
+        if (before)
+            before->next = item;
+        else
+            head = item;
+        if (behind)
+            behind->prev = item;
+        else
+            tail = item;
         cursor = item;
         return true;
     }
@@ -99,6 +126,7 @@ public:
         while (item) {
             T* before = Prev(item);
             item->prev = item->next = nullptr;
+            item->inList = nullptr;
             delete item;
             item = before;
         }
@@ -165,28 +193,17 @@ private:
     static T* Next(T* item) { return static_cast<T*>(item->next); }
     static T* Prev(T* item) { return static_cast<T*>(item->prev); }
 
-    // Whether item is linked into this list. The cursor's item, its
-    // predecessor (where a walk's callback stands) and the ends answer at once;
-    // anything else walks its chain both ways to the nearer end, so an item
-    // from the middle of another list is refused too.
+    // Whether item is linked into this list: the list it records, and
+    // neighbours (or ends) that link back to it.
     bool IsLinkedHere(T* item) const
     {
+        if (item->inList != this)
+            return false;
         T* before = Prev(item);
         T* after = Next(item);
         if (before ? Next(before) != item : head != item)
             return false;
-        if (after ? Prev(after) != item : tail != item)
-            return false;
-        if (!before || !after || item == cursor || (cursor && after == cursor))
-            return true;
-        for (;;) {
-            if (!Prev(before))
-                return before == head;
-            if (!Next(after))
-                return after == tail;
-            before = Prev(before);
-            after = Next(after);
-        }
+        return after ? Prev(after) == item : tail == item;
     }
 
     // Unlinks c by position; the cursor moves to c's successor.
@@ -214,5 +231,6 @@ private:
         }
         c->prev = nullptr;
         c->next = nullptr;
+        c->inList = nullptr;
     }
 };

@@ -322,7 +322,9 @@ bool CChildFrame::GetCameraAngles(int index, vec3* angles)
     CMapView* view = GetMapView(index);
     if (!view || !angles)
         return false;
-    *angles = view->m_Camera.m_angles;
+    // Where the view looks now: a mouse turn changes the rotation, not the
+    // angles set_angles last stored.
+    *angles = view->m_Camera.current_angles();
     return true;
 }
 

@@ -677,7 +677,7 @@ void CTrackAnimDialog::ApplyTime()
     vec3 sum = vec3::zero;
     for (CMapObject* o = m_pDoc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next)) {
         // The track is the path, not one of the objects it carries.
-        if (!o->GetAnimSnapshot() || o == m_pTrack)
+        if (!o->IsInAnimationMode() || o == m_pTrack)
             continue;
         o->RestoreAnimTransform(m_pDoc);
         sum = sum + o->GetObjectWorldPos();

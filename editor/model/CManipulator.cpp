@@ -9,3 +9,5 @@ CManipulator::~CManipulator() = default;
 void CManipulator::OnDraw(CMapView*) {}
 
 bool CManipulator::GetDrawnShape(CMapView*, DrawnShape*) { return false; }
+
+CMapObject* CManipulator::GetSelectTarget() { return nullptr; }

@@ -8,6 +8,8 @@
 #include "foundation/CLinkedList.h"
 #include "foundation/Math.h"
 
+class CMapObject;
+
 class CManipulator : public CPickObject, public CLLObject {
 public:
     CManipulator() = default;
@@ -43,6 +45,10 @@ public:
     // known, so the handle is drawn by OnDraw and picked through the
     // selection buffer.
     virtual bool GetDrawnShape(CMapView* view, DrawnShape* out);
+    // The map object the handle stands for where a press selects instead of
+    // reaching the handle (track-animation mode): a brush's centre cross
+    // stands for its brush. The base stands for none.
+    virtual CMapObject* GetSelectTarget();
 
     bool IsSelected() const { return m_selected; }
     void SetSelected(bool selected) { m_selected = selected; }

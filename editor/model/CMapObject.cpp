@@ -207,10 +207,7 @@ void CMapObject::SetInAnimationMode(COrvexDoc* doc, bool on)
     m_inAnimMode = on;
     m_animAngles = vec3::zero;
     if (on) {
-        delete m_snapshot;
-        m_snapshot = Clone();
-        if (m_snapshot)
-            m_snapshot->CopyState(this, doc);
+        TakeAnimSnapshot(doc);
         OnAnimationMode(doc, true);
     } else {
         OnAnimationMode(doc, false);
@@ -221,17 +218,34 @@ void CMapObject::SetInAnimationMode(COrvexDoc* doc, bool on)
     }
 }
 
+void CMapObject::TakeAnimSnapshot(COrvexDoc* doc)
+{
+    delete m_snapshot;
+    m_snapshot = Clone();
+    if (m_snapshot)
+        m_snapshot->CopyState(this, doc);
+}
+
 void CMapObject::RestoreAnimTransform(COrvexDoc* doc)
 {
+    if (!m_inAnimMode)
+        return;
     m_animAngles = vec3::zero;
+    // Without saved content the object is as it belongs already.
     if (m_snapshot)
         CopyObject(m_snapshot, doc);
+    else
+        TakeAnimSnapshot(doc);
 }
 
 void CMapObject::SetAnimTransform(COrvexDoc* doc, const vec3& position, const vec3& angles)
 {
     // Only meaningful in animation mode: the pose is applied on top of the
-    // content saved when the mode began.
+    // content saved when the mode began or the object was last edited.
+    if (!m_inAnimMode)
+        return;
+    if (!m_snapshot)
+        TakeAnimSnapshot(doc);
     if (!m_snapshot)
         return;
     CopyObject(m_snapshot, doc);
@@ -246,6 +260,16 @@ void CMapObject::SetAnimTransform(COrvexDoc* doc, const vec3& position, const ve
     matrix_mul(&m, &yx, &rz);
     SetObjectTransform(m, doc);
     m_animAngles = angles;
+}
+
+void CMapObject::SettleAnimPose(COrvexDoc* doc)
+{
+    if (!m_inAnimMode || !m_snapshot)
+        return;
+    m_animAngles = vec3::zero;
+    CopyObject(m_snapshot, doc);
+    delete m_snapshot;
+    m_snapshot = nullptr;
 }
 
 void CMapObject::WithoutAnimPose(COrvexDoc* doc, const std::function<void()>& fn)

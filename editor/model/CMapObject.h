@@ -139,7 +139,14 @@ public:
     void RestoreAnimTransform(COrvexDoc* doc);
     void SetAnimTransform(COrvexDoc* doc, const vec3& position, const vec3& angles);
     void GetAnimAngles(vec3* out) const;
+    // The saved content; null outside the mode, and in it while the object
+    // is as it belongs (no pose since its last edit).
     CMapObject* GetAnimSnapshot() const { return m_snapshot; }
+    // An edit that is an undo step is about to change the object: its pose
+    // comes off for good and the saved content goes, so the edit is made on
+    // the object as it belongs and the mode's end never takes it back. The
+    // next pose saves the content again.
+    void SettleAnimPose(COrvexDoc* doc);
     // Runs fn on the object as it is outside its animation pose (what a
     // save or an undo step must keep), then poses it again; outside
     // animation mode it only runs fn.
@@ -153,6 +160,8 @@ public:
 protected:
     // slot 46: restores the content of src, an object of the same class.
     virtual void CopyObject(CMapObject* src, COrvexDoc* doc);
+    // Saves the object's present content as the one a pose starts from.
+    void TakeAnimSnapshot(COrvexDoc* doc);
 
     int m_uid = -1;
     int m_groupUID = -1;

@@ -139,19 +139,9 @@ void CObjProp::AddChoice(CObjProp* choice)
         return;
     }
     // The new choice takes the old one's place in the list.
-    choice->prev = old->prev;
-    choice->next = old->next;
-    if (old->prev)
-        old->prev->next = choice;
-    else
-        m_choices.head = choice;
-    if (old->next)
-        old->next->prev = choice;
-    else
-        m_choices.tail = choice;
+    m_choices.InsertAfter(old, choice);
+    m_choices.DeleteItem(old);
     m_choices.cursor = choice;
-    old->prev = old->next = nullptr;
-    delete old;
 }
 
 void CObjProp::SetValue(CObjProp* other)

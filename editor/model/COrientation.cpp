@@ -55,6 +55,24 @@ void COrientation::set_angles(const vec3& a)
     make_vecs();
 }
 
+vec3 COrientation::current_angles() const
+{
+    vec3 given = m_rawAngles + m_angleOffset;
+    given.pad = 0.0f;
+    COrientation check;
+    check.set_angles(given);
+    bool same = true;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            same = same && std::fabs(check.m_matrix.m[r][c] - m_matrix.m[r][c]) < 1e-4f;
+    if (same)
+        return given;
+    // set_angles builds Rz·Ry·Rx; euler_from_matrix reads that product back
+    // as radians about Y, about Z and about X.
+    const vec3 e = euler_from_matrix(m_matrix);
+    return vec3(e.z, e.x, e.y) * (180.0f / kPi);
+}
+
 void COrientation::make_vecs()
 {
     m_xAxis = sysAxisX * m_matrix;

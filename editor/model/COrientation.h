@@ -19,6 +19,11 @@ public:
     void set_angles(const vec3& a);
     // The axes: the matrix applied to the unit axes.
     void make_vecs();
+    // The rotation as it is now, as the degrees about X, Y and Z that
+    // set_angles takes to give it: the angles last given plus the offset, as
+    // long as they still give it (a mouse turn adds its pitch and yaw to
+    // them), else the ones read back from the matrix.
+    vec3 current_angles() const;
 
     quat m_rotation;
     mat3x3 m_matrix;

@@ -729,6 +729,9 @@ void COrvexDoc::StartTrackAnimationMode()
     if (m_bTrackAnimationMode)
         return;
     m_bTrackAnimationMode = true;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = static_cast<CMapObject*>(o->next))
+        if (!o->IsInAnimationMode())
+            o->SetInAnimationMode(this, true);
     UpdateSelectionInterface();
     Sys_RedrawWindows(kRedrawEditViews);
 }

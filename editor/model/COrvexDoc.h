@@ -194,8 +194,8 @@ public:
     // hidden, the four views return to a field of view of 70 and the flag is
     // cleared (the commands of the mode tell the objects themselves).
     void SetInTrackAnimationMode(bool on);
-    // Starts the mode (the track window does as it opens): objects selected
-    // from now on enter animation mode.
+    // Starts the mode (the track window does as it opens): the selected
+    // objects, and every object selected from now on, enter animation mode.
     void StartTrackAnimationMode();
     // Ends the mode and puts every object it carried back as it was before
     // its pose (every way the mode ends goes through here).
@@ -481,7 +481,10 @@ public:
     void MakeUndoDeleteAction();
     void MakeUndoLinkAction(CEntity* entity);
     void MakeUndoUnlinkAction(CEntity* entity);
+    // Every undo step goes in here; in track-animation mode the carried
+    // objects first come off their poses for good (SettleAnimPoses).
     void AddUndoItem(CUndoRedoAction* action);
+    void SettleAnimPoses();
     void ClearUndoStack();
     // The Undo and Redo commands: tracked picks dropped, then redrawn.
     void OnEditUndo();

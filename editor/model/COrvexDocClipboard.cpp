@@ -109,7 +109,7 @@ void COrvexDoc::OnEditPaste()
     auto* action = new CPasteUndoRedoAction;
     action->InitUndo(&copies, &m_SelectedObjectList, this);
     action->SetTitle("Paste Objects");
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
     ClearSelection();
     SelectCopies(this, &copies);
     UpdateSelectionInterface();
@@ -144,7 +144,7 @@ bool COrvexDoc::CloneSelectionInPlace()
     auto* action = new CPasteUndoRedoAction;
     action->InitUndo(clones.get(), &m_SelectedObjectList, this);
     action->SetTitle("Clone");
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
     ClearSelection();
     SelectCopies(this, clones.get());
     Prop_UpdateSelection();

@@ -75,6 +75,9 @@ void COrvexDoc::AddObjectToMap(CMapObject* object)
     object->SetHolder(&m_ObjectList);
     object->OnAddToMap(this);
     object->SetSelected(false);
+    // Only the selection is carried by a track animation.
+    if (object->IsInAnimationMode())
+        object->SetInAnimationMode(this, false);
 }
 
 void COrvexDoc::AddObjectToSelection(CMapObject* object)
@@ -86,6 +89,10 @@ void COrvexDoc::AddObjectToSelection(CMapObject* object)
     object->SetHolder(&m_SelectedObjectList);
     object->OnAddToSelection(this);
     object->SetSelected(true);
+    // Whatever selects it (a click, a group, an undo step), a selected object
+    // is carried by the track animation from now on.
+    if (m_bTrackAnimationMode && !object->IsInAnimationMode())
+        object->SetInAnimationMode(this, true);
 }
 
 void COrvexDoc::DetachObject(CMapObject* object)
@@ -93,6 +100,9 @@ void COrvexDoc::DetachObject(CMapObject* object)
     CLinkedList<CMapObject>* holder = object->GetHolder();
     if (!holder)
         EndProcess();
+    // Whatever keeps a detached object keeps it as it belongs.
+    if (object->IsInAnimationMode())
+        object->SetInAnimationMode(this, false);
     holder->RemoveItem(object);
     UnindexObject(object);
     object->SetSelected(false);
@@ -369,7 +379,7 @@ CGenericUndoRedoAction* COrvexDoc::GenericUndoRedoFromSelection()
         return nullptr;
     CGenericUndoRedoAction* action = new CGenericUndoRedoAction;
     action->InitUndo(&m_SelectedObjectList, this);
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
     return action;
 }
 
@@ -382,6 +392,8 @@ CGenericUndoRedoAction* COrvexDoc::GenericUndoRedoFromObject(CMapObject* object)
     held.AddItem(CUndoRedoManager::CopyObject(object, this));
     CGenericUndoRedoAction* action = new CGenericUndoRedoAction;
     action->InitUndo(&held, this);
+    // The step holds this object alone: the others keep their poses.
+    object->SettleAnimPose(this);
     m_UndoRedoManager.AddUndoItem(action);
     return action;
 }
@@ -393,7 +405,7 @@ void COrvexDoc::MakeUndoDeselectAction()
     CDeselectUndoRedoAction* action = new CDeselectUndoRedoAction;
     action->InitUndo(&m_SelectedObjectList, this);
     action->SetTitle("Selection Change");
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
 }
 
 void COrvexDoc::MakeUndoCreateAction(const char* title, CMapObject* created)
@@ -401,7 +413,7 @@ void COrvexDoc::MakeUndoCreateAction(const char* title, CMapObject* created)
     CCreateUndoRedoAction* action = new CCreateUndoRedoAction;
     action->InitUndo(created, &m_SelectedObjectList, this);
     action->SetTitle(title);
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
 }
 
 void COrvexDoc::MakeUndoDeleteAction()
@@ -411,7 +423,7 @@ void COrvexDoc::MakeUndoDeleteAction()
     CDeleteUndoRedoAction* action = new CDeleteUndoRedoAction;
     action->InitUndo(&m_SelectedObjectList, this);
     action->SetTitle("Delete");
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
 }
 
 void COrvexDoc::MakeUndoLinkAction(CEntity* entity)
@@ -419,7 +431,7 @@ void COrvexDoc::MakeUndoLinkAction(CEntity* entity)
     CLinkUndoRedoAction* action = new CLinkUndoRedoAction;
     action->InitUndo(entity);
     action->SetTitle("Link To Entity");
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
 }
 
 void COrvexDoc::MakeUndoUnlinkAction(CEntity* entity)
@@ -427,13 +439,24 @@ void COrvexDoc::MakeUndoUnlinkAction(CEntity* entity)
     CUnlinkUndoRedoAction* action = new CUnlinkUndoRedoAction;
     action->InitUndo(entity);
     action->SetTitle("Unlink From Entity");
-    m_UndoRedoManager.AddUndoItem(action);
+    AddUndoItem(action);
 }
 
 void COrvexDoc::AddUndoItem(CUndoRedoAction* action)
 {
-    if (action)
-        m_UndoRedoManager.AddUndoItem(action);
+    if (!action)
+        return;
+    SettleAnimPoses();
+    m_UndoRedoManager.AddUndoItem(action);
+}
+
+void COrvexDoc::SettleAnimPoses()
+{
+    // Carried objects are all selected; a step may change any of them.
+    if (!m_bTrackAnimationMode)
+        return;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o))
+        o->SettleAnimPose(this);
 }
 
 void COrvexDoc::ClearUndoStack() { m_UndoRedoManager.ClearUndoStack(); }
@@ -442,6 +465,9 @@ void COrvexDoc::OnEditUndo()
 {
     ClearAllTrackPicks();
     const std::unordered_set<int> carried = CarriedGroupUIDs();
+    // The step works on the objects as they belong, and what it puts back
+    // is the objects' own.
+    SettleAnimPoses();
     m_UndoRedoManager.PerformUndo(this);
     SettleGroupsAfterStep(carried);
     // A track the step put back goes back into its window.
@@ -454,6 +480,7 @@ void COrvexDoc::OnEditRedo()
 {
     ClearAllTrackPicks();
     const std::unordered_set<int> carried = CarriedGroupUIDs();
+    SettleAnimPoses();
     m_UndoRedoManager.PerformRedo(this);
     SettleGroupsAfterStep(carried);
     if (sysDocDialogs)

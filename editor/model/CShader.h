@@ -34,9 +34,11 @@ public:
     bool IsSelected() const { return selected; }
     void SetSelected(bool on) { selected = on; }
 
-    // Own links (next before prev), reached by CLinkedList<CShader>.
+    // Own links (next before prev) and the list that links it, reached by
+    // CLinkedList<CShader>.
     CShader* next = nullptr;
     CShader* prev = nullptr;
+    const void* inList = nullptr;
     // True while the shader is the document's current shader.
     bool selected = false;
 };

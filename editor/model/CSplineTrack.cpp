@@ -28,30 +28,6 @@ T* PrevOf(T* item)
     return static_cast<T*>(item->prev);
 }
 
-// Links item after `after` (at the front when after is null).
-template <class T>
-void InsertAfter(CLinkedList<T>* list, T* after, T* item)
-{
-    if (!after) {
-        item->prev = nullptr;
-        item->next = list->head;
-        if (list->head)
-            list->head->prev = item;
-        else
-            list->tail = item;
-        list->head = item;
-    } else {
-        item->prev = after;
-        item->next = after->next;
-        if (after->next)
-            after->next->prev = item;
-        else
-            list->tail = item;
-        after->next = item;
-    }
-    list->cursor = item;
-}
-
 // factor x t truncated toward zero, held to the int range.
 int ScaleMs(float factor, int t)
 {
@@ -248,7 +224,7 @@ void CSplineTrack::AddKeyFrame(int kind, int time, const vec3& value, const char
     CSplineKeyFrame* after = nullptr;
     for (CSplineKeyFrame* k = keys->head; k && k->m_nTime <= time; k = NextOf(k))
         after = k;
-    InsertAfter(keys, after, key);
+    keys->InsertAfter(after, key);
 }
 
 bool CSplineTrack::KeyFrameExists(int kind, int time)
@@ -371,7 +347,7 @@ void CSplineTrack::SplitSegment(CSplineSegment* seg)
     seg->m_bDirty = true;
     seg->m_nDuration = d >> 1;
     s2->m_nDuration = d >> 1;
-    InsertAfter(&m_Segments, seg, s2);
+    m_Segments.InsertAfter(seg, s2);
 }
 
 void CSplineTrack::DeleteSegment(CSplineSegment* seg)
@@ -724,9 +700,9 @@ CRenderMesh* CSplineTrack::GetRenderMesh(int index, CMapView*) { return GetMesh(
 void CSplineTrack::CopyObject(CMapObject* src, COrvexDoc*)
 {
     // Only what a pose moves comes back: the control points. Keys, times
-    // and the motion flag are the track's own edits (its window makes them
-    // during the mode) and stay. After a split or a delete the points no
-    // longer match one by one, and the edited path stays as it is.
+    // and the motion flag are never posed. An edit of the segments is an
+    // undo step, which takes the pose off for good first, so the saved
+    // points always match these one by one; points that do not are left.
     auto* from = dynamic_cast<CSplineTrack*>(src);
     if (!from || from == this || from->GetSegmentCount() != GetSegmentCount())
         return;

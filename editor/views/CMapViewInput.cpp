@@ -300,12 +300,19 @@ void CMapView::OnLButtonDown(int flags, int x, int y)
         return;
     }
     if (anim) {
+        // A handle that stands for an object (a brush's centre cross) selects
+        // that object, as a press on the object itself does.
+        CPickObject* selected = pick;
+        if (!owner)
+            if (auto* handle = dynamic_cast<CManipulator*>(pick))
+                if ((owner = handle->GetSelectTarget()))
+                    selected = owner;
         if (owner) {
             if (ctrl)
-                SendSelect(pick, doc, !owner->IsSelected());
+                SendSelect(selected, doc, !owner->IsSelected());
             else if (!owner->IsSelected()) {
                 doc->DeselectTypes(-1, -1);
-                SendSelect(pick, doc, true);
+                SendSelect(selected, doc, true);
             }
             doc->BuildSelectionBounds();
             doc->Prop_UpdateSelection();

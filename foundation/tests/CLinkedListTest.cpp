@@ -33,6 +33,7 @@ struct OwnLinksItem {
     virtual ~OwnLinksItem() { g_destroyed.push_back(id); }
     OwnLinksItem* next = nullptr;
     OwnLinksItem* prev = nullptr;
+    const void* inList = nullptr;
     int id;
 };
 
@@ -89,7 +90,7 @@ protected:
 
 }  // namespace
 
-static_assert(sizeof(CLLObject) == 3 * sizeof(void*), "virtual table, prev, next");
+static_assert(sizeof(CLLObject) == 4 * sizeof(void*), "virtual table, prev, next, the list that links it");
 static_assert(!std::is_copy_constructible_v<CLinkedList<Item>> && !std::is_copy_assignable_v<CLinkedList<Item>>);
 
 TEST_F(CLinkedListTest, AddItem)
@@ -312,6 +313,46 @@ TEST_F(CLinkedListTest, ForeignItemsAreRefused)
     EXPECT_FALSE(empty.RemoveItem(&loose));
     EXPECT_EQ(empty.cursor, nullptr);
     EXPECT_TRUE(g_destroyed.empty());
+    loose.id = -50;
+}
+
+TEST_F(CLinkedListTest, InsertAfterLinksAtThePlaceAskedAndOnlyAfterItsOwnItems)
+{
+    struct Case {
+        const char* what;
+        int afterIndex;  // -1: at the front
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"front", -1, {9, 1, 2}},
+        {"middle", 0, {1, 9, 2}},
+        {"after the tail", 1, {1, 2, 9}},
+    };
+    for (const Case& c : cases) {
+        CLinkedList<Item> list;
+        std::vector<Item*> items = Fill(list, {1, 2});
+        Item* item = new Item(9);
+        EXPECT_TRUE(list.InsertAfter(c.afterIndex < 0 ? nullptr : items[size_t(c.afterIndex)], item)) << c.what;
+        EXPECT_EQ(Ids(list), c.ids) << c.what;
+        EXPECT_EQ(list.cursor, item) << c.what;
+        EXPECT_TRUE(Consistent(list)) << c.what;
+        // Linked in: the list takes it back out as its own.
+        EXPECT_TRUE(list.RemoveItem(item)) << c.what;
+        EXPECT_EQ(Ids(list), (std::vector<int>{1, 2})) << c.what;
+        delete item;
+    }
+    CLinkedList<Item> list, other, empty;
+    Fill(list, {1});
+    std::vector<Item*> others = Fill(other, {7});
+    Item loose(50);
+    EXPECT_FALSE(list.InsertAfter(others[0], &loose)) << "after another list's item";
+    EXPECT_FALSE(list.InsertAfter(nullptr, nullptr));
+    EXPECT_EQ(Ids(list), std::vector<int>{1});
+    EXPECT_EQ(Ids(other), std::vector<int>{7});
+    EXPECT_TRUE(empty.InsertAfter(nullptr, &loose));
+    EXPECT_EQ(empty.head, &loose);
+    EXPECT_EQ(empty.tail, &loose);
+    EXPECT_TRUE(empty.RemoveItem(&loose));
     loose.id = -50;
 }
 

@@ -107,6 +107,8 @@ bool CQBrushHandle_Manipulator::OnPopupMenu(CMapView* view, int x, int y, int, C
     return true;
 }
 
+CMapObject* CQBrushHandle_Manipulator::GetSelectTarget() { return m_brush; }
+
 void CQBrushHandle_Manipulator::CrossGeometry(CMapView* view, vec3 ends[4]) const
 {
     CBrushViewServices& views = CBrushViewServices::Current();

@@ -29,6 +29,7 @@ public:
     void OnDraw(CMapView* view) override;
     // The cross's two segments, so the views pick and draw all crosses at once.
     bool GetDrawnShape(CMapView* view, DrawnShape* out) override;
+    CMapObject* GetSelectTarget() override;
 
     // The cross as drawn: its centre and its two segments' ends.
     void CrossGeometry(CMapView* view, vec3 ends[4]) const;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -29,10 +30,12 @@
 #include "editor/app/CMainFrame.h"
 #include "editor/app/CMapViewPane.h"
 #include "editor/app/COrvexApp.h"
+#include "editor/dialogs/CTrackAnimDialog.h"
 #include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/CSplineTrack.h"
 #include "editor/render/RGLContext.h"
 #include "editor/views/CMapView.h"
 #include "foundation/CCommandRouter.h"
@@ -352,6 +355,62 @@ TEST_F(AppViewTest, F7OnAMapOpenedFromTheGamesMapsFolderAsksForBuildOptionsAndLe
     std::ifstream in(map, std::ios::binary);
     const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(now, original);
+}
+
+// In track-animation mode a click selects instead of dragging, and the
+// small cross at an unselected brush's centre selects its brush as it does
+// outside the mode; the brush is then carried along the track, goes back
+// when the mode ends and is saved where it belongs.
+TEST_F(AppViewTest, InTheTrackModeAClickOnABrushsCentreCrossSelectsTheBrushWhichTheTrackCarries)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    CChildFrame* child = Frame()->ChildFrames().front();
+    COrvexDoc* doc = child->GetDocument();
+    CMapView* top = child->GetMapView(1);
+    ASSERT_EQ(top->GetViewType(), CMapView::kTop);
+    auto* track = new CSplineTrack;
+    track->AddSegment(vec3(0, 500, 0), vec3(100, 500, 0), vec3(200, 500, 0), vec3(300, 500, 0), 2000);
+    track->RecalcSegmentTimes();
+    doc->AssignUID(track);
+    doc->AddObjectToMap(track);
+    track->ShowAnimation(doc, track->GetSegments()->head);
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(doc->IsInTrackAnimationMode());
+    CMapObject* brush = doc->GetObjectList()->head;
+    ASSERT_NE(brush, nullptr);
+    ASSERT_EQ(brush->GetClass(), CMapObject::kClassBrush);
+    const int uid = brush->GetUID();
+
+    float x = 0, y = 0;
+    top->MapXYToWinXY(0.0f, 0.0f, &x, &y);
+    const QPoint cross(int(x + 0.5f), int(y + 0.5f));
+    QTest::mouseMove(top->GetWidget(), cross);
+    QTest::mouseClick(top->GetWidget(), Qt::LeftButton, Qt::NoModifier, cross);
+    Settle();
+    ASSERT_TRUE(brush->IsSelected()) << "the centre cross selects its brush in the mode";
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+
+    static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider))->triggerAction(QSlider::SliderToMaximum);
+    vec3 mins, maxs;
+    brush->GetWorldMinsMaxs(&mins, &maxs);
+    EXPECT_NEAR((mins.x + maxs.x) / 2, 300.0f, 1e-2f);
+    EXPECT_NEAR((mins.y + maxs.y) / 2, 500.0f, 1e-2f);
+
+    window->close();
+    ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    brush->GetWorldMinsMaxs(&mins, &maxs);
+    EXPECT_NEAR(mins.x, -kHalf, 1e-3f);
+    EXPECT_NEAR(maxs.y, kHalf, 1e-3f);
+    ASSERT_TRUE(Frame()->SaveDocument(child, false));
+    Stop();
+    ASSERT_TRUE(Start({run.Native("maps/box.ovx").c_str()}));
+    CMapObject* again = Frame()->ChildFrames().front()->GetDocument()->ObjectForUID(uid);
+    ASSERT_NE(again, nullptr);
+    again->GetWorldMinsMaxs(&mins, &maxs);
+    EXPECT_NEAR(mins.x, -kHalf, 1e-3f);
+    EXPECT_NEAR(maxs.y, kHalf, 1e-3f);
 }
 
 }  // namespace

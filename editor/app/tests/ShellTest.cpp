@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,6 +68,7 @@
 #include "editor/dialogs/CObjectCreatorTree.h"
 #include "editor/dialogs/CTrackAnimDialog.h"
 #include "editor/dialogs/tests/ModalDriver.h"
+#include "editor/model/COrientation.h"
 #include "editor/model/CSplineTrack.h"
 #include "editor/model/CSplineTrackCreator.h"
 #include "editor/model/CUndoRedoManager.h"
@@ -269,6 +271,18 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return Frame()->MdiArea()->size() != before; }));
     }
     bool Marked(const char* name) { return std::filesystem::exists(run.Native(std::string("markers/") + name)); }
+    // Saves doc as maps/name (asking for the name the first time), closes it
+    // and opens the file again.
+    COrvexDoc* SaveCloseAndReopen(COrvexDoc* doc, const char* name)
+    {
+        const std::string path = run.Native(std::string("maps/") + name);
+        if (doc->GetPathName().IsEmpty())
+            chosenFiles = {path};
+        EXPECT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+        EXPECT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+        Settle();
+        return Frame()->OpenDocumentFile(path.c_str());
+    }
 
     // A document of the fake game with n things at (i*16, 0, 0).
     COrvexDoc* NewDocWithThings(int n)
@@ -1571,10 +1585,18 @@ bool At(CMapObject* o, const vec3& p)
     return std::fabs(q.x - p.x) < 1e-3f && std::fabs(q.y - p.y) < 1e-3f && std::fabs(q.z - p.z) < 1e-3f;
 }
 
+// The slider from the track's start to its end, as the user drags it.
+void ScrubToTheEnd(CTrackAnimDialog* window)
+{
+    auto* slider = static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider));
+    slider->triggerAction(QSlider::SliderToMinimum);
+    slider->triggerAction(QSlider::SliderToMaximum);
+}
+
 // A 2 s track to (300, 0, 0) and a thing at (-1, 301, 0) in doc; the
-// track's window opens on it, the thing is selected in the mode and the
-// slider takes it to the track's end.
-TrackScene CarryAlongATrack(CMainFrame* frame, COrvexDoc* doc)
+// track's window opens on it, the thing is selected in the mode (or before
+// the window opens) and the slider takes it to the track's end.
+TrackScene CarryAlongATrack(CMainFrame* frame, COrvexDoc* doc, bool selectedFirst = false)
 {
     TrackScene s;
     s.track = new CSplineTrack;
@@ -1588,10 +1610,12 @@ TrackScene CarryAlongATrack(CMainFrame* frame, COrvexDoc* doc)
     doc->AddObjectToMap(s.thing);
     s.trackUID = s.track->GetUID();
     s.thingUID = s.thing->GetUID();
+    if (selectedFirst)
+        s.thing->Select(doc, nullptr, true);
     s.track->ShowAnimation(doc, s.track->GetSegments()->head);
-    s.thing->Select(doc, nullptr, true);
-    static_cast<QSlider*>(frame->TrackAnimDialog()->Control(CTrackAnimDialog::kSlider))
-        ->triggerAction(QSlider::SliderToMaximum);
+    if (!selectedFirst)
+        s.thing->Select(doc, nullptr, true);
+    ScrubToTheEnd(frame->TrackAnimDialog());
     return s;
 }
 }  // namespace
@@ -1608,19 +1632,22 @@ TEST_F(ShellTest, EveryEndOfTheTrackModePutsTheCarriedObjectBack)
         {"Escape closes it", [&] { QTest::keyClick(window->Control(CTrackAnimDialog::kTime), Qt::Key_Escape); }},
         {"another document gains the focus", [&] { ASSERT_NE(Frame()->NewDocument(), nullptr); }},
     };
-    for (const auto& c : cases) {
-        COrvexDoc* doc = Frame()->NewDocument();
-        ASSERT_NE(doc, nullptr);
-        TrackScene s = CarryAlongATrack(Frame(), doc);
-        ASSERT_TRUE(window->isVisible());
-        ASSERT_TRUE(doc->IsInTrackAnimationMode());
-        ASSERT_TRUE(At(s.thing, kTrackEnd)) << c.how;
-        c.end();
-        EXPECT_TRUE(WaitFor([&] { return !doc->IsInTrackAnimationMode(); })) << c.how;
-        EXPECT_FALSE(window->isVisible()) << c.how;
-        EXPECT_TRUE(At(s.thing, kOwnPlace)) << c.how;
-        EXPECT_FALSE(s.thing->IsInAnimationMode()) << c.how;
-    }
+    // Selected in the mode, or before the window opens: carried either way.
+    for (bool selectedFirst : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(selectedFirst ? "selected before the window opens" : "selected in the mode");
+            COrvexDoc* doc = Frame()->NewDocument();
+            ASSERT_NE(doc, nullptr);
+            TrackScene s = CarryAlongATrack(Frame(), doc, selectedFirst);
+            ASSERT_TRUE(window->isVisible());
+            ASSERT_TRUE(doc->IsInTrackAnimationMode());
+            ASSERT_TRUE(At(s.thing, kTrackEnd)) << c.how;
+            c.end();
+            EXPECT_TRUE(WaitFor([&] { return !doc->IsInTrackAnimationMode(); })) << c.how;
+            EXPECT_FALSE(window->isVisible()) << c.how;
+            EXPECT_TRUE(At(s.thing, kOwnPlace)) << c.how;
+            EXPECT_FALSE(s.thing->IsInAnimationMode()) << c.how;
+        }
 }
 
 TEST_F(ShellTest, ASaveInTheTrackModeWritesTheCarriedObjectWhereItBelongs)
@@ -1748,10 +1775,18 @@ TEST_F(ShellTest, ATrackSelectedInTheModeKeepsItsWindowsEditsAndEachIsOneUndoSte
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(undo->GetUndoHistoryCount(), steps + 2);
     ASSERT_EQ(s.track->GetTotalTime(), 6000);
+    // "No Motion" checked.
+    doc->SetModifiedFlag(false);
+    static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kNoMotion))->click();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(undo->GetUndoHistoryCount(), steps + 3);
+    EXPECT_STREQ(undo->GetUndoPosition()->GetTitle(), "No Motion");
+    ASSERT_FALSE(s.track->GetMotion());
 
     // The mode ends: the edits stay, as the window listed them.
     window->close();
     ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_FALSE(s.track->GetMotion());
     EXPECT_EQ(s.track->GetTotalTime(), 6000);
     ASSERT_NE(s.track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
     EXPECT_EQ(s.track->GetKeyList(CSplineTrack::kRotationKeys)->head->m_nTime, 3000);
@@ -1761,6 +1796,11 @@ TEST_F(ShellTest, ATrackSelectedInTheModeKeepsItsWindowsEditsAndEachIsOneUndoSte
     doc->OnEditUndo();
     auto* track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
     ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(track->GetMotion());
+    EXPECT_EQ(track->GetTotalTime(), 6000);
+    doc->OnEditUndo();
+    track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->GetTotalTime(), 2000);
     ASSERT_NE(track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
     EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head->m_nTime, 1000);
@@ -1768,6 +1808,225 @@ TEST_F(ShellTest, ATrackSelectedInTheModeKeepsItsWindowsEditsAndEachIsOneUndoSte
     track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
+}
+
+TEST_F(ShellTest, DeletingAKeyInTheWindowIsAnUndoStepThatMarksTheDocumentModified)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    s.track->AddKeyFrame(CSplineTrack::kRotationKeys, 1000, vec3(0, 90, 0), nullptr);
+    window->UpdateControls();
+    doc->SetModifiedFlag(false);
+    CUndoRedoManager* undo = doc->GetUndoRedoManager();
+    const int steps = undo->GetUndoHistoryCount();
+    auto* list = static_cast<QListWidget*>(window->Control(CTrackAnimDialog::kRotationList));
+    ASSERT_EQ(list->count(), 1);
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(s.track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(undo->GetUndoHistoryCount(), steps + 1);
+    EXPECT_STREQ(undo->GetUndoPosition()->GetTitle(), "Delete Keyframe");
+    // Undo gives the key back, in the window too.
+    doc->OnEditUndo();
+    auto* track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
+    EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head->m_nTime, 1000);
+    EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(ShellTest, WhatIsSelectedBeforeTheWindowOpensOrByUndoAndRedoInTheModeIsCarriedAndPutBack)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    // The thing is selected when the window opens; the slider carries it.
+    TrackScene s = CarryAlongATrack(Frame(), doc, true);
+    ASSERT_TRUE(At(s.thing, kTrackEnd)) << "selected before the window opened";
+    const vec3 otherPlace(40, -200, 8);
+    CMapObject* other = doc->GamePlugin()->NewObject(77, 0);
+    other->SetObjectWorldPos(otherPlace, doc);
+    doc->AssignUID(other);
+    doc->AddObjectToMap(other);
+    const int otherUID = other->GetUID();
+
+    // Deselect (an undo step), then a click in the mode selects the other
+    // thing (no undo step): it is the one carried.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35017));
+    EXPECT_TRUE(At(s.thing, kOwnPlace));
+    other->Select(doc, nullptr, true);
+    ScrubToTheEnd(window);
+    EXPECT_TRUE(At(other, kTrackEnd));
+    EXPECT_TRUE(At(s.thing, kOwnPlace));
+
+    // Undo selects the first thing again, Redo the other: each is carried.
+    doc->OnEditUndo();
+    ASSERT_TRUE(s.thing->IsSelected());
+    EXPECT_TRUE(At(other, otherPlace));
+    ScrubToTheEnd(window);
+    EXPECT_TRUE(At(s.thing, kTrackEnd)) << "selected by Undo";
+    doc->OnEditRedo();
+    ASSERT_TRUE(other->IsSelected());
+    EXPECT_TRUE(At(s.thing, kOwnPlace));
+    ScrubToTheEnd(window);
+    EXPECT_TRUE(At(other, kTrackEnd)) << "selected by Redo";
+    doc->OnEditUndo();
+    ScrubToTheEnd(window);
+    ASSERT_TRUE(At(s.thing, kTrackEnd));
+
+    // The mode ends: both are where they belong, and so in the saved file.
+    window->close();
+    ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(At(s.thing, kOwnPlace));
+    EXPECT_TRUE(At(other, otherPlace));
+    COrvexDoc* again = SaveCloseAndReopen(doc, "selected.ovx");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->ObjectForUID(s.thingUID), nullptr);
+    ASSERT_NE(again->ObjectForUID(otherUID), nullptr);
+    EXPECT_TRUE(At(again->ObjectForUID(s.thingUID), kOwnPlace));
+    EXPECT_TRUE(At(again->ObjectForUID(otherUID), otherPlace));
+}
+
+TEST_F(ShellTest, SegmentsSplitAndDeletedInTheModeStayAsEditedWhenItEndsAndInTheSavedFile)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    s.track->Select(doc, nullptr, true);
+    ASSERT_TRUE(s.track->IsInAnimationMode());
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    CMapView* top = nullptr;
+    for (int i = 0; i < 4 && !top; ++i)
+        if (child->GetMapView(i)->GetViewType() == CMapView::kTop)
+            top = child->GetMapView(i);
+    ASSERT_NE(top, nullptr);
+    QWidget* pane = top->GetWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    // One unit a pixel, the track's middle at the view's centre.
+    top->SetScale(1.0f);
+    top->m_fCenterX = 150.0f;
+    top->m_fCenterY = 0.0f;
+    top->CalcSize();
+    auto at = [top](float x) {
+        float wx = 0, wy = 0;
+        top->MapXYToWinXY(x, 0.0f, &wx, &wy);
+        return QPoint(int(wx + 0.5f), int(wy + 0.5f));
+    };
+    ASSERT_TRUE(pane->rect().contains(at(250.0f)));
+    CUndoRedoManager* undo = doc->GetUndoRedoManager();
+    const int steps = undo->GetUndoHistoryCount();
+
+    // Split at its middle from the segment menu, then delete the second half.
+    bool chosen = false;
+    WhenPopupShows([&](QMenu* popup) { chosen = ChooseInPopup(popup, "Split Segment"); });
+    QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, at(150.0f));
+    ASSERT_TRUE(WaitFor([&] { return chosen && s.track->GetSegmentCount() == 2; }));
+    chosen = false;
+    WhenPopupShows([&](QMenu* popup) { chosen = ChooseInPopup(popup, "Delete Segment"); });
+    QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, at(250.0f));
+    ASSERT_TRUE(WaitFor([&] { return chosen && s.track->GetSegmentCount() == 1; }));
+    EXPECT_EQ(undo->GetUndoHistoryCount(), steps + 2);
+    const vec3 end = s.track->GetSegments()->head->m_p3;
+    ASSERT_LT(end.x, 200.0f);
+
+    // The mode ends: the path is as edited, the thing where it belongs.
+    window->close();
+    ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    ASSERT_EQ(s.track->GetSegmentCount(), 1);
+    EXPECT_FLOAT_EQ(s.track->GetSegments()->head->m_p3.x, end.x);
+    EXPECT_TRUE(At(s.thing, kOwnPlace));
+
+    // So is the saved file, whose two steps still undo the edits.
+    COrvexDoc* again = SaveCloseAndReopen(doc, "split.ovx");
+    ASSERT_NE(again, nullptr);
+    auto* track = dynamic_cast<CSplineTrack*>(again->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetSegmentCount(), 1);
+    EXPECT_FLOAT_EQ(track->GetSegments()->head->m_p3.x, end.x);
+    EXPECT_TRUE(At(again->ObjectForUID(s.thingUID), kOwnPlace));
+    again->OnEditUndo();
+    track = dynamic_cast<CSplineTrack*>(again->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetSegmentCount(), 2);
+    again->OnEditUndo();
+    track = dynamic_cast<CSplineTrack*>(again->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetSegmentCount(), 1);
+    EXPECT_FLOAT_EQ(track->GetSegments()->head->m_p3.x, kTrackEnd.x);
+    again->SetModifiedFlag(false);
+}
+
+TEST_F(ShellTest, ACameraKeyTakesTheAnglesThePerspectiveViewLooksAtAfterAMouseTurn)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    CMapView* view = nullptr;
+    for (int i = 0; i < 4 && !view; ++i)
+        if (child->GetMapView(i)->GetViewType() == CMapView::kPerspective)
+            view = child->GetMapView(i);
+    ASSERT_NE(view, nullptr);
+    QWidget* pane = view->GetWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    // The camera rides the track (its angles set from the keys, none yet).
+    static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kAnimateCamera))->click();
+    ASSERT_TRUE(static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kAnimateCamera))->isChecked());
+
+    // Alt and the middle button turn it: pitch and yaw.
+    const QPoint centre(pane->width() / 2, pane->height() / 2);
+    QTest::mousePress(pane, Qt::MiddleButton, Qt::AltModifier, centre);
+    QTest::mouseEvent(QTest::MouseMove, pane, Qt::NoButton, Qt::AltModifier, centre + QPoint(30, 12));
+    QTest::mouseRelease(pane, Qt::MiddleButton, Qt::AltModifier, centre + QPoint(30, 12));
+    Settle();
+    const mat3x3 looking = view->m_Camera.m_matrix;
+    auto sameRotation = [](const mat3x3& a, const mat3x3& b) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs(a.m[r][c] - b.m[r][c]) > 1e-3f)
+                    return false;
+        return true;
+    };
+    ASSERT_FALSE(sameRotation(looking, mat3x3::identity)) << "the mouse did not turn the camera";
+
+    // The key offered takes those angles, and the camera stays looking so.
+    std::string offered;
+    WhenModalShows([&offered](QDialog* d) {
+        offered = d->findChild<QLineEdit*>("edit1056")->text().toStdString();
+        d->accept();
+    });
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kAddRotation)), Qt::LeftButton);
+    CSplineKeyFrame* key = s.track->GetKeyList(CSplineTrack::kRotationKeys)->head;
+    ASSERT_NE(key, nullptr) << offered;
+    const vec3 angles = key->m_vValue;
+    COrientation given;
+    given.set_angles(angles);
+    EXPECT_TRUE(sameRotation(given.m_matrix, looking)) << "offered " << offered;
+    EXPECT_TRUE(sameRotation(view->m_Camera.m_matrix, looking)) << "the camera jumped";
+
+    // Kept when the mode ends and in the saved file.
+    window->close();
+    ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    COrvexDoc* again = SaveCloseAndReopen(doc, "camera.ovx");
+    ASSERT_NE(again, nullptr);
+    auto* track = dynamic_cast<CSplineTrack*>(again->ObjectForUID(s.trackUID));
+    ASSERT_NE(track, nullptr);
+    key = track->GetKeyList(CSplineTrack::kRotationKeys)->head;
+    ASSERT_NE(key, nullptr);
+    EXPECT_FLOAT_EQ(key->m_vValue.x, angles.x);
+    EXPECT_FLOAT_EQ(key->m_vValue.y, angles.y);
+    EXPECT_FLOAT_EQ(key->m_vValue.z, angles.z);
 }
 
 TEST_F(ShellTest, AfterAStartWithAFileEveryPlugInItemOfEitherMenuBarRunsWhatItShows)

@@ -39,8 +39,9 @@ constexpr const char* kAbortText =
 
 class RecordingExporter : public CPluginFileExport {
 public:
-    explicit RecordingExporter(bool result, std::vector<std::string>* calls, int* releases)
-        : m_result(result), m_calls(calls), m_releases(releases)
+    explicit RecordingExporter(bool result, std::vector<std::string>* calls, int* releases,
+                               std::vector<vec3>* places = nullptr)
+        : m_result(result), m_calls(calls), m_releases(releases), m_places(places)
     {
     }
     void Release() override
@@ -48,9 +49,13 @@ public:
         ++*m_releases;
         delete this;
     }
-    bool Export(const char* path, bool forCompile, COrvexDoc*) override
+    bool Export(const char* path, bool forCompile, COrvexDoc* doc) override
     {
         m_calls->push_back(std::string(path) + (forCompile ? "|compile" : "|plain"));
+        // Where the objects are as the file is written.
+        for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+            for (CMapObject* o = list->head; o && m_places; o = static_cast<CMapObject*>(o->next))
+                m_places->push_back(o->GetObjectWorldPos());
         return m_result;
     }
     const char* GetTypeName() override { return "Test map"; }
@@ -60,6 +65,7 @@ private:
     bool m_result;
     std::vector<std::string>* m_calls;
     int* m_releases;
+    std::vector<vec3>* m_places;
 };
 
 // A game whose maps folder is /games/test/maps and whose compile and run
@@ -83,7 +89,8 @@ public:
     }
     CPluginFileExport* NewCompileExporter() override
     {
-        return hasExporter ? new RecordingExporter(exportResult, &exports, &exporterReleases) : nullptr;
+        return hasExporter ? new RecordingExporter(exportResult, &exports, &exporterReleases, &exportedPlaces)
+                           : nullptr;
     }
     CLinkedList<CShader>* GetTextureList() override { return &shaders; }
     void CompileMap(COrvexDoc*, bool runAfter) override { compiles.push_back(runAfter); }
@@ -105,6 +112,7 @@ public:
     int exporterReleases = 0;
     int pointFileLoads = 0;
     std::vector<std::string> exports;
+    std::vector<vec3> exportedPlaces;
     std::vector<bool> compiles;
     std::vector<std::string> runs;
     CLinkedList<CShader> shaders{true};
@@ -374,6 +382,61 @@ TEST_F(CompileDocTest, CompileExportShowsAndEmptiesTheWindowAndReleasesTheExport
     EXPECT_EQ(game.exports[0], "/games/test/maps/dm1.map|compile");
     EXPECT_EQ(game.exporterReleases, 1);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A box a track animation can carry: leaving its pose gives back its corners.
+class CarriedBox : public CMapObject {
+public:
+    CarriedBox(const vec3& mins, const vec3& maxs) : m_mins(mins), m_maxs(maxs) {}
+    CarriedBox(const CarriedBox& src) : CMapObject(src), m_mins(src.m_mins), m_maxs(src.m_maxs) {}
+    void GetWorldMinsMaxs(vec3* mins, vec3* maxs) override
+    {
+        *mins = m_mins;
+        *maxs = m_maxs;
+    }
+    void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override { GetWorldMinsMaxs(mins, maxs); }
+    vec3 GetObjectWorldPos() override { return (m_mins + m_maxs) * 0.5f; }
+    void SetObjectWorldPos(const vec3& pos, COrvexDoc*) override
+    {
+        const vec3 d = pos - GetObjectWorldPos();
+        m_mins = m_mins + d;
+        m_maxs = m_maxs + d;
+    }
+    int GetClass() override { return kClassBrush; }
+    CMapObject* Clone() override { return new CarriedBox(*this); }
+    vec3 m_mins, m_maxs;
+
+protected:
+    void CopyObject(CMapObject* src, COrvexDoc*) override
+    {
+        auto* from = static_cast<CarriedBox*>(src);
+        m_mins = from->m_mins;
+        m_maxs = from->m_maxs;
+    }
+};
+
+TEST_F(CompileDocTest, ACompileExportInTheTrackModeWritesCarriedObjectsWhereTheyBelong)
+{
+    auto* box = new CarriedBox(vec3(0, 0, 0), vec3(2, 2, 2));
+    doc->AssignUID(box);
+    doc->AddObjectToMap(box);
+    doc->StartTrackAnimationMode();
+    box->Select(doc.get(), nullptr, true);
+    ASSERT_TRUE(box->IsInAnimationMode());
+    box->SetAnimTransform(doc.get(), vec3(500, 0, 0), vec3::zero);
+    ASSERT_FLOAT_EQ(box->GetObjectWorldPos().x, 500.0f);
+    GiveWindow();
+    doc->SetPathName("/maps/dm1.ovx", false);
+    char out[1024];
+    ASSERT_TRUE(doc->ExportMapForCompile(out, sizeof out));
+    ASSERT_EQ(game.exportedPlaces.size(), 1u);
+    EXPECT_FLOAT_EQ(game.exportedPlaces[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(game.exportedPlaces[0].y, 1.0f);
+    // The animation goes on as it was.
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+    EXPECT_FLOAT_EQ(box->GetObjectWorldPos().x, 500.0f);
+    doc->EndTrackAnimationMode();
+    EXPECT_FLOAT_EQ(box->GetObjectWorldPos().x, 1.0f);
 }
 
 TEST_F(CompileDocTest, CompileExportIsRefusedWhileTheGameHasNoFolder)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "editor/model/COrientation.h"
 #include "editor/model/CRenderMesh.h"
@@ -197,6 +198,46 @@ TEST(COrientation, ZeroAnglesGiveIdentityMatrixAndUnitQuaternion)
     EXPECT_FLOAT_EQ(o.m_rotation.y, 0.0f);
     EXPECT_FLOAT_EQ(o.m_rotation.z, 0.0f);
     EXPECT_FLOAT_EQ(o.m_rotation.w, 1.0f);
+}
+
+// The angles an orientation answers give, through set_angles, the rotation
+// it has now: after set_angles, after a mouse turn (pitch about the left
+// axis, yaw about world up, as a perspective view turns), after a turn of a
+// rolled camera and after set_q.
+TEST(COrientation, CurrentAnglesGiveTheRotationAsItIsNow)
+{
+    auto turn = [](COrientation& o, float pitch, float yaw) {
+        o.m_matrix = o.m_matrix * (AxisRotation(o.m_yAxis, pitch) * AxisRotation(sysAxisZ, yaw));
+        matrix_to_quaternion(&o.m_rotation, &o.m_matrix);
+        o.make_vecs();
+        o.m_rawAngles += vec3(0.0f, pitch, yaw);
+    };
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        const char* what;
+        std::function<void(COrientation&)> make;
+        vec3 want;  // NAN: only the rotation is checked
+    } cases[] = {
+        {"set angles", [](COrientation& o) { o.set_angles(vec3(0, 10, 90)); }, vec3(0, 10, 90)},
+        {"turned", [&](COrientation& o) { o.set_angles(vec3(0, 0, 90)); turn(o, 7, -21); turn(o, -30, 200); },
+         vec3(0, -23, 269)},
+        {"rolled, then turned", [&](COrientation& o) { o.set_angles(vec3(30, 5, 60)); turn(o, 12, 40); },
+         vec3(NAN, NAN, NAN)},
+        {"set from a quaternion", [&](COrientation& o) { o.set_q(quat(0, 0, h, h)); }, vec3(0, 0, 90)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COrientation o;
+        c.make(o);
+        const vec3 angles = o.current_angles();
+        if (!std::isnan(c.want.x))
+            ExpectVec(angles, c.want, "angles");
+        COrientation again;
+        again.set_angles(angles);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(again.m_matrix.m[r][k], o.m_matrix.m[r][k], 1e-4f) << r << k;
+    }
 }
 
 TEST(COrientation, SetQStoresRadiansOfTheMatrix)

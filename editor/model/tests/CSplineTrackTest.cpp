@@ -360,13 +360,18 @@ TEST(SplineTrack, ACarriedTrackIsSavedAndUndoneWithoutItsPoseAndGetsItsPointsBac
     ExpectVec(r->GetObjectWorldPos(), own);
     EXPECT_EQ(3000, r->GetTotalTime());
     EXPECT_EQ((std::vector<int>{1000}), Times(r, CSplineTrack::kRotationKeys));
-    // So does an undo step; the track itself stays posed.
+    // So does an undo step, which also takes the track off its pose for
+    // good: the edit it comes before is made on the track as it belongs.
     CGenericUndoRedoAction* step = doc->GenericUndoRedoFromObject(t);
     ASSERT_NE(nullptr, step);
     ASSERT_NE(nullptr, step->GetUndoList()->head);
     ExpectVec(step->GetUndoList()->head->GetObjectWorldPos(), own);
     EXPECT_EQ(step->GetUIDs(), std::vector<int>{t->GetUID()});
-    EXPECT_NEAR(1000.0f, t->GetObjectWorldPos().x, 1e-3);
+    ExpectVec(t->GetObjectWorldPos(), own);
+    EXPECT_TRUE(t->IsInAnimationMode());
+    // Carried again from there.
+    t->SetAnimTransform(doc.get(), vec3(1000, 0, 32), vec3::zero);
+    ASSERT_NEAR(1000.0f, t->GetObjectWorldPos().x, 1e-3);
 
     // The mode ends as the document gains the focus again: the points come
     // back, the keys and times made during the mode stay.

@@ -122,8 +122,10 @@ TEST(UndoActions, EveryKindUndoesAndRedoesToTheSameDocumentState)
              action->InitUndo(&pasted, doc->GetSelectedObjectList(), doc);
              action->SetTitle("Paste Objects");
              pasted.head = pasted.tail = nullptr;
-             for (DocBox* b : made)
+             for (DocBox* b : made) {
                  b->prev = b->next = nullptr;
+                 b->inList = nullptr;
+             }
              doc->AddUndoItem(action);
              doc->ClearSelection();
              for (DocBox* b : made) {

@@ -238,10 +238,7 @@ TEST_F(ViewDrawTest, VisibleEntitiesMoveToTheEndOfTheirListButNotDuringAWalk)
         r_viewBatching = batched;
         m_doc.AddObjectToMap(shown);  // back to the end, then to the front
         m_doc.GetObjectList()->RemoveItem(shown);
-        m_doc.GetObjectList()->head->prev = shown;
-        shown->next = m_doc.GetObjectList()->head;
-        shown->prev = nullptr;
-        m_doc.GetObjectList()->head = shown;
+        m_doc.GetObjectList()->InsertAfter(nullptr, shown);
         ASSERT_EQ(order(), (std::vector<CMapObject*>{shown, hidden, brush}));
 
         struct Walk {
