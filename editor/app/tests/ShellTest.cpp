@@ -485,6 +485,7 @@ TEST_F(ShellTest, ASecondOpenOfOneFileByAnotherNameGoesToItsTab)
     chosenFiles = {run.Native("elsewhere/hard.ovx")};
     prompts.ExpectBox(IDOK);
     EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), true));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(prompts.Shown().back(),
               "Orvex|" + run.Native("elsewhere/hard.ovx") + " is open in another tab. Save the map under another name.");
     // A copy of the file is another file and opens in a tab of its own.
@@ -524,6 +525,7 @@ TEST_F(ShellTest, ASaveAsksBeforeReplacingAFileThatChangedOnDisk)
              std::filesystem::rename(run.Native("maps/other.tmp"), path);
          }},
     };
+    auto lastBox = [this] { return prompts.Shown().empty() ? std::string() : prompts.Shown().back(); };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         c.change();
@@ -531,12 +533,12 @@ TEST_F(ShellTest, ASaveAsksBeforeReplacingAFileThatChangedOnDisk)
         doc->SetModifiedFlag(true);
         prompts.ExpectBox(IDNO);
         EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
-        EXPECT_EQ(prompts.Shown().back(), question);
+        EXPECT_EQ(lastBox(), question);
         EXPECT_EQ(ReadAll(path), theirs);
         EXPECT_TRUE(doc->IsModified());
         prompts.ExpectBox(IDYES);
         EXPECT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
-        EXPECT_EQ(prompts.Shown().back(), question);
+        EXPECT_EQ(lastBox(), question);
         EXPECT_NE(ReadAll(path), theirs);
         // Its own save is no change: the next save asks nothing.
         const size_t asked = prompts.Shown().size();

@@ -463,6 +463,8 @@ TEST_F(DocRoutes, ASaveKilledAtAnyStepOverAHardLinkedMapLeavesAWholeMapTheConsol
         EXPECT_TRUE(prompts.AllUsed());
         const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
         ASSERT_EQ(left.size(), 1u);
+        // From the moment the map may change, the new one is whole in the copy.
+        EXPECT_EQ(left[0].complete, step >= ReplaceStep::CopyNamed);
         EXPECT_NE(console.text_.find(left[0].path), std::string::npos) << console.text_;
         if (left[0].complete) {
             EXPECT_NE(console.text_.find("A save of " + path + " was stopped before it finished; the complete map it "
