@@ -617,6 +617,10 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
                   PromptButtons::Ok, PromptIcon::Warning);
         return nullptr;
     }
+    // What a stopped save left beside the file is named on the console
+    // (by the open itself); the console comes up so that the user sees it.
+    if (m_console && !OS_FindSaveLeftovers(nativeBytes.constData()).empty())
+        m_console->show();
     auto owned = std::make_unique<COrvexDoc>();
     COrvexDoc* doc = owned.get();
     CChildFrame* frame = MakeFrame(std::move(owned));

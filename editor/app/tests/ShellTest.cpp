@@ -81,6 +81,7 @@
 #include "foundation/CCmdUI.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/CMenu.h"
+#include "foundation/ReplaceFile.h"
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/XcbApplication.h"
@@ -546,6 +547,37 @@ TEST_F(ShellTest, ASaveAsksBeforeReplacingAFileThatChangedOnDisk)
         EXPECT_EQ(prompts.Shown().size(), asked);
     }
     EXPECT_TRUE(prompts.AllUsed());
+}
+
+// A save over a map with a second name was stopped while the map was half
+// written: its open fails, and the console comes up naming the copy that
+// holds the new map whole, which opens.
+TEST_F(ShellTest, AnOpenBesideAStoppedSavesCopyShowsTheConsoleNamingIt)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(3), nullptr);
+    const std::string path = run.Native("maps/level.ovx");
+    chosenFiles = {path};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    const std::string whole = ReadAll(path);
+    const std::string copy = run.Native("maps/" + OS_SaveCopyName("level.ovx", "ab12cd"));
+    run.Write("maps/" + OS_SaveCopyName("level.ovx", "ab12cd"), whole);
+    run.Write("maps/level.ovx", whole.substr(0, whole.size() / 2));
+    ASSERT_FALSE(Frame()->Console()->isVisible());
+    prompts.ExpectBox(IDOK);  // the map is damaged
+    EXPECT_EQ(Frame()->OpenDocumentFile(path.c_str()), nullptr);
+    EXPECT_TRUE(prompts.AllUsed());
+    EXPECT_TRUE(Frame()->Console()->isVisible());
+    const std::string console = Frame()->Console()->Edit().toPlainText().toStdString();
+    EXPECT_NE(console.find("A save of " + path + " was stopped before it finished; the complete map it was writing is in " +
+                           copy + "."),
+              std::string::npos)
+        << console;
+    COrvexDoc* opened = Frame()->OpenDocumentFile(copy.c_str());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(CountObjects(opened), 3);
 }
 
 TEST_F(ShellTest, SaveAsANameOfAnotherKindWritesTheNativeFileOfThatName)
