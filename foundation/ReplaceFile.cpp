@@ -361,16 +361,16 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
         const std::string base = folder == "/" ? "/" : folder + "/";
         while (dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            struct stat st;
-            if (::lstat((base + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
             const size_t tempFixed = std::strlen(kTempStart) + std::strlen(kTempEnd);
-            if (name.size() == copyStart.size() + kTagLength + copyEnd.size() && name.starts_with(copyStart) &&
-                name.ends_with(copyEnd) && IsTag(name.substr(copyStart.size(), kTagLength)))
-                copies.push_back(base + name);
-            else if (name.size() == tempFixed + kTagLength && name.starts_with(kTempStart) &&
-                     name.ends_with(kTempEnd) && IsTag(name.substr(std::strlen(kTempStart), kTagLength)))
-                temps.push_back(base + name);
+            const bool copy = name.size() == copyStart.size() + kTagLength + copyEnd.size() &&
+                              name.starts_with(copyStart) && name.ends_with(copyEnd) &&
+                              IsTag(name.substr(copyStart.size(), kTagLength));
+            const bool temp = !copy && name.size() == tempFixed + kTagLength && name.starts_with(kTempStart) &&
+                              name.ends_with(kTempEnd) && IsTag(name.substr(std::strlen(kTempStart), kTagLength));
+            struct stat st;
+            if ((!copy && !temp) || ::lstat((base + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            (copy ? copies : temps).push_back(base + name);
         }
         ::closedir(dir);
     }
