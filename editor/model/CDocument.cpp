@@ -88,9 +88,13 @@ bool CDocument::OnSaveDocument(const char* path)
         return false;
     }
     // The route wrote the path itself (an export): the document itself is
-    // not saved by that.
-    if (ar.IsHandedOver())
+    // not saved by that. Over the file it was read from (map text exported
+    // back where it was imported from), that file is now the one it wrote.
+    if (ar.IsHandedOver()) {
+        if (m_diskFile.known && m_diskFile.path == path)
+            RecordDiskFile(path);
         return true;
+    }
     std::string why = data.FailureReason().empty() ? "The map could not be written." : data.FailureReason();
     const std::vector<uint8_t>& bytes = data.Data();
     if (data.HasFailed() || !OS_ReplaceFile(path, bytes.data(), bytes.size(), &why)) {

@@ -332,6 +332,29 @@ TEST_F(DocRoutes, ExportRoutes)
     EXPECT_EQ(ReadAll(Path("plain.ovx")).substr(0, 4), std::string("mxvo"));
 }
 
+// Map text exported back over the file it was imported from: the export
+// is this document's own writing, and only another program's change asks.
+TEST_F(DocRoutes, AnExportOverTheImportedFileAsksOnlyAfterAnotherProgramChangedIt)
+{
+    guard.folder.Write("dm1.dmap", "the imported text\n");
+    sysPendingImporter = &importer;
+    COrvexDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("dm1.dmap").c_str()));
+    RouteExporter exporter;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(doc.ExportThrough(&exporter, Path("dm1.dmap").c_str())) << i;
+    EXPECT_TRUE(prompts.Shown().empty());
+    guard.folder.Write("dm1.dmap", "another program's longer text\n");
+    prompts.ExpectBox(IDNO);
+    EXPECT_FALSE(doc.ExportThrough(&exporter, Path("dm1.dmap").c_str()));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Save|" + Path("dm1.dmap") +
+                                      " has changed on disk since this map was opened or last saved (by another "
+                                      "program or another editor).\nReplace it with this map?");
+    EXPECT_EQ(ReadAll(Path("dm1.dmap")), "another program's longer text\n");
+    EXPECT_EQ(exporter.paths.size(), 3u);
+}
+
 TEST_F(DocRoutes, FileExportAsksForANameAfterTheTitle)
 {
     std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
