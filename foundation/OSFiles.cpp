@@ -26,6 +26,28 @@ bool NativeFor(const char* path, std::string* native)
     return native->size() < OS_PATH_BUFFER;
 }
 
+// A native path as the services use it, found without regard to case.
+bool ResolvedNative(const char* nativePath, std::string* native)
+{
+    if (!nativePath || !nativePath[0] || std::strlen(nativePath) >= OS_PATH_BUFFER)
+        return false;
+    *native = OS_ResolveNativeCase(nativePath);
+    return native->size() < OS_PATH_BUFFER;
+}
+
+bool IsFileAt(const std::string& native)
+{
+    struct stat st;
+    return stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int DeleteAt(const std::string& native)
+{
+    return unlink(native.c_str()) == 0 || rmdir(native.c_str()) == 0 ? 0 : 1;
+}
+
+void* LoadAt(const std::string& native, unsigned* length);
+
 DIR* Handle(OSDirectoryScan* scan) { return static_cast<DIR*>(scan->handle); }
 
 }  // namespace
@@ -33,8 +55,7 @@ DIR* Handle(OSDirectoryScan* scan) { return static_cast<DIR*>(scan->handle); }
 bool OS_IsFile(const char* path)
 {
     std::string native;
-    struct stat st;
-    return NativeFor(path, &native) && stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return NativeFor(path, &native) && IsFileAt(native);
 }
 
 FILE* OS_FOpen(const char* path, const char* mode)
@@ -48,11 +69,7 @@ FILE* OS_FOpen(const char* path, const char* mode)
 int OS_DeleteFile(const char* path)
 {
     std::string native;
-    if (!NativeFor(path, &native))
-        return 1;
-    if (unlink(native.c_str()) == 0 || rmdir(native.c_str()) == 0)
-        return 0;
-    return 1;
+    return NativeFor(path, &native) ? DeleteAt(native) : 1;
 }
 
 void* OS_LoadFile(const char* path, unsigned* length)
@@ -60,8 +77,32 @@ void* OS_LoadFile(const char* path, unsigned* length)
     if (length)
         *length = 0;
     std::string native;
-    if (!NativeFor(path, &native))
-        return nullptr;
+    return NativeFor(path, &native) ? LoadAt(native, length) : nullptr;
+}
+
+bool OS_IsNativeFile(const char* nativePath)
+{
+    std::string native;
+    return ResolvedNative(nativePath, &native) && IsFileAt(native);
+}
+
+int OS_DeleteNativeFile(const char* nativePath)
+{
+    std::string native;
+    return ResolvedNative(nativePath, &native) ? DeleteAt(native) : 1;
+}
+
+void* OS_LoadNativeFile(const char* nativePath, unsigned* length)
+{
+    if (length)
+        *length = 0;
+    std::string native;
+    return ResolvedNative(nativePath, &native) ? LoadAt(native, length) : nullptr;
+}
+
+namespace {
+void* LoadAt(const std::string& native, unsigned* length)
+{
     FILE* file = std::fopen(native.c_str(), "rb");
     if (!file)
         return nullptr;
@@ -82,6 +123,7 @@ void* OS_LoadFile(const char* path, unsigned* length)
     std::fclose(file);
     return block;
 }
+}  // namespace
 
 int OS_OpenDirectory(OSDirectoryScan* scan, const char* path)
 {

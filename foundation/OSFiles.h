@@ -31,6 +31,13 @@ int OS_DeleteFile(const char* path);
 // opened, is empty, or cannot be read completely. length may be null.
 void* OS_LoadFile(const char* path, unsigned* length);
 
+// The same three on a native path, for code that holds one: found the same
+// way ('\' counts as '/', letter case as above), every byte of its names
+// kept.
+bool OS_IsNativeFile(const char* nativePath);
+int OS_DeleteNativeFile(const char* nativePath);
+void* OS_LoadNativeFile(const char* nativePath, unsigned* length);
+
 int OS_OpenDirectory(OSDirectoryScan* scan, const char* path);
 int OS_NextDirectoryEntry(OSDirectoryScan* scan);
 void OS_CloseDirectory(OSDirectoryScan* scan);

@@ -71,11 +71,16 @@ size_t UpOneComponent(const std::string& prefix, size_t k)
     return pos == std::string::npos ? 0 : pos + 1;
 }
 
+// A ':' inside a native name is a legal byte that the prefixed form would
+// take for a separator; it travels as '/', which no native name holds, and
+// comes back as ':'.
 std::string SlashesToColons(std::string text)
 {
     for (char& c : text)
         if (c == '\\' || c == '/')
             c = ':';
+        else if (c == ':')
+            c = '/';
     return text;
 }
 
@@ -85,6 +90,8 @@ std::string ColonsToNative(const std::string& text)
     for (char& c : out)
         if (c == ':')
             c = '/';
+        else if (c == '/')
+            c = ':';
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     return out;

@@ -2,7 +2,9 @@
 // Prefixed paths: the editor's system-neutral path form. ':' separates
 // directories and an optional designator at the start names one of 35
 // numbered directories (the path prefixes). On Linux the absolute native path
-// /a/b is the prefixed :a:b:, and a drive form .D<n>:rest is /rest.
+// /a/b is the prefixed :a:b:, and a drive form .D<n>:rest is /rest. A ':'
+// inside a native name is written '/' in the prefixed form (no native name
+// holds a '/'), so /maps/e1:m1.ovx is :maps:e1/m1.ovx: and back.
 //
 // Every char* result buffer is OS_PATH_BUFFER bytes; a path that would not
 // fit fails the call instead of overflowing.

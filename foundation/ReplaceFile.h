@@ -2,7 +2,9 @@
 // Saving a file in place of an existing one without ever leaving it half
 // written: the shared step of every save (native maps, map text, prefs).
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The file a save of nativePath writes: symbolic links are followed, one
 // after another, to the file they name (which need not exist yet). Empty,
@@ -16,10 +18,12 @@ std::string OS_SaveTarget(const char* nativePath, std::string* error = nullptr);
 // leaves the old file whole and no temporary behind. A link stays a link and
 // its target gets the new contents; a replaced file keeps its permissions
 // and, where we may give it to them, its owner and group. A file with more
-// than one name keeps all of them: once the temporary is complete its bytes
-// go over the file in place, and should that fail the temporary is kept and
-// the sentence names it. False, with a sentence naming the path in *error,
-// on failure.
+// than one name keeps all of them: once the temporary is complete it takes a
+// visible name beside the file (OS_SaveCopyName), its bytes go over the file
+// in place, and only then is the copy removed; should the copy in place fail
+// the copy is kept and the sentence names it. So at every moment the old or
+// the new content is whole under a name OS_FindSaveLeftovers finds. False,
+// with a sentence naming the path in *error, on failure.
 bool OS_ReplaceFile(const char* nativePath, const void* data, std::size_t size, std::string* error = nullptr);
 
 // True when the file exists and is marked read-only: no write permission for
@@ -27,3 +31,39 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, std::size_t size, 
 // permissions would not stop, so every save asks this first, whoever runs
 // the editor.
 bool OS_IsReadOnlyFile(const char* nativePath);
+
+// True when the two native paths name one file: the same file on the same
+// device once links are followed (a symbolic link, a hard link, a path
+// through a linked folder), or, for a file not there yet, the same name in
+// the same folder.
+bool OS_SameNativeFile(const char* a, const char* b);
+
+// What a save that was stopped (a kill, a power cut) can leave beside a file:
+// the complete new content of a save over a file with several names, under
+// the name OS_SaveCopyName gives (complete), or an unfinished temporary of any
+// save, which the file it was for never saw (not complete).
+struct SaveLeftover {
+    std::string path;
+    bool complete = false;
+};
+// The leftovers beside the file at nativePath (beside the file its links
+// lead to as well), complete copies first, each group in name order.
+std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath);
+// The name of the complete copy of a save of the file called name, with a
+// tag of six letters or digits that makes it unique: "level.ovx" gives
+// "level (saved copy ab12cd).ovx", the stem shortened where the whole would
+// pass the system's limit of 255 bytes.
+std::string OS_SaveCopyName(const std::string& name, const std::string& tag);
+
+// Test seam: the points of a save at which a test stops it, and the tags the
+// temporaries and copies are named with (six letters or digits). Empty
+// functions: none.
+enum class ReplaceStep {
+    TempCreated,         // the temporary exists, empty
+    TempHalfWritten,     // half of the new bytes are in it
+    TempWritten,         // all of them, on the disk
+    CopyNamed,           // the temporary is the visible copy (several names)
+    InPlaceHalfWritten,  // half of the new bytes are over the file itself
+    InPlaceWritten,      // all of them, on the disk; the copy is still there
+};
+void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<std::string()> tag);

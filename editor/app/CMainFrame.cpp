@@ -56,6 +56,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
+#include "foundation/ReplaceFile.h"
 
 namespace {
 constexpr int kRecentCount = 8;
@@ -602,8 +603,10 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
         return nullptr;
     const QString native = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
     const QByteArray nativeBytes = native.toUtf8();
+    // One file, one document: a second name for an open file (a link, a
+    // hard link, a path through a linked folder) goes to its tab.
     for (CChildFrame* f : ChildFrames())
-        if (!f->IsPathUnwritten() && f->GetDocument()->GetPathName() == nativeBytes.constData()) {
+        if (!f->IsPathUnwritten() && OS_SameNativeFile(f->GetDocument()->GetPathName().c_str(), nativeBytes.constData())) {
             m_mdi->setActiveSubWindow(f);
             sysPendingImporter = nullptr;
             return f->GetDocument();
@@ -614,6 +617,10 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
                   PromptButtons::Ok, PromptIcon::Warning);
         return nullptr;
     }
+    // What a stopped save left beside the file is named on the console
+    // (by the open itself); the console comes up so that the user sees it.
+    if (m_console && !OS_FindSaveLeftovers(nativeBytes.constData()).empty())
+        m_console->show();
     auto owned = std::make_unique<COrvexDoc>();
     COrvexDoc* doc = owned.get();
     CChildFrame* frame = MakeFrame(std::move(owned));
@@ -631,8 +638,27 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
         // An imported map is saved as a native file of its name beside it,
         // never over the file it came from.
         doc->UpdateTitle();
-        const QString beside = QFileInfo(native).absoluteDir().filePath(QString::fromUtf8(doc->GetNativeTitle().c_str()));
-        doc->SetPathName(beside.toUtf8().constData(), false);
+        const QDir folder = QFileInfo(native).absoluteDir();
+        const QString wanted = QString::fromUtf8(doc->GetNativeTitle().c_str());
+        // Never the title or file of another open document (the map's own
+        // ".ovx" may be open beside it): "level (2).ovx" instead, a name
+        // that no file has yet.
+        QString name = wanted;
+        auto taken = [&](const QString& title) {
+            const QByteArray bytes = title.toUtf8(), path = folder.filePath(title).toUtf8();
+            for (CChildFrame* f : ChildFrames())
+                if (f != frame && f->GetDocument()->GetTitle() == bytes.constData())
+                    return true;
+            return FrameWithPath(path.constData(), frame) != nullptr;
+        };
+        const QString stem = QFileInfo(wanted).completeBaseName(), ext = QFileInfo(wanted).suffix();
+        for (int n = 2; taken(name); ++n) {
+            name = QStringLiteral("%1 (%2).%3").arg(stem).arg(n).arg(ext);
+            if (QFileInfo::exists(folder.filePath(name)))
+                name = wanted;
+        }
+        doc->SetTitle(name.toUtf8().constData());
+        doc->SetPathName(folder.filePath(name).toUtf8().constData(), false);
         frame->SetPathUnwritten(true);
     } else if (addToRecent) {
         AddToRecentFiles(nativeBytes.constData());
@@ -722,10 +748,12 @@ void CMainFrame::CloseDocumentOf(COrvexDoc* doc)
 
 CChildFrame* CMainFrame::FrameWithPath(const char* path, const CChildFrame* except) const
 {
-    const QString wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+    const QByteArray wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath().toUtf8();
     for (CChildFrame* f : ChildFrames())
         if (f != except && !f->GetDocument()->GetPathName().IsEmpty() &&
-            QFileInfo(QString::fromUtf8(f->GetDocument()->GetPathName().c_str())).absoluteFilePath() == wanted)
+            OS_SameNativeFile(
+                QFileInfo(QString::fromUtf8(f->GetDocument()->GetPathName().c_str())).absoluteFilePath().toUtf8().constData(),
+                wanted.constData()))
             return f;
     return nullptr;
 }

@@ -21,6 +21,11 @@ public:
     // False when it failed (the document has said why); the document is
     // then as it was. A save is written beside the target and renamed over
     // it only when complete, so a failing route leaves the target untouched.
+    // An open names on the console what a stopped save left beside the file
+    // (its complete copy, unfinished temporaries), whether or not the file
+    // opens. A save over the file this document read or wrote asks first
+    // when that file has changed on disk since (another program, another
+    // editor); No cancels the save.
     virtual bool OnOpenDocument(const char* path);
     virtual bool OnSaveDocument(const char* path);
     // Reads or writes the document; fails by throwing CArchiveException.
@@ -35,8 +40,24 @@ public:
     bool IsModified() const { return m_bModified; }
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
 
+    // The file at path as it is now becomes the one this document has read
+    // or written (an open records it before reading, a save after writing).
+    void RecordDiskFile(const char* path);
+    // True when a save to path would replace the file this document read or
+    // wrote and that file has changed on disk since: other contents, or
+    // another file under the same name.
+    bool ChangedOnDisk(const char* path) const;
+
 protected:
     CString m_strTitle;
     CString m_strPathName;
     bool m_bModified = false;
+
+private:
+    struct DiskFile {
+        bool known = false;
+        CString path;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long seconds = 0, nanoseconds = 0;
+    } m_diskFile;
 };

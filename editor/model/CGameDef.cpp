@@ -17,13 +17,24 @@ ORVEX_SDK_ALLOCATION(CGameDef)
 
 namespace {
 
+// The prefixed path the file layer reads for a name given in either
+// separator style, as FS_LoadFile resolves it.
+std::string ResolvedName(const char* path)
+{
+    std::string name = std::string(FS_GetBase()) + path;
+    for (char& c : name)
+        if (c == '/' || c == '\\')
+            c = ':';
+    return name;
+}
+
 // True when the file exists and holds no bytes: such a file is passed over
 // like any file that yields no game type, rather than ending the program.
 bool IsEmptyFile(const char* path)
 {
     if (FS_FindFile(path, FS_SEARCH_DISK) != 0)
         return false;
-    std::string name = std::string(FS_GetBase()) + path;
+    const std::string name = ResolvedName(path);
     FILE* file = OS_FOpen(name.c_str(), "rb");
     if (!file)
         return false;
@@ -36,7 +47,7 @@ bool IsEmptyFile(const char* path)
 // parsed; it is refused before anything that large is read.
 bool IsTooLargeToParse(const char* path)
 {
-    std::string name = std::string(FS_GetBase()) + path;
+    const std::string name = ResolvedName(path);
     FILE* file = OS_FOpen(name.c_str(), "rb");
     if (!file)
         return false;

@@ -55,6 +55,31 @@ TEST_F(FileServices, LoadFileGivesExactBlocksAndNullForNothingToRead)
     std::free(block);
 }
 
+// A native path is used as it is: a ':' in a name is part of the name, and
+// letter case is found like the prefixed services find it.
+TEST_F(FileServices, NativeServicesKeepEveryByteOfTheirNames)
+{
+    folder.Write("e1:m1/Leak:Trace.lin", "0 0 0");
+    folder.Write("e1/m1/Leak/Trace.lin", "the wrong file");
+    for (const std::string& native : {folder.Native("e1:m1/Leak:Trace.lin"), folder.Native("E1:M1/leak:trace.lin")}) {
+        SCOPED_TRACE(native);
+        EXPECT_TRUE(OS_IsNativeFile(native.c_str()));
+        unsigned length = 0;
+        void* block = OS_LoadNativeFile(native.c_str(), &length);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ("0 0 0", std::string(static_cast<char*>(block), length));
+        std::free(block);
+    }
+    EXPECT_FALSE(OS_IsNativeFile(folder.Native("e1:m1").c_str()));
+    EXPECT_EQ(1, OS_DeleteNativeFile(folder.Native("e1:m1/none.lin").c_str()));
+    EXPECT_EQ(0, OS_DeleteNativeFile(folder.Native("e1:m1/Leak:Trace.lin").c_str()));
+    EXPECT_FALSE(OS_IsNativeFile(folder.Native("e1:m1/Leak:Trace.lin").c_str()));
+    EXPECT_TRUE(OS_IsNativeFile(folder.Native("e1/m1/Leak/Trace.lin").c_str()));
+    unsigned length = 7;
+    EXPECT_EQ(nullptr, OS_LoadNativeFile(folder.Native("e1:m1/Leak:Trace.lin").c_str(), &length));
+    EXPECT_EQ(0u, length);
+}
+
 TEST_F(FileServices, LookupsFallBackToAMatchWithoutRegardToCase)
 {
     folder.Write("Base/Quake.TXT", "q1");

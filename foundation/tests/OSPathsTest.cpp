@@ -205,6 +205,39 @@ TEST(PrefixStartUp, InitSetsStartFolderRootConfigAndSystem)
     EXPECT_STREQ(":usr:lib:", OS_GetPrefix(34));
 }
 
+// Every byte a native name may hold comes back from the prefixed form: a
+// ':' inside a name is not a separator there.
+TEST_F(PrefixedPaths, NativeNamesKeepEveryByteThroughThePrefixedForm)
+{
+    const NativeCase cases[] = {
+        {":maps:e1/m1.ovx:", "/maps/e1:m1.ovx"},
+        {":a/:/b:c:", "/a:/:b/c"},
+        {":x y:\xc3\xa9t\xc3\xa9:\x01\x7f;=%*?[]:", "/x y/\xc3\xa9t\xc3\xa9/\x01\x7f;=%*?[]"},
+        {":/:", "/:"},
+    };
+    for (const NativeCase& c : cases) {
+        SCOPED_TRACE(c.native);
+        EXPECT_EQ(c.path, OS_NativeToPathString(c.native));
+        EXPECT_EQ(c.native, OS_PathToNativeString(OS_NativeToPathString(c.native).c_str()));
+    }
+    // Below a prefix that holds such a name.
+    ASSERT_EQ(0, OS_SetPrefix(9, OS_NativeToPathString("/opt/ed:1").c_str()));
+    EXPECT_EQ("/opt/ed:1/base/plugins", OS_PathToNativeString("9:base:plugins"));
+    EXPECT_EQ("/opt/base", OS_PathToNativeString("9:..:base"));
+}
+
+// The program's folder with a ':' in its name is the start folder as it is.
+TEST(PrefixStartUp, AProgramFolderWithAColonInItsNameIsTheStartFolder)
+{
+    PrefixGuard guard;
+    TestFolder folder;
+    folder.MakeFolder("ed:1/base");
+    folder.Write("ed:1/base/quake.opts", "opts");
+    OS_InitPrefixes((folder.Path() + "/ed:1/orvex").c_str());
+    EXPECT_EQ(folder.Path() + "/ed:1", OS_PathToNativeString("9:"));
+    EXPECT_EQ(folder.Path() + "/ed:1/base/quake.opts", OS_PathToNativeString("9:base:quake.opts"));
+}
+
 TEST(SafeNames, NamesFromOutsideStayInsideTheirFolder)
 {
     const struct {

@@ -295,14 +295,194 @@ TEST(ReplaceFile, AFailedCopyInPlaceKeepsTheNewContentAndSaysWhere)
         GTEST_SKIP() << "this system lets a running program be written";
     EXPECT_FALSE(saved);
     EXPECT_EQ(original, ReadAll(program));
-    // The temporary, the one entry whose name starts with a dot.
-    std::vector<std::string> hidden;
-    for (const std::string& name : FilesIn(folder.Path()))
-        if (name[0] == '.')
-            hidden.push_back(name);
-    ASSERT_EQ(1u, hidden.size());
-    const std::string temp = folder.Native(hidden[0]);
-    EXPECT_NE(std::string::npos, error.find("'" + temp + "'")) << error;
+    // The copy, the one new entry, found as the complete leftover of the file.
+    const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(other.c_str());
+    ASSERT_EQ(1u, left.size());
+    EXPECT_TRUE(left[0].complete);
+    EXPECT_EQ(3u, FilesIn(folder.Path()).size());
+    EXPECT_NE(std::string::npos, error.find("'" + left[0].path + "'")) << error;
     EXPECT_NE(std::string::npos, error.find("tool-link")) << error;
-    EXPECT_EQ("new content", ReadAll(temp));
+    EXPECT_EQ("new content", ReadAll(left[0].path));
+}
+
+namespace {
+
+const char* StepName(ReplaceStep step)
+{
+    switch (step) {
+    case ReplaceStep::TempCreated: return "temporary created";
+    case ReplaceStep::TempHalfWritten: return "temporary half written";
+    case ReplaceStep::TempWritten: return "temporary written";
+    case ReplaceStep::CopyNamed: return "copy named";
+    case ReplaceStep::InPlaceHalfWritten: return "file half written in place";
+    case ReplaceStep::InPlaceWritten: return "file written in place";
+    }
+    return "?";
+}
+
+// Saves text over path in a child process that is killed at step; true
+// when the kill came there.
+bool SaveKilledAt(const std::string& path, const std::string& text, ReplaceStep at)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        OS_SetReplaceFileSeam(
+            [at](ReplaceStep step) {
+                if (step == at)
+                    ::kill(::getpid(), SIGKILL);
+            },
+            nullptr);
+        Replace(path, text);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+struct SeamReset {
+    ~SeamReset() { OS_SetReplaceFileSeam(nullptr, nullptr); }
+};
+
+}  // namespace
+
+// Whenever a save over a file with several names is killed, the old or the
+// new content is whole: in the file, or in the copy found beside it.
+TEST(ReplaceFile, ASaveKilledAtAnyStepOverAFileWithSeveralNamesLeavesAWholeCopyThatIsFound)
+{
+    std::string longStem;
+    for (int i = 0; i < 124; ++i)
+        longStem += "\xc3\xa9";  // two bytes each
+    struct Case {
+        ReplaceStep at;
+        bool fileIsOld, fileIsNew;  // neither: a mix of both
+        bool copy;                  // a complete copy with the new content beside it
+        bool temporary;             // an unfinished temporary beside it
+    };
+    const Case cases[] = {
+        {ReplaceStep::TempCreated, true, false, false, true},
+        {ReplaceStep::TempHalfWritten, true, false, false, true},
+        {ReplaceStep::TempWritten, true, false, false, true},
+        {ReplaceStep::CopyNamed, true, false, true, false},
+        {ReplaceStep::InPlaceHalfWritten, false, false, true, false},
+        {ReplaceStep::InPlaceWritten, false, true, true, false},
+    };
+    const std::string oldText(3000, 'o'), newText = std::string(2000, 'n') + std::string(2000, 'N');
+    for (const std::string& name : {std::string("level.ovx"), longStem + ".ovx"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(StepName(c.at));
+            SCOPED_TRACE(name.size());
+            TestFolder folder;
+            folder.Write("maps/" + name, oldText);
+            folder.MakeFolder("backup");
+            const std::string path = folder.Native("maps/" + name);
+            const std::string other = folder.Native("backup/level.ovx");
+            ASSERT_EQ(0, ::link(path.c_str(), other.c_str()));
+            ASSERT_TRUE(SaveKilledAt(path, newText, c.at));
+
+            const std::string now = ReadAll(path);
+            EXPECT_EQ(now, ReadAll(other)) << "the names part";
+            EXPECT_EQ(c.fileIsOld, now == oldText);
+            EXPECT_EQ(c.fileIsNew, now == newText);
+            const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+            std::vector<std::string> copies, temps;
+            for (const SaveLeftover& l : left) {
+                EXPECT_EQ(l.path.rfind(folder.Native("maps/"), 0), 0u) << l.path;
+                (l.complete ? copies : temps).push_back(l.path);
+            }
+            ASSERT_EQ(c.copy ? 1u : 0u, copies.size());
+            ASSERT_EQ(c.temporary ? 1u : 0u, temps.size());
+            if (c.copy) {
+                EXPECT_EQ(newText, ReadAll(copies[0]));
+                EXPECT_LE(copies[0].size() - folder.Native("maps/").size(), 255u);
+                EXPECT_TRUE(copies[0].ends_with(").ovx")) << copies[0];
+            }
+            EXPECT_EQ(FilesIn(folder.Native("maps")).size(), 1u + left.size()) << "nothing else is left";
+            // The next save takes the file as it is now and finishes.
+            ASSERT_TRUE(Replace(path, "again"));
+            EXPECT_EQ("again", ReadAll(other));
+        }
+    }
+}
+
+// An unprivileged save keeps the set-user-ID and set-group-ID bits, by
+// rename and by a copy in place (a plain write clears them).
+TEST(ReplaceFile, ASaveKeepsTheSetIdBits)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the files are given to a user of their own";
+    for (mode_t mode : {mode_t(04755), mode_t(02750), mode_t(06755)}) {
+        for (bool linked : {false, true}) {
+            SCOPED_TRACE(linked ? "several names" : "one name");
+            SCOPED_TRACE(mode);
+            TestFolder folder;
+            ASSERT_EQ(0, ::chown(folder.Path().c_str(), 12345, 12345));
+            const std::string path = folder.Native("tool");
+            folder.Write("tool", "old");
+            if (linked) {
+                ASSERT_EQ(0, ::link(path.c_str(), folder.Native("tool-link").c_str()));
+            }
+            ASSERT_EQ(0, ::chown(path.c_str(), 12345, 12345));
+            ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+            const pid_t child = ::fork();
+            ASSERT_NE(-1, child);
+            if (child == 0) {
+                const bool saved = ::setgroups(0, nullptr) == 0 && ::setgid(12345) == 0 && ::setuid(12345) == 0 &&
+                                   Replace(path, "new");
+                ::_exit(saved ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(child, ::waitpid(child, &status, 0));
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            struct stat st;
+            ASSERT_EQ(0, ::stat(path.c_str(), &st));
+            EXPECT_EQ(mode, st.st_mode & 07777);
+            EXPECT_EQ("new", ReadAll(path));
+        }
+    }
+}
+
+// The temporary and the copy are made only under names nobody has: a file
+// or link already there is neither opened nor replaced.
+TEST(ReplaceFile, TheTemporaryAndTheCopyTakeOnlyNewNames)
+{
+    SeamReset reset;
+    for (const char* kind : {"file", "link", "dangling link"}) {
+        SCOPED_TRACE(kind);
+        TestFolder folder;
+        folder.Write("maps/level.ovx", "old");
+        folder.Write("victim", "the victim");
+        const std::string path = folder.Native("maps/level.ovx");
+        ASSERT_EQ(0, ::link(path.c_str(), folder.Native("level-link.ovx").c_str()));
+        const std::string takenTemp = folder.Native("maps/.orvex-aaaaaa.saving");
+        const std::string takenCopy = folder.Native("maps/level (saved copy aaaaaa).ovx");
+        for (const std::string& taken : {takenTemp, takenCopy}) {
+            if (std::string(kind) == "file")
+                folder.Write(taken.substr(folder.Path().size() + 1), "someone else's");
+            else
+                ASSERT_EQ(0, ::symlink(std::string(kind) == "link" ? folder.Native("victim").c_str() : "nowhere",
+                                       taken.c_str()));
+        }
+        // Each name is asked for twice before another comes.
+        std::vector<std::string> tags = {"aaaaaa", "aaaaaa", "bbbbbb", "aaaaaa", "aaaaaa", "cccccc"};
+        OS_SetReplaceFileSeam(nullptr, [&tags] {
+            std::string tag = tags.empty() ? "zzzzzz" : tags.front();
+            if (!tags.empty())
+                tags.erase(tags.begin());
+            return tag;
+        });
+        std::string error;
+        ASSERT_TRUE(Replace(path, "new", &error)) << error;
+        EXPECT_TRUE(tags.empty());
+        EXPECT_EQ("new", ReadAll(path));
+        EXPECT_EQ("new", ReadAll(folder.Native("level-link.ovx")));
+        EXPECT_EQ("the victim", ReadAll(folder.Native("victim")));
+        for (const std::string& taken : {takenTemp, takenCopy}) {
+            if (std::string(kind) == "file")
+                EXPECT_EQ("someone else's", ReadAll(taken));
+            else
+                EXPECT_TRUE(IsLink(taken));
+        }
+        EXPECT_EQ(FilesIn(folder.Native("maps")),
+                  (std::vector<std::string>{".orvex-aaaaaa.saving", "level (saved copy aaaaaa).ovx", "level.ovx"}));
+    }
 }

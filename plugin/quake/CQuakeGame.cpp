@@ -197,7 +197,7 @@ bool CQuakeGame::HasPointFile(COrvexDoc* doc)
 {
     char path[OS_PATH_BUFFER];
     GetPointFilePath(doc, path, sizeof path);
-    return path[0] && OS_IsFile(OS_NativeToPathString(path).c_str());
+    return path[0] && OS_IsNativeFile(path);
 }
 
 void CQuakeGame::LoadPointFile(COrvexDoc* doc)
@@ -207,7 +207,7 @@ void CQuakeGame::LoadPointFile(COrvexDoc* doc)
     if (!path[0] || !doc)
         return;
     unsigned size = 0;
-    void* data = OS_LoadFile(OS_NativeToPathString(path).c_str(), &size);
+    void* data = OS_LoadNativeFile(path, &size);
     if (!data)
         return;
     C_Tokenizer tokens;

@@ -62,7 +62,7 @@ public:
 bool ReadGameFile(const CString& nativePath, std::string* bytes)
 {
     unsigned size = 0;
-    void* data = OS_LoadFile(OS_NativeToPathString(nativePath).c_str(), &size);
+    void* data = OS_LoadNativeFile(nativePath.c_str(), &size);
     if (!data)
         return false;
     bytes->assign(static_cast<const char*>(data), size);
@@ -123,7 +123,7 @@ bool SameChoices(const std::vector<CQuakeTool>& a, const std::vector<CQuakeTool>
 void PlaceColormap(CQuakeGame* game, const std::string& folder)
 {
     const std::string target = folder + "/colormap.pcx";
-    if (OS_IsFile(OS_NativeToPathString(target.c_str()).c_str()))
+    if (OS_IsNativeFile(target.c_str()))
         return;
     std::string bytes;
     if (!QuakeFindColormap(game, &bytes)) {
@@ -216,7 +216,7 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     if (HasPointFile(doc)) {
         char pointFile[kExportPathSize];
         GetPointFilePath(doc, pointFile, kExportPathSize);
-        OS_DeleteFile(OS_NativeToPathString(pointFile).c_str());
+        OS_DeleteNativeFile(pointFile);
     }
     StartCompile(path, tools, doc, runAfter);
 }

@@ -1014,4 +1014,34 @@ TEST_F(QuakeCompile, TheBuildOptionsDialogChoosesWhatTheCompileRunsAndTheDocumen
     reopened.OnCloseDocument();
 }
 
+// A ':' in the game's folder and in the map's name is part of those names:
+// the old leak trace is found, shown and deleted, and the colormap is read.
+TEST_F(QuakeCompile, ALeakTraceAndACompileOnAPathWithAColon)
+{
+    Bind(1, "games/e1:q2 install");
+    doc->SetPathName("/home/mapper/maps/e1:m1.ovx", false);
+    m_fixture->folder.Write("games/e1:q2 install/baseq2/pics/colormap.pcx", "own colormap");
+    const std::string trace = gameDir + "/baseq2/maps/e1:m1.lin";
+    m_fixture->folder.Write("games/e1:q2 install/baseq2/maps/e1:m1.lin", "0 0 0\n8 8 8\n16 0 0\n");
+    // A file where a ':' taken for a separator would lead.
+    m_fixture->folder.Write("games/e1/q2 install/baseq2/maps/e1/m1.lin", "1 1 1\n2 2 2\n");
+    const std::string build = QuakeBuildFolder();
+    ASSERT_FALSE(build.empty());
+    std::filesystem::remove(build + "/quake2/baseq2/pics/colormap.pcx");  // an earlier compile's
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    ASSERT_TRUE(Game()->HasPointFile(doc.get()));
+    Game()->LoadPointFile(doc.get());
+    ASSERT_EQ(doc->GetLeakTraceCount(), 3);
+    EXPECT_EQ(doc->GetLeakTrace()[1].x, 8.0f);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_FALSE(std::filesystem::exists(trace));
+    EXPECT_FALSE(Game()->HasPointFile(doc.get()));
+    EXPECT_TRUE(std::filesystem::exists(Native("games/e1/q2 install/baseq2/maps/e1/m1.lin")));
+    FakeToolRecord record;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+    EXPECT_EQ(record.args.back(), build + "/quake2/baseq2/maps/e1:m1");
+    EXPECT_EQ(QuakeDocFixture::ReadFile(build + "/quake2/baseq2/pics/colormap.pcx"), "own colormap");
+}
+
 }  // namespace

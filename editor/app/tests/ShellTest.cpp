@@ -83,6 +83,7 @@
 #include "foundation/CCmdUI.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/CMenu.h"
+#include "foundation/ReplaceFile.h"
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/XcbApplication.h"
@@ -433,6 +434,18 @@ TEST_F(ShellTest, NoPluginIsLoadedFromTheFolderTheEditorWasStartedIn)
     EXPECT_FALSE(Marked("created"));
 }
 
+// The program's folder is taken byte for byte, a ':' in its name too: its
+// plug-ins and game types load from it.
+TEST_F(ShellTest, AProgramFolderWithAColonInItsNameLoadsItsPlugins)
+{
+    const std::string folder = run.Native("ed:1");
+    ASSERT_EQ(0, ::symlink(run.Path().c_str(), folder.c_str()));
+    options.programFolder = folder.c_str();
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Marked("created"));
+    EXPECT_NE(NewDocWithThings(1), nullptr);
+}
+
 TEST_F(ShellTest, NewSaveCloseAndReopenKeepTheMap)
 {
     ASSERT_TRUE(Start());
@@ -457,6 +470,128 @@ TEST_F(ShellTest, NewSaveCloseAndReopenKeepTheMap)
     EXPECT_EQ(CountObjects(again), 3);
     EXPECT_EQ(again->GetObjectList()->tail->GetObjectWorldPos().x, 32.0f);
     EXPECT_EQ(Frame()->RecentFiles().front(), path.c_str());
+}
+
+// A file has one tab whatever name it is opened by, so a save from one tab
+// never undoes the work of another.
+TEST_F(ShellTest, ASecondOpenOfOneFileByAnotherNameGoesToItsTab)
+{
+    ASSERT_TRUE(Start());
+    COrvexDoc* doc = NewDocWithThings(2);
+    ASSERT_NE(doc, nullptr);
+    const std::string real = run.Native("maps/real.ovx");
+    chosenFiles = {real};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    run.MakeFolder("elsewhere");
+    ASSERT_EQ(0, ::symlink(real.c_str(), run.Native("maps/link.ovx").c_str()));
+    ASSERT_EQ(0, ::link(real.c_str(), run.Native("elsewhere/hard.ovx").c_str()));
+    ASSERT_EQ(0, ::symlink(run.Native("maps").c_str(), run.Native("linked").c_str()));
+    COrvexDoc* other = NewDocWithThings(1);
+    ASSERT_NE(other, nullptr);
+    for (const char* name : {"maps/link.ovx", "elsewhere/hard.ovx", "linked/real.ovx", "linked/link.ovx"}) {
+        SCOPED_TRACE(name);
+        Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().back());
+        EXPECT_EQ(Frame()->OpenDocumentFile(run.Native(name).c_str()), doc);
+        EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
+        EXPECT_EQ(Sys_GetActiveDocument(), doc);
+    }
+    // Nor may another document be saved over it by another of its names.
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().back());
+    chosenFiles = {run.Native("elsewhere/hard.ovx")};
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), true));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown().back(),
+              "Orvex|" + run.Native("elsewhere/hard.ovx") + " is open in another tab. Save the map under another name.");
+    // A copy of the file is another file and opens in a tab of its own.
+    std::filesystem::copy_file(real, run.Native("maps/copy.ovx"));
+    COrvexDoc* copy = Frame()->OpenDocumentFile(run.Native("maps/copy.ovx").c_str());
+    EXPECT_NE(copy, nullptr);
+    EXPECT_NE(copy, doc);
+    EXPECT_EQ(Frame()->ChildFrames().size(), 3u);
+}
+
+// Another program (or another editor) changed the file after this document
+// read or wrote it: the save asks first, naming the file.
+TEST_F(ShellTest, ASaveAsksBeforeReplacingAFileThatChangedOnDisk)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(2), nullptr);
+    const std::string path = run.Native("maps/level.ovx");
+    chosenFiles = {path};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    COrvexDoc* doc = Frame()->OpenDocumentFile(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    const std::string question = "Save|" + path +
+                                 " has changed on disk since this map was opened or last saved (by another program "
+                                 "or another editor).\nReplace it with this map?";
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"written over", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "another program's bytes"; }},
+        {"replaced by a file of the same size", [&] {
+             std::string bytes = ReadAll(path);
+             bytes.back() ^= 1;
+             run.Write("maps/other.tmp", bytes);
+             std::filesystem::rename(run.Native("maps/other.tmp"), path);
+         }},
+    };
+    auto lastBox = [this] { return prompts.Shown().empty() ? std::string() : prompts.Shown().back(); };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const std::string theirs = ReadAll(path);
+        doc->SetModifiedFlag(true);
+        prompts.ExpectBox(IDNO);
+        EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+        EXPECT_EQ(lastBox(), question);
+        EXPECT_EQ(ReadAll(path), theirs);
+        EXPECT_TRUE(doc->IsModified());
+        prompts.ExpectBox(IDYES);
+        EXPECT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+        EXPECT_EQ(lastBox(), question);
+        EXPECT_NE(ReadAll(path), theirs);
+        // Its own save is no change: the next save asks nothing.
+        const size_t asked = prompts.Shown().size();
+        EXPECT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+        EXPECT_EQ(prompts.Shown().size(), asked);
+    }
+    EXPECT_TRUE(prompts.AllUsed());
+}
+
+// A save over a map with a second name was stopped while the map was half
+// written: its open fails, and the console comes up naming the copy that
+// holds the new map whole, which opens.
+TEST_F(ShellTest, AnOpenBesideAStoppedSavesCopyShowsTheConsoleNamingIt)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(3), nullptr);
+    const std::string path = run.Native("maps/level.ovx");
+    chosenFiles = {path};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    const std::string whole = ReadAll(path);
+    const std::string copy = run.Native("maps/" + OS_SaveCopyName("level.ovx", "ab12cd"));
+    run.Write("maps/" + OS_SaveCopyName("level.ovx", "ab12cd"), whole);
+    run.Write("maps/level.ovx", whole.substr(0, whole.size() / 2));
+    ASSERT_FALSE(Frame()->Console()->isVisible());
+    prompts.ExpectBox(IDOK);  // the map is damaged
+    EXPECT_EQ(Frame()->OpenDocumentFile(path.c_str()), nullptr);
+    EXPECT_TRUE(prompts.AllUsed());
+    EXPECT_TRUE(Frame()->Console()->isVisible());
+    const std::string console = Frame()->Console()->Edit().toPlainText().toStdString();
+    EXPECT_NE(console.find("A save of " + path + " was stopped before it finished; the complete map it was writing is in " +
+                           copy + "."),
+              std::string::npos)
+        << console;
+    COrvexDoc* opened = Frame()->OpenDocumentFile(copy.c_str());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(CountObjects(opened), 3);
 }
 
 TEST_F(ShellTest, SaveAsANameOfAnotherKindWritesTheNativeFileOfThatName)
@@ -2113,44 +2248,69 @@ TEST_F(ShellTest, AnImportedMapIsNeverSavedSilentlyOverANativeFileOfItsName)
     ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
     const std::string written = ReadAll(native);
     run.Write("maps/level.fmap", "0 0 0\n");
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
 
-    // The native file open in another tab: Save asks for a name, and the same
-    // name is refused while the other tab has it.
+    // The native file there but not open: the import proposes its name, and
+    // Save asks before it takes it.
     COrvexDoc* imported = Frame()->OpenDocumentFile(run.Native("maps/level.fmap").c_str());
     ASSERT_NE(imported, nullptr);
-    ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
     EXPECT_EQ(imported->GetPathName(), native.c_str());
-    chosenFiles = {native};
-    prompts.ExpectBox(IDOK);  // why Save asks
-    prompts.ExpectBox(IDOK);  // the name chosen is still the other tab's
-    EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
-    EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
-    EXPECT_EQ(prompts.Shown(),
-              (std::vector<std::string>{
-                  "Save As|" + native + " is open in another tab. Choose a name to save the imported map under.",
-                  "Orvex|" + native + " is open in another tab. Save the map under another name."}));
-    EXPECT_EQ(proposals.back(), native) << "the dialog starts beside the imported map";
-    EXPECT_EQ(ReadAll(native), written);
-    // The file the other tab shows still opens as that tab.
-    EXPECT_NE(Frame()->OpenDocumentFile(native.c_str()), imported);
-    EXPECT_EQ(Frame()->ChildFrames().size(), 2u);
-
-    // The native file closed: Save still asks, and writes where it is told.
-    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
-    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
-    ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
-    ASSERT_EQ(Sys_GetActiveDocument(), imported);
     chosenFiles = {run.Native("maps/level2")};
     prompts.ExpectBox(IDOK);
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
     EXPECT_TRUE(chosenFiles.empty()) << "Save wrote without asking";
     EXPECT_EQ(prompts.Shown().back(),
               "Save As|" + native + " already exists. Choose a name to save the imported map under.");
+    EXPECT_EQ(proposals.back(), native) << "the dialog starts beside the imported map";
     EXPECT_TRUE(prompts.AllUsed());
     EXPECT_EQ(ReadAll(native), written);
     EXPECT_EQ(ReadAll(run.Native("maps/level2.ovx")).substr(0, 4), std::string("mxvo"));
     // From there on the document's own file is saved without a question.
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+}
+
+// The map's own ".ovx" (or an earlier import of it) open in a tab: the
+// import's title and the name Save As proposes are never that tab's.
+TEST_F(ShellTest, AnImportBesideItsOpenNativeFileTakesATitleOfItsOwn)
+{
+    ASSERT_TRUE(Start());
+    const std::string native = run.Native("maps/level.ovx");
+    ASSERT_NE(NewDocWithThings(3), nullptr);
+    chosenFiles = {native};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    const std::string written = ReadAll(native);
+    run.Write("maps/level.fmap", "0 0 0\n");
+    // A file of the next name lies there already: that name is passed over.
+    run.Write("maps/level (3).ovx", "someone's map");
+
+    auto titles = [this] {
+        std::vector<std::string> t;
+        for (CChildFrame* f : Frame()->ChildFrames())
+            t.push_back(f->windowTitle().toStdString());
+        return t;
+    };
+    COrvexDoc* first = Frame()->OpenDocumentFile(run.Native("maps/level.fmap").c_str());
+    ASSERT_NE(first, nullptr);
+    COrvexDoc* second = Frame()->OpenDocumentFile(run.Native("maps/level.fmap").c_str());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"level.ovx", "level (2).ovx", "level (4).ovx"}));
+    EXPECT_EQ(first->GetPathName(), run.Native("maps/level (2).ovx").c_str());
+    EXPECT_EQ(second->GetPathName(), run.Native("maps/level (4).ovx").c_str());
+
+    // Save As starts at the tab's own name; Save writes it, a name no file had.
+    chosenFiles = {""};
+    EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), true));
+    EXPECT_EQ(proposals.back(), run.Native("maps/level (4).ovx"));
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    EXPECT_EQ(ReadAll(run.Native("maps/level (4).ovx")).substr(0, 4), std::string("mxvo"));
+    EXPECT_EQ(ReadAll(native), written);
+    EXPECT_EQ(ReadAll(run.Native("maps/level (3).ovx")), "someone's map");
+    EXPECT_TRUE(prompts.Shown().empty());
+    // The name a tab shows opens that tab.
+    EXPECT_EQ(Frame()->OpenDocumentFile(native.c_str())->GetTitle(), "level.ovx");
+    EXPECT_EQ(Frame()->ChildFrames().size(), 3u);
 }
 
 TEST_F(ShellTest, FileDialogsStartInTheDocumentsFolderElseInTheFolderLastChosenFrom)
@@ -2185,6 +2345,12 @@ TEST_F(ShellTest, FileDialogsStartInTheDocumentsFolderElseInTheFolderLastChosenF
         {"import beside the active map", [] { return 37001u; }, run.Native("maps/b/level.fmap"),
          run.Native("maps/a")},
         {"export an imported map", exportItem, "", run.Native("maps/b/level.fmap")},
+        {"export a saved map after a choice in another folder",
+         [this, exportItem] {
+             Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+             return exportItem();
+         },
+         "", run.Native("maps/a/one.fmap")},
         {"a new map: the folder last chosen from", [this] { return NewDocWithThings(1) ? CMainFrame::ID_FILE_SAVE : 0u; },
          "", run.Native("maps/b/Map2")},
     };

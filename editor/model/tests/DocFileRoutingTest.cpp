@@ -2,7 +2,10 @@
 // import (pending or chosen), export, read-only targets and native titles.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,8 @@
 #include "editor/sdk/ICompileWindow.h"
 #include "editor/sdk/IDocDialogs.h"
 #include "editor/model/tests/DocTestSupport.h"
+#include "editor/sdk/SysServices.h"
+#include "foundation/ReplaceFile.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -101,6 +106,19 @@ public:
 
 private:
     IDocDialogs* m_previous;
+};
+
+// Keeps what is written to the console while it lives.
+class ConsoleLines : public ISysShell {
+public:
+    ConsoleLines() : m_previous(Sys_SetShell(this)) {}
+    ~ConsoleLines() override { Sys_SetShell(m_previous); }
+    void AppendConsoleText(const char* text) override { text_ += text; }
+    void RedrawWindows(int) override {}
+    std::string text_;
+
+private:
+    ISysShell* m_previous;
 };
 
 class RecordingCompileWindow : public ICompileWindow {
@@ -314,6 +332,29 @@ TEST_F(DocRoutes, ExportRoutes)
     EXPECT_EQ(ReadAll(Path("plain.ovx")).substr(0, 4), std::string("mxvo"));
 }
 
+// Map text exported back over the file it was imported from: the export
+// is this document's own writing, and only another program's change asks.
+TEST_F(DocRoutes, AnExportOverTheImportedFileAsksOnlyAfterAnotherProgramChangedIt)
+{
+    guard.folder.Write("dm1.dmap", "the imported text\n");
+    sysPendingImporter = &importer;
+    COrvexDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("dm1.dmap").c_str()));
+    RouteExporter exporter;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(doc.ExportThrough(&exporter, Path("dm1.dmap").c_str())) << i;
+    EXPECT_TRUE(prompts.Shown().empty());
+    guard.folder.Write("dm1.dmap", "another program's longer text\n");
+    prompts.ExpectBox(IDNO);
+    EXPECT_FALSE(doc.ExportThrough(&exporter, Path("dm1.dmap").c_str()));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Save|" + Path("dm1.dmap") +
+                                      " has changed on disk since this map was opened or last saved (by another "
+                                      "program or another editor).\nReplace it with this map?");
+    EXPECT_EQ(ReadAll(Path("dm1.dmap")), "another program's longer text\n");
+    EXPECT_EQ(exporter.paths.size(), 3u);
+}
+
 TEST_F(DocRoutes, FileExportAsksForANameAfterTheTitle)
 {
     std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
@@ -381,4 +422,83 @@ TEST_F(DocRoutes, TheNativeSaveWritesOnlyNativeFiles)
     EXPECT_EQ(ReadAll(Path("old.map")), "// the old map\n");
     EXPECT_FALSE(std::filesystem::exists(Path("new.map")));
     EXPECT_FALSE(std::filesystem::exists(Path("noextension")));
+}
+
+namespace {
+const char* StepName(ReplaceStep step)
+{
+    switch (step) {
+    case ReplaceStep::TempCreated: return "temporary created";
+    case ReplaceStep::TempHalfWritten: return "temporary half written";
+    case ReplaceStep::TempWritten: return "temporary written";
+    case ReplaceStep::CopyNamed: return "copy named";
+    case ReplaceStep::InPlaceHalfWritten: return "map half written in place";
+    case ReplaceStep::InPlaceWritten: return "map written in place";
+    }
+    return "?";
+}
+}  // namespace
+
+// A save over a map with a second name, killed at each of its steps: the map
+// then opens whole, old or new, or the console names the copy that holds
+// the new map whole, and that copy opens.
+TEST_F(DocRoutes, ASaveKilledAtAnyStepOverAHardLinkedMapLeavesAWholeMapTheConsoleNames)
+{
+    const ReplaceStep steps[] = {ReplaceStep::TempCreated,  ReplaceStep::TempHalfWritten,
+                                 ReplaceStep::TempWritten,  ReplaceStep::CopyNamed,
+                                 ReplaceStep::InPlaceHalfWritten, ReplaceStep::InPlaceWritten};
+    for (ReplaceStep step : steps) {
+        SCOPED_TRACE(StepName(step));
+        std::filesystem::remove_all(Path("maps"));
+        std::filesystem::create_directories(Path("maps"));
+        std::filesystem::create_directories(Path("backup"));
+        const std::string path = SavedMap("maps/level.ovx");
+        std::filesystem::remove(Path("backup/level.ovx"));
+        ASSERT_EQ(0, ::link(path.c_str(), Path("backup/level.ovx").c_str()));
+        std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+        for (int i = 0; i < 40; ++i)
+            AddBox(doc.get(), vec3(float(i * 32), 0, 0), vec3(float(i * 32 + 16), 16, 16), false);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            OS_SetReplaceFileSeam(
+                [step](ReplaceStep at) {
+                    if (at == step)
+                        ::kill(::getpid(), SIGKILL);
+                },
+                nullptr);
+            doc->OnSaveDocument(path.c_str());
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        ConsoleLines console;
+        COrvexDoc reopened;
+        const bool broken = step == ReplaceStep::InPlaceHalfWritten;
+        if (broken)
+            prompts.ExpectBox(IDOK);  // the map is damaged
+        EXPECT_EQ(reopened.OnOpenDocument(path.c_str()), !broken);
+        if (!broken) {
+            EXPECT_EQ(Count(&reopened), step == ReplaceStep::InPlaceWritten ? 40 : 1);
+        }
+        EXPECT_TRUE(prompts.AllUsed());
+        const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+        ASSERT_EQ(left.size(), 1u);
+        // From the moment the map may change, the new one is whole in the copy.
+        EXPECT_EQ(left[0].complete, step >= ReplaceStep::CopyNamed);
+        EXPECT_NE(console.text_.find(left[0].path), std::string::npos) << console.text_;
+        if (left[0].complete) {
+            EXPECT_NE(console.text_.find("A save of " + path + " was stopped before it finished; the complete map it "
+                                         "was writing is in " + left[0].path + "."),
+                      std::string::npos)
+                << console.text_;
+            COrvexDoc copy;
+            ASSERT_TRUE(copy.OnOpenDocument(left[0].path.c_str()));
+            EXPECT_EQ(Count(&copy), 40);
+        } else {
+            EXPECT_NE(console.text_.find("it can be deleted"), std::string::npos) << console.text_;
+        }
+    }
 }
