@@ -11,10 +11,12 @@
 // memory and a load, as a map kept in the native file is, and the direct
 // export goes beside it (its name with ".direct" before the extension); it
 // prints the time of each step and how many face lines the two exports put
-// on other planes. With --rotate DEG anywhere after the game, the whole map
-// turns by DEG degrees about +z around its centre through the editor's
-// rotate service right after the import, so before both exports and the
-// native save.
+// on other planes; the native save and load run the same way, in turn, with
+// the record of data version 2, before faces kept their face-line points,
+// for their times, file sizes and planes beside the games' own. With
+// --rotate DEG anywhere after the game, the whole map turns by DEG degrees
+// about +z around its centre through the editor's rotate service right
+// after the import, so before both exports and the native saves.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -149,6 +151,17 @@ std::string GameTypeText(const std::string& name)
     return name + " " + name + "\n" + kGameTypeText;
 }
 
+// The data version the games save with: 0 their own; the native path sets
+// 2, the record before faces kept their face-line points, to measure
+// today's file beside it in the same run.
+int g_dataVersion = 0;
+
+template <class G>
+class VersionedGame : public G {
+public:
+    int GetDataVersion() override { return g_dataVersion ? g_dataVersion : G::GetDataVersion(); }
+};
+
 // A private start folder with the game types of each game's name, and the
 // three games registered as the host would.
 class Host {
@@ -162,9 +175,9 @@ public:
         std::string mkdir = m_folder + "/base";
         ::mkdir(mkdir.c_str(), 0700);
         const char* names[] = {"Quake", "Quake2", "Quake3"};
-        m_games[0] = std::make_unique<CQuakeGame>();
-        m_games[1] = std::make_unique<CQuake2Game>();
-        m_games[2] = std::make_unique<CQuake3Game>();
+        m_games[0] = std::make_unique<VersionedGame<CQuakeGame>>();
+        m_games[1] = std::make_unique<VersionedGame<CQuake2Game>>();
+        m_games[2] = std::make_unique<VersionedGame<CQuake3Game>>();
         for (int i = 0; i < 3; ++i) {
             const std::string file = std::string("/base/") + names[i] + ".txt";
             std::ofstream(m_folder + file) << GameTypeText(names[i]);
@@ -291,15 +304,25 @@ struct Run {
     Counts counts;
     int skipped = 0, rounded = 0, leftOut = 0;
     bool ok = false;
-    // Through the native file: save into memory, load, export.
+    // Through the native file: save into memory, load, export; the same
+    // with the record of data version 2 (before faces kept their points).
     bool throughNative = false;
     double save = 0, load = 0, nativeExport = 0;
     int nativeRounded = 0, nativeLeftOut = 0;
     int faceLines = 0, movedLines = 0, brushesApart = 0;
+    double oldSave = 0, oldLoad = 0;
+    size_t fileBytes = 0, oldFileBytes = 0;
+    int oldMovedLines = 0, oldBrushesApart = 0, oldRounded = 0;
     std::string directText;
     // --rotate: the turn's CPU time.
     double rotate = 0;
 };
+
+// The data version of the record before faces kept their face-line points.
+constexpr int kOldDataVersion = 2;
+// Rounds of each native save and load, alternating between the two records
+// so that a slow spell of the machine falls on both alike.
+constexpr int kNativeRounds = 3;
 
 // Face lines of the through-native export on other planes than the direct
 // export's, brush by brush in file order; a brush whose face count differs
@@ -385,35 +408,77 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
                 run.directText = format->GetOutputText();
         }
         if (run.throughNative) {
-            // Save into memory, load into a new document, export from that.
-            CMemFile file;
-            bench::StartRoundCold();
-            const auto t3 = Clock::now();
-            run.ok = WriteOrvexMap(&file, doc.get()) && run.ok;
-            const double save = Seconds(t3, Clock::now());
+            // Save into memory, load into a new document, export from that:
+            // with the games' own record and with today's, in turn, each
+            // step the best of its rounds.
+            std::vector<uint8_t> bytes[2];
+            double save[2] = {0, 0}, load[2] = {0, 0};
+            for (int round = 0; round < kNativeRounds; ++round)
+                for (int k = 0; k < 2; ++k) {
+                    g_dataVersion = k == 0 ? 0 : kOldDataVersion;
+                    CMemFile file;
+                    bench::StartRoundCold();
+                    const auto t3 = Clock::now();
+                    run.ok = WriteOrvexMap(&file, doc.get()) && run.ok;
+                    const double seconds = Seconds(t3, Clock::now());
+                    save[k] = round == 0 ? seconds : std::min(save[k], seconds);
+                    bytes[k] = std::move(file.Data());
+                }
+            g_dataVersion = 0;
             doc.reset();
-            auto back = std::make_unique<COrvexDoc>();
-            CMemFile in(std::move(file.Data()));
-            CString error;
-            bench::StartRoundCold();
-            const auto t4 = Clock::now();
-            const bool loaded = ReadOrvexMap(&in, back.get(), &error);
-            const double load = Seconds(t4, Clock::now());
-            if (!loaded)
-                std::fprintf(stderr, "the native file did not load: %s\n", error.c_str());
-            run.ok = loaded && run.ok;
-            auto through = FormatFor(game);
-            bench::StartRoundCold();
-            const auto t5 = Clock::now();
-            run.ok = loaded && through->Export(outPath, false, back.get()) && run.ok;
-            const double nativeExport = Seconds(t5, Clock::now());
-            run.nativeRounded = through->GetRoundedFaceCount();
-            run.nativeLeftOut = through->GetUnwritableBrushCount();
-            ComparePlanes(run.directText, through->GetOutputText(), &run);
+            std::unique_ptr<COrvexDoc> back[2];
+            for (int round = 0; round < kNativeRounds; ++round)
+                for (int k = 0; k < 2; ++k) {
+                    back[k].reset();
+                    back[k] = std::make_unique<COrvexDoc>();
+                    CMemFile in(bytes[k]);
+                    CString error;
+                    bench::StartRoundCold();
+                    const auto t4 = Clock::now();
+                    const bool loaded = ReadOrvexMap(&in, back[k].get(), &error);
+                    const double seconds = Seconds(t4, Clock::now());
+                    load[k] = round == 0 ? seconds : std::min(load[k], seconds);
+                    if (!loaded) {
+                        std::fprintf(stderr, "the native file did not load: %s\n", error.c_str());
+                        run.ok = false;
+                        back[k].reset();
+                    }
+                }
+            for (int k = 0; k < 2; ++k) {
+                if (!back[k])
+                    continue;
+                auto through = FormatFor(game);
+                double nativeExport = 0;
+                if (k == 0) {
+                    bench::StartRoundCold();
+                    const auto t5 = Clock::now();
+                    run.ok = through->Export(outPath, false, back[k].get()) && run.ok;
+                    nativeExport = Seconds(t5, Clock::now());
+                } else {
+                    through->BuildExportText(outPath, back[k].get());
+                }
+                Run compared;
+                ComparePlanes(run.directText, through->GetOutputText(), &compared);
+                if (k == 0) {
+                    run.nativeRounded = through->GetRoundedFaceCount();
+                    run.nativeLeftOut = through->GetUnwritableBrushCount();
+                    run.faceLines = compared.faceLines;
+                    run.movedLines = compared.movedLines;
+                    run.brushesApart = compared.brushesApart;
+                    run.nativeExport = r == 0 ? nativeExport : std::min(run.nativeExport, nativeExport);
+                } else {
+                    run.oldRounded = through->GetRoundedFaceCount();
+                    run.oldMovedLines = compared.movedLines;
+                    run.oldBrushesApart = compared.brushesApart;
+                }
+            }
             const bool first = r == 0;
-            run.save = first ? save : std::min(run.save, save);
-            run.load = first ? load : std::min(run.load, load);
-            run.nativeExport = first ? nativeExport : std::min(run.nativeExport, nativeExport);
+            run.save = first ? save[0] : std::min(run.save, save[0]);
+            run.load = first ? load[0] : std::min(run.load, load[0]);
+            run.oldSave = first ? save[1] : std::min(run.oldSave, save[1]);
+            run.oldLoad = first ? load[1] : std::min(run.oldLoad, load[1]);
+            run.fileBytes = bytes[0].size();
+            run.oldFileBytes = bytes[1].size();
         }
         const bool first = r == 0;
         run.tokenize = first ? tokenize : std::min(run.tokenize, tokenize);
@@ -437,16 +502,27 @@ void Print(const char* label, const Run& r)
         std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s), of which the text %.3f s\n",
                     r.exportTime, r.outMb, r.outMb / r.exportTime, r.counts.brushes / r.exportTime, r.textTime);
     if (r.exportTime > 0)
-        std::printf("  %d faces written on planes no whole-number points define, %d brushes left out\n", r.rounded,
+        std::printf("  %d faces written on other planes than their own, %d brushes left out\n", r.rounded,
                     r.leftOut);
     if (r.throughNative) {
+        const auto times = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf("  through the native file: save %.3f s, load %.3f s, export %.3f s (%.2f times the direct "
                     "export)\n",
-                    r.save, r.load, r.nativeExport, r.exportTime > 0 ? r.nativeExport / r.exportTime : 0.0);
-        std::printf("  %d faces written on planes no whole-number points define, %d brushes left out\n",
+                    r.save, r.load, r.nativeExport, times(r.nativeExport, r.exportTime));
+        std::printf("  %d faces written on other planes than their own, %d brushes left out\n",
                     r.nativeRounded, r.nativeLeftOut);
         std::printf("  %d of %d face lines on other planes than the direct export's, %d brushes apart\n",
                     r.movedLines, r.faceLines, r.brushesApart);
+        std::printf("  against data version %d, the record before faces kept their points: save %.3f s (%.2f "
+                    "times), load %.3f s (%.2f times; target at most 1.5), file %.2f MB against %.2f MB (%.2f "
+                    "times)%s\n",
+                    kOldDataVersion, r.oldSave, times(r.save, r.oldSave), r.oldLoad, times(r.load, r.oldLoad),
+                    double(r.fileBytes) / (1024.0 * 1024.0), double(r.oldFileBytes) / (1024.0 * 1024.0),
+                    times(double(r.fileBytes), double(r.oldFileBytes)),
+                    times(r.save, r.oldSave) <= 1.5 && times(r.load, r.oldLoad) <= 1.5 ? "" : "  MISSED");
+        std::printf("  through data version %d: %d of %d face lines on other planes than the direct export's, "
+                    "%d brushes apart, %d faces named\n",
+                    kOldDataVersion, r.oldMovedLines, r.faceLines, r.oldBrushesApart, r.oldRounded);
     }
 }
 

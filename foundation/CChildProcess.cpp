@@ -72,7 +72,8 @@ CChildProcess::~CChildProcess()
 }
 
 CChildProcess::CChildProcess(CChildProcess&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, -1)), m_reaped(other.m_reaped), m_exitStatus(other.m_exitStatus)
+    : m_pid(std::exchange(other.m_pid, -1)), m_reaped(other.m_reaped), m_exitStatus(other.m_exitStatus),
+      m_endSignal(other.m_endSignal)
 {
 }
 
@@ -83,6 +84,7 @@ CChildProcess& CChildProcess::operator=(CChildProcess&& other) noexcept
         m_pid = std::exchange(other.m_pid, -1);
         m_reaped = other.m_reaped;
         m_exitStatus = other.m_exitStatus;
+        m_endSignal = other.m_endSignal;
     }
     return *this;
 }
@@ -108,6 +110,7 @@ int CChildProcess::Start(const std::string& program, const std::vector<std::stri
     m_pid = pid;
     m_reaped = false;
     m_exitStatus = -1;
+    m_endSignal = 0;
     return 0;
 }
 
@@ -115,7 +118,10 @@ void CChildProcess::Reaped(int status)
 {
     m_reaped = true;
     if (WIFEXITED(status)) m_exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) m_exitStatus = 128 + WTERMSIG(status);
+    else if (WIFSIGNALED(status)) {
+        m_endSignal = WTERMSIG(status);
+        m_exitStatus = 128 + m_endSignal;
+    }
 }
 
 // Whether the group's leader has exited; with reap false it stays a zombie, so
@@ -130,6 +136,7 @@ bool CChildProcess::LeaderHasExited(bool reap)
             if (info.si_pid == 0) return false;
             if (reap) {
                 m_reaped = true;
+                m_endSignal = info.si_code == CLD_EXITED ? 0 : info.si_status;
                 m_exitStatus = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
             }
             return true;

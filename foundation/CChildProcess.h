@@ -35,6 +35,8 @@ public:
     void Wait();
     // Its exit code, or 128 + the signal that ended it; -1 while unknown.
     int ExitStatus() const { return m_exitStatus; }
+    // The signal that ended it; 0 when it exited by itself or is still running.
+    int EndSignal() const { return m_endSignal; }
 
     // Asks the whole group to end (SIGTERM), gives the program up to grace to
     // do so, then kills what is left of the group (SIGKILL) and reaps.
@@ -47,4 +49,5 @@ private:
     pid_t m_pid = -1;
     bool m_reaped = false;
     int m_exitStatus = -1;
+    int m_endSignal = 0;
 };

@@ -247,6 +247,9 @@ int OS_PrefsSave(const OSPrefsNode* root, const char* path)
     const std::string native = OS_ResolveNativeCase(OS_PathToNativeString(path));
     if (native.empty())
         return 1;
+    // The rename would replace a file the user has made read-only.
+    if (OS_IsReadOnlyFile(native.c_str()))
+        return kPrefsSaveReadOnly;
     // Written beside the file and renamed over it, through links, and never
     // over something that is not a regular file.
     const std::string text = Format(root);

@@ -42,9 +42,11 @@ OSPrefsNode* OS_PrefsLoad(const char* path);
 OSPrefsNode* OS_PrefsParse(const char* text, unsigned length);
 // Releases every node, every entry's value and the root; nothing for null.
 void OS_PrefsFree(OSPrefsNode* root);
-// Writes the document to path: 0 on success, non-zero on failure. The text
-// goes to a new file beside the target that then replaces it, so a failed save
-// leaves the old file as it was.
+// Writes the document to path: 0 on success, non-zero on failure
+// (kPrefsSaveReadOnly when the file is read only). The text goes to a new
+// file beside the target that then replaces it, so a failed save leaves the
+// old file as it was.
+constexpr int kPrefsSaveReadOnly = 2;
 int OS_PrefsSave(const OSPrefsNode* root, const char* path);
 
 // The first section named name without regard to case; a new empty section of

@@ -136,7 +136,7 @@ class ConsoleRun {
 public:
     ConsoleRun(const ConsoleOutputSink& sink, const std::atomic<bool>* abort) : m_sink(sink), m_abort(abort) {}
 
-    bool Run(const char* exe, const char* commandLine, const char* directory, int* exitStatus)
+    bool Run(const char* exe, const char* commandLine, const char* directory, int* exitStatus, int* endSignal)
     {
         int n = sysTempFileCounter.fetch_add(1);
         if (!m_capture.Open(CCaptureFolder::Editor().FileFor(n))) {
@@ -144,7 +144,7 @@ public:
             return false;
         }
         if (!Start(exe, commandLine, directory)) return false;
-        return Follow(exitStatus);
+        return Follow(exitStatus, endSignal);
     }
 
 private:
@@ -168,7 +168,7 @@ private:
         return true;
     }
 
-    bool Follow(int* exitStatus)
+    bool Follow(int* exitStatus, int* endSignal)
     {
         char buffer[kChunkBytes + 1];
         while (!Aborted(m_abort)) {
@@ -182,6 +182,7 @@ private:
             if (m_tool.HasEnded()) {
                 if (!Drain(buffer)) return FailedRead();
                 if (exitStatus) *exitStatus = m_tool.ExitStatus();
+                if (endSignal) *endSignal = m_tool.EndSignal();
                 return true;
             }
             SleepUnlessAborted(m_abort);
@@ -244,15 +245,17 @@ bool RunProcess(const char* exe, const char* commandLine, const char* directory)
 }
 
 bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char* directory,
-                           const ConsoleOutputSink& sink, const std::atomic<bool>* abort, int* exitStatus)
+                           const ConsoleOutputSink& sink, const std::atomic<bool>* abort, int* exitStatus,
+                           int* endSignal)
 {
     if (exitStatus) *exitStatus = -1;
+    if (endSignal) *endSignal = 0;
     ConsoleRun run(sink, abort);
-    return run.Run(exe, commandLine, directory, exitStatus);
+    return run.Run(exe, commandLine, directory, exitStatus, endSignal);
 }
 
 bool RunConsoleProcess(const char* exe, const char* commandLine, const char* directory, COrvexDoc* doc,
-                       const std::atomic<bool>* abort)
+                       const std::atomic<bool>* abort, int* exitStatus, int* endSignal)
 {
     ConsoleOutputSink sink;
     if (doc) {
@@ -260,7 +263,7 @@ bool RunConsoleProcess(const char* exe, const char* commandLine, const char* dir
             if (CompileWindowWriter writer = g_compileWindowWriter.load()) writer(doc, text);
         };
     }
-    return RunConsoleProcessInto(exe, commandLine, directory, sink, abort);
+    return RunConsoleProcessInto(exe, commandLine, directory, sink, abort, exitStatus, endSignal);
 }
 
 CompileWindowWriter SetCompileWindowWriter(CompileWindowWriter writer)

@@ -31,14 +31,16 @@ using ConsoleOutputSink = std::function<void(const char* text)>;
 // not be started ("Unable to connect to process.\n", after an "Error!" box) or
 // its output could not be captured ("Child I/O failure.\n"). exitStatus, when
 // given, gets the tool's exit code (128 + signal when a signal ended it), or
-// -1 when it was aborted or did not run.
+// -1 when it was aborted or did not run; endSignal, when given, the signal
+// that ended it (0 when none did).
 bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char* directory,
-                           const ConsoleOutputSink& sink, const std::atomic<bool>* abort, int* exitStatus = nullptr);
+                           const ConsoleOutputSink& sink, const std::atomic<bool>* abort, int* exitStatus = nullptr,
+                           int* endSignal = nullptr);
 
 // The same with the output going to doc's compile window (doc may be null:
 // nothing is shown), through the writer the document installs.
 bool RunConsoleProcess(const char* exe, const char* commandLine, const char* directory, COrvexDoc* doc,
-                       const std::atomic<bool>* abort);
+                       const std::atomic<bool>* abort, int* exitStatus = nullptr, int* endSignal = nullptr);
 
 // Hands runner text to a document's compile window (the document passes it on
 // as plain text, never as a format). Installed by the document code; none

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -441,7 +442,7 @@ void Sys_ShutdownPlugins()
     Sys_UnloadPlugins();
     // No document is left to use them, and a later start loads them again.
     sysGameDefList.ReleaseList();
-    Sys_SaveSettings();
+    Sys_SaveSettingsAtExit();
     if (sysPluginPrefs)
         OS_PrefsFree(sysPluginPrefs);
     sysPluginPrefs = nullptr;
@@ -468,15 +469,45 @@ CGameDef* Sys_FindGameDef(const char* name)
 
 CString Sys_GetNewGameType() { return sysNewGameType; }
 
-void Sys_SaveSettings()
+namespace {
+// Writes the settings file: "" when saved, else the sentence that says why not.
+std::string SaveSettingsFile()
 {
     if (!sysPluginPrefs)
-        return;
+        return std::string();
     const char* path = Sys_PluginSettingsPath();
     if (path[0] == '@') {
         const std::string folder = OS_PathToNativeString("@:orvex:");
         OS_MakeDirectory(folder.c_str());
     }
-    if (OS_PrefsSave(sysPluginPrefs, path) != 0)
-        Sys_printf("Could not write the plug-in settings to %s\n", OS_PathToNativeString(path).c_str());
+    const int result = OS_PrefsSave(sysPluginPrefs, path);
+    const std::string native = OS_PathToNativeString(path);
+    if (result == kPrefsSaveReadOnly)
+        return "Settings file: '" + native + "' is read only! The plug-in settings were not saved.";
+    if (result != 0)
+        return "Could not write the plug-in settings to " + native;
+    return std::string();
+}
+}  // namespace
+
+void Sys_SaveSettings()
+{
+    const std::string why = SaveSettingsFile();
+    if (!why.empty())
+        OS_Prompt("Error", why.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+}
+
+void Sys_SaveSettingsAtExit()
+{
+    const std::string why = SaveSettingsFile();
+    if (why.empty())
+        return;
+    // The windows are gone: the log, beside the settings, and standard error keep it.
+    std::fprintf(stderr, "%s\n", why.c_str());
+    const char* settings = Sys_PluginSettingsPath();
+    const std::string log = OS_PathToNativeString(settings[0] == '@' ? "@:orvex:LogFile.txt" : "9:LogFile.txt");
+    if (std::FILE* file = log.empty() ? nullptr : std::fopen(log.c_str(), "a")) {
+        std::fprintf(file, "%s\n", why.c_str());
+        std::fclose(file);
+    }
 }

@@ -32,6 +32,9 @@ int Sys_PluginMenuItemCount();
 // folder holds it; where that folder is not writable, the user's config
 // folder does, and a copy there is read first.
 const char* Sys_PluginSettingsPath();
+// Sys_SaveSettings at shutdown, when no window is left: a failure is said on
+// standard error and in the log ("LogFile.txt" beside the settings file).
+void Sys_SaveSettingsAtExit();
 
 // Where the editor's icons go: the texture cache sets it; without one the
 // icons are found but not loaded.

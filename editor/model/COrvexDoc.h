@@ -229,7 +229,14 @@ public:
     void GetMapExportPathName(char* out, int len);
     void GetMapExportName(char* out, int len);
     bool ExportMapForCompile(char* out, int len);
+    // The compile's export to path. It never replaces unasked a map this
+    // document's compile did not write, above all the one it was imported
+    // from (Cancel ends the compile), and never a read-only file.
     bool SetupForCompile(const char* path);
+    // The file an import read the document from (native path; empty when
+    // the document was not imported).
+    const CString& GetImportedFrom() const { return m_strImportedFrom; }
+    void SetImportedFrom(const char* path) { m_strImportedFrom = path ? path : ""; }
     bool IsCompileWindowVisible();
     void ShowCompileWindow(bool show);
     // Aborts the running compile and clears the slot; its worker may go on
@@ -617,6 +624,18 @@ private:
     // Workers started and not yet ended, aborted ones included.
     std::vector<CPluginMapCompiler*> m_LiveCompilers;
     std::condition_variable m_CompileEnded;
+    CString m_strImportedFrom;
+    // The map file the last compile export wrote, as it was then: a file
+    // found there unchanged is this document's own.
+    struct FileStamp {
+        CString path;
+        unsigned long long device = 0, inode = 0;
+        long long size = -1, modified = 0;
+    };
+    FileStamp m_CompileExport;
+    static bool StampOf(const char* path, FileStamp* stamp);
+    // Asked before the export replaces what is at path; false stops the compile.
+    bool MayReplaceForCompile(const char* path);
     vec3 m_vHandleBoxMins;
     vec3 m_vHandleBoxMaxs;
 };

@@ -3,6 +3,8 @@
 // with the workers it waits for, the leak trace and the Compile menu.
 #include "editor/model/COrvexDoc.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "foundation/CCmdUI.h"
 #include "foundation/CPromptService.h"
 #include "foundation/OSPaths.h"
+#include "foundation/ReplaceFile.h"
 #include "foundation/RunProcess.h"
 
 namespace {
@@ -161,13 +164,66 @@ bool COrvexDoc::SetupForCompile(const char* path)
     ShowCompileWindow(true);
     if (m_pCompileWindow)
         m_pCompileWindow->Clear();
+    if (!MayReplaceForCompile(path))
+        return false;
     CPluginFileExport* exporter = m_pGamePlugin ? m_pGamePlugin->NewCompileExporter() : nullptr;
     if (!exporter)
         return false;
     bool exported = false;
     WithoutAnimPoses([&] { exported = exporter->Export(path, true, this); });
     exporter->Release();
+    if (exported && !StampOf(path, &m_CompileExport))
+        m_CompileExport = FileStamp();
     return exported;
+}
+
+bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0)
+        return false;
+    stamp->path = path;
+    stamp->device = (unsigned long long)st.st_dev;
+    stamp->inode = (unsigned long long)st.st_ino;
+    stamp->size = (long long)st.st_size;
+    stamp->modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool COrvexDoc::MayReplaceForCompile(const char* path)
+{
+    FileStamp there;
+    if (!StampOf(path, &there))
+        return true;
+    // Refused as File > Export refuses it: the replace renames over the
+    // file, which its own permissions would not stop.
+    if (OS_IsReadOnlyFile(path)) {
+        const CString text = CStringFormat("Export file: '%s' is read only!\n", path);
+        OS_Prompt("Error", text.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+        WriteToCompileWindow(text.c_str());
+        return false;
+    }
+    const FileStamp& own = m_CompileExport;
+    if (own.path == path && own.device == there.device && own.inode == there.inode && own.size == there.size &&
+        own.modified == there.modified)
+        return true;
+    // Map text holds what the editor does not keep; the file the document
+    // came from would lose it for good.
+    FileStamp source;
+    const bool isSource = !m_strImportedFrom.IsEmpty() && StampOf(m_strImportedFrom.c_str(), &source) &&
+                          source.device == there.device && source.inode == there.inode;
+    const CString question =
+        isSource ? CStringFormat("%s is the map this document was imported from. The compile writes the map as the "
+                                 "editor holds it in its place: what the editor does not keep of that file "
+                                 "(comments, patches, brushes it could not read) is lost.\n\nReplace it?",
+                                 path)
+                 : CStringFormat("%s was not written by a compile of this document. The compile writes the map as "
+                                 "the editor holds it in its place.\n\nReplace it?",
+                                 path);
+    if (OS_Prompt("Compile", question.c_str(), PromptButtons::OkCancel, PromptIcon::Warning) == IDOK)
+        return true;
+    WriteToCompileWindow(CStringFormat("Compile cancelled: %s was not replaced.\n", path).c_str());
+    return false;
 }
 
 bool COrvexDoc::IsCompileWindowVisible() { return m_pCompileWindow && m_pCompileWindow->IsVisible(); }

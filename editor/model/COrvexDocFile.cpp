@@ -175,6 +175,8 @@ void COrvexDoc::ImportRoute(CArchive& ar, CPluginFileImport* importer)
     if (!ok)
         throw CArchiveException(CArchiveException::kBadData);
     m_strNativeTitle = NativeTitleOf(path.c_str());
+    // A compile must not write its export over the map it came from unasked.
+    m_strImportedFrom = path;
 }
 
 void COrvexDoc::FinishLoad()

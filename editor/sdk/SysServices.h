@@ -190,5 +190,6 @@ CPluginGame* Sys_FindPluginGame(const char* name);
 CGameDef* Sys_FindGameDef(const char* name);
 // A copy of the pending game-type name (empty when none).
 CString Sys_GetNewGameType();
-// Writes the plug-in settings file.
+// Writes the plug-in settings file; a file that could not be written (a
+// read-only one is refused) is said in a box.
 void Sys_SaveSettings();

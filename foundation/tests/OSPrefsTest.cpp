@@ -347,6 +347,13 @@ TEST_F(OSPrefsFiles, FailedSaveLeavesTheOldFile)
     EXPECT_NE(OS_PrefsSave(nullptr, P(path).c_str()), 0);
     EXPECT_EQ(DirEntries(), (Lines{"folder", "plugins.ini"}));
     EXPECT_EQ(ReadFile(path), old);
+
+    // A read-only file stays, also for a user its permissions would not stop.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(OS_PrefsSave(doc.root, P(path).c_str()), kPrefsSaveReadOnly);
+    chmod(path.c_str(), 0644);
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(DirEntries(), (Lines{"folder", "plugins.ini"}));
 }
 
 TEST_F(OSPrefsFiles, ReplacementKeepsPermissionsAndLinks)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -97,12 +98,27 @@ TEST(RunConsoleProcess, ExitCodesComeFromTheEndedProcess)
         int status;
     } cases[] = {{"exit=0", 0}, {"exit=1", 1}, {"exit=255", 255}, {"exit=259", 259 & 0xff}};
     for (const auto& c : cases) {
-        int status = -2;
+        int status = -2, endSignal = -2;
         auto start = Clock::now();
-        EXPECT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({c.exit}).c_str(), nullptr, nullptr, nullptr, &status));
+        EXPECT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({c.exit}).c_str(), nullptr, nullptr, nullptr, &status,
+                                          &endSignal));
         EXPECT_EQ(status, c.status) << c.exit;
+        EXPECT_EQ(endSignal, 0) << c.exit;
         EXPECT_LT(ElapsedMs(start), 2000) << c.exit;
     }
+    // A signal is told apart from an exit code of the same number.
+    for (int number : {SIGKILL, SIGTERM}) {
+        int status = -2, endSignal = -2;
+        EXPECT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({"signal=" + std::to_string(number)}).c_str(), nullptr,
+                                          nullptr, nullptr, &status, &endSignal));
+        EXPECT_EQ(status, 128 + number);
+        EXPECT_EQ(endSignal, number);
+    }
+    int status = -2, endSignal = -2;
+    EXPECT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({"exit=137"}).c_str(), nullptr, nullptr, nullptr, &status,
+                                      &endSignal));
+    EXPECT_EQ(status, 137);
+    EXPECT_EQ(endSignal, 0);
 }
 
 TEST(RunConsoleProcess, SilentToolReturnsWithinAPollAndLeavesNoCaptureFile)

@@ -41,6 +41,11 @@ public:
     static constexpr float kVertexMergeEpsilon = 0.9f;
     static constexpr float kBaseWindingSize = 999999.0f;
 
+    // The data version of the brush record the plug-in writes, and the
+    // first that keeps each face's face-line points.
+    static constexpr int kDataVersion = 3;
+    static constexpr int kLinePointsDataVersion = 3;
+
     // Quake 2 bits the brush code tests.
     static constexpr int kSurfNoDraw = 0x80;
     static constexpr int kSurfHint = 0x100;
@@ -239,5 +244,5 @@ private:
     void ReleasePickHandle(COrvexDoc* doc);
     void AddPickHandle(COrvexDoc* doc);
     bool ReadVertices(CFile* file);
-    bool ReadFaces(CFile* file, COrvexDoc* doc);
+    bool ReadFaces(CFile* file, COrvexDoc* doc, int version);
 };

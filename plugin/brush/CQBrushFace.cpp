@@ -39,6 +39,20 @@ CQBrush::BrushFace_t& CQBrush::BrushFace_t::operator=(const BrushFace_t& src)
 
 CQBrush::BrushFace_t::~BrushFace_t() = default;
 
+bool CQBrush::BrushFace_t::KeepsLinePoints() const
+{
+    const LinePoints_t& line = m_linePoints;
+    const plane3& p = m_plane;
+    const plane3& q = line.m_plane;
+    if (!line.m_valid || p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d)
+        return false;
+    for (const auto& point : line.m_points)
+        for (double x : point)
+            if (x != std::floor(x) || !(std::fabs(x) <= kMaxLinePointCoordinate))
+                return false;
+    return true;
+}
+
 void CQBrush::BrushFace_t::SetAlignment(float xShift, float yShift, float xScale, float yScale, float rotation)
 {
     m_xShift = xShift;

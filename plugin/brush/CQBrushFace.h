@@ -24,12 +24,18 @@ public:
     // The whole-number points of the face line a face was read from, with
     // the face's plane as the read left it. The points are that plane exactly,
     // which the face's single-float plane and corners are not, so they are
-    // what an export writes for as long as the face keeps that plane.
+    // what an export writes and the native file keeps for as long as the face
+    // keeps that plane. A move, a turn or a flip carries them along; a turn
+    // about a centre half a unit off the grid leaves them on halves until
+    // the move that follows it.
     struct LinePoints_t {
         bool m_valid = false;
-        int m_points[3][3] = {};
+        double m_points[3][3] = {};
         plane3 m_plane;
     };
+    // Largest coordinate of points kept: far beyond any world, well inside
+    // the integers the native file stores them in.
+    static constexpr double kMaxLinePointCoordinate = 1.0e7;
 
     BrushFace_t() = default;
     // Deep copies: the points and the made properties are the copy's own.
@@ -53,6 +59,9 @@ public:
     void SetPoints(std::unique_ptr<Point_t[]> points, int count);
 
     const vec3& Normal() const { return m_plane; }
+    // Whether the face keeps whole-number face-line points that give its
+    // plane: what an export writes and the native file stores.
+    bool KeepsLinePoints() const;
 
     int m_axisIndex = -1;  // -1: from the normal; 0-5: a fixed row of the base-axis table
     int m_pointCount = 0;

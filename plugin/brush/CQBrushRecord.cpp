@@ -1,4 +1,5 @@
 // The brush's record in the native map file.
+#include <cmath>
 #include <memory>
 
 #include "editor/model/MapFile.h"
@@ -20,7 +21,67 @@ constexpr uint64_t kFaceBytes = 4 + 3 * 4 + 4 + 5 * 4 + 4 * 4 + 4 + 4;
 constexpr int kMinCorners = 3;
 constexpr int kMaxCorners = 65536;
 
-void WriteFace(CFile* file, const CQBrush::BrushFace_t& face)
+// The plug-in's data version in the version word the file hands down.
+int DataVersionOf(int version) { return int(uint32_t(version) >> 16); }
+
+// From this data version on a face record ends with its face-line points:
+// an int, non-zero when the points follow, then the three points as three
+// ints each. Older records have none; their faces load without points.
+bool HasLinePoints(int version) { return DataVersionOf(version) >= CQBrush::kLinePointsDataVersion; }
+
+// The flag and the nine ints go in one block: they are a quarter of a
+// face's record, and the file's reads and writes are calls each.
+constexpr unsigned kLinePointBytes = 4 * 9;
+
+void WriteLinePoints(CFile* file, const CQBrush::BrushFace_t& face)
+{
+    const bool kept = face.KeepsLinePoints();
+    uint8_t bytes[4 + kLinePointBytes] = {};
+    bytes[0] = kept ? 1 : 0;
+    unsigned at = 4;
+    if (kept)
+        for (const auto& point : face.m_linePoints.m_points)
+            for (double x : point) {
+                const uint32_t v = uint32_t(int32_t(x));
+                for (int i = 0; i < 4; ++i)
+                    bytes[at++] = uint8_t(v >> (8 * i));
+            }
+    file->Write(bytes, at);
+}
+
+void ReadLinePoints(CFile* file, CQBrush::BrushFace_t& face)
+{
+    face.m_linePoints = CQBrush::BrushFace_t::LinePoints_t();
+    if (MAP_ReadInt(file) == 0)
+        return;
+    uint8_t bytes[kLinePointBytes];
+    if (!file->ReadExact(bytes, kLinePointBytes)) {
+        MAP_MarkReadFailed(file);
+        return;
+    }
+    CQBrush::BrushFace_t::LinePoints_t line;
+    bool inRange = true;
+    const uint8_t* at = bytes;
+    for (auto& point : line.m_points)
+        for (double& x : point) {
+            x = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+            at += 4;
+            inRange = inRange && std::fabs(x) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate;
+        }
+    // Points that give no plane facing the face's way were not written by
+    // the editor; the face goes on without them, as one of an older file.
+    const auto& q = line.m_points;
+    const double u[3] = {q[1][0] - q[2][0], q[1][1] - q[2][1], q[1][2] - q[2][2]};
+    const double v[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    if (!inRange || !(n[0] * face.m_plane.a + n[1] * face.m_plane.b + n[2] * face.m_plane.c > 0))
+        return;
+    line.m_plane = face.m_plane;
+    line.m_valid = true;
+    face.m_linePoints = line;
+}
+
+void WriteFace(CFile* file, const CQBrush::BrushFace_t& face, int version)
 {
     MAP_WriteString(file, face.m_textureName);
     MAP_WriteInt(file, face.m_surfaceFlags);
@@ -39,6 +100,8 @@ void WriteFace(CFile* file, const CQBrush::BrushFace_t& face)
         MAP_WriteInt(file, face.m_points[size_t(p)].m_vertex);
         MAP_WriteVec2(file, &face.m_points[size_t(p)].m_st);
     }
+    if (HasLinePoints(version))
+        WriteLinePoints(file, face);
 }
 }  // namespace
 
@@ -51,7 +114,7 @@ bool CQBrush::WriteToFile(CFile* file, COrvexDoc* doc, int version)
         MAP_WriteVec3(file, &m_vertices[size_t(i)]);
     MAP_WriteInt(file, m_faceCount);
     for (int f = 0; f < m_faceCount; ++f)
-        WriteFace(file, m_faces[size_t(f)]);
+        WriteFace(file, m_faces[size_t(f)], version);
     return !file->HasFailed();
 }
 
@@ -77,10 +140,10 @@ bool CQBrush::ReadVertices(CFile* file)
     return true;
 }
 
-bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc)
+bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc, int version)
 {
     int count = 0;
-    if (!MAP_ReadCount(file, &count, kFaceBytes, true))
+    if (!MAP_ReadCount(file, &count, kFaceBytes + (HasLinePoints(version) ? 4 : 0), true))
         return false;
     if (count > kMaxPlanes) {
         MAP_MarkReadFailed(file);
@@ -127,6 +190,8 @@ bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc)
             }
         }
         face.SetPoints(std::move(read), points);
+        if (HasLinePoints(version))
+            ReadLinePoints(file, face);
         if (MAP_ReadFailed(file))
             return false;
     }
@@ -136,6 +201,11 @@ bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc)
 
 bool CQBrush::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
 {
+    // A record of a later plug-in may hold fields this one cannot tell.
+    if (DataVersionOf(version) > kDataVersion) {
+        MAP_MarkReadFailed(file);
+        return false;
+    }
     if (!CMapObject::ReadFromFile(file, doc, version))
         return false;
     m_lockTexture = MAP_ReadInt(file) != 0;
@@ -146,7 +216,7 @@ bool CQBrush::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
     m_vertices.reset();
     m_vertexCount = 0;
     m_mesh.FreeMesh();
-    if (!ReadVertices(file) || !ReadFaces(file, doc)) {
+    if (!ReadVertices(file) || !ReadFaces(file, doc, version)) {
         m_vertices.reset();
         m_vertexCount = 0;
         ComputeBounds();

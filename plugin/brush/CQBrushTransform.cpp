@@ -6,6 +6,7 @@
 #include "editor/sdk/SysServices.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushLinePoints.h"
 
 namespace {
 float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -14,18 +15,22 @@ float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b
 void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
 {
     const vec3 delta = pos - m_origin;
+    const CQBrushLinePointsCarry carry(*this);
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] += delta;
     UpdateGeometry();
+    carry.Apply(*this);
     CMapObject::SetObjectWorldPos(pos, doc);
 }
 
 void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
 {
     const vec3 origin = m_origin;
+    const CQBrushLinePointsCarry carry(*this);
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = (m_vertices[size_t(i)] - origin) * m + origin;
     UpdateGeometry();
+    carry.Apply(*this);
     CMapObject::SetObjectTransform(m, doc);
 }
 
@@ -69,6 +74,7 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
 {
     CMapObject::FlipObject(origin, axis);
     const float k = Dot(origin, axis);
+    const CQBrushLinePointsCarry carry(*this);
     for (int i = 0; i < m_vertexCount; ++i) {
         vec3& v = m_vertices[size_t(i)];
         v = v - axis * (2.0f * (Dot(v, axis) - k));
@@ -81,6 +87,7 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
             std::swap(face.m_points[size_t(a)].m_vertex, face.m_points[size_t(b)].m_vertex);
     }
     ComputeFacePlanes();
+    carry.Apply(*this);
     UpdateRenderVerts();
     if (!m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)

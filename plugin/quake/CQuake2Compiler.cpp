@@ -7,11 +7,13 @@
 #include <system_error>
 
 #include "editor/model/COrvexDoc.h"
+#include "foundation/CPromptService.h"
 #include "foundation/ReplaceFile.h"
 #include "plugin/quake/QuakeCompile.h"
 #include "plugin/quake/QuakeText.h"
 
 namespace {
+// The leak trace first, then the compiled map.
 const char* const kBuiltExtensions[] = {"lin", "bsp"};
 }  // namespace
 
@@ -39,10 +41,14 @@ void CQuake2Compiler::Run()
             fresh[i] = RemoveBuilt(kBuiltExtensions[i]);
     CQuakeCompiler::Run();
     // An aborted compile leaves half-written files: the game keeps its own.
-    if (privateBuild && !Aborted())
-        for (int i = 0; i < 2; ++i)
-            if (fresh[i])
-                CopyBack(kBuiltExtensions[i]);
+    // After a failed tool only the leak trace is worth having: it shows
+    // where the map leaks.
+    if (privateBuild && !Aborted()) {
+        if (fresh[0])
+            CopyBack(kBuiltExtensions[0]);
+        if (fresh[1] && !Failed() && !CopyBack(kBuiltExtensions[1]))
+            m_failure = "the compiled map could not be copied back";
+    }
     if (m_bRunAfterQ2)
         RunGameOn(m_exportPath);
 }
@@ -57,19 +63,29 @@ bool CQuake2Compiler::RemoveBuilt(const char* extension)
 
 // Nothing built, nothing copied: the game's own file stays. A copy that
 // fails is reported, the old file staying whole.
-void CQuake2Compiler::CopyBack(const char* extension)
+bool CQuake2Compiler::CopyBack(const char* extension)
 {
     const CString from = QuakeReplaceExtension(m_target, extension);
     std::ifstream in(from.c_str(), std::ios::binary);
     if (!in)
-        return;
+        return true;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
         m_pDoc->WriteToCompileWindow(CStringFormat("Unable to read %s.\n", from.c_str()));
-        return;
+        return false;
     }
     const CString to = QuakeReplaceExtension(m_exportPath, extension);
+    // A replace renames over the file, which its permissions would not stop.
+    if (OS_IsReadOnlyFile(to.c_str())) {
+        const CString text = CStringFormat("'%s' is read only: the compile does not replace it.\n", to.c_str());
+        m_pDoc->WriteToCompileWindow("%s", text.c_str());
+        OS_Prompt("Error", text.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+        return false;
+    }
     std::string why;
-    if (!OS_ReplaceFile(to.c_str(), bytes.data(), bytes.size(), &why))
+    if (!OS_ReplaceFile(to.c_str(), bytes.data(), bytes.size(), &why)) {
         m_pDoc->WriteToCompileWindow(CStringFormat("%s\n", why.c_str()));
+        return false;
+    }
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "foundation/CPromptService.h"
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
 #include "foundation/ReplaceFile.h"
@@ -112,6 +113,14 @@ void AddToShaderList(COrvexDoc* doc, const std::string& path, const std::vector<
     if (!text.empty() && text.back() != '\n')
         text += text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     text += added;
+    // A replace renames over the file, which its permissions would not stop.
+    if (OS_IsReadOnlyFile(path.c_str())) {
+        const CString message =
+            CStringFormat("'%s' is read only: the map's scripts are not added to it.\n", path.c_str());
+        OS_Prompt("Error", message.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+        doc->WriteToCompileWindow("%s", message.c_str());
+        return;
+    }
     std::string why;
     if (!OS_ReplaceFile(path.c_str(), text.data(), text.size(), &why))
         doc->WriteToCompileWindow(CStringFormat("%s\n", why.c_str()));

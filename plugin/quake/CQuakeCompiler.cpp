@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -161,34 +162,53 @@ void CQuakeCompiler::RunTools()
             continue;
         }
         // Nothing to start: said here, by name, rather than a box from the
-        // process runner that names no tool.
-        if (tool.m_exePath.IsEmpty()) {
+        // process runner that names no tool. Blanks name no program either.
+        CString program = tool.m_exePath;
+        program.Trim();
+        if (program.IsEmpty()) {
             m_pDoc->WriteToCompileWindow("SKIPPING %s: no program is set for it.\n", tool.m_name.c_str());
             continue;
         }
-        RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument);
+        // Each tool works on what the one before it made: after a failure
+        // the rest would only work on a broken or an old map.
+        if (!RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument))
+            break;
     }
 }
 
-void CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument)
+bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument)
 {
     const CString line = ToolCommandLine(tool, mapArgument);
     m_pDoc->WriteToCompileWindow("************\nExecing %s: %s\n************\n", tool.m_name.c_str(), line.c_str());
-    RunConsoleProcess(nullptr, line, folder, m_pDoc, &m_abort);
+    int status = -1, endSignal = 0;
+    const bool ran = RunConsoleProcess(nullptr, line, folder, m_pDoc, &m_abort, &status, &endSignal);
+    if (Aborted())
+        return true;
+    if (!ran)
+        m_failure = CStringFormat("%s did not run to its end", tool.m_name.c_str());
+    else if (endSignal != 0)
+        m_failure = CStringFormat("%s was ended by signal %d (%s)", tool.m_name.c_str(), endSignal,
+                                  sigdescr_np(endSignal) ? sigdescr_np(endSignal) : "unknown signal");
+    else if (status != 0)
+        m_failure = CStringFormat("%s ended with exit status %d", tool.m_name.c_str(), status);
+    return !Failed();
 }
 
 void CQuakeCompiler::FinishRun(unsigned long long startMs)
 {
     const int seconds = int((NowMs() - startMs) / 1000);
     m_pDoc->WriteToCompileWindow("************\n\nelapsed time: %d second(s)\n", seconds);
-    m_pDoc->WriteToCompileWindow("done.\n");
+    if (Failed())
+        m_pDoc->WriteToCompileWindow("Compile failed: %s.\n", m_failure.c_str());
+    else
+        m_pDoc->WriteToCompileWindow("done.\n");
     PlayDoneSound();
 }
 
 void CQuakeCompiler::RunGameOn(const char* mapPath)
 {
-    // An aborted compile has no map worth playing.
-    if (Aborted() || m_gameName.IsEmpty())
+    // An aborted or failed compile has no map worth playing.
+    if (Aborted() || Failed() || m_gameName.IsEmpty())
         return;
     m_pDoc->WriteToCompileWindow("************\nRunning %s\n************\n", m_gameName.c_str());
     CQuakeGame::RunGameWith(m_run, mapPath);

@@ -41,7 +41,10 @@ public:
 
 protected:
     bool Aborted() const { return m_abort.load(); }
-    // "Running" and the game on mapPath, unless the compile was aborted.
+    // A tool failed, or a result could not be put in place: what the
+    // compile built is not to be used.
+    bool Failed() const { return !m_failure.IsEmpty(); }
+    // "Running" and the game on mapPath, unless the compile was aborted or failed.
     void RunGameOn(const char* mapPath);
     CQuakeGame* Game() const;
 
@@ -57,10 +60,14 @@ protected:
     bool m_bRunAfter;
     std::atomic<bool> m_abort{false};
     std::vector<CQuakeTool> m_tools;
+    // Why the compile failed, naming the tool and how it ended; empty while it has not.
+    CString m_failure;
 
 private:
     void RunTools();
-    void RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument);
+    // False when the tool did not run to its end with status 0 (m_failure
+    // then says why); an abort is no failure.
+    bool RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument);
     void FinishRun(unsigned long long startMs);
     static void Worker(CQuakeCompiler* compiler);
 };

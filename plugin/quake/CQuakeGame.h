@@ -12,6 +12,7 @@
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
 #include "foundation/Math.h"
+#include "plugin/brush/CQBrush.h"
 #include "plugin/quake/CQuakeTool.h"
 
 #include "plugin/quake/CTextureFactory.h"
@@ -47,7 +48,8 @@ public:
     const char* GetName() override;
     bool HasConfigDialog() override { return true; }
     bool Configure() override;
-    int GetDataVersion() override { return 2; }
+    // The brush record's: 3 since faces keep their face-line points.
+    int GetDataVersion() override { return CQBrush::kDataVersion; }
     void GetMapPath(const char* title, char* out, int outLen) override;
     CPluginFileExport* NewCompileExporter() override;
     CPluginFileExport* NewMapExporter(int index) override;

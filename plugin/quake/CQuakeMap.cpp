@@ -101,7 +101,7 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
             }
     m_uidTable.clear();
     if (m_roundedFaces > 0)
-        Sys_printf("%d face(s) in all lie on planes no whole-number points define.\n", m_roundedFaces);
+        Sys_printf("%d face(s) in all written on other planes than their own.\n", m_roundedFaces);
     if (m_unwritableBrushes > 0)
         Sys_printf("Left out %d brush(es) that whole-number points cannot describe (too thin or not finite).\n",
                    m_unwritableBrushes);
@@ -286,6 +286,7 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
     points.resize(size_t(faceCount));
     written.clear();
     int rounded = 0;
+    std::string named;
     for (int f = 0; f < faceCount; ++f) {
         const QuakeFacePoints::Result result = points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)]);
         if (result == QuakeFacePoints::kNone) {
@@ -296,7 +297,12 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
         if (result == QuakeFacePoints::kNoArea)
             continue;
         written.push_back(f);
-        rounded += result == QuakeFacePoints::kRounded;
+        if (result == QuakeFacePoints::kRounded) {
+            // Named by its face line's place in the written brush, from 1.
+            named += rounded == 0 ? "" : ", ";
+            QuakeAppendInt(named, (long long)written.size());
+            ++rounded;
+        }
     }
     if (int(written.size()) < CQBrush::kMinFaces) {
         ++m_unwritableBrushes;
@@ -312,9 +318,10 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
                 }
         m_roundedFaces += rounded;
         // Numbered as the compilers number the written file.
-        Sys_printf("Entity %d, brush %d (UID %d): %d face(s) lie on planes no whole-number points define and "
-                   "were written on the whole-number points across the brush nearest them.\n",
-                   m_entityNumber, m_brushNumber, brush->GetUID(), rounded);
+        Sys_printf("Entity %d, brush %d (UID %d): %d face(s) written on other planes than their own, on the "
+                   "whole-number points across the brush nearest them, as no whole-number points found give "
+                   "their planes: face line(s) %s.\n",
+                   m_entityNumber, m_brushNumber, brush->GetUID(), rounded, named.c_str());
     }
     ++m_brushNumber;
     m_out += "{\n";
@@ -447,7 +454,7 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     Sys_SetStatusBarPos(0);
     m_skippedBlocks = 0;
     m_entitiesRead = 0;
-    m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = LineReport();
+    m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = m_movedCorners = LineReport();
     m_shaderCache.clear();
     m_gameIndexForRead = BrushGameIndex(doc);
 
@@ -483,6 +490,7 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
     m_mergedFaces.Print("brush(es) that lost a face narrower than the 0.9-unit vertex merge");
+    m_movedCorners.Print("brush(es) whose corners the 0.9-unit vertex merge moved off their face lines' planes");
     return result;
 }
 
@@ -759,6 +767,9 @@ namespace {
 // build; texture numbers beyond kMaxTextureNumber mean nothing either.
 constexpr float kMaxPointCoordinate = 1.0e7f;
 constexpr float kMaxTextureNumber = 1.0e6f;
+// A corner farther than this (and the rounding its coordinates carry) from
+// the plane of its face line was moved there by the vertex merge.
+constexpr double kCornerOnGivenPlane = 0.001;
 
 // The face line's plane through its points in the order the tools take them
 // (the third, the first, the second), in double precision; false when the
@@ -879,6 +890,24 @@ bool HasCloseVertices(const CQBrush& brush, float eps)
     return false;
 }
 }  // namespace
+
+bool CQuakeMap::CornersMovedOffGivenPlanes(const CQBrush& brush, const std::vector<plane3>& given)
+{
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        const plane3& p = given[size_t(f)];
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const vec3& v = brush.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+            // Corners cut from planes carry the rounding of single floats.
+            const double size = std::fabs(double(v.x)) + std::fabs(double(v.y)) + std::fabs(double(v.z)) +
+                                std::fabs(double(p.d));
+            const double off = double(p.a) * v.x + double(p.b) * v.y + double(p.c) * v.z - double(p.d);
+            if (!(std::fabs(off) <= kCornerOnGivenPlane + 4e-7 * size))
+                return true;
+        }
+    }
+    return false;
+}
 
 void CQuakeMap::KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given)
 {
@@ -1009,12 +1038,18 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         CQBrushWeld::WeldVerts(*brush, doc, kImportWeldEpsilon, false);
     // A real face narrower than the merge distance is gone, and the solid
     // the export writes grows where it was: the brush is named.
-    if (mergedAway > 0 || brush->m_faceCount < builtFaces)
+    const bool lostAFace = mergedAway > 0 || brush->m_faceCount < builtFaces;
+    if (lostAFace)
         m_mergedFaces.Add(brushLine);
     brush->BuildRenderMesh();
     brush->ComputeFacePlanes();
-    if (int(given.size()) == brush->m_faceCount)
+    if (int(given.size()) == brush->m_faceCount) {
+        // Corners the merge moved off the planes that cut them make the
+        // brush another solid than its face lines: the brush is named.
+        if (!lostAFace && CornersMovedOffGivenPlanes(*brush, given))
+            m_movedCorners.Add(brushLine);
         KeepGivenPlanes(*brush, given);
+    }
     // From here on a face keeps its face line's points while its plane stays.
     for (int f = 0; f < brush->m_faceCount; ++f) {
         CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];

@@ -74,9 +74,12 @@ public:
     int GetClampedNumberCount() const { return m_clampedNumbers.count; }
     // Brushes that lost a face to the vertex merge, reported the same way.
     int GetMergedFaceBrushCount() const { return m_mergedFaces.count; }
-    // Brushes the last export left out, and faces it wrote on points that
-    // only approach their planes; each is reported on the console, the
-    // latter by entity, brush and UID.
+    // Other brushes whose corners the vertex merge moved off their face
+    // lines' planes, reported the same way.
+    int GetMovedCornerBrushCount() const { return m_movedCorners.count; }
+    // Brushes the last export left out, and faces it wrote on other planes
+    // than their own; each is reported on the console, the latter by
+    // entity, brush, UID and face line.
     int GetUnwritableBrushCount() const { return m_unwritableBrushes; }
     int GetRoundedFaceCount() const { return m_roundedFaces; }
     // The text an export of doc to path writes, built into GetOutputText;
@@ -111,6 +114,7 @@ private:
     void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
     bool SkipBlock(C_Tokenizer& tokens);
     static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
+    static bool CornersMovedOffGivenPlanes(const CQBrush& brush, const std::vector<plane3>& given);
     // entityLine: the line of the entity's "{", for the console.
     void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc,
                       int entityLine);
@@ -153,7 +157,7 @@ private:
     std::vector<UIDEntry> m_uidTable;
     std::unordered_map<std::string, CShader*> m_shaderCache;
     int m_skippedBlocks = 0;
-    LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers, m_mergedFaces;
+    LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers, m_mergedFaces, m_movedCorners;
     // Entities the import has read so far.
     int m_entitiesRead = 0;
     int m_gameIndexForRead = 0;

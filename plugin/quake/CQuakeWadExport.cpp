@@ -1,5 +1,6 @@
 #include "plugin/quake/CQuakeWadExport.h"
 
+#include "foundation/CPromptService.h"
 #include "foundation/ReplaceFile.h"
 #include "plugin/quake/CQuakeTex.h"
 
@@ -60,6 +61,14 @@ bool CQuakeWadExport::Begin(const char* mapPath)
     if (!CanBeWritten(m_wadPath)) {
         if (m_compileWindow)
             m_compileWindow("error opening wad file!");
+        return false;
+    }
+    // Refused as File > Export refuses a read-only map.
+    if (OS_IsReadOnlyFile(m_wadPath.c_str())) {
+        const CString text = CStringFormat("Export file: '%s' is read only!\n", m_wadPath.c_str());
+        OS_Prompt("Error", text.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+        if (m_compileWindow)
+            m_compileWindow(text.c_str());
         return false;
     }
     m_open = true;

@@ -24,7 +24,8 @@ public:
     static CString WadPathForMap(const char* mapPath);
 
     // Starts the WAD in memory with its placeholder header; false (with
-    // "error opening wad file!") when the file could not be made there.
+    // "error opening wad file!") when the file could not be made there, and
+    // (with a box) when the file there is read only.
     bool Begin(const char* mapPath);
     // One face: its texture name and shader. A name is handled once; only
     // Quake textures give a lump, named with the first 16 characters.

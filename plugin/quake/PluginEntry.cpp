@@ -3,9 +3,11 @@
 #include <new>
 
 #include "editor/sdk/CPlugin.h"
+#include "plugin/quake/CQuakeBuildOptionsDialog.h"
 #include "plugin/quake/CQuakeConfig.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeGames.h"
+#include "plugin/quake/QuakeCompile.h"
 
 extern "C" __attribute__((visibility("default"))) int PluginAPIVersion() { return kPluginAPIVersion; }
 
@@ -16,5 +18,7 @@ extern "C" __attribute__((visibility("default"))) CPlugin* PluginCreate(int inde
         return nullptr;
     // The games' Configure runs the configuration dialog of this module.
     CQuakeGame::SetConfigDialogRunner(CQuakeConfig::Run);
+    // Every compile of every game asks for its build options first.
+    QuakeSetBuildOptionsRunner(CQuakeBuildOptionsDialog::Run);
     return new (std::nothrow) CQuakeGames();
 }

@@ -106,6 +106,17 @@ std::vector<CQuakeTool> ToolsForDocument(CQuakeGame* game, std::vector<CQuakeToo
     return tools;
 }
 
+bool SameChoices(const std::vector<CQuakeTool>& a, const std::vector<CQuakeTool>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].m_enabled != b[i].m_enabled || a[i].m_optionMask != b[i].m_optionMask ||
+            a[i].m_extraArgs != b[i].m_extraArgs)
+            return false;
+    return true;
+}
+
 // The game's colormap into folder + "/colormap.pcx", unless the game's own
 // file is already there. A game without one gets none: a stand-in would be
 // taken for the game's own file.
@@ -190,11 +201,15 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     CQuakeUserData* data = UserDataOf(doc);
     std::vector<CQuakeTool>* choices = lookup ? lookup(doc) : data ? &data->GetTools() : nullptr;
     std::vector<CQuakeTool> tools = ToolsForDocument(this, choices);
+    const std::vector<CQuakeTool> shown = tools;
     QuakeBuildOptionsRunner dialog = g_buildOptions.load();
     if (dialog && !dialog(&tools, GetName()))
         return;
     if (choices)
         *choices = tools;
+    // The choices are saved with the document: changed, it has something to save.
+    if (choices && !SameChoices(shown, tools))
+        doc->SetModifiedFlag(true);
     char path[kExportPathSize];
     if (!doc->ExportMapForCompile(path, kExportPathSize))
         return;

@@ -27,6 +27,11 @@ constexpr float kWholeTolerance = 0.001f;
 constexpr float kWholeTolerancePerUnit = 1e-6f;
 // Coordinates beyond this cannot be written as whole numbers safely.
 constexpr double kMaxCoordinate = 1e12;
+// One rounding of a single float, relative, with slack for the doubles the
+// stored plane was made in, and their error relative to the coordinates.
+constexpr long double kOneRounding = 1.0L / 16777216.0L;
+constexpr long double kRoundingSlack = 1.01L;
+constexpr long double kDoubleError = 1e-12L;
 
 struct Plane {
     double n[3];
@@ -272,22 +277,6 @@ bool WholeCornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, P
             out[i][j] = p[order[i]][j];
     return true;
 }
-// Whether every corner lies on the face's stored plane, within what its
-// single floats can tell.
-bool CornersOnStoredPlane(const CQBrush& brush, const CQBrush::BrushFace_t& face)
-{
-    const plane3& p = face.m_plane;
-    for (int c = 0; c < face.m_pointCount; ++c) {
-        const vec3& v = brush.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
-        const double size = std::fabs(double(v.x)) + std::fabs(double(v.y)) + std::fabs(double(v.z)) +
-                            std::fabs(double(p.d));
-        const double off = double(p.a) * v.x + double(p.b) * v.y + double(p.c) * v.z - double(p.d);
-        if (!(std::fabs(off) <= kWholeTolerance + 4e-7 * size))
-            return false;
-    }
-    return true;
-}
-
 // Whole-number normals up to this size are solved for their lattice
 // directly, in exact integers with room to spare.
 constexpr long long kMaxLatticeNormal = 1 << 20;
@@ -479,13 +468,19 @@ private:
     IVec m_one{}, m_u{}, m_w{};
 };
 
-// The face line's three points and the normal the reader made of them.
-void KeptPointsAndNormal(const CQBrush::BrushFace_t::LinePoints_t& line, Point kept[3], __int128 n[3])
+// The face line's three points and the normal the reader made of them;
+// false while a turn left them off the whole numbers.
+bool KeptPointsAndNormal(const CQBrush::BrushFace_t::LinePoints_t& line, Point kept[3], __int128 n[3])
 {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            kept[i][j] = line.m_points[i][j];
+        for (int j = 0; j < 3; ++j) {
+            const double x = line.m_points[i][j];
+            if (x != std::floor(x) || !(std::fabs(x) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate))
+                return false;
+            kept[i][j] = (long long)x;
+        }
     ReaderNormal(kept[0], kept[1], kept[2], n);
+    return true;
 }
 
 // Three lattice points of the whole-number plane normal . p = d near three
@@ -593,7 +588,8 @@ bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& pl
         return false;
     Point kept[3];
     __int128 n[3];
-    KeptPointsAndNormal(line, kept, n);
+    if (!KeptPointsAndNormal(line, kept, n))
+        return false;
     long long normal[3];
     for (int j = 0; j < 3; ++j) {
         if (n[j] > I128(1) << 62 || n[j] < -(I128(1) << 62))
@@ -607,14 +603,13 @@ bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& pl
 // the plane the read gave it: they are that plane exactly.
 bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
 {
-    const CQBrush::BrushFace_t::LinePoints_t& line = face.m_linePoints;
     const plane3& p = face.m_plane;
-    const plane3& q = line.m_plane;
-    if (!line.m_valid || p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d)
+    if (!face.KeepsLinePoints())
         return false;
     Point kept[3];
     __int128 n[3];
-    KeptPointsAndNormal(line, kept, n);
+    if (!KeptPointsAndNormal(face.m_linePoints, kept, n))
+        return false;
     if (!(double(n[0]) * p.a + double(n[1]) * p.b + double(n[2]) * p.c > 0))
         return false;
     for (int i = 0; i < 3; ++i)
@@ -622,23 +617,29 @@ bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
     return true;
 }
 
-// Whether the plane through the points is the stored plane to within the
-// stored floats' rounding: the plane the face was given, not one near it.
+// Whether the plane through the points is the stored plane to within one
+// rounding of each of its single floats, the bound the recovery proves its
+// planes by: the plane the face was given, not one near it. The stored
+// plane was made in doubles, whose own error the slack covers.
 bool GiveTheStoredPlane(const Point p[3], const plane3& stored)
 {
     __int128 n[3];
     ReaderNormal(p[0], p[1], p[2], n);
-    const double nd[3] = {double(n[0]), double(n[1]), double(n[2])};
-    const double length = std::sqrt(Dot(nd, nd));
+    const long double nd[3] = {(long double)n[0], (long double)n[1], (long double)n[2]};
+    const long double length = std::sqrt(nd[0] * nd[0] + nd[1] * nd[1] + nd[2] * nd[2]);
     if (!(length > 0))
         return false;
-    constexpr double kRounding = 1.0 / 4194304;  // four roundings of a single float
-    const double s[3] = {stored.a, stored.b, stored.c};
-    for (int j = 0; j < 3; ++j)
-        if (!(std::fabs(nd[j] / length - s[j]) <= kRounding))
+    const long double s[3] = {stored.a, stored.b, stored.c};
+    for (int j = 0; j < 3; ++j) {
+        const long double exact = nd[j] / length;
+        if (!(std::fabs(s[j] - exact) <= kOneRounding * kRoundingSlack * std::fabs(exact)))
             return false;
-    const double d = (nd[0] * double(p[2][0]) + nd[1] * double(p[2][1]) + nd[2] * double(p[2][2])) / length;
-    return std::fabs(d - double(stored.d)) <= kRounding * (std::fabs(double(stored.d)) + 1);
+    }
+    const __int128 along = n[0] * p[2][0] + n[1] * p[2][1] + n[2] * p[2][2];
+    const long double d = (long double)along / length;
+    const long double size = std::fabs((long double)p[2][0]) + std::fabs((long double)p[2][1]) +
+                             std::fabs((long double)p[2][2]) + 1;
+    return std::fabs((long double)stored.d - d) <= kOneRounding * kRoundingSlack * std::fabs(d) + kDoubleError * size;
 }
 
 // How far the plane through the points lies from the face's plane at the
@@ -776,16 +777,6 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
         return kNone;
     if (LinePointsHold(face, points))
         return kOnPlane;
-    // Corners on the grid are the plane of their face, unless the import's
-    // merge moved one off the plane the face line gave (which the face
-    // keeps), and the cheapest way to it.
-    Point onGrid[3];
-    const bool wholeCorners = WholeCornerPoints(brush, face, onGrid);
-    if (wholeCorners && CornersOnStoredPlane(brush, face)) {
-        for (int i = 0; i < 3; ++i)
-            Copy(onGrid[i], points[i]);
-        return kOnPlane;
-    }
     // Kept between calls, for the faces that get this far.
     static std::vector<double> storage;
     static std::vector<const double*> corners;
@@ -832,12 +823,17 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
 
     // The whole-number plane the stored plane was rounded from, where the
     // stored values prove it: a face read from a map and kept in the native
-    // file, whose face line's points were not kept.
+    // file without its face line's points. It comes first: corners the
+    // import's merge moved, or lattice points near them, may give another
+    // plane that the stored floats do not tell from it.
     QuakeWholePlane whole;
     if (keepsStored && whole.Recover(face.m_plane, corners) &&
         LatticePointsOfNormal(whole.normal, &whole.distance, plane, corners, spread, allowed, points))
         return kOnPlane;
-    if (wholeCorners) {
+    // Corners on the grid, or lattice points near them, are the face's plane
+    // only when they give its stored plane back within one rounding.
+    Point onGrid[3];
+    if (WholeCornerPoints(brush, face, onGrid) && GiveTheStoredPlane(onGrid, face.m_plane)) {
         for (int i = 0; i < 3; ++i)
             Copy(onGrid[i], points[i]);
         return kOnPlane;
@@ -850,8 +846,7 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
 
     // Lattice points near three corners far apart. The distance that counts
     // as on the plane grows with the coordinates, which are single floats.
-    // They are the face's plane only when they give its stored plane back;
-    // otherwise they are one more try of the last resort.
+    // Otherwise they are one more try of the last resort.
     const double eps = 0.001 + 2e-7 * largest;
     Point found[3];
     bool all = true;
@@ -869,9 +864,17 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
             nearby = true;
         }
     }
-    if (LatticePointsOfLineNormal(face, plane, corners, spread, allowed, points))
+    Point ofLine[3];
+    if (LatticePointsOfLineNormal(face, plane, corners, spread, allowed, ofLine) &&
+        GiveTheStoredPlane(ofLine, face.m_plane)) {
+        for (int i = 0; i < 3; ++i)
+            Copy(ofLine[i], points[i]);
         return kOnPlane;
-    return NearestPointsAcross(brush, corners, plane, centre, nearby ? found : nullptr, points) ? kRounded : kNone;
+    }
+    if (!NearestPointsAcross(brush, corners, plane, centre, nearby ? found : nullptr, points))
+        return kNone;
+    // Points that happen to give the stored plane put the face on its own.
+    return GiveTheStoredPlane(points, face.m_plane) ? kOnPlane : kRounded;
 }
 
 void QuakeFacePoints::Normal(__int128 out[3]) const { ReaderNormal(points[0], points[1], points[2], out); }

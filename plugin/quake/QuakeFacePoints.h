@@ -10,8 +10,8 @@
 
 struct QuakeFacePoints {
     enum Result {
-        kOnPlane,  // three lattice points of the face's own plane
-        kRounded,  // no whole-number points define the plane: points across the brush nearest it
+        kOnPlane,  // three whole-number points that give the face's stored plane
+        kRounded,  // none do: points across the brush nearest it, on another plane
         kNone,     // no three points, rounded or not, give the face's side
         kNoArea,   // the corners enclose no area: the face adds nothing
     };

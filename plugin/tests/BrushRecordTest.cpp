@@ -77,7 +77,11 @@ BrushPtr Tetrahedron()
     return brush;
 }
 
-Bytes TetrahedronBytes()
+// The points face 1 keeps in the tests of data version 3.
+const int kKeptPoints[3][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+
+// withPoints: the record of data version 3, where face 1 keeps points.
+Bytes TetrahedronBytes(bool withPoints = false)
 {
     Bytes b;
     b.Base("brush7", 7, 3, true, -1).Int(1).Int(4);
@@ -93,6 +97,12 @@ Bytes TetrahedronBytes()
         b.Int(f - 1).Int(3);
         for (int p = 0; p < 3; ++p)
             b.Int(corners[f][p]).Float(float(f * 10 + p)).Float(-float(p));
+        if (withPoints) {
+            b.Int(f == 1 ? 1 : 0);
+            if (f == 1)
+                for (const auto& p : kKeptPoints)
+                    b.Int(p[0]).Int(p[1]).Int(p[2]);
+        }
     }
     return b;
 }
@@ -137,6 +147,44 @@ TEST(BrushRecord, ReadsBackAsWrittenWithoutRecomputing)
     EXPECT_EQ(brush->m_maxs.z, 64.0f);
     EXPECT_EQ(brush->GetRenderMesh(0, nullptr)->m_vertexCount, 12);
     EXPECT_EQ(Write(*brush.p), bytes.data);
+}
+
+// From data version 3 each face record ends with its face-line points: a
+// flag, then three points of three ints when the face keeps them. A record
+// of a later data version is refused.
+TEST(BrushRecord, DataVersion3EndsEachFaceWithItsFaceLinePoints)
+{
+    BrushPtr brush = Tetrahedron();
+    CQBrush::BrushFace_t& kept = brush->m_faces[1];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            kept.m_linePoints.m_points[i][j] = kKeptPoints[i][j];
+    kept.m_linePoints.m_plane = kept.m_plane;
+    kept.m_linePoints.m_valid = true;
+    // Points that no longer give the face's plane are not kept; a record of
+    // data version 2 keeps none.
+    brush->m_faces[2].m_linePoints = kept.m_linePoints;
+    EXPECT_EQ(Write(*brush.p), TetrahedronBytes().data);
+
+    const Bytes expected = TetrahedronBytes(true);
+    CMemFile file;
+    EXPECT_TRUE(brush->WriteToFile(&file, nullptr, 0x30001));
+    EXPECT_EQ(file.Data(), expected.data);
+
+    CMemFile in(expected.data);
+    BrushPtr back(new CQBrush(CQBrush::kQuake2));
+    ASSERT_TRUE(back->ReadFromFile(&in, nullptr, 0x30001));
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_TRUE(back->m_faces[1].KeepsLinePoints());
+    EXPECT_FALSE(back->m_faces[2].KeepsLinePoints());
+    EXPECT_EQ(back->m_faces[1].m_linePoints.m_points[0][1], 1.0);
+    CMemFile again;
+    EXPECT_TRUE(back->WriteToFile(&again, nullptr, 0x30001));
+    EXPECT_EQ(again.Data(), expected.data);
+
+    CMemFile later(expected.data);
+    BrushPtr refused(new CQBrush(CQBrush::kQuake2));
+    EXPECT_FALSE(refused->ReadFromFile(&later, nullptr, 0x40001));
 }
 
 TEST(BrushRecord, EmptyBrushWritesLockAndTwoZeroCounts)

@@ -3,6 +3,8 @@
 // game's shader list.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "plugin/tests/Pk3Fixtures.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
+#include "tests/support/ScriptedPrompts.h"
 
 using fixtures::Bytes;
 using fixtures::Pk3Entry;
@@ -474,6 +477,43 @@ TEST(Quake3Game, AShaderListThatCannotBeReadIsLeftAlone)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"shaderlist.txt", "walls.shader"}));
+}
+
+// A read-only list is refused as a read-only map is: it stays as it was,
+// and a box and the compile window say so.
+TEST(Quake3Game, AReadOnlyShaderListIsLeftAlone)
+{
+    QuakeDocFixture fixture(2);
+    ScriptedPrompts prompts;
+    const std::string pk3 = fixture.folder.Native("pak0.pk3");
+    ASSERT_TRUE(fixtures::WritePk3(pk3, {{"scripts/walls.shader", "textures/walls/a { { map textures/walls/a.tga } }\n"},
+                                         {"textures/walls/a.tga", TgaImage(2, 2)}}));
+    const std::string game = fixture.folder.Native("q3");
+    CQuakeGameSettings settings{"", "", game.c_str(), fixture.Game()->GetTools(), {pk3.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    const std::string list = game + "/baseq3/scripts/shaderlist.txt";
+    fixture.folder.Write("q3/baseq3/scripts/shaderlist.txt", "base_floor\n");
+    ASSERT_EQ(::chmod(list.c_str(), 0444), 0);
+
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    CQuake3Map format;
+    ASSERT_TRUE(format.Import(
+        fixture.WriteFile("in.map", "{\n\"classname\" \"worldspawn\"\n" + Box(std::vector<std::string>(6, "walls/a")) + "}\n")
+            .c_str(),
+        doc.get()));
+    prompts.ExpectBox(IDOK);
+    static_cast<CQuake3Game*>(fixture.Game())->ExtractPakFiles(doc.get());
+    const std::string text = "'" + list + "' is read only: the map's scripts are not added to it.\n";
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Error|" + text);
+    EXPECT_NE(std::string::npos, window.find(text)) << window;
+    ::chmod(list.c_str(), 0644);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(list), "base_floor\n");
 }
 
 TEST(Quake3Game, WithoutAGameFolderNothingIsExtracted)

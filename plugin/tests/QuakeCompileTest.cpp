@@ -5,6 +5,15 @@
 // choices.
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -14,16 +23,23 @@
 #include <thread>
 #include <vector>
 
+#include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/sdk/ICompileWindow.h"
+#include "editor/sdk/SysGlobals.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
+#include "plugin/quake/CQuakeBuildOptionsDialog.h"
 #include "plugin/quake/CQuakeCompiler.h"
+#include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/CQuakeTool.h"
+#include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/QuakeCompile.h"
+#include "plugin/quake/QuakeText.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "tests/support/FakeTool.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/XcbApplication.h"
 
 namespace {
 
@@ -126,6 +142,22 @@ protected:
         CQuakeGame::SetConfigDialogRunner(&ApplySettings);
         ASSERT_TRUE(Game()->Configure());
         g_settings = nullptr;
+    }
+
+    // The document as File > Open makes it of a map file: imported through
+    // the game's importer, and named after it with ".ovx" beside it.
+    void Import(const std::string& mapPath)
+    {
+        doc = std::make_unique<COrvexDoc>();
+        CQuakeMap importer;
+        sysPendingImporter = &importer;
+        const bool opened = doc->OnOpenDocument(mapPath.c_str());
+        sysPendingImporter = nullptr;
+        ASSERT_TRUE(opened);
+        doc->SetPathName(QuakeReplaceExtension(mapPath.c_str(), "ovx"), false);
+        auto owned = std::make_unique<TextWindow>();
+        window = owned.get();
+        doc->SetCompileWindow(std::move(owned));
     }
 
     CQuakeGame* Game() { return m_fixture->Game(); }
@@ -232,7 +264,7 @@ TEST_F(QuakeCompile, ToolsRunInTurnInTheGameFolderAndTheGameStartsAfterDone)
     Bind(0, "games/my quake;$(x)");
     Configure({Tool("QBsp", "fake:line=bsp-out fake:record=" + Native("qbsp.rec")),
                Tool("QVis", "fake:line=vis-out fake:record=" + Native("qvis.rec")),
-               Tool("QLight", "fake:line=light-out fake:record=" + Native("qlight.rec") + " fake:exit=2")});
+               Tool("QLight", "fake:line=light-out fake:record=" + Native("qlight.rec"))});
     doc->OnToolsCompilerunmap();
     ASSERT_TRUE(WaitForEnd());
     const std::string target = gameDir + "/id1/maps/dm1.map";
@@ -392,17 +424,22 @@ TEST_F(QuakeCompile, AbortDuringTheSecondToolSkipsTheRestAndStartsNoGame)
     EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
 }
 
-TEST_F(QuakeCompile, AToolThatCannotStartFailsAloneAndTheNextOneRuns)
+// The tools after it would work on an old map or none.
+TEST_F(QuakeCompile, AToolThatCannotStartStopsTheCompile)
 {
     Bind(0, "games/quake");
     CQuakeTool missing = Tool("QBsp", "-v");
     missing.m_exePath = Native("no such tool").c_str();
     Configure({missing, Tool("QVis", "fake:line=vis-out")});
     prompts.ExpectBox(IDOK);
-    doc->OnToolsCompilemap();
+    doc->OnToolsCompilerunmap();
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Unable to connect to process.\n", "Execing QVis",
-                                         "vis-out\n", "done.\n"}));
+    const std::string text = window->Text();
+    EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Unable to connect to process.\n", "elapsed time: ",
+                               "Compile failed: QBsp did not run to its end.\n"}));
+    EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+    EXPECT_EQ(Count(text, "done.\n"), 0u);
+    EXPECT_EQ(Count(text, "Running"), 0u);
     ASSERT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(prompts.Shown()[0].rfind("Error!|", 0), 0u);
 }
@@ -414,7 +451,7 @@ TEST_F(QuakeCompile, AToolWithNoProgramIsSkippedByNameWithoutABox)
     Bind(0, "games/quake");
     CQuakeTool bsp = Tool("QBsp", "-v"), vis = Tool("QVis", "-fast");
     bsp.m_exePath = "";
-    vis.m_exePath = "";
+    vis.m_exePath = " \t ";  // blanks name no program either
     Configure({bsp, vis, Tool("QLight", "fake:line=light-out")});
     doc->OnToolsCompilemap();
     ASSERT_TRUE(WaitForEnd());
@@ -654,6 +691,327 @@ TEST_F(QuakeCompile, AnEarlierLeakTraceIsDeletedBeforeTheCompile)
     doc->OnToolsCompilemap();
     ASSERT_TRUE(WaitForEnd());
     EXPECT_FALSE(Game()->HasPointFile(doc.get()));
+}
+
+// --- what a compile may replace
+
+// A hand-made map in the game's maps folder: text the editor does not keep
+// (the comment) besides one box.
+std::string HandMadeMap()
+{
+    std::string m = "// made by hand\n{\n\"classname\" \"worldspawn\"\n{\n";
+    const char* faces[] = {"( -64 -64 64 ) ( -64 64 64 ) ( 64 -64 64 )",   "( -64 -64 -64 ) ( 64 -64 -64 ) ( -64 64 -64 )",
+                           "( -64 -64 -64 ) ( -64 -64 64 ) ( 64 -64 -64 )", "( -64 64 -64 ) ( 64 64 -64 ) ( -64 64 64 )",
+                           "( -64 -64 -64 ) ( -64 64 -64 ) ( -64 -64 64 )", "( 64 -64 -64 ) ( 64 -64 64 ) ( 64 64 -64 )"};
+    for (const char* face : faces)
+        m += std::string(face) + " base 0 0 0 1 1\n";
+    return m + "}\n}\n";
+}
+
+TEST_F(QuakeCompile, ACompileReplacesTheMapItWasImportedFromOnlyWhenTheUserSaysSo)
+{
+    Bind(0, "games/quake");
+    const std::string map = gameDir + "/id1/maps/dm1.map";
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+    Import(map);
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    const std::string question = "Compile|" + map + " is the map this document was imported from.";
+
+    // Cancel: nothing is written and nothing runs.
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind(question, 0), 0u) << prompts.Shown()[0];
+    EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+    EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.wad"));
+    EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+    EXPECT_NE(window->Text().find("Compile cancelled: " + map + " was not replaced.\n"), std::string::npos);
+
+    // Yes: the export takes its place and the tools run.
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(prompts.Shown().size(), 2u);
+    EXPECT_NE(QuakeDocFixture::ReadFile(map), HandMadeMap());
+    EXPECT_TRUE(std::filesystem::exists(Native("qbsp.rec")));
+
+    // The file is this document's compile's own now: no question.
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(prompts.Shown().size(), 2u);
+
+    // Written again by hand, it is asked for again.
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 3u);
+    EXPECT_EQ(prompts.Shown()[2].rfind(question, 0), 0u) << prompts.Shown()[2];
+    EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+    EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+
+    // A read-only map is refused as File > Export refuses it, without a question.
+    ASSERT_EQ(::chmod(map.c_str(), 0444), 0);
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsCompilemap();
+    ::chmod(map.c_str(), 0644);
+    const std::string refusal = "Export file: '" + map + "' is read only!\n";
+    ASSERT_EQ(prompts.Shown().size(), 4u);
+    EXPECT_EQ(prompts.Shown()[3], "Error|" + refusal);
+    EXPECT_NE(window->Text().find(refusal), std::string::npos);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+    EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+}
+
+// A map the document was not imported from is asked for too: another
+// document's export, or a file put there by hand.
+TEST_F(QuakeCompile, ACompileAsksBeforeReplacingAMapItDidNotWrite)
+{
+    Bind(2, "games/quake3");
+    QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+    const std::string map = gameDir + "/baseq3/maps/dm1.map";
+    m_fixture->folder.Write("games/quake3/baseq3/maps/dm1.map", HandMadeMap());
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilerunmap();
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind("Compile|" + map + " was not written by a compile of this document.", 0), 0u);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+    EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+}
+
+// --- tools that fail
+
+// A tool as a shell script that writes half a map and a leak trace and then
+// ends as ending says.
+std::string FailingTool(TestFolder& folder, const std::string& name, const std::string& built, const char* ending)
+{
+    const std::string script = "#!/bin/sh\nulimit -c 0\nprintf 'half a bsp' > '" + built + ".bsp'\nprintf '0 0 0\\n64 0 0\\n' > '" +
+                               built + ".lin'\n" + ending + "\n";
+    folder.Write(name, script);
+    const std::string path = folder.Native(name);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST_F(QuakeCompile, AFailedToolStopsTheCompileAndTheGamesGoodBspStays)
+{
+    struct Case {
+        const char* what;
+        const char* ending;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"exits with 1", "exit 1", "Compile failed: QBsp ended with exit status 1.\n"},
+        {"is killed", "kill -KILL $$", "Compile failed: QBsp was ended by signal 9 (Killed).\n"},
+        {"crashes", "kill -SEGV $$", "Compile failed: QBsp was ended by signal 11 (Segmentation fault).\n"},
+    };
+    Bind(1, "games/q2 install");
+    const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
+    const std::string exported = gameDir + "/baseq2/maps/dm1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_fixture->folder.Write("games/q2 install/baseq2/maps/dm1.bsp", "the game's good bsp");
+        std::filesystem::remove(Native("qvis.rec"));
+        CQuakeTool bsp = Tool("QBsp", "");
+        bsp.m_exePath = FailingTool(m_fixture->folder, "qbsp.sh", built, c.ending).c_str();
+        Configure({bsp, Tool("QVis", "fake:record=" + Native("qvis.rec")),
+                   Tool("QRad", "fake:record=" + Native("qvis.rec"))});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"Execing QBsp", "elapsed time: ", c.said})) << text;
+        EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+        EXPECT_EQ(Count(text, "done.\n"), 0u);
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "the game's good bsp");
+        // The leak trace shows where the map leaks.
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".lin"), "0 0 0\n64 0 0\n");
+        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+    }
+}
+
+// The compiled map is not copied over a read-only one, and the game does
+// not start on the old map.
+TEST_F(QuakeCompile, AReadOnlyBspIsNotReplacedByTheCopyBack)
+{
+    Bind(1, "games/q2 install");
+    const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
+    const std::string exported = gameDir + "/baseq2/maps/dm1";
+    m_fixture->folder.Write("games/q2 install/baseq2/maps/dm1.bsp", "the game's good bsp");
+    ASSERT_EQ(::chmod((exported + ".bsp").c_str(), 0444), 0);
+    Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=new bsp\"")});
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsCompilerunmap();
+    ASSERT_TRUE(WaitForEnd());
+    ::chmod((exported + ".bsp").c_str(), 0644);
+    const std::string refusal = "'" + exported + ".bsp' is read only: the compile does not replace it.\n";
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Error|" + refusal);
+    EXPECT_NE(window->Text().find(refusal), std::string::npos);
+    EXPECT_EQ(Count(window->Text(), "Running"), 0u);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "the game's good bsp");
+}
+
+// --- the build options dialog, driven as the user drives it
+
+void ClickCheckBox(QListWidget* list, int row)
+{
+    const QRect box = CQuakeBuildOptionsDialog::CheckBoxRect(list, row);
+    ASSERT_TRUE(box.isValid()) << "row " << row;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+// On the row's text, away from its check box.
+void ClickRow(QListWidget* list, int row)
+{
+    ASSERT_NE(list->item(row), nullptr) << "row " << row;
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.right() - 8, rect.center().y()));
+}
+
+void Type(QLineEdit* edit, const char* text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Each row as its text, with "+" when checked and "-" when not.
+std::vector<std::string> Rows(QListWidget* list)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows.push_back((list->item(i)->checkState() == Qt::Checked ? "+" : "-") + list->item(i)->text().toStdString());
+    return rows;
+}
+
+using Strings = std::vector<std::string>;
+
+bool Has(const std::vector<std::string>& args, const char* arg)
+{
+    return std::find(args.begin(), args.end(), arg) != args.end();
+}
+
+TEST_F(QuakeCompile, TheBuildOptionsDialogChoosesWhatTheCompileRunsAndTheDocumentKeepsIt)
+{
+    if (!HasXDisplay())
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(EnsureXcbApplication());
+    Bind(0, "games/quake");
+    CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+    bsp.m_options = {{"Fast", "-fast", 1, false}, {"Verbose", "-verbose", 0, true}, {"Leak Test", "-leaktest", 2, false}};
+    bsp.m_optionMask = 1;  // Fast is on by default
+    Configure({bsp, Tool("QVis", "fake:record=" + Native("qvis.rec")),
+               Tool("QLight", "fake:record=" + Native("qlight.rec"))});
+    QuakeSetBuildOptionsRunner(&CQuakeBuildOptionsDialog::Run);
+
+    bool shown = false;
+    WhenModalShows([&](QDialog* d) {
+        shown = true;
+        auto* dialog = dynamic_cast<CQuakeBuildOptionsDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Build Options");
+        QListWidget* tools = dialog->ToolList();
+        QListWidget* options = dialog->OptionList();
+        QLineEdit* edit = dialog->CommandLineEdit();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(Rows(tools), (Strings{"+QBsp", "+QVis", "+QLight"}));
+        EXPECT_EQ(tools->currentRow(), 0);
+        EXPECT_EQ(Rows(options), (Strings{"+Fast", "-Leak Test"})) << "the always option is not shown";
+        EXPECT_EQ(edit->text(), "");
+
+        ClickCheckBox(options, 1);
+        ClickCheckBox(options, 0);
+        ClickRow(options, 1);  // only the check box changes an option
+        EXPECT_EQ(Rows(options), (Strings{"-Fast", "+Leak Test"}));
+        Type(edit, "-extra 1");
+        // A tool's check box changes only whether it runs.
+        ClickCheckBox(tools, 1);
+        EXPECT_EQ(Rows(tools), (Strings{"+QBsp", "-QVis", "+QLight"}));
+        EXPECT_EQ(tools->currentRow(), 0);
+        EXPECT_EQ(Rows(options), (Strings{"-Fast", "+Leak Test"}));
+        EXPECT_EQ(edit->text(), "-extra 1");
+        // A click on a row makes its tool current; the edit's text stays with the tool it was typed for.
+        ClickRow(tools, 2);
+        EXPECT_EQ(tools->currentRow(), 2);
+        EXPECT_TRUE(Rows(options).empty());
+        EXPECT_EQ(edit->text(), "");
+        Type(edit, "-light");
+        ClickRow(tools, 0);
+        EXPECT_EQ(edit->text(), "-extra 1");
+        EXPECT_EQ(Rows(options), (Strings{"-Fast", "+Leak Test"}));
+        ClickRow(tools, 2);
+        EXPECT_EQ(edit->text(), "-light");
+        // The space bar works the current row's check box.
+        tools->setFocus();
+        QTest::keyClick(tools, Qt::Key_Space);
+        EXPECT_EQ(Rows(tools), (Strings{"+QBsp", "-QVis", "-QLight"}));
+        QTest::keyClick(tools, Qt::Key_Space);
+        // OK takes the edit's text for the current tool.
+        Type(edit, "-bounce 2");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    doc->OnToolsCompilemap();
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(doc->IsModified()) << "the document's choices changed";
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "SKIPPING QVis\n", "Execing QLight", "done.\n"}));
+    FakeToolRecord qbsp, qlight;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), qbsp));
+    ASSERT_TRUE(ReadFakeToolRecord(Native("qlight.rec"), qlight));
+    EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+    // The tool line: the command line, the extra arguments, the options, the map.
+    ASSERT_GE(qbsp.args.size(), 6u);
+    EXPECT_EQ(Strings(qbsp.args.end() - 5, qbsp.args.end()),
+              (Strings{"-extra", "1", "-verbose", "-leaktest", gameDir + "/id1/maps/dm1"}));
+    EXPECT_FALSE(Has(qbsp.args, "-fast"));
+    ASSERT_GE(qlight.args.size(), 3u);
+    EXPECT_EQ(Strings(qlight.args.end() - 3, qlight.args.end()), (Strings{"-bounce", "2", gameDir + "/id1/maps/dm1"}));
+
+    // Cancel starts nothing and keeps the document's choices.
+    std::filesystem::remove(Native("qbsp.rec"));
+    shown = false;
+    WhenModalShows([&](QDialog* d) {
+        shown = true;
+        auto* dialog = dynamic_cast<CQuakeBuildOptionsDialog*>(d);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(Rows(dialog->ToolList()), (Strings{"+QBsp", "-QVis", "+QLight"}));
+        EXPECT_EQ(Rows(dialog->OptionList()), (Strings{"-Fast", "+Leak Test"}));
+        EXPECT_EQ(dialog->CommandLineEdit()->text(), "-extra 1");
+        ClickCheckBox(dialog->ToolList(), 1);
+        ClickCheckBox(dialog->OptionList(), 0);
+        Type(dialog->CommandLineEdit(), "-other");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    doc->OnToolsCompilemap();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+
+    // Saved with the document and back after a reopen.
+    const std::string saved = Native("dm1.ovx");
+    ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+    COrvexDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(saved.c_str()));
+    CQuakeUserData* data = CQuakeGame::UserDataOf(&reopened);
+    ASSERT_NE(data, nullptr);
+    const std::vector<CQuakeTool>& kept = data->GetTools();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_TRUE(kept[0].m_enabled);
+    EXPECT_EQ(kept[0].m_optionMask, 2);
+    EXPECT_STREQ(kept[0].m_extraArgs.c_str(), "-extra 1");
+    EXPECT_FALSE(kept[1].m_enabled);
+    EXPECT_TRUE(kept[2].m_enabled);
+    EXPECT_STREQ(kept[2].m_extraArgs.c_str(), "-bounce 2");
+    reopened.OnCloseDocument();
 }
 
 }  // namespace

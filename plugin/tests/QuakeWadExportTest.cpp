@@ -4,10 +4,12 @@
 #include "plugin/quake/CQuakeTex.h"
 #include "plugin/quake/CQuakeWadExport.h"
 #include "plugin/tests/TextureFixtures.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +140,29 @@ TEST(QuakeWadExport, FileThatCannotBeCreatedFailsTheExport)
     ASSERT_EQ(lines.text.size(), 2u);
     EXPECT_EQ(lines.text[1], "error opening wad file!");
     EXPECT_FALSE(wad.Finish());
+}
+
+// A read-only WAD is refused as File > Export refuses a read-only map.
+TEST(QuakeWadExport, AReadOnlyWadFailsTheExportAndStays)
+{
+    fixtures::TempDir dir;
+    ScriptedPrompts prompts;
+    Lines lines;
+    CQuakeWadExport wad(lines.Sink());
+    const std::string map = dir.Path() + "/e1m1.map";
+    const Bytes before = {'o', 'l', 'd'};
+    const std::string old = dir.Write("e1m1.wad", before);
+    ASSERT_EQ(::chmod(old.c_str(), 0444), 0);
+    prompts.ExpectBox(IDOK);
+    EXPECT_FALSE(wad.Begin(map.c_str()));
+    const std::string text = "Export file: '" + old + "' is read only!\n";
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Error|" + text);
+    ASSERT_EQ(lines.text.size(), 2u);
+    EXPECT_EQ(lines.text[1], text);
+    EXPECT_FALSE(wad.Finish());
+    ::chmod(old.c_str(), 0644);
+    EXPECT_TRUE(fixtures::ReadFile(old) == before);
 }
 
 TEST(QuakeWadExport, TextureWhoseSourceShrankWritesNoLump)

@@ -17,6 +17,7 @@
 //   spawn=FILE     start a child that writes its id to FILE and sleeps 60 s
 //   ignore-term    ignore SIGTERM from here on (children inherit it)
 //   exit=CODE      exit with CODE at once
+//   signal=N       end by signal N at once (its default action, no core file)
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -144,6 +146,14 @@ void Act(const std::string& action)
     else if (name == "spawn") Spawn(value);
     else if (name == "ignore-term") signal(SIGTERM, SIG_IGN);
     else if (name == "exit") std::exit(std::atoi(value.c_str()));
+    else if (name == "signal") {
+        const int number = std::atoi(value.c_str());
+        const rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(number, SIG_DFL);
+        kill(getpid(), number);
+        std::exit(95);  // a signal that does not end a process
+    }
     else if (!name.empty()) {
         std::fprintf(stderr, "fake_tool: unknown action '%s'\n", name.c_str());
         std::exit(94);

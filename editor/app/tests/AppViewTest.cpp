@@ -1,11 +1,16 @@
 // The running editor on the real game plug-in: a start with a generated
 // Quake map (and with the native file saved from it) opens one document
-// whose four map views draw it, read back pixel by pixel, and a click in a
-// real child frame's view selects a brush.
+// whose four map views draw it, read back pixel by pixel, a click in a
+// real child frame's view selects a brush, and a compile of a map opened
+// from the game's maps folder asks for its build options and leaves that
+// map alone unless the user says otherwise.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QTest>
@@ -14,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +29,13 @@
 #include "editor/app/CMainFrame.h"
 #include "editor/app/CMapViewPane.h"
 #include "editor/app/COrvexApp.h"
+#include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/render/RGLContext.h"
 #include "editor/views/CMapView.h"
+#include "foundation/CCommandRouter.h"
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/XcbApplication.h"
@@ -300,6 +309,49 @@ TEST_F(AppViewTest, AClickOnABrushsEdgeInAChildFramesViewSelectsIt)
     doc->GetViews()->KillTrackPicks(brush);
     EXPECT_EQ(top->m_pHoveredPick, nullptr);
     EXPECT_EQ(child->GetMapView(3)->m_pCapturedPick, nullptr);
+}
+
+// Presses the dialog's button once it shows, and says what the dialog was.
+void AnswerBuildOptions(QDialogButtonBox::StandardButton button, std::string* title)
+{
+    WhenModalShows([=](QDialog* dialog) {
+        *title = dialog->windowTitle().toStdString();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(button), Qt::LeftButton);
+    });
+}
+
+TEST_F(AppViewTest, F7OnAMapOpenedFromTheGamesMapsFolderAsksForBuildOptionsAndLeavesTheMapAlone)
+{
+    run.Write("plugins.ini", "[Quake]\nGameDir = \"" + run.Native("quake") + "\"\n");
+    const std::string map = run.Native("quake/id1/maps/dm1.map");
+    run.Write("quake/id1/maps/dm1.map", "// by hand\n" + BoxMap(kHalf));
+    const std::string original = "// by hand\n" + BoxMap(kHalf);
+    ASSERT_TRUE(Start({map.c_str()}));
+    ASSERT_NE(Frame()->ActiveChildFrame(), nullptr);
+
+    // Cancel in the build options starts nothing.
+    std::string title;
+    AnswerBuildOptions(QDialogButtonBox::Cancel, &title);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35027));  // Compile Map (F7)
+    EXPECT_EQ(title, "Build Options");
+    EXPECT_TRUE(prompts.Shown().empty());
+
+    // OK, then Cancel to the question about the map it came from.
+    title.clear();
+    AnswerBuildOptions(QDialogButtonBox::Ok, &title);
+    prompts.ExpectBox(IDCANCEL);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35027));
+    EXPECT_EQ(title, "Build Options");
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind("Compile|" + map + " is the map this document was imported from.", 0), 0u)
+        << prompts.Shown()[0];
+    Settle();
+    EXPECT_EQ(Frame()->ActiveChildFrame()->GetDocument()->GetLiveCompileCount(), 0);
+    std::ifstream in(map, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, original);
 }
 
 }  // namespace

@@ -1088,6 +1088,40 @@ TEST_F(ShellTest, SettingsGoToTheUserFolderWhereTheProgramFolderIsReadOnly)
     EXPECT_EQ(ReadAll(run.Native("plugins.ini")), "[FakeGame]\nruns=7\n");
 }
 
+// A read-only settings file is never replaced: after Configure a box says
+// so; at shutdown, with no window left, standard error and the log do.
+TEST_F(ShellTest, AReadOnlySettingsFileIsRefusedWithAMessage)
+{
+    const std::string before = "[FakeGame]\nruns=4\n";
+    run.Write("plugins.ini", before);
+    ASSERT_EQ(chmod(run.Native("plugins.ini").c_str(), 0444), 0);
+    ASSERT_TRUE(Start());
+    const std::string text =
+        "Settings file: '" + run.Native("plugins.ini") + "' is read only! The plug-in settings were not saved.";
+    prompts.ExpectBox(IDOK);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(37002));  // Edit > Configure FakeGame...
+    ASSERT_FALSE(prompts.Shown().empty());
+    EXPECT_EQ(prompts.Shown().back(), "Error|" + text);
+    EXPECT_EQ(ReadAll(run.Native("plugins.ini")), before);
+
+    std::fflush(stderr);
+    const int savedError = dup(2);
+    const int capture = open(run.Native("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    dup2(capture, 2);
+    close(capture);
+    const size_t boxes = prompts.Shown().size();
+    Stop();
+    std::fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    EXPECT_EQ(prompts.Shown().size(), boxes) << "no box at shutdown";
+    EXPECT_NE(ReadAll(run.Native("stderr.txt")).find(text + "\n"), std::string::npos);
+    EXPECT_EQ(ReadAll(run.Native("LogFile.txt")), text + "\n");
+    EXPECT_EQ(ReadAll(run.Native("plugins.ini")), before);
+    chmod(run.Native("plugins.ini").c_str(), 0644);
+}
+
 TEST(RunScript, RefusesClearlyWithoutADisplay)
 {
     const Ran ran = RunProgram({"bash", std::string(ORVEX_SOURCE_DIR) + "/tools/run.sh"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
