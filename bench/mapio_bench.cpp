@@ -13,7 +13,10 @@
 // prints the time of each step and how many face lines the two exports put
 // on other planes; the native save and load run the same way, in turn, with
 // the record of data version 2, before faces kept their face-line points,
-// for their times, file sizes and planes beside the games' own.
+// for their times, file sizes and planes beside the games' own. With
+// --rotate DEG anywhere after the game, the whole map turns by DEG degrees
+// about +z around its centre through the editor's rotate service right
+// after the import, so before both exports and the native saves.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -35,6 +38,8 @@
 #include "bench/MapText.h"
 #include "editor/sdk/SysGlobals.h"
 #include "editor/model/CGameDef.h"
+#include "editor/model/COrientation.h"
+#include "editor/sdk/SysServices.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
@@ -237,6 +242,48 @@ Counts CountDoc(COrvexDoc* doc)
     return c;
 }
 
+// --rotate: the turn given on the command line, and the whole map turned by
+// it through the rotate service, as the editor turns a selection.
+bool g_rotate = false;
+float g_rotateDegrees = 0;
+
+// Takes "--rotate DEG" out of the arguments; false when DEG is not a number.
+bool TakeRotateOption(int* argc, char** argv)
+{
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strcmp(argv[i], "--rotate") != 0)
+            continue;
+        char* end = nullptr;
+        const double degrees = i + 1 < *argc ? std::strtod(argv[i + 1], &end) : 0.0;
+        if (i + 1 >= *argc || end == argv[i + 1] || *end || !std::isfinite(degrees))
+            return false;
+        g_rotate = true;
+        g_rotateDegrees = float(degrees);
+        for (int j = i; j + 2 <= *argc; ++j)
+            argv[j] = argv[j + 2];
+        *argc -= 2;
+        return true;
+    }
+    return true;
+}
+
+// The CPU seconds the turn took.
+double RotateWholeMap(COrvexDoc* doc, float degrees)
+{
+    std::vector<CMapObject*> all;
+    for (CMapObject* o = doc->GetObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+        all.push_back(o);
+    for (CMapObject* o : all)
+        doc->AddObjectToSelection(o);
+    doc->BuildSelectionBounds();
+    const auto t0 = Clock::now();
+    SysRotateRecord record{AxisRotation(sysAxisZ, degrees), doc->GetSelCenter(), doc};
+    doc->GetSelectedObjectList()->WalkList(Sys_Rotate, &record, nullptr);
+    const double seconds = Seconds(t0, Clock::now());
+    doc->ClearSelection();
+    return seconds;
+}
+
 double TokenizeSeconds(const std::string& text)
 {
     const auto t0 = Clock::now();
@@ -267,6 +314,8 @@ struct Run {
     size_t fileBytes = 0, oldFileBytes = 0;
     int oldMovedLines = 0, oldBrushesApart = 0, oldRounded = 0;
     std::string directText;
+    // --rotate: the turn's CPU time.
+    double rotate = 0;
 };
 
 // The data version of the record before faces kept their face-line points.
@@ -333,6 +382,8 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
         const double import = Seconds(t0, Clock::now());
         run.counts = CountDoc(doc.get());
         run.skipped = format->GetSkippedBlockCount();
+        if (g_rotate)
+            run.rotate = RotateWholeMap(doc.get(), g_rotateDegrees);
         double exportTime = 0, textTime = 0;
         if (outPath) {
             // The text alone, then the whole export with its safe write (the
@@ -444,6 +495,9 @@ void Print(const char* label, const Run& r)
                 r.counts.brushes, r.counts.faces, r.counts.groups, r.skipped);
     std::printf("  %.1f MB; CPU time: tokenize only %.3f s (%.1f MB/s); import %.3f s (%.1f MB/s, %.0f brushes/s)\n", r.mb,
                 r.tokenize, r.mb / r.tokenize, r.import, r.mb / r.import, r.counts.brushes / r.import);
+    if (g_rotate)
+        std::printf("  turned by %g degrees about +z around the map's centre in %.3f s\n", double(g_rotateDegrees),
+                    r.rotate);
     if (r.exportTime > 0)
         std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s), of which the text %.3f s\n",
                     r.exportTime, r.outMb, r.outMb / r.exportTime, r.counts.brushes / r.exportTime, r.textTime);
@@ -565,7 +619,11 @@ int Shapes(Host& host)
 int main(int argc, char** argv)
 {
     Host host;
-    if (argc == 1) {
+    if (!TakeRotateOption(&argc, argv)) {
+        std::fprintf(stderr, "--rotate needs an angle in degrees\n");
+        return 2;
+    }
+    if (argc == 1 && !g_rotate) {
         const int generated = Generated(host);
         const int shapes = Shapes(host);
         return generated != 0 ? generated : shapes;
@@ -573,7 +631,8 @@ int main(int argc, char** argv)
     const bool throughNative = argc > 4 && std::strcmp(argv[4], "--through-native") == 0;
     if (argc < 3 || argc > 5 || (argc == 5 && !throughNative)) {
         std::fprintf(stderr,
-                     "usage: %s [map-file game [output-map [--through-native]]]\n  game: Quake, Quake2 or Quake3\n",
+                     "usage: %s [map-file game [output-map [--through-native]] [--rotate DEG]]\n"
+                     "  game: Quake, Quake2 or Quake3\n",
                      argv[0]);
         return 2;
     }

@@ -597,6 +597,22 @@ void CSplineTrack::SetObjectWorldPos(const vec3& pos, COrvexDoc*)
     MarkAllDirty();
 }
 
+void CSplineTrack::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
+{
+    struct Turn {
+        vec3 origin;
+        const mat3x3* m;
+    } turn{GetObjectWorldPos(), &m};
+    ForEachPoint(
+        [](vec3* p, void* data) {
+            const Turn* t = static_cast<const Turn*>(data);
+            *p = (*p - t->origin) * *t->m + t->origin;
+        },
+        &turn);
+    MarkAllDirty();
+    CMapObject::SetObjectTransform(m, doc);
+}
+
 const char* CSplineTrack::GetRootName() { return "SplineTrack"; }
 
 bool CSplineTrack::WriteToFile(CFile* file, COrvexDoc* doc, int version)

@@ -100,6 +100,9 @@ public:
     void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override;
     vec3 GetObjectWorldPos() override;
     void SetObjectWorldPos(const vec3& pos, COrvexDoc* doc) override;
+    // The path turns about the track's position with the rest of a turned
+    // selection; its keyframes stay as they are.
+    void SetObjectTransform(const mat3x3& m, COrvexDoc* doc) override;
     const char* GetRootName() override;
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
     bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;

@@ -133,7 +133,9 @@ struct SysScaleRecord {
 };
 int Sys_Scale(CMapObject* object, void* record, void*);
 // The rotate record: a rotation, its centre and the document. The object
-// turns itself (SetObjectTransform), then its position turns about centre.
+// turns itself about its position (SetObjectTransform), then it moves so
+// that the position it had before turns about centre: a selection turns as
+// one rigid body whatever the turn does to each object's position.
 struct SysRotateRecord {
     mat3x3 rotation;
     vec3 centre;

@@ -74,12 +74,16 @@ bool CSelDrag3D_Manipulator::Rotate(COrvexDoc* doc, int flags, const vec3& delta
     if (!m_bDragStarted) {
         OpenSnapshot(doc, "Rotate");
         m_bDragStarted = true;
+        // Every step of the drag turns about the centre the selection had
+        // when it began: the centre of the turned bounds lies elsewhere on
+        // the body, and steps about it would carry the selection away.
+        m_vTurnCentre = doc->GetSelCenter();
     }
     vec3 direction = delta;
     direction.normalize();
     ViewRotateRecord record;
     record.rotation = AxisRotation(direction, angle);
-    record.centre = doc->GetSelCenter();
+    record.centre = m_vTurnCentre;
     record.doc = doc;
     doc->GetSelectedObjectList()->WalkList(View_Rotate, &record, nullptr);
     return true;

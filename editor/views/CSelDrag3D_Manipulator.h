@@ -3,7 +3,8 @@
 // centre. A plain drag moves the selection along the arrow (snapped to the
 // view's grid when it snaps); Shift at the first movement moves copies; Ctrl
 // at the press turns the selection about the arrow's direction instead, in
-// 15-degree steps unless Shift is held. One drag is one undo step.
+// 15-degree steps unless Shift is held, all about the selection's centre at
+// the drag's start. One drag is one undo step.
 #include "editor/views/CVec3D_Manipulator.h"
 
 class CSelDrag3D_Manipulator : public CVec3D_Manipulator {
@@ -18,6 +19,8 @@ public:
 
     bool m_bDragStarted = false;
     bool m_bRotate = false;
+    // What a rotating drag turns about, from its first step on.
+    vec3 m_vTurnCentre;
 
 private:
     bool Rotate(COrvexDoc* doc, int flags, const vec3& delta);

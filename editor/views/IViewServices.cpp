@@ -37,14 +37,10 @@ int View_Scale(CMapObject* object, void* record, void* unused) { return View_Ser
 
 int IViewServices::Rotate(CMapObject* object, void* record, void*)
 {
+    // One rule for every way a selection turns: the service's.
     const ViewRotateRecord& r = *static_cast<const ViewRotateRecord*>(record);
-    object->SetObjectTransform(r.rotation, r.doc);
-    const vec3 d = object->GetObjectWorldPos() - r.centre;
-    const mat3x3& m = r.rotation;
-    const vec3 turned(m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z, m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z,
-                      m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z);
-    object->SetObjectWorldPos(r.centre + turned, r.doc);
-    return 0;
+    SysRotateRecord turn{r.rotation, r.centre, r.doc};
+    return Sys_Rotate(object, &turn, nullptr);
 }
 
 int IViewServices::Scale(CMapObject* object, void* record, void*)

@@ -215,21 +215,25 @@ bool HasNormal(const CQBrush::BrushPlane_t& record)
 }
 
 // Copies the unique records into the pool, in input order; of several equal
-// records the first stays. Records without a normal are left out and
-// counted.
+// records the last stays, so a record given after a face's own (a split, a
+// carving cutter's face) gives that face its texture. A record is dropped
+// when any other record not yet dropped equals it. Records without a normal
+// are left out and counted.
 int DropDuplicatePlanes(const CQBrush::BrushPlane_t* planes, int count, BuildPools& pools, int* noNormal)
 {
-    int unique = 0;
+    bool dropped[CQBrush::kMaxPlanes];
     *noNormal = 0;
     for (int h = 0; h < count; ++h) {
-        if (!HasNormal(planes[h])) {
-            ++*noNormal;
+        dropped[h] = !HasNormal(planes[h]);
+        *noNormal += dropped[h];
+    }
+    int unique = 0;
+    for (int h = 0; h < count; ++h) {
+        if (dropped[h])
             continue;
-        }
-        bool duplicate = false;
-        for (int i = 0; i < unique && !duplicate; ++i)
-            duplicate = SamePlane(planes[h], *pools.unique[i]);
-        if (!duplicate)
+        for (int i = 0; i < count && !dropped[h]; ++i)
+            dropped[h] = i != h && !dropped[i] && SamePlane(planes[h], planes[i]);
+        if (!dropped[h])
             pools.unique[unique++] = &planes[h];
     }
     return unique;
@@ -259,8 +263,8 @@ bool ClipFaceWindings(int uniqueCount, BuildPools& pools, int* keptCount)
                 // Two planes closer than the on-plane distance over the whole
                 // face but too far apart to count as equal: each would remove
                 // the other and leave the brush open there. They are one
-                // face, and the first of them makes it.
-                if (o < u)
+                // face, and as of equal planes the later of them makes it.
+                if (o > u)
                     winding.clear();
                 continue;
             }

@@ -595,6 +595,8 @@ bool CQuakeMap::SkipBlock(C_Tokenizer& tokens)
 
 bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
 {
+    // The entity's "{" has just been read: its line names the entity.
+    const int entityLine = tokens.GetLine();
     CLinkedList<CEntKey> keys(true);
     CLinkedList<CMapObject> brushes(true);
     CString token;
@@ -629,7 +631,7 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
         key->SetKeyValue(value);
         keys.AddItem(key);
     }
-    FinishEntity(&keys, &brushes, doc);
+    FinishEntity(&keys, &brushes, doc, entityLine);
     return true;
 }
 
@@ -647,7 +649,8 @@ void CQuakeMap::TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc)
             setter.Set(key->GetName(), key->StringForKey());
 }
 
-void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc)
+void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc,
+                             int entityLine)
 {
     doc->ClearSelection();
     for (CMapObject* b = brushes->head; b; b = NextObject(b)) {
@@ -657,7 +660,21 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
     CEntKey* classKey = CEntity::FindKey(keys, "classname");
     const char* className = classKey ? classKey->StringForKey() : nullptr;
     if (!classKey) {
-        // Keys without a class name make nothing; the brushes stay free.
+        // Keys without a class name make nothing; the brushes stay free, in
+        // the world. Numbered as the compilers number the file's entities.
+        int brushCount = 0, keyCount = 0;
+        for (CMapObject* b = brushes->head; b; b = NextObject(b))
+            ++brushCount;
+        for (CEntKey* k = keys->head; k; k = static_cast<CEntKey*>(k->next))
+            ++keyCount;
+        if (brushCount == 0)
+            Sys_printf("Entity %d at line %d has no \"classname\" and no brushes: it was left out with its %d "
+                       "key(s).\n",
+                       m_entitiesRead, entityLine, keyCount);
+        else
+            Sys_printf("Entity %d at line %d has no \"classname\": its %d brush(es) were added to the world "
+                       "(worldspawn) and its %d key(s) were left out.\n",
+                       m_entitiesRead, entityLine, brushCount, keyCount);
     } else if (IsNamed(className, "worldspawn")) {
         TakeWorldspawnKeys(keys, doc);
     } else if (IsNamed(className, "func_group")) {

@@ -115,7 +115,9 @@ private:
     bool SkipBlock(C_Tokenizer& tokens);
     static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     static bool CornersMovedOffGivenPlanes(const CQBrush& brush, const std::vector<plane3>& given);
-    void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc);
+    // entityLine: the line of the entity's "{", for the console.
+    void FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc,
+                      int entityLine);
     void TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc);
     // Returns the number of brush faces.
     size_t BuildUIDTable(COrvexDoc* doc);

@@ -222,6 +222,50 @@ TEST(BrushCarve, TableOfCuttersAndVictimsWithUndoAndRedo)
     }
 }
 
+TEST(BrushCarve, APieceFaceInTheCuttersPlaneTakesTheCutterFacesTexture)
+{
+    // The cutter's +x face lies in the victim's +x face; its other faces
+    // cut or miss. The piece above the cutter keeps a face in that plane.
+    CarveDoc t;
+    COrvexDoc* doc = t.doc.get();
+    FakeBrushViews views(doc);
+    CQBrush* victim = AddBox(doc, vec3(0, 0, 0), vec3(128, 128, 128));
+    CQBrush* cutter = AddBox(doc, vec3(64, -16, -16), vec3(128, 144, 64));
+    for (CQBrush* b : {victim, cutter})
+        for (int f = 0; f < b->m_faceCount; ++f) {
+            CQBrush::BrushFace_t& face = b->m_faces[size_t(f)];
+            face.m_textureName = b == victim ? "victim" : "cutter";
+            face.m_xShift = b == victim ? 0.0f : 8.0f;
+            face.m_rotation = b == victim ? 0.0f : 45.0f;
+        }
+    doc->AddObjectToSelection(cutter);
+    CSG_Carve(doc);
+    EXPECT_TRUE(t.prompts.Shown().empty());
+    int inPlane = 0, pieces = 0;
+    for (CMapObject* o = doc->GetObjectList()->head; o; o = static_cast<CMapObject*>(o->next)) {
+        CQBrush* piece = dynamic_cast<CQBrush*>(o);
+        if (!piece)
+            continue;
+        ++pieces;
+        for (int f = 0; f < piece->m_faceCount; ++f) {
+            const CQBrush::BrushFace_t& face = piece->m_faces[size_t(f)];
+            const plane3& p = face.m_plane;
+            const bool cutterPlane = std::fabs(p.a - 1) < 1e-5f && std::fabs(p.d - 128) < 1e-3f;
+            if (cutterPlane) {
+                ++inPlane;
+                EXPECT_EQ(face.m_textureName, "cutter");
+                EXPECT_EQ(face.m_xShift, 8.0f);
+                EXPECT_EQ(face.m_rotation, 45.0f);
+            } else if (std::fabs(p.c - 1) < 1e-5f && std::fabs(p.d - 128) < 1e-3f) {
+                // The victim's own top, in no cutter face's plane.
+                EXPECT_EQ(face.m_textureName, "victim");
+            }
+        }
+    }
+    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(inPlane, 1);
+}
+
 TEST(BrushCarve, HiddenAndEntityOwnedVictimsKeepTheirPlace)
 {
     CarveDoc t;

@@ -227,42 +227,67 @@ TEST(BrushFromPlanes, FacesCarryTheirRecordsTextureAttributes)
     EXPECT_EQ(props.Get(CBrushFaceProps::kSurfaceFlags)->GetInt(), 4);
 }
 
-TEST(BrushFromPlanes, EqualPlanesGiveOneFaceWithTheFirstRecord)
+TEST(BrushFromPlanes, EqualPlanesGiveOneFaceWithTheLaterRecord)
 {
-    // A second top near the first, as a map's face lines give it: never an
-    // open brush with no top.
+    // A second top near the first, as a map's face lines give it: one top,
+    // never an open brush with none. Planes too close to tell apart over the
+    // whole face count as equal too, and so keep the later record.
     struct Case {
         const char* what;
         float secondTopDistance;
-        int faces;
         const char* topTexture;
         float topDistance;
     } cases[] = {
-        {"the same plane twice", 64.0f, 6, "first", 64.0f},
-        {"distances within 0.001", 64.0005f, 6, "first", 64.0f},
-        {"an outer plane 0.002 away", 64.002f, 6, "first", 64.0f},
-        {"an outer plane 0.009 away", 64.009f, 6, "first", 64.0f},
-        {"an inner plane 0.005 away", 63.995f, 6, "first", 64.0f},
-        {"an outer plane one unit away", 65.0f, 6, "first", 64.0f},
-        {"an inner plane one unit away", 63.0f, 6, "second", 63.0f},
+        {"the same plane twice", 64.0f, "second", 64.0f},
+        {"distances within 0.001", 64.0005f, "second", 64.0005f},
+        {"an outer plane 0.002 away", 64.002f, "second", 64.002f},
+        {"an outer plane 0.009 away", 64.009f, "second", 64.009f},
+        {"an inner plane 0.005 away", 63.995f, "second", 63.995f},
+        {"an outer plane one unit away", 65.0f, "first", 64.0f},
+        {"an inner plane one unit away", 63.0f, "second", 63.0f},
     };
     for (const Case& c : cases) {
-        Planes planes = Box(vec3(0, 0, 0), vec3(64, 64, 64));
-        planes[4].m_textureName = "first";
-        planes.push_back(Plane(vec3(0, 0, 1), c.secondTopDistance, "second"));
-        BrushPtr brush = Build(planes);
-        ASSERT_TRUE(brush) << c.what;
-        EXPECT_EQ(brush->m_faceCount, c.faces) << c.what;
-        int tops = 0;
-        for (int f = 0; f < brush->m_faceCount; ++f) {
-            const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
-            if (face.m_plane.c == 1.0f) {
+        for (bool secondFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (secondFirst ? ", given first" : ""));
+            Planes planes = Box(vec3(0, 0, 0), vec3(64, 64, 64));
+            planes[4].m_textureName = "first";
+            planes[4].m_xShift = 1;
+            CQBrush::BrushPlane_t second = Plane(vec3(0, 0, 1), c.secondTopDistance, "second");
+            second.m_xShift = 2;
+            second.m_yShift = 3;
+            second.m_rotation = 30;
+            second.m_xScale = 0.5f;
+            second.m_yScale = 2;
+            if (secondFirst)
+                planes.insert(planes.begin(), second);
+            else
+                planes.push_back(second);
+            BrushPtr brush = Build(planes);
+            ASSERT_TRUE(brush);
+            EXPECT_EQ(brush->m_faceCount, 6);
+            int tops = 0;
+            for (int f = 0; f < brush->m_faceCount; ++f) {
+                const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+                if (face.m_plane.c != 1.0f)
+                    continue;
                 ++tops;
-                EXPECT_EQ(face.m_textureName, c.topTexture) << c.what;
-                EXPECT_EQ(face.m_plane.d, c.topDistance) << c.what;
+                // Given first, the second record is the earlier one: equal
+                // planes then keep "first"; the planes a unit apart do not
+                // count as equal and the inner one stays whatever its place.
+                const bool equal = std::fabs(c.secondTopDistance - 64.0f) < 0.01f;
+                const bool second = equal ? !secondFirst : std::string(c.topTexture) == "second";
+                EXPECT_EQ(face.m_textureName, second ? "second" : "first");
+                EXPECT_EQ(face.m_plane.d, second ? c.secondTopDistance : 64.0f);
+                EXPECT_EQ(face.m_xShift, second ? 2.0f : 1.0f);
+                if (second) {
+                    EXPECT_EQ(face.m_yShift, 3.0f);
+                    EXPECT_EQ(face.m_rotation, 30.0f);
+                    EXPECT_EQ(face.m_xScale, 0.5f);
+                    EXPECT_EQ(face.m_yScale, 2.0f);
+                }
             }
+            EXPECT_EQ(tops, 1);
         }
-        EXPECT_EQ(tops, 1) << c.what;
     }
 }
 
@@ -425,26 +450,75 @@ TEST(SplitByPlane, CubeThroughTheMiddleAndPlanesThatMiss)
     EXPECT_EQ(brush->m_vertexCount, 8);
 }
 
-TEST(SplitByPlane, AlongOwnFaceTheWholeBrushGoesBackWithItsOwnFace)
+TEST(SplitByPlane, AlongOwnFaceTheWholeBrushGoesBackWithTheSplitRecordsFace)
 {
+    // A cube's top, and a wedge's slanted face given as the brush holds it
+    // and as a face line's whole-number points give it.
     Planes cube = Box(vec3(-64, -64, -64), vec3(64, 64, 64));
-    BrushPtr brush = Build(cube);
-    ASSERT_TRUE(brush);
-    CQBrush* front = nullptr;
-    CQBrush* back = nullptr;
-    CQBrush::SplitByPlane(brush.p, Plane(vec3(0, 0, 1), 64, "cutter"), &front, &back);
-    BrushPtr f(front), b(back);
-    EXPECT_FALSE(f);
-    ASSERT_TRUE(b);
-    EXPECT_EQ(b->m_faceCount, 6);
-    EXPECT_NEAR(Volume(*b.p), 128.0 * 128 * 128, 1.0);
-    // The split record comes last and equal records keep the first.
-    int tops = 0;
-    for (int i = 0; i < b->m_faceCount; ++i) {
-        EXPECT_NE(b->m_faces[size_t(i)].m_textureName, "cutter");
-        tops += b->m_faces[size_t(i)].m_plane.c == 1.0f;
+    vec3 n(1, 1, 0);
+    n.normalize();
+    Planes wedge = Box(vec3(0, 0, 0), vec3(64, 64, 64));
+    wedge[0] = Plane(n, Dot(n, vec3(64, 0, 0)), "slope");
+    wedge.erase(wedge.begin() + 2);  // +y
+    const plane3 fromPoints(vec3(64, 0, 64), vec3(0, 64, 0), vec3(64, 0, 0));
+    struct Case {
+        const char* what;
+        const Planes* planes;
+        vec3 normal;
+        float d;
+        bool useOwnFace;
+    } cases[] = {
+        {"a cube's top", &cube, vec3(0, 0, 1), 64, false},
+        {"a wedge's slanted face as the brush holds it", &wedge, n, 0, true},
+        {"a wedge's slanted face through whole-number points", &wedge,
+         vec3(fromPoints.a, fromPoints.b, fromPoints.c), fromPoints.d, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrushPtr brush = Build(*c.planes);
+        ASSERT_TRUE(brush);
+        CQBrush::BrushPlane_t split = Plane(c.normal, c.d, "cutter");
+        if (c.useOwnFace)
+            for (int i = 0; i < brush->m_faceCount; ++i)
+                if (brush->m_faces[size_t(i)].m_textureName == "slope")
+                    split.m_plane = brush->m_faces[size_t(i)].m_plane;
+        ASSERT_GT(split.m_plane.a * c.normal.x + split.m_plane.b * c.normal.y + split.m_plane.c * c.normal.z, 0.99f);
+        split.m_surfaceFlags = 4;
+        split.m_contents = 8;
+        split.m_value = 300;
+        split.m_rotation = 45;
+        split.m_xShift = 8;
+        split.m_yShift = -4;
+        split.m_xScale = 0.5f;
+        split.m_yScale = 2;
+        CQBrush* front = nullptr;
+        CQBrush* back = nullptr;
+        CQBrush::SplitByPlane(brush.p, split, &front, &back);
+        BrushPtr f(front), b(back);
+        EXPECT_FALSE(f);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->m_faceCount, brush->m_faceCount);
+        EXPECT_NEAR(Volume(*b.p), Volume(*brush.p), 1.0);
+        // The split record comes last, and equal planes keep the later.
+        int cutters = 0;
+        for (int i = 0; i < b->m_faceCount; ++i) {
+            const CQBrush::BrushFace_t& face = b->m_faces[size_t(i)];
+            if (face.m_textureName != "cutter")
+                continue;
+            ++cutters;
+            EXPECT_NEAR(face.m_plane.a * c.normal.x + face.m_plane.b * c.normal.y + face.m_plane.c * c.normal.z, 1.0,
+                        1e-5);
+            EXPECT_EQ(face.m_surfaceFlags, 4);
+            EXPECT_EQ(face.m_contents, 8);
+            EXPECT_EQ(face.m_value, 300);
+            EXPECT_EQ(face.m_rotation, 45);
+            EXPECT_EQ(face.m_xShift, 8);
+            EXPECT_EQ(face.m_yShift, -4);
+            EXPECT_EQ(face.m_xScale, 0.5f);
+            EXPECT_EQ(face.m_yScale, 2);
+        }
+        EXPECT_EQ(cutters, 1);
     }
-    EXPECT_EQ(tops, 1);
 }
 
 TEST(SplitByPlane, HalvesOfRandomBrushesAddUpToTheWhole)

@@ -19,6 +19,8 @@
 #include "editor/model/CUndoRedoManager.h"
 #include "editor/views/CMapView.h"
 #include "editor/views/CMapViewWidget.h"
+#include "editor/views/CSelDrag3D_Manipulator.h"
+#include "editor/views/CSelectionHandleFactory.h"
 #include "editor/views/tests/ViewShellTestSupport.h"
 #include "plugin/brush/CBrushViewServices.h"
 #include "plugin/brush/CQBrush.h"
@@ -30,6 +32,7 @@
 #include "plugin/quake/CQuakeViewServices.h"
 #include "plugin/tests/FakeBrushViews.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/RotateFixtures.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -247,6 +250,60 @@ TEST_F(BrushViewTest, TheVertexArrowOfThe3DViewMovesTheSelectedVerticesAlongItsA
     EXPECT_EQ(UndoCount(), undo + 1);
     EXPECT_EQ(UndoTitle(), "Vertex Drag");
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(BrushViewTest, TheRotateHandleTurnsTouchingBrushesAsOneBody)
+{
+    // The selection's arrows, as the application makes them.
+    struct Handles {
+        ISelectionHandleFactory* previous = CSelectionHandleFactory::Install();
+        ~Handles() { sysSelectionHandleFactory = previous; }
+    } handles;
+    CMapView* camera = View(CMapView::kPerspective);
+    camera->m_vCamera = vec3(32, -400, 64);
+    QWidget* w = camera->GetWidget();
+    // Ctrl at the press turns; the travel is the angle, in steps of 15
+    // unless Shift is held. A drag of several moves turns about the centre
+    // the selection had when it began.
+    const struct {
+        int degrees;
+        int moves;
+        Qt::KeyboardModifiers mods;
+    } drags[] = {{15, 1, Qt::ControlModifier},
+                 {45, 1, Qt::ControlModifier},
+                 {17, 1, Qt::ControlModifier | Qt::ShiftModifier},
+                 {45, 3, Qt::ControlModifier}};
+    for (const rotatetest::Scene& scene : rotatetest::TouchingScenes())
+        for (const auto& drag : drags) {
+            SCOPED_TRACE(std::string(scene.name) + ", " + std::to_string(drag.degrees) + " in " +
+                         std::to_string(drag.moves));
+            ASSERT_TRUE(rotatetest::ImportAndSelectAll(fixture, doc.get(), scene));
+            CSelDrag3D_Manipulator* z = nullptr;
+            for (CManipulator* h : doc->GetSelectionHandles())
+                if (auto* arrow = dynamic_cast<CSelDrag3D_Manipulator*>(h))
+                    if (arrow->m_vAxis.z > 0.5f)
+                        z = arrow;
+            ASSERT_NE(z, nullptr);
+            const vec3 centre = doc->GetSelCenter();
+            const std::vector<vec3> before = rotatetest::SelectionPoints(doc.get());
+            const QPoint on = Project(camera, z->Origin() + z->m_vAxis * 40.0f);
+            const int undo = UndoCount();
+            QTest::mousePress(w, Qt::LeftButton, Qt::ControlModifier, on);
+            // The view counts the pointer's travel from where it was last
+            // put back at the centre; upward travel turns about +z.
+            QPoint at = on;
+            for (int m = 0; m < drag.moves; ++m) {
+                at.ry() -= drag.degrees / drag.moves;
+                Move(camera, at, drag.mods);
+            }
+            QTest::mouseRelease(w, Qt::LeftButton, drag.mods, at);
+            EXPECT_EQ(UndoCount(), undo + 1);
+            EXPECT_EQ(UndoTitle(), "Rotate");
+            rotatetest::ExpectRigidTurn(before, rotatetest::SelectionPoints(doc.get()), float(drag.degrees),
+                                        &centre);
+            doc->DeleteSelection();
+            doc->UpdateSelectionInterface();
+        }
 }
 
 TEST_F(BrushViewTest, TheBrushMenuShowsThroughTheShellAndItsItemsReachTheirCommands)

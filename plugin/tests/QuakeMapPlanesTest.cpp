@@ -533,11 +533,13 @@ TEST(QuakeMapPlanes, ThinCollinearAndNearDuplicateBrushes)
         int faces;        // 0: dropped
         double volume;
         int leftOut;
+        int seconds = 0;  // faces with the near top's texture
     } cases[] = {
         {"a slab thinner than the weld distance", slabText, 6, 0.8 * 50 * 64, 0},
         {"a cube with a collinear face line", cube + collinear, 6, 64.0 * 64 * 64, 1},
         {"a collinear face line first", collinear + cube, 6, 64.0 * 64 * 64, 1},
-        {"a second top 0.005 above the first", cube + nearTop, 6, 64.0 * 64 * 64, 0},
+        // One top, the later face line's, as of equal planes.
+        {"a second top 0.005 above the first", cube + nearTop, 6, 64.0 * 64 * 64, 0, 1},
         {"a cube missing its top", sides + front + bottom, 0, 0, 0},
         {"three planes and two collinear lines", sides + collinear + collinear, 0, 0, 2},
     };
@@ -556,8 +558,10 @@ TEST(QuakeMapPlanes, ThinCollinearAndNearDuplicateBrushes)
         EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
         EXPECT_EQ(brushes[0]->m_faceCount, c.faces);
         EXPECT_NEAR(Volume(*brushes[0]), c.volume, c.volume * 1e-3);
+        int seconds = 0;
         for (int f = 0; f < brushes[0]->m_faceCount; ++f)
-            EXPECT_STRNE(brushes[0]->m_faces[size_t(f)].m_textureName, "second");
+            seconds += brushes[0]->m_faces[size_t(f)].m_textureName == "second";
+        EXPECT_EQ(seconds, c.seconds);
     }
 }
 

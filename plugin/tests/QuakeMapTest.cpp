@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/BrushFixtures.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -457,6 +459,46 @@ TEST(QuakeMapImport, Quake2AreaportalBrushesKeepTheirTexturesThroughImportAndExp
     }
     EXPECT_EQ(portals, 6u) << out;
     EXPECT_EQ(walls, 6u) << out;
+}
+
+TEST(QuakeMapImport, EntitiesWithoutAClassNameAreReportedByNumberAndLine)
+{
+    // Numbered as the compilers number a file's entities, the world first.
+    const std::vector<std::string> entities = {
+        World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}))),
+        "{\n\"classname\" \"light\"\n\"origin\" \"0 0 96\"\n}\n",
+        "{\n\"origin\" \"8 8 8\"\n\"light\" \"300\"\n}\n",
+        "{\n\"_note\" \"lost\"\n" + Brush(BoxLines({128, 0, 0}, {192, 64, 64})) +
+            Brush(BoxLines({256, 0, 0}, {320, 64, 64})) + "}\n",
+        "{\n}\n",
+        "{\n\"classname\" \"func_door\"\n" + Brush(BoxLines({0, 128, 0}, {64, 192, 64})) + "}\n",
+    };
+    std::string text;
+    std::vector<int> lines;
+    for (const std::string& e : entities) {
+        lines.push_back(1 + int(std::count(text.begin(), text.end(), '\n')));
+        text += e;
+    }
+    MapTest t(0);
+    fixtures::ConsoleRecorder console;
+    ASSERT_TRUE(t.Import(text));
+    const std::string expected =
+        "Entity 2 at line " + std::to_string(lines[2]) +
+        " has no \"classname\" and no brushes: it was left out with its 2 key(s).\n"
+        "Entity 3 at line " + std::to_string(lines[3]) +
+        " has no \"classname\": its 2 brush(es) were added to the world (worldspawn) and its 1 key(s) were left "
+        "out.\n"
+        "Entity 4 at line " + std::to_string(lines[4]) +
+        " has no \"classname\" and no brushes: it was left out with its 0 key(s).\n";
+    EXPECT_EQ(console.Text(), expected);
+    // The world keeps the brushes, free; only the light and the door are
+    // entities.
+    EXPECT_EQ(BrushesOf(t.doc.get()).size(), 4u);
+    EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 2);
+    int free = 0;
+    for (CQBrush* b : BrushesOf(t.doc.get()))
+        free += b->GetOwnerUID() == -1;
+    EXPECT_EQ(free, 3);
 }
 
 TEST(QuakeMapImport, BrushesThatDoNotBuildAreDroppedAndTheImportGoesOn)
