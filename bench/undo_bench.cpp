@@ -7,28 +7,9 @@
 
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CGenericUndoRedoAction.h"
-#include "editor/model/CMapObject.h"
+#include "bench/BenchBox.h"
 
 namespace {
-// A plain box: the least an object needs to take part in the cycle.
-class BenchBox : public CMapObject {
-public:
-    explicit BenchBox(const vec3& at) : m_at(at) {}
-    BenchBox(const BenchBox& src) : CMapObject(src), m_at(src.m_at) {}
-    void GetWorldMinsMaxs(vec3* mins, vec3* maxs) override
-    {
-        *mins = m_at;
-        *maxs = m_at + vec3(8, 8, 8);
-    }
-    void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override { GetWorldMinsMaxs(mins, maxs); }
-    vec3 GetObjectWorldPos() override { return m_at; }
-    void SetObjectWorldPos(const vec3& pos, COrvexDoc*) override { m_at = pos; }
-    int GetClass() override { return kClassBrush; }
-    CMapObject* Clone() override { return new BenchBox(*this); }
-
-private:
-    vec3 m_at;
-};
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
