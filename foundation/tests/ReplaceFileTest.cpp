@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/ReplaceFile.h"
+#include "foundation/tests/KilledSave.h"
 #include "foundation/tests/TestFolder.h"
 
 namespace {
@@ -307,38 +308,6 @@ TEST(ReplaceFile, AFailedCopyInPlaceKeepsTheNewContentAndSaysWhere)
 
 namespace {
 
-const char* StepName(ReplaceStep step)
-{
-    switch (step) {
-    case ReplaceStep::TempCreated: return "temporary created";
-    case ReplaceStep::TempHalfWritten: return "temporary half written";
-    case ReplaceStep::TempWritten: return "temporary written";
-    case ReplaceStep::CopyNamed: return "copy named";
-    case ReplaceStep::InPlaceHalfWritten: return "file half written in place";
-    case ReplaceStep::InPlaceWritten: return "file written in place";
-    }
-    return "?";
-}
-
-// Saves text over path in a child process that is killed at step; true
-// when the kill came there.
-bool SaveKilledAt(const std::string& path, const std::string& text, ReplaceStep at)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        OS_SetReplaceFileSeam(
-            [at](ReplaceStep step) {
-                if (step == at)
-                    ::kill(::getpid(), SIGKILL);
-            },
-            nullptr);
-        Replace(path, text);
-        ::_exit(0);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 struct SeamReset {
     ~SeamReset() { OS_SetReplaceFileSeam(nullptr, nullptr); }
 };
@@ -369,7 +338,7 @@ TEST(ReplaceFile, ASaveKilledAtAnyStepOverAFileWithSeveralNamesLeavesAWholeCopyT
     const std::string oldText(3000, 'o'), newText = std::string(2000, 'n') + std::string(2000, 'N');
     for (const std::string& name : {std::string("level.ovx"), longStem + ".ovx"}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(StepName(c.at));
+            SCOPED_TRACE(ReplaceStepName(c.at));
             SCOPED_TRACE(name.size());
             TestFolder folder;
             folder.Write("maps/" + name, oldText);
@@ -377,7 +346,7 @@ TEST(ReplaceFile, ASaveKilledAtAnyStepOverAFileWithSeveralNamesLeavesAWholeCopyT
             const std::string path = folder.Native("maps/" + name);
             const std::string other = folder.Native("backup/level.ovx");
             ASSERT_EQ(0, ::link(path.c_str(), other.c_str()));
-            ASSERT_TRUE(SaveKilledAt(path, newText, c.at));
+            ASSERT_TRUE(SaveKilledAt(c.at, [&] { Replace(path, newText); }));
 
             const std::string now = ReadAll(path);
             EXPECT_EQ(now, ReadAll(other)) << "the names part";

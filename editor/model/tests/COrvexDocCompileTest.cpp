@@ -22,6 +22,7 @@
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
+#include "editor/model/tests/DocTestSupport.h"
 #include "editor/sdk/ICompileWindow.h"
 #include "foundation/CCmdTarget.h"
 #include "foundation/CCmdUI.h"
@@ -385,26 +386,10 @@ TEST_F(CompileDocTest, CompileExportShowsAndEmptiesTheWindowAndReleasesTheExport
 }
 
 // A box a track animation can carry: leaving its pose gives back its corners.
-class CarriedBox : public CMapObject {
+class CarriedBox : public DocBox {
 public:
-    CarriedBox(const vec3& mins, const vec3& maxs) : m_mins(mins), m_maxs(maxs) {}
-    CarriedBox(const CarriedBox& src) : CMapObject(src), m_mins(src.m_mins), m_maxs(src.m_maxs) {}
-    void GetWorldMinsMaxs(vec3* mins, vec3* maxs) override
-    {
-        *mins = m_mins;
-        *maxs = m_maxs;
-    }
-    void GetObjectMinsMaxs(vec3* mins, vec3* maxs) override { GetWorldMinsMaxs(mins, maxs); }
-    vec3 GetObjectWorldPos() override { return (m_mins + m_maxs) * 0.5f; }
-    void SetObjectWorldPos(const vec3& pos, COrvexDoc*) override
-    {
-        const vec3 d = pos - GetObjectWorldPos();
-        m_mins = m_mins + d;
-        m_maxs = m_maxs + d;
-    }
-    int GetClass() override { return kClassBrush; }
+    using DocBox::DocBox;
     CMapObject* Clone() override { return new CarriedBox(*this); }
-    vec3 m_mins, m_maxs;
 
 protected:
     void CopyObject(CMapObject* src, COrvexDoc*) override

@@ -2,9 +2,7 @@
 // import (pending or chosen), export, read-only targets and native titles.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "editor/model/tests/DocTestSupport.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/ReplaceFile.h"
+#include "foundation/tests/KilledSave.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -424,21 +423,6 @@ TEST_F(DocRoutes, TheNativeSaveWritesOnlyNativeFiles)
     EXPECT_FALSE(std::filesystem::exists(Path("noextension")));
 }
 
-namespace {
-const char* StepName(ReplaceStep step)
-{
-    switch (step) {
-    case ReplaceStep::TempCreated: return "temporary created";
-    case ReplaceStep::TempHalfWritten: return "temporary half written";
-    case ReplaceStep::TempWritten: return "temporary written";
-    case ReplaceStep::CopyNamed: return "copy named";
-    case ReplaceStep::InPlaceHalfWritten: return "map half written in place";
-    case ReplaceStep::InPlaceWritten: return "map written in place";
-    }
-    return "?";
-}
-}  // namespace
-
 // A save over a map with a second name, killed at each of its steps: the map
 // then opens whole, old or new, or the console names the copy that holds
 // the new map whole, and that copy opens.
@@ -448,7 +432,7 @@ TEST_F(DocRoutes, ASaveKilledAtAnyStepOverAHardLinkedMapLeavesAWholeMapTheConsol
                                  ReplaceStep::TempWritten,  ReplaceStep::CopyNamed,
                                  ReplaceStep::InPlaceHalfWritten, ReplaceStep::InPlaceWritten};
     for (ReplaceStep step : steps) {
-        SCOPED_TRACE(StepName(step));
+        SCOPED_TRACE(ReplaceStepName(step));
         std::filesystem::remove_all(Path("maps"));
         std::filesystem::create_directories(Path("maps"));
         std::filesystem::create_directories(Path("backup"));
@@ -458,21 +442,7 @@ TEST_F(DocRoutes, ASaveKilledAtAnyStepOverAHardLinkedMapLeavesAWholeMapTheConsol
         std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
         for (int i = 0; i < 40; ++i)
             AddBox(doc.get(), vec3(float(i * 32), 0, 0), vec3(float(i * 32 + 16), 16, 16), false);
-        const pid_t child = ::fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            OS_SetReplaceFileSeam(
-                [step](ReplaceStep at) {
-                    if (at == step)
-                        ::kill(::getpid(), SIGKILL);
-                },
-                nullptr);
-            doc->OnSaveDocument(path.c_str());
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(child, ::waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_TRUE(SaveKilledAt(step, [&] { doc->OnSaveDocument(path.c_str()); }));
 
         ConsoleLines console;
         COrvexDoc reopened;
