@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -149,6 +153,63 @@ bool CChildProcess::LeaderHasExited(bool reap)
 }
 
 bool CChildProcess::HasEnded() { return LeaderHasExited(true); }
+
+bool CChildProcess::HasExited() { return LeaderHasExited(false); }
+
+namespace {
+// The state and group of a process from its /proc stat line; false when it is gone.
+bool ReadProcessState(const char* pid, char* state, long* group)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
+    FILE* file = std::fopen(path, "re");
+    if (!file) return false;
+    char line[512];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // The name in parentheses may hold anything: the fields follow its last ')'.
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    long parent = 0;
+    return end && std::sscanf(end + 1, " %c %ld %ld", state, &parent, group) == 3;
+}
+} // namespace
+
+bool CChildProcess::GroupHasOthers() const
+{
+    if (!IsStarted()) return false;
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == long(m_pid)) continue;
+        char state = 0;
+        long group = 0;
+        if (ReadProcessState(entry->d_name, &state, &group) && group == long(m_pid) && state != 'Z') {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+bool CChildProcess::EndLeftovers(std::chrono::milliseconds grace)
+{
+    if (!IsStarted() || m_reaped) return false;
+    // The unreaped program keeps the group's id reserved while it is looked at.
+    const bool left = GroupHasOthers();
+    if (left) {
+        kill(-m_pid, SIGTERM);
+        auto deadline = std::chrono::steady_clock::now() + grace;
+        while (GroupHasOthers() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(-m_pid, SIGKILL);
+    }
+    Wait();
+    return left;
+}
 
 void CChildProcess::Wait()
 {

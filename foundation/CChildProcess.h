@@ -31,6 +31,14 @@ public:
 
     // True once the program has ended (it is reaped then); never blocks.
     bool HasEnded();
+    // True once the program has ended, without reaping it: while it is not
+    // reaped its group's id cannot go to another process. Never blocks.
+    bool HasExited();
+    // After the program itself has ended: whether processes of its group are
+    // still running (it left them behind). When there are, they are asked
+    // to end (SIGTERM), given up to grace, and what is left is killed
+    // (SIGKILL). The program is reaped either way.
+    bool EndLeftovers(std::chrono::milliseconds grace);
     // Blocks until the program ends.
     void Wait();
     // Its exit code, or 128 + the signal that ended it; -1 while unknown.
@@ -44,6 +52,9 @@ public:
 
 private:
     bool LeaderHasExited(bool reap);
+    // Whether a process of the group other than the program runs (zombies
+    // have ended and do not count).
+    bool GroupHasOthers() const;
     void Reaped(int status);
 
     pid_t m_pid = -1;

@@ -57,6 +57,17 @@ int BuildInvocation(const char* exe, const char* commandLine, const char* direct
     return 0;
 }
 
+// A program kept apart from its arguments: started as it is and under its own name.
+int BuildToolInvocation(const char* program, const char* arguments, const char* directory, Invocation& out)
+{
+    if (!program || !*program) return ENOENT;
+    out.program = NativePath(program);
+    out.args = SplitCommandLineArguments(arguments);
+    out.args.insert(out.args.begin(), program);
+    out.directory = NativePath(directory);
+    return 0;
+}
+
 int StartInvocation(const Invocation& inv, CChildProcess& child, int stdoutFd)
 {
     return child.Start(inv.program, inv.args, inv.directory.c_str(), stdoutFd);
@@ -134,17 +145,22 @@ private:
 // One run of a tool with its capture file, as the steps of RunConsoleProcess.
 class ConsoleRun {
 public:
-    ConsoleRun(const ConsoleOutputSink& sink, const std::atomic<bool>* abort) : m_sink(sink), m_abort(abort) {}
+    ConsoleRun(const ConsoleOutputSink& sink, const std::atomic<bool>* abort, ConsoleRunReport& report)
+        : m_sink(sink), m_abort(abort), m_report(report)
+    {
+    }
 
-    bool Run(const char* exe, const char* commandLine, const char* directory, int* exitStatus, int* endSignal)
+    // boxOnFailedStart: the runner shows the system's text itself; without
+    // it the caller does, from the report.
+    bool Run(const Invocation& inv, int buildError, bool boxOnFailedStart)
     {
         int n = sysTempFileCounter.fetch_add(1);
         if (!m_capture.Open(CCaptureFolder::Editor().FileFor(n))) {
             Emit("Child I/O failure.\n");
             return false;
         }
-        if (!Start(exe, commandLine, directory)) return false;
-        return Follow(exitStatus, endSignal);
+        if (!Start(inv, buildError, boxOnFailedStart)) return false;
+        return Follow();
     }
 
 private:
@@ -153,13 +169,12 @@ private:
         if (m_sink) m_sink(text);
     }
 
-    bool Start(const char* exe, const char* commandLine, const char* directory)
+    bool Start(const Invocation& inv, int error, bool boxOnFailedStart)
     {
-        Invocation inv;
-        int error = BuildInvocation(exe, commandLine, directory, inv);
         if (!error) error = StartInvocation(inv, m_tool, m_capture.WriteFd());
         if (error) {
-            ShowSystemError(error);
+            m_report.startError = error;
+            if (boxOnFailedStart) ShowSystemError(error);
             Emit("Unable to connect to process.\n");
             return false;
         }
@@ -168,9 +183,9 @@ private:
         return true;
     }
 
-    bool Follow(int* exitStatus, int* endSignal)
+    bool Follow()
     {
-        char buffer[kChunkBytes + 1];
+        char buffer[kChunkBytes];
         while (!Aborted(m_abort)) {
             ssize_t got = m_capture.Read(buffer, kChunkBytes);
             if (got > 0) {
@@ -179,10 +194,13 @@ private:
                 continue;
             }
             if (got < 0) return FailedRead();
-            if (m_tool.HasEnded()) {
+            if (m_tool.HasExited()) {
+                // Processes it left behind would go on writing into the
+                // capture and over what the next tool reads: they end with it.
+                m_report.leftProcesses = m_tool.EndLeftovers(kEndGrace);
                 if (!Drain(buffer)) return FailedRead();
-                if (exitStatus) *exitStatus = m_tool.ExitStatus();
-                if (endSignal) *endSignal = m_tool.EndSignal();
+                m_report.exitStatus = m_tool.ExitStatus();
+                m_report.endSignal = m_tool.EndSignal();
                 return true;
             }
             SleepUnlessAborted(m_abort);
@@ -192,10 +210,17 @@ private:
         return true;
     }
 
-    void Pass(char* buffer, ssize_t got)
+    // The bytes as text: a NUL the tool wrote would end the text there, so
+    // it is shown as a mark and what follows it is kept.
+    void Pass(const char* buffer, ssize_t got)
     {
-        buffer[got] = '\0';
-        Emit(buffer);
+        std::string text;
+        text.reserve(size_t(got));
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] == '\0') text += "\xE2\x90\x80";  // U+2400 SYMBOL FOR NULL
+            else text += buffer[i];
+        }
+        Emit(text.c_str());
     }
 
     // What the tool wrote between the last read and its end; a group member
@@ -223,6 +248,7 @@ private:
 
     const ConsoleOutputSink& m_sink;
     const std::atomic<bool>* m_abort;
+    ConsoleRunReport& m_report;
     CaptureFile m_capture;
     CChildProcess m_tool;
 };
@@ -248,14 +274,28 @@ bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char*
                            const ConsoleOutputSink& sink, const std::atomic<bool>* abort, int* exitStatus,
                            int* endSignal)
 {
-    if (exitStatus) *exitStatus = -1;
-    if (endSignal) *endSignal = 0;
-    ConsoleRun run(sink, abort);
-    return run.Run(exe, commandLine, directory, exitStatus, endSignal);
+    ConsoleRunReport report;
+    Invocation inv;
+    const int error = BuildInvocation(exe, commandLine, directory, inv);
+    const bool ran = ConsoleRun(sink, abort, report).Run(inv, error, true);
+    if (exitStatus) *exitStatus = report.exitStatus;
+    if (endSignal) *endSignal = report.endSignal;
+    return ran;
 }
 
-bool RunConsoleProcess(const char* exe, const char* commandLine, const char* directory, COrvexDoc* doc,
-                       const std::atomic<bool>* abort, int* exitStatus, int* endSignal)
+bool RunConsoleToolInto(const char* program, const char* arguments, const char* directory,
+                        const ConsoleOutputSink& sink, const std::atomic<bool>* abort, ConsoleRunReport* report)
+{
+    ConsoleRunReport local;
+    ConsoleRunReport& out = report ? *report : local;
+    out = ConsoleRunReport();
+    Invocation inv;
+    const int error = BuildToolInvocation(program, arguments, directory, inv);
+    return ConsoleRun(sink, abort, out).Run(inv, error, false);
+}
+
+namespace {
+ConsoleOutputSink DocumentSink(COrvexDoc* doc)
 {
     ConsoleOutputSink sink;
     if (doc) {
@@ -263,7 +303,20 @@ bool RunConsoleProcess(const char* exe, const char* commandLine, const char* dir
             if (CompileWindowWriter writer = g_compileWindowWriter.load()) writer(doc, text);
         };
     }
-    return RunConsoleProcessInto(exe, commandLine, directory, sink, abort, exitStatus, endSignal);
+    return sink;
+}
+} // namespace
+
+bool RunConsoleProcess(const char* exe, const char* commandLine, const char* directory, COrvexDoc* doc,
+                       const std::atomic<bool>* abort, int* exitStatus, int* endSignal)
+{
+    return RunConsoleProcessInto(exe, commandLine, directory, DocumentSink(doc), abort, exitStatus, endSignal);
+}
+
+bool RunConsoleTool(const char* program, const char* arguments, const char* directory, COrvexDoc* doc,
+                    const std::atomic<bool>* abort, ConsoleRunReport* report)
+{
+    return RunConsoleToolInto(program, arguments, directory, DocumentSink(doc), abort, report);
 }
 
 CompileWindowWriter SetCompileWindowWriter(CompileWindowWriter writer)

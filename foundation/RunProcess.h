@@ -21,7 +21,8 @@ extern std::atomic<int> sysTempFileCounter;
 bool RunProcess(const char* exe, const char* commandLine, const char* directory);
 
 // Receives the tool's output in the order written, in pieces of at most 255
-// bytes that may end inside a line, and the runner's own messages.
+// bytes that may end inside a line (a NUL byte the tool wrote shows as the
+// mark U+2400), and the runner's own messages.
 using ConsoleOutputSink = std::function<void(const char* text)>;
 
 // Runs the tool to its end, or until *abort becomes true (abort may be null).
@@ -41,6 +42,32 @@ bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char*
 // nothing is shown), through the writer the document installs.
 bool RunConsoleProcess(const char* exe, const char* commandLine, const char* directory, COrvexDoc* doc,
                        const std::atomic<bool>* abort, int* exitStatus = nullptr, int* endSignal = nullptr);
+
+// What a run of a tool came to, for a caller that tells the user itself.
+struct ConsoleRunReport {
+    // The tool's exit code (128 + signal when a signal ended it); -1 when it
+    // was aborted or did not run.
+    int exitStatus = -1;
+    // The signal that ended it; 0 when none did.
+    int endSignal = 0;
+    // The errno of a start that failed; 0 when it started.
+    int startError = 0;
+    // The tool ended with processes of its group still running; the runner
+    // ended them.
+    bool leftProcesses = false;
+};
+
+// Runs program with the arguments, as RunConsoleProcessInto runs a command
+// line, with the program kept apart from the split: its path reaches the
+// system whole, whatever bytes it holds (quotes too), and it is the name the
+// tool is started under; arguments is split by the argument rules
+// (SplitCommandLineArguments). A start that fails shows no box: the caller
+// names the tool (report->startError says why). Whatever the tool leaves
+// running in its group when it ends is ended, in every run of a tool.
+bool RunConsoleToolInto(const char* program, const char* arguments, const char* directory,
+                        const ConsoleOutputSink& sink, const std::atomic<bool>* abort, ConsoleRunReport* report);
+bool RunConsoleTool(const char* program, const char* arguments, const char* directory, COrvexDoc* doc,
+                    const std::atomic<bool>* abort, ConsoleRunReport* report);
 
 // Hands runner text to a document's compile window (the document passes it on
 // as plain text, never as a format). Installed by the document code; none

@@ -82,6 +82,17 @@ std::vector<std::string> SplitCommandLine(const char* commandLine)
     return items;
 }
 
+std::vector<std::string> SplitCommandLineArguments(const char* arguments)
+{
+    std::vector<std::string> items;
+    if (!arguments) return items;
+    for (const char* s = SkipBlanks(arguments); *s;) {
+        items.emplace_back();
+        s = SkipBlanks(TakeArgument(s, items.back()));
+    }
+    return items;
+}
+
 std::string QuoteCommandLineArgument(const char* text, bool onlyWhenNeeded)
 {
     const std::string plain = text ? text : "";

@@ -15,6 +15,10 @@
 // quote and ends the part. An empty text gives no items.
 std::vector<std::string> SplitCommandLine(const char* commandLine);
 
+// The arguments alone, for a program kept apart from its command line: every
+// item, the first as well, follows the rules of the later items above.
+std::vector<std::string> SplitCommandLineArguments(const char* arguments);
+
 // The inverse for one argument: the text written so that SplitCommandLine
 // gives it back as one item unchanged. With onlyWhenNeeded, a text without
 // blanks, tabs or quotes (and not empty) is written as it is.

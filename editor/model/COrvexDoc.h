@@ -229,10 +229,23 @@ public:
     void GetMapExportPathName(char* out, int len);
     void GetMapExportName(char* out, int len);
     bool ExportMapForCompile(char* out, int len);
-    // The compile's export to path. It never replaces unasked a map this
-    // document's compile did not write, above all the one it was imported
-    // from (Cancel ends the compile), and never a read-only file.
+    // The compile's export to path. It never replaces unasked a map, or a
+    // file the export writes beside it, that this document's compile did
+    // not write, above all the map it was imported from (one question for
+    // all; Cancel ends the compile), and never a read-only file.
     bool SetupForCompile(const char* path);
+    // A file as a compile export of this document left it (native path).
+    struct FileStamp {
+        CString path;
+        unsigned long long device = 0, inode = 0;
+        long long size = -1, modified = 0;  // modified: nanoseconds
+    };
+    static bool StampOf(const char* path, FileStamp* stamp);
+    // The files the document's last compile export wrote, as it left them;
+    // the game keeps them with its data in the native file, so that after a
+    // reopen the compile still knows them for its own.
+    const std::vector<FileStamp>& GetCompileExportStamps() const { return m_CompileExports; }
+    void SetCompileExportStamps(std::vector<FileStamp> stamps) { m_CompileExports = std::move(stamps); }
     // The file an import read the document from (native path; empty when
     // the document was not imported).
     const CString& GetImportedFrom() const { return m_strImportedFrom; }
@@ -628,17 +641,15 @@ private:
     std::vector<CPluginMapCompiler*> m_LiveCompilers;
     std::condition_variable m_CompileEnded;
     CString m_strImportedFrom;
-    // The map file the last compile export wrote, as it was then: a file
+    // The files the last compile export wrote, as they were then: a file
     // found there unchanged is this document's own.
-    struct FileStamp {
-        CString path;
-        unsigned long long device = 0, inode = 0;
-        long long size = -1, modified = 0;
-    };
-    FileStamp m_CompileExport;
-    static bool StampOf(const char* path, FileStamp* stamp);
-    // Asked before the export replaces what is at path; false stops the compile.
-    bool MayReplaceForCompile(const char* path);
+    std::vector<FileStamp> m_CompileExports;
+    // Whether the file at path, as stamp found it, is as this document's
+    // compile export left it.
+    bool IsOwnCompileExport(const FileStamp& stamp) const;
+    // Asked before the export replaces what is at the paths (the map first,
+    // then the files written beside it); false stops the compile.
+    bool MayReplaceForCompile(const std::vector<CString>& paths);
     vec3 m_vHandleBoxMins;
     vec3 m_vHandleBoxMaxs;
 };

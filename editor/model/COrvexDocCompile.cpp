@@ -164,16 +164,28 @@ bool COrvexDoc::SetupForCompile(const char* path)
     ShowCompileWindow(true);
     if (m_pCompileWindow)
         m_pCompileWindow->Clear();
-    if (!MayReplaceForCompile(path))
-        return false;
     CPluginFileExport* exporter = m_pGamePlugin ? m_pGamePlugin->NewCompileExporter() : nullptr;
     if (!exporter)
         return false;
+    std::vector<CString> files = {CString(path)};
+    for (const CString& side : exporter->GetCompileSideFiles(path))
+        files.push_back(side);
+    if (!MayReplaceForCompile(files)) {
+        exporter->Release();
+        return false;
+    }
     bool exported = false;
     WithoutAnimPoses([&] { exported = exporter->Export(path, true, this); });
     exporter->Release();
-    if (exported && !StampOf(path, &m_CompileExport))
-        m_CompileExport = FileStamp();
+    // A failed export left the old files whole: what was known of them holds.
+    if (exported) {
+        m_CompileExports.clear();
+        for (const CString& file : files) {
+            FileStamp stamp;
+            if (StampOf(file, &stamp))
+                m_CompileExports.push_back(stamp);
+        }
+    }
     return exported;
 }
 
@@ -190,39 +202,87 @@ bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
     return true;
 }
 
-bool COrvexDoc::MayReplaceForCompile(const char* path)
+bool COrvexDoc::IsOwnCompileExport(const FileStamp& there) const
 {
-    FileStamp there;
-    if (!StampOf(path, &there))
-        return true;
+    for (const FileStamp& own : m_CompileExports)
+        if (own.path == there.path && own.device == there.device && own.inode == there.inode &&
+            own.size == there.size && own.modified == there.modified)
+            return true;
+    return false;
+}
+
+namespace {
+// "a", "a and b", "a, b and c".
+CString ListOfPaths(const std::vector<CString>& paths)
+{
+    CString list;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == paths.size() ? " and " : ", ";
+        list += paths[i];
+    }
+    return list;
+}
+}  // namespace
+
+bool COrvexDoc::MayReplaceForCompile(const std::vector<CString>& paths)
+{
+    std::vector<FileStamp> there;
+    for (const CString& path : paths) {
+        FileStamp stamp;
+        if (StampOf(path, &stamp))
+            there.push_back(stamp);
+    }
     // Refused as File > Export refuses it: the replace renames over the
     // file, which its own permissions would not stop.
-    if (OS_IsReadOnlyFile(path)) {
-        const CString text = CStringFormat("Export file: '%s' is read only!\n", path);
-        OS_Prompt("Error", text.c_str(), PromptButtons::Ok, PromptIcon::Warning);
-        WriteToCompileWindow(text.c_str());
-        return false;
-    }
-    const FileStamp& own = m_CompileExport;
-    if (own.path == path && own.device == there.device && own.inode == there.inode && own.size == there.size &&
-        own.modified == there.modified)
-        return true;
-    // Map text holds what the editor does not keep; the file the document
-    // came from would lose it for good.
+    for (const FileStamp& file : there)
+        if (OS_IsReadOnlyFile(file.path)) {
+            const CString text = CStringFormat("Export file: '%s' is read only!\n", file.path.c_str());
+            OS_Prompt("Error", text.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+            WriteToCompileWindow(text.c_str());
+            return false;
+        }
+    // One question for every file in the way. It says only what is known:
+    // a file the document has no stamp for may still be an earlier
+    // session's compile, unsaved.
+    std::vector<CString> asked;
+    CString question;
     FileStamp source;
-    const bool isSource = !m_strImportedFrom.IsEmpty() && StampOf(m_strImportedFrom.c_str(), &source) &&
-                          source.device == there.device && source.inode == there.inode;
-    const CString question =
-        isSource ? CStringFormat("%s is the map this document was imported from. The compile writes the map as the "
-                                 "editor holds it in its place: what the editor does not keep of that file "
-                                 "(comments, patches, brushes it could not read) is lost.\n\nReplace it?",
-                                 path)
-                 : CStringFormat("%s was not written by a compile of this document. The compile writes the map as "
-                                 "the editor holds it in its place.\n\nReplace it?",
-                                 path);
+    const bool hasSource = !m_strImportedFrom.IsEmpty() && StampOf(m_strImportedFrom.c_str(), &source);
+    for (const FileStamp& file : there) {
+        if (IsOwnCompileExport(file))
+            continue;
+        const bool isMap = file.path == paths.front();
+        const bool ownPath = std::any_of(m_CompileExports.begin(), m_CompileExports.end(),
+                                         [&](const FileStamp& own) { return own.path == file.path; });
+        CString paragraph;
+        // Map text holds what the editor does not keep; the file the
+        // document came from would lose it for good.
+        if (hasSource && source.device == file.device && source.inode == file.inode)
+            paragraph = CStringFormat("%s is the map this document was imported from. The compile writes the map as "
+                                      "the editor holds it in its place: what the editor does not keep of that file "
+                                      "(comments, patches, brushes it could not read) is lost.",
+                                      file.path.c_str());
+        else
+            paragraph = CStringFormat("%s %s %s", file.path.c_str(),
+                                      ownPath ? "has changed since a compile of this document wrote it."
+                                              : "is already there, and nothing shows that a compile of this "
+                                                "document wrote it.",
+                                      isMap ? "The compile writes the map as the editor holds it in its place."
+                                            : "The compile writes its own file in its place.");
+        if (!question.IsEmpty())
+            question += "\n\n";
+        question += paragraph;
+        asked.push_back(file.path);
+    }
+    if (asked.empty())
+        return true;
+    question += asked.size() == 1 ? "\n\nReplace it?" : "\n\nReplace them?";
     if (OS_Prompt("Compile", question.c_str(), PromptButtons::OkCancel, PromptIcon::Warning) == IDOK)
         return true;
-    WriteToCompileWindow(CStringFormat("Compile cancelled: %s was not replaced.\n", path).c_str());
+    WriteToCompileWindow(CStringFormat("Compile cancelled: %s %s not replaced.\n", ListOfPaths(asked).c_str(),
+                                       asked.size() == 1 ? "was" : "were")
+                             .c_str());
     return false;
 }
 

@@ -518,6 +518,8 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
         groups.ReleaseList();
         game->DetachUserData(doc);
         game->AttachUserData(doc);
+        // What the unread block seemed to hold is not the document's.
+        doc->SetCompileExportStamps({});
         again = std::make_unique<CMemFile>(std::move(rest));
         CString retryError;
         if (!ReadMapBody(again.get(), doc, game, version, false, &unselected, &selected, &groups, &retryError,

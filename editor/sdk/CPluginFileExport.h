@@ -1,6 +1,9 @@
 #pragma once
 // A writer of a foreign map format, offered by a plug-in.
+#include <vector>
+
 #include "foundation/CLLObject.h"
+#include "foundation/CString.h"
 
 class COrvexDoc;
 
@@ -15,4 +18,12 @@ public:
     // slots 3-4: menu and dialog text, extension without the dot.
     virtual const char* GetTypeName() = 0;
     virtual const char* GetExtension() = 0;
+    // slot 5: the files beside the map at path that Export with forCompile
+    // writes too (native paths), so that the compile asks about them with
+    // the map before it replaces any. None by default.
+    virtual std::vector<CString> GetCompileSideFiles(const char* path)
+    {
+        (void)path;
+        return {};
+    }
 };

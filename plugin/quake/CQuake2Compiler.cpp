@@ -31,26 +31,34 @@ void CQuake2Compiler::Run()
     // Only a map in the private build folder has results to bring back;
     // anything else the tools build where the game reads it.
     const std::string folder = QuakeBuildFolder();
-    const bool privateBuild = !BuildsInPlace(m_exportPath) && !folder.empty() &&
-                              std::string(m_target.c_str()).rfind(folder + "/", 0) == 0;
+    m_privateBuild = !BuildsInPlace(m_exportPath) && !folder.empty() &&
+                     std::string(m_target.c_str()).rfind(folder + "/", 0) == 0;
     // The private build folder serves every compile: what an earlier one
     // built there must not pass for this one's when a tool writes nothing.
-    bool fresh[2] = {false, false};
-    if (privateBuild)
+    if (m_privateBuild)
         for (int i = 0; i < 2; ++i)
-            fresh[i] = RemoveBuilt(kBuiltExtensions[i]);
+            m_fresh[i] = RemoveBuilt(kBuiltExtensions[i]);
     CQuakeCompiler::Run();
-    // An aborted compile leaves half-written files: the game keeps its own.
-    // After a failed tool only the leak trace is worth having: it shows
-    // where the map leaks.
-    if (privateBuild && !Aborted()) {
-        if (fresh[0])
-            CopyBack(kBuiltExtensions[0]);
-        if (fresh[1] && !Failed() && !CopyBack(kBuiltExtensions[1]))
-            m_failure = "the compiled map could not be copied back";
-    }
     if (m_bRunAfterQ2)
         RunGameOn(m_exportPath);
+}
+
+// An aborted compile leaves half-written files: the game keeps its own (the
+// base does not come here then). After a failed tool only the leak trace is
+// worth having: it shows where the map leaks.
+void CQuake2Compiler::PlaceResults()
+{
+    if (!m_privateBuild)
+        return;
+    std::string why;
+    if (m_fresh[0])
+        CopyBack(kBuiltExtensions[0], &why);
+    if (m_fresh[1] && !Failed() && !CopyBack(kBuiltExtensions[1], &why)) {
+        // The sentence's own full stop gives way to the failure line's.
+        if (!why.empty() && why.back() == '.')
+            why.pop_back();
+        m_failure = CStringFormat("the compiled map could not be copied back: %s", why.c_str());
+    }
 }
 
 bool CQuake2Compiler::RemoveBuilt(const char* extension)
@@ -63,7 +71,7 @@ bool CQuake2Compiler::RemoveBuilt(const char* extension)
 
 // Nothing built, nothing copied: the game's own file stays. A copy that
 // fails is reported, the old file staying whole.
-bool CQuake2Compiler::CopyBack(const char* extension)
+bool CQuake2Compiler::CopyBack(const char* extension, std::string* why)
 {
     const CString from = QuakeReplaceExtension(m_target, extension);
     std::ifstream in(from.c_str(), std::ios::binary);
@@ -71,20 +79,20 @@ bool CQuake2Compiler::CopyBack(const char* extension)
         return true;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        m_pDoc->WriteToCompileWindow(CStringFormat("Unable to read %s.\n", from.c_str()));
+        *why = CStringFormat("Unable to read %s.", from.c_str()).c_str();
+        m_pDoc->WriteToCompileWindow("%s\n", why->c_str());
         return false;
     }
     const CString to = QuakeReplaceExtension(m_exportPath, extension);
     // A replace renames over the file, which its permissions would not stop.
     if (OS_IsReadOnlyFile(to.c_str())) {
-        const CString text = CStringFormat("'%s' is read only: the compile does not replace it.\n", to.c_str());
-        m_pDoc->WriteToCompileWindow("%s", text.c_str());
-        OS_Prompt("Error", text.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+        *why = CStringFormat("'%s' is read only: the compile does not replace it.", to.c_str()).c_str();
+        m_pDoc->WriteToCompileWindow("%s\n", why->c_str());
+        OS_Prompt("Error", (*why + "\n").c_str(), PromptButtons::Ok, PromptIcon::Warning);
         return false;
     }
-    std::string why;
-    if (!OS_ReplaceFile(to.c_str(), bytes.data(), bytes.size(), &why)) {
-        m_pDoc->WriteToCompileWindow(CStringFormat("%s\n", why.c_str()));
+    if (!OS_ReplaceFile(to.c_str(), bytes.data(), bytes.size(), why)) {
+        m_pDoc->WriteToCompileWindow("%s\n", why->c_str());
         return false;
     }
     return true;

@@ -12,6 +12,7 @@ public:
     const char* GetGameName() override { return "Quake2"; }
     // The game reads its textures from its own archives: no WAD is written.
     bool ExportWad(const char*, COrvexDoc*) override { return true; }
+    std::vector<CString> GetCompileSideFiles(const char*) override { return {}; }
     void WriteBrush(CQBrush* brush, COrvexDoc* doc) override;
 
 protected:

@@ -11,7 +11,7 @@ public:
     const char* GetGameName() override { return "Quake3"; }
     // The game reads its textures from its own archives: no WAD is written.
     bool ExportWad(const char*, COrvexDoc*) override { return true; }
-
+    std::vector<CString> GetCompileSideFiles(const char*) override { return {}; }
 
 protected:
     int GetFormatGameIndex() const override { return 2; }

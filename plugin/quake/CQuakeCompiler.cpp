@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include "editor/model/COrvexDoc.h"
+#include "foundation/CPromptService.h"
 #include "foundation/OSPaths.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
@@ -17,6 +18,8 @@
 
 namespace {
 constexpr int kExportPathSize = int(OS_PATH_BUFFER);  // the editor refuses longer paths
+// The first tool of every game: it makes the ".bsp" the others work on.
+const char* const kBspTool = "QBsp";
 
 // Every compile worker of the plug-in, so that none still runs plug-in code
 // when the plug-in goes. Ended workers are joined as new ones start.
@@ -145,6 +148,8 @@ void CQuakeCompiler::Run()
 {
     const unsigned long long start = NowMs();
     RunTools();
+    if (!Aborted())
+        PlaceResults();
     FinishRun(start);
     if (m_bRunAfter)
         RunGameOn(m_target);
@@ -166,6 +171,12 @@ void CQuakeCompiler::RunTools()
         CString program = tool.m_exePath;
         program.Trim();
         if (program.IsEmpty()) {
+            // Without the tool that makes the ".bsp" the others would work
+            // on an earlier compile's map, and the game would play that.
+            if (tool.m_name == kBspTool) {
+                m_failure = CStringFormat("%s has no program set; set its program in Configure", tool.m_name.c_str());
+                break;
+            }
             m_pDoc->WriteToCompileWindow("SKIPPING %s: no program is set for it.\n", tool.m_name.c_str());
             continue;
         }
@@ -178,19 +189,30 @@ void CQuakeCompiler::RunTools()
 
 bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument)
 {
-    const CString line = ToolCommandLine(tool, mapArgument);
+    const CString arguments = ToolArguments(tool, mapArgument);
+    const CString line = QuoteArgument(tool.m_exePath) + " " + arguments;
     m_pDoc->WriteToCompileWindow("************\nExecing %s: %s\n************\n", tool.m_name.c_str(), line.c_str());
-    int status = -1, endSignal = 0;
-    const bool ran = RunConsoleProcess(nullptr, line, folder, m_pDoc, &m_abort, &status, &endSignal);
+    ConsoleRunReport report;
+    // The program goes apart from the split: every byte of its path reaches
+    // the system as the user set it.
+    const bool ran = RunConsoleTool(tool.m_exePath, arguments, folder, m_pDoc, &m_abort, &report);
+    if (report.leftProcesses)
+        m_pDoc->WriteToCompileWindow("%s left processes running when it ended; they were ended.\n",
+                                     tool.m_name.c_str());
     if (Aborted())
         return true;
-    if (!ran)
+    if (!ran && report.startError != 0) {
+        char buffer[256];
+        const char* reason = strerror_r(report.startError, buffer, sizeof buffer);
+        m_failure = CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), tool.m_exePath.c_str(), reason);
+        OS_Prompt("Error!", (m_failure + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
+    } else if (!ran)
         m_failure = CStringFormat("%s did not run to its end", tool.m_name.c_str());
-    else if (endSignal != 0)
-        m_failure = CStringFormat("%s was ended by signal %d (%s)", tool.m_name.c_str(), endSignal,
-                                  sigdescr_np(endSignal) ? sigdescr_np(endSignal) : "unknown signal");
-    else if (status != 0)
-        m_failure = CStringFormat("%s ended with exit status %d", tool.m_name.c_str(), status);
+    else if (report.endSignal != 0)
+        m_failure = CStringFormat("%s was ended by signal %d (%s)", tool.m_name.c_str(), report.endSignal,
+                                  sigdescr_np(report.endSignal) ? sigdescr_np(report.endSignal) : "unknown signal");
+    else if (report.exitStatus != 0)
+        m_failure = CStringFormat("%s ended with exit status %d", tool.m_name.c_str(), report.exitStatus);
     return !Failed();
 }
 
@@ -216,12 +238,16 @@ void CQuakeCompiler::RunGameOn(const char* mapPath)
 
 CString CQuakeCompiler::ToolCommandLine(const CQuakeTool& tool, const char* mapArgument)
 {
-    const CString exe = "\"" + tool.m_exePath + "\" ";
+    return QuoteArgument(tool.m_exePath) + " " + ToolArguments(tool, mapArgument);
+}
+
+CString CQuakeCompiler::ToolArguments(const CQuakeTool& tool, const char* mapArgument)
+{
     // The bot tool (bspc) reads the compiled map named right after its
     // command line's -bsp2aas, the rest of its switches after that.
     if (tool.m_name == "Bots")
-        return exe + tool.m_cmdLine + " " + QuoteArgument(CString(mapArgument) + ".bsp") + tool.BuildSwitches();
-    return exe + tool.BuildCmdLine() + " " + QuoteArgument(mapArgument);
+        return tool.m_cmdLine + " " + QuoteArgument(CString(mapArgument) + ".bsp") + tool.BuildSwitches();
+    return tool.BuildCmdLine() + " " + QuoteArgument(mapArgument);
 }
 
 CString CQuakeCompiler::QuoteArgument(const char* text)

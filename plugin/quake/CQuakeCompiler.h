@@ -30,9 +30,12 @@ public:
     // The tools in turn, the closing lines, then the game when asked for.
     virtual void Run();
 
-    // The tool's full command line: its quoted executable, its switches and
-    // the quoted map path without extension.
+    // The tool's full command line as the compile window shows it: its
+    // quoted executable, then its arguments.
     static CString ToolCommandLine(const CQuakeTool& tool, const char* mapArgument);
+    // The tool's arguments: its switches and the quoted map path without
+    // extension (the program is started apart from them).
+    static CString ToolArguments(const CQuakeTool& tool, const char* mapArgument);
     // An argument quoted so that the Windows splitting rules give it back unchanged.
     static CString QuoteArgument(const char* text);
 
@@ -44,6 +47,9 @@ protected:
     // A tool failed, or a result could not be put in place: what the
     // compile built is not to be used.
     bool Failed() const { return !m_failure.IsEmpty(); }
+    // After the tools, unless the compile was aborted, before the closing
+    // lines: a result that cannot be put in place fails the compile here.
+    virtual void PlaceResults() {}
     // "Running" and the game on mapPath, unless the compile was aborted or failed.
     void RunGameOn(const char* mapPath);
     CQuakeGame* Game() const;

@@ -77,6 +77,11 @@ bool CQuakeMap::Export(const char* path, bool forCompile, COrvexDoc* doc)
     return true;
 }
 
+std::vector<CString> CQuakeMap::GetCompileSideFiles(const char* path)
+{
+    return {CQuakeWadExport::WadPathForMap(path)};
+}
+
 void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
 {
     // The buffer is kept from one export to the next: a big map's text is

@@ -45,6 +45,8 @@ public:
     const char* GetGameName() override { return "Quake"; }
     // CPluginFileExport
     bool Export(const char* path, bool forCompile, COrvexDoc* doc) override;
+    // The WAD beside the map.
+    std::vector<CString> GetCompileSideFiles(const char* path) override;
 
     // Quake writes the map's texture WAD beside it; the others need none.
     virtual bool ExportWad(const char* mapPath, COrvexDoc* doc);

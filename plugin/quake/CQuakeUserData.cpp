@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "editor/model/CEntDef.h"
@@ -206,15 +207,50 @@ void CQuakeUserData::KeySetter::Set(const char* name, const char* value)
     Insert(AddStringKey(m_list, name, value));
 }
 
-void CQuakeUserData::Write(CFile* file, COrvexDoc*, int)
+namespace {
+// The files the document's last compile export wrote travel as tool records
+// of a name no tool has: a reader that does not know them passes them over
+// as it passes over a tool of another game, so the block keeps its layout.
+// The stamp is the record's text: device, inode, size, modification time
+// (nanoseconds), then the path.
+const char* const kCompileExportRecord = "Compile export";
+
+CString StampText(const COrvexDoc::FileStamp& stamp)
 {
-    MAP_WriteInt(file, int(m_tools.size()));
+    return CStringFormat("%llu %llu %lld %lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
+                         stamp.path.c_str());
+}
+
+bool StampFromText(const char* text, COrvexDoc::FileStamp* stamp)
+{
+    int used = 0;
+    if (std::sscanf(text, "%llu %llu %lld %lld %n", &stamp->device, &stamp->inode, &stamp->size, &stamp->modified,
+                    &used) != 4 ||
+        used <= 0 || text[used] == '\0')
+        return false;
+    stamp->path = text + used;
+    return true;
+}
+}  // namespace
+
+void CQuakeUserData::Write(CFile* file, COrvexDoc* doc, int)
+{
+    static const std::vector<COrvexDoc::FileStamp> kNone;
+    const std::vector<COrvexDoc::FileStamp>& stamps = doc ? doc->GetCompileExportStamps() : kNone;
+    MAP_WriteInt(file, int(m_tools.size() + stamps.size()));
     for (const CQuakeTool& tool : m_tools) {
         const MapWriteScope scope(MAP_ScopeName("compile tool", tool.m_name).c_str());
         MAP_WriteString(file, tool.m_name);
         MAP_WriteString(file, tool.m_extraArgs);
         MAP_WriteInt(file, tool.m_optionMask);
         MAP_WriteInt(file, tool.m_enabled ? 1 : 0);
+    }
+    for (const COrvexDoc::FileStamp& stamp : stamps) {
+        const MapWriteScope scope(MAP_ScopeName("compile export", stamp.path).c_str());
+        MAP_WriteString(file, kCompileExportRecord);
+        MAP_WriteString(file, StampText(stamp));
+        MAP_WriteInt(file, 0);
+        MAP_WriteInt(file, 0);
     }
     int count = 0;
     for (CObjProp* p = m_properties.head; p; p = static_cast<CObjProp*>(p->next))
@@ -227,11 +263,12 @@ void CQuakeUserData::Write(CFile* file, COrvexDoc*, int)
     }
 }
 
-bool CQuakeUserData::Read(CFile* file, COrvexDoc*, int version)
+bool CQuakeUserData::Read(CFile* file, COrvexDoc* doc, int version)
 {
     int toolCount = 0;
     if (!MAP_ReadCount(file, &toolCount, kMinToolBytes))
         return true;
+    std::vector<COrvexDoc::FileStamp> stamps;
     for (int i = 0; i < toolCount; ++i) {
         // Each string is copied before the next read reuses the buffer.
         const CString name = MAP_ReadString(file);
@@ -240,6 +277,12 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc*, int version)
         const int enabled = MAP_ReadInt(file);
         if (MAP_ReadFailed(file))
             return true;
+        COrvexDoc::FileStamp stamp;
+        if (name == kCompileExportRecord) {
+            if (StampFromText(extraArgs, &stamp))
+                stamps.push_back(stamp);
+            continue;
+        }
         for (CQuakeTool& tool : m_tools) {
             if (tool.m_name != name)
                 continue;
@@ -249,6 +292,8 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc*, int version)
             break;
         }
     }
+    if (doc)
+        doc->SetCompileExportStamps(std::move(stamps));
     if (uint32_t(version) <= uint32_t(kPropertiesVersion))
         return true;
     int propertyCount = 0;

@@ -11,12 +11,18 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +96,29 @@ size_t Count(const std::string& text, const std::string& piece)
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
         ++n;
     return n;
+}
+
+using Strings = std::vector<std::string>;
+
+// Whether a process of the group runs (a zombie has ended).
+bool GroupRuns(long group)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3 && pgrp == group &&
+            state != 'Z')
+            return true;
+    }
+    return false;
 }
 
 CQuakeTool Tool(const char* name, const std::string& cmdLine)
@@ -424,42 +453,169 @@ TEST_F(QuakeCompile, AbortDuringTheSecondToolSkipsTheRestAndStartsNoGame)
     EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
 }
 
-// The tools after it would work on an old map or none.
-TEST_F(QuakeCompile, AToolThatCannotStartStopsTheCompile)
+// The tools after it would work on an old map or none; the box and the
+// window name the tool, its path and why.
+TEST_F(QuakeCompile, AToolThatCannotStartStopsTheCompileAndIsNamed)
+{
+    struct Case {
+        const char* what;
+        const char* path;  // in the test folder
+        bool plainFile;    // a file that is no program
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", "no such tool", false, "No such file or directory"},
+        {"missing, with quotes in its path", "no \"such\" tool", false, "No such file or directory"},
+        {"not a program", "notes.txt", true, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(0, "games/quake");
+        const std::string path = Native(c.path);
+        if (c.plainFile)
+            m_fixture->folder.Write(c.path, "plain text\n");
+        CQuakeTool missing = Tool("QBsp", "-v");
+        missing.m_exePath = path.c_str();
+        Configure({missing, Tool("QVis", "fake:line=vis-out")});
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDOK);
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string said = "QBsp could not be started: " + path + ": " + c.reason + ".";
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Unable to connect to process.\n", "elapsed time: ",
+                                   "Compile failed: " + said + "\n"}));
+        EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+        EXPECT_EQ(Count(text, "done.\n"), 0u);
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+    }
+}
+
+// Every byte of the program's path reaches the system, quotes and blanks
+// too, and the tool gets it as the name it was started under.
+TEST_F(QuakeCompile, AToolPathWithQuotesStarts)
+{
+    const char* paths[] = {"tools/q\"bsp", "my \"tools\"/qbsp 2", "tools/\"qbsp\""};
+    Bind(0, "games/quake");
+    for (const char* name : paths) {
+        SCOPED_TRACE(name);
+        const std::string path = Native(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_EQ(::symlink(FakeToolPath().c_str(), path.c_str()), 0);
+        std::filesystem::remove(Native("qbsp.rec"));
+        CQuakeTool bsp = Tool("QBsp", "-v \"fake:record=" + Native("qbsp.rec") + "\"");
+        bsp.m_exePath = path.c_str();
+        Configure({bsp});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+        FakeToolRecord record;
+        ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+        EXPECT_EQ(record.args, (Strings{path, "-v", "fake:record=" + Native("qbsp.rec"), gameDir + "/id1/maps/dm1"}));
+    }
+}
+
+// Without the tool that makes the ".bsp" the others would work on an
+// earlier compile's map and the game would play it: the compile stops and
+// says what to do.
+TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
+{
+    for (const char* blank : {"", " \t "}) {
+        SCOPED_TRACE(std::string("\"") + blank + "\"");
+        doc.reset();
+        Bind(0, "games/quake");
+        m_fixture->folder.Write("games/quake/id1/maps/dm1.bsp", "an earlier compile's bsp");
+        CQuakeTool bsp = Tool("QBsp", "-v");
+        bsp.m_exePath = blank;
+        Configure({bsp, Tool("QVis", "fake:record=" + Native("qvis.rec")),
+                   Tool("QLight", "fake:record=" + Native("qlight.rec"))});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"************\n\nelapsed time: ",
+                                   "Compile failed: QBsp has no program set; set its program in Configure.\n"}))
+            << text;
+        EXPECT_EQ(Count(text, "Execing"), 0u);
+        EXPECT_EQ(Count(text, "SKIPPING"), 0u);
+        EXPECT_EQ(Count(text, "done.\n"), 0u);
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+        EXPECT_FALSE(std::filesystem::exists(Native("qlight.rec")));
+        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+        EXPECT_TRUE(prompts.Shown().empty());
+    }
+}
+
+// A later tool with no program is skipped by name (an unlit map is a real
+// workflow), and no box interrupts the compile for it.
+TEST_F(QuakeCompile, ALaterToolWithNoProgramIsSkippedByNameWithoutABox)
 {
     Bind(0, "games/quake");
-    CQuakeTool missing = Tool("QBsp", "-v");
-    missing.m_exePath = Native("no such tool").c_str();
-    Configure({missing, Tool("QVis", "fake:line=vis-out")});
-    prompts.ExpectBox(IDOK);
+    CQuakeTool vis = Tool("QVis", "-fast"), light = Tool("QLight", "-extra");
+    vis.m_exePath = "";
+    light.m_exePath = " \t ";  // blanks name no program either
+    Configure({Tool("QBsp", "fake:line=bsp-out"), vis, light});
     doc->OnToolsCompilerunmap();
     ASSERT_TRUE(WaitForEnd());
     const std::string text = window->Text();
-    EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Unable to connect to process.\n", "elapsed time: ",
-                               "Compile failed: QBsp did not run to its end.\n"}));
-    EXPECT_EQ(Count(text, "Execing QVis"), 0u);
-    EXPECT_EQ(Count(text, "done.\n"), 0u);
-    EXPECT_EQ(Count(text, "Running"), 0u);
-    ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0].rfind("Error!|", 0), 0u);
-}
-
-// A tool with no program has nothing to start: the compile window says
-// which, and no box interrupts the compile for it.
-TEST_F(QuakeCompile, AToolWithNoProgramIsSkippedByNameWithoutABox)
-{
-    Bind(0, "games/quake");
-    CQuakeTool bsp = Tool("QBsp", "-v"), vis = Tool("QVis", "-fast");
-    bsp.m_exePath = "";
-    vis.m_exePath = " \t ";  // blanks name no program either
-    Configure({bsp, vis, Tool("QLight", "fake:line=light-out")});
-    doc->OnToolsCompilemap();
-    ASSERT_TRUE(WaitForEnd());
-    const std::string text = window->Text();
-    EXPECT_TRUE(InOrder(text, {"SKIPPING QBsp: no program is set for it.\n", "SKIPPING QVis: no program is set for it.\n",
-                               "************\nExecing QLight: ", "light-out\n", "done.\n"}));
+    EXPECT_TRUE(InOrder(text, {"************\nExecing QBsp: ", "bsp-out\n", "SKIPPING QVis: no program is set for it.\n",
+                               "SKIPPING QLight: no program is set for it.\n", "done.\n", "Running Quake"}));
     EXPECT_EQ(Count(text, "Execing"), 1u);
     EXPECT_TRUE(prompts.Shown().empty());
+}
+
+// What a tool leaves running in its group would write on after it: into
+// the capture, over the next tool's map. It ends with the tool, and the
+// window says so.
+TEST_F(QuakeCompile, ProcessesAToolLeavesRunningEndWithIt)
+{
+    Bind(0, "games/quake");
+    const std::string group = Native("qbsp.group"), left = Native("left.pid");
+    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\necho $$ > '" + group + "'\nsleep 60 &\necho $! > '" + left +
+                                           "'\necho bsp-out\n");
+    ::chmod(Native("qbsp.sh").c_str(), 0755);
+    CQuakeTool bsp = Tool("QBsp", "");
+    bsp.m_exePath = Native("qbsp.sh").c_str();
+    Configure({bsp, Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    const long leader = ReadPidFile(group), sleeper = ReadPidFile(left);
+    ASSERT_GT(leader, 0);
+    ASSERT_GT(sleeper, 0);
+    // Killed, the sleeper may take a moment to be gone.
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        gone = !GroupRuns(leader);
+        if (!gone)
+            std::this_thread::sleep_for(10ms);
+    }
+    if (!gone)
+        ::kill(pid_t(sleeper), SIGKILL);
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
+                                         "QBsp left processes running when it ended; they were ended.\n",
+                                         "Execing QVis", "vis-out\n", "done.\n"}));
+}
+
+// A NUL the tool writes is shown as a mark; the rest of its line and the
+// lines after it are all there.
+TEST_F(QuakeCompile, ToolOutputAfterANulByteIsShown)
+{
+    Bind(0, "games/quake");
+    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\nprintf 'before\\000after\\nnext line\\n\\000\\n'\necho last\n");
+    ::chmod(Native("qbsp.sh").c_str(), 0755);
+    CQuakeTool bsp = Tool("QBsp", "");
+    bsp.m_exePath = Native("qbsp.sh").c_str();
+    Configure({bsp});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "************\nbefore\xE2\x90\x80" "after\nnext line\n"
+                                                         "\xE2\x90\x80\nlast\n",
+                                         "done.\n"}))
+        << window->Text();
 }
 
 TEST_F(QuakeCompile, TwoCompilesInARowEachGetTheirOwnWindowText)
@@ -695,6 +851,12 @@ TEST_F(QuakeCompile, AnEarlierLeakTraceIsDeletedBeforeTheCompile)
 
 // --- what a compile may replace
 
+// The sentences of the compile's question.
+const std::string kNotKnownAsOwn = " is already there, and nothing shows that a compile of this document wrote it.";
+const std::string kChangedSince = " has changed since a compile of this document wrote it.";
+const std::string kWritesTheMap = " The compile writes the map as the editor holds it in its place.";
+const std::string kWritesItsOwn = " The compile writes its own file in its place.";
+
 // A hand-made map in the game's maps folder: text the editor does not keep
 // (the comment) besides one box.
 std::string HandMadeMap()
@@ -775,10 +937,149 @@ TEST_F(QuakeCompile, ACompileAsksBeforeReplacingAMapItDidNotWrite)
     prompts.ExpectBox(IDCANCEL);
     doc->OnToolsCompilerunmap();
     ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0].rfind("Compile|" + map + " was not written by a compile of this document.", 0), 0u);
+    EXPECT_EQ(prompts.Shown()[0], "Compile|" + map + kNotKnownAsOwn + kWritesTheMap + "\n\nReplace it?");
     EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
     EXPECT_EQ(doc->GetLiveCompileCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+}
+
+// The WAD a Quake compile writes beside the map gets the map's question:
+// one for every file in the way, and Cancel writes nothing.
+TEST_F(QuakeCompile, AHandMadeWadBesideTheMapIsAskedAboutWithTheMap)
+{
+    Bind(0, "games/quake");
+    const std::string map = gameDir + "/id1/maps/dm1.map", wad = gameDir + "/id1/maps/dm1.wad";
+    const std::string handMadeWad("WAD2\0\0\0\0\x0c\0\0\0 made by hand", 25);
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.wad", handMadeWad);
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Compile|" + wad + kNotKnownAsOwn + kWritesItsOwn + "\n\nReplace it?");
+    EXPECT_EQ(QuakeDocFixture::ReadFile(wad), handMadeWad);
+    EXPECT_FALSE(std::filesystem::exists(map));
+    EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+    EXPECT_NE(window->Text().find("Compile cancelled: " + wad + " was not replaced.\n"), std::string::npos);
+
+    // With a map in the way too, one question names both.
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 2u);
+    EXPECT_EQ(prompts.Shown()[1], "Compile|" + map + kNotKnownAsOwn + kWritesTheMap + "\n\n" + wad + kNotKnownAsOwn +
+                                      kWritesItsOwn + "\n\nReplace them?");
+    EXPECT_EQ(QuakeDocFixture::ReadFile(wad), handMadeWad);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+    EXPECT_NE(window->Text().find("Compile cancelled: " + map + " and " + wad + " were not replaced.\n"),
+              std::string::npos);
+
+    // OK replaces both; from then on they are the compile's own.
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_NE(QuakeDocFixture::ReadFile(wad), handMadeWad);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(wad).substr(0, 4), "WAD2");
+    EXPECT_TRUE(std::filesystem::exists(Native("qbsp.rec")));
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(prompts.Shown().size(), 3u);
+}
+
+// The files the last compile wrote are kept with the document: after a
+// save and a reopen they are still its own. A document saved before its
+// compile cannot know them, and its question says only that.
+TEST_F(QuakeCompile, AfterAReopenTheFilesTheLastCompileWroteAreNotAskedAbout)
+{
+    Bind(0, "games/quake");
+    Configure({Tool("QBsp", "fake:line=bsp-out")});
+    const std::string saved = Native("dm1.ovx");
+    const auto reopen = [&](const std::string& path) {
+        doc->OnCloseDocument();
+        doc = std::make_unique<COrvexDoc>();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        doc->SetPathName(path.c_str(), false);
+        auto owned = std::make_unique<TextWindow>();
+        window = owned.get();
+        doc->SetCompileWindow(std::move(owned));
+    };
+
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+    reopen(saved);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+
+    // A document saved before its first compile and closed unsaved after
+    // it holds nothing of that compile.
+    doc->OnCloseDocument();
+    doc = m_fixture->NewDoc();
+    const std::string second = Native("dm2.ovx");
+    doc->SetPathName(second.c_str(), false);
+    ASSERT_TRUE(doc->OnSaveDocument(second.c_str()));
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(prompts.Shown().empty());
+    reopen(second);
+    const std::string map2 = gameDir + "/id1/maps/dm2.map", wad2 = gameDir + "/id1/maps/dm2.wad";
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Compile|" + map2 + kNotKnownAsOwn + kWritesTheMap + "\n\n" + wad2 + kNotKnownAsOwn +
+                                      kWritesItsOwn + "\n\nReplace them?");
+
+    // A file saved after the compile that follows is changed since the one it knows.
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(doc->OnSaveDocument(second.c_str()));
+    std::filesystem::remove(map2);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(prompts.Shown().size(), 2u);
+    reopen(second);
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 3u);
+    EXPECT_EQ(prompts.Shown()[2], "Compile|" + map2 + kChangedSince + kWritesTheMap + "\n\n" + wad2 + kChangedSince +
+                                      kWritesItsOwn + "\n\nReplace them?");
+}
+
+// The file as the compile left it, to the nanosecond: another program's
+// change of the same size is asked about.
+TEST_F(QuakeCompile, AnotherProgramsSameSizeChangeToTheMapIsAskedAbout)
+{
+    Bind(0, "games/quake");
+    const std::string map = gameDir + "/id1/maps/dm1.map";
+    Configure({Tool("QBsp", "fake:line=bsp-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    std::string text = QuakeDocFixture::ReadFile(map);
+    ASSERT_FALSE(text.empty());
+    struct stat before;
+    ASSERT_EQ(::stat(map.c_str(), &before), 0);
+    text[0] = text[0] == '/' ? '#' : '/';
+    {
+        std::fstream out(map, std::ios::in | std::ios::out | std::ios::binary);
+        out.write(text.data(), std::streamsize(text.size()));
+    }
+    // A new modification time, whatever the clock's grain.
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec += 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(map.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\nReplace it?");
+    EXPECT_EQ(QuakeDocFixture::ReadFile(map), text);
 }
 
 // --- tools that fail
@@ -833,26 +1134,53 @@ TEST_F(QuakeCompile, AFailedToolStopsTheCompileAndTheGamesGoodBspStays)
     }
 }
 
-// The compiled map is not copied over a read-only one, and the game does
-// not start on the old map.
-TEST_F(QuakeCompile, AReadOnlyBspIsNotReplacedByTheCopyBack)
+// A compiled map that cannot be copied back fails the compile as a failed
+// tool does: the window's last line names the file and why, never after a
+// "done.", and the game does not start on the old map.
+TEST_F(QuakeCompile, ACompiledMapThatCannotBeCopiedBackFailsTheCompile)
 {
-    Bind(1, "games/q2 install");
-    const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
-    const std::string exported = gameDir + "/baseq2/maps/dm1";
-    m_fixture->folder.Write("games/q2 install/baseq2/maps/dm1.bsp", "the game's good bsp");
-    ASSERT_EQ(::chmod((exported + ".bsp").c_str(), 0444), 0);
-    Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=new bsp\"")});
-    prompts.ExpectBox(IDOK);
-    doc->OnToolsCompilerunmap();
-    ASSERT_TRUE(WaitForEnd());
-    ::chmod((exported + ".bsp").c_str(), 0644);
-    const std::string refusal = "'" + exported + ".bsp' is read only: the compile does not replace it.\n";
-    ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0], "Error|" + refusal);
-    EXPECT_NE(window->Text().find(refusal), std::string::npos);
-    EXPECT_EQ(Count(window->Text(), "Running"), 0u);
-    EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "the game's good bsp");
+    struct Case {
+        const char* what;
+        bool folder;  // a folder in the map's place, else a read-only map
+    };
+    const Case cases[] = {{"read only", false}, {"a folder in its place", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(1, "games/q2 install");
+        const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
+        const std::string bsp = gameDir + "/baseq2/maps/dm1.bsp";
+        std::string reason;
+        const size_t shown = prompts.Shown().size();
+        if (c.folder) {
+            std::filesystem::create_directories(bsp);
+            reason = "'" + bsp + "' is not a regular file; it is not replaced";
+        } else {
+            m_fixture->folder.Write("games/q2 install/baseq2/maps/dm1.bsp", "the game's good bsp");
+            ASSERT_EQ(::chmod(bsp.c_str(), 0444), 0);
+            reason = "'" + bsp + "' is read only: the compile does not replace it";
+            prompts.ExpectBox(IDOK);
+        }
+        Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=new bsp\"")});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"Execing QBsp", reason + ".\n", "************\n\nelapsed time: ",
+                                   "Compile failed: the compiled map could not be copied back: " + reason + ".\n"}))
+            << text;
+        EXPECT_EQ(Count(text, "done.\n"), 0u);
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(bsp));
+            EXPECT_EQ(prompts.Shown().size(), shown);
+        } else {
+            ::chmod(bsp.c_str(), 0644);
+            EXPECT_EQ(QuakeDocFixture::ReadFile(bsp), "the game's good bsp");
+            ASSERT_EQ(prompts.Shown().size(), shown + 1);
+            EXPECT_EQ(prompts.Shown()[shown], "Error|" + reason + ".\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+    }
 }
 
 // --- the build options dialog, driven as the user drives it
@@ -887,8 +1215,6 @@ std::vector<std::string> Rows(QListWidget* list)
         rows.push_back((list->item(i)->checkState() == Qt::Checked ? "+" : "-") + list->item(i)->text().toStdString());
     return rows;
 }
-
-using Strings = std::vector<std::string>;
 
 bool Has(const std::vector<std::string>& args, const char* arg)
 {
@@ -1012,6 +1338,53 @@ TEST_F(QuakeCompile, TheBuildOptionsDialogChoosesWhatTheCompileRunsAndTheDocumen
     EXPECT_TRUE(kept[2].m_enabled);
     EXPECT_STREQ(kept[2].m_extraArgs.c_str(), "-bounce 2");
     reopened.OnCloseDocument();
+}
+
+// Each choice of the dialog is kept with the document, so any one change
+// alone gives it something to save; OK without a change gives it nothing.
+TEST_F(QuakeCompile, EachChangeInBuildOptionsMarksTheDocumentModified)
+{
+    if (!HasXDisplay())
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(EnsureXcbApplication());
+    struct Case {
+        const char* what;
+        std::function<void(CQuakeBuildOptionsDialog*)> change;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"a tool's check", [](CQuakeBuildOptionsDialog* d) { ClickCheckBox(d->ToolList(), 1); }, true},
+        {"an option's check", [](CQuakeBuildOptionsDialog* d) { ClickCheckBox(d->OptionList(), 0); }, true},
+        {"the additional command line", [](CQuakeBuildOptionsDialog* d) { Type(d->CommandLineEdit(), "-extra"); },
+         true},
+        {"nothing", [](CQuakeBuildOptionsDialog*) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(0, "games/quake");
+        CQuakeTool bsp = Tool("QBsp", "fake:line=bsp-out");
+        bsp.m_options = {{"Fast", "-fast", 1, false}};
+        Configure({bsp, Tool("QVis", "fake:line=vis-out")});
+        QuakeSetBuildOptionsRunner(&CQuakeBuildOptionsDialog::Run);
+        doc->SetModifiedFlag(false);
+        bool shown = false;
+        WhenModalShows([&](QDialog* d) {
+            shown = true;
+            auto* dialog = dynamic_cast<CQuakeBuildOptionsDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            c.change(dialog);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        doc->OnToolsCompilemap();
+        EXPECT_TRUE(shown);
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+        EXPECT_EQ(doc->IsModified(), c.modified);
+    }
 }
 
 // A ':' in the game's folder and in the map's name is part of those names:
