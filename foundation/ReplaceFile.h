@@ -22,7 +22,8 @@ std::string OS_SaveTarget(const char* nativePath, std::string* error = nullptr);
 // visible name beside the file (OS_SaveCopyName), its bytes go over the file
 // in place, and only then is the copy removed; should the copy in place fail
 // the copy is kept and the sentence names it. So at every moment the old or
-// the new content is whole under a name OS_FindSaveLeftovers finds. False,
+// the new content is whole under a name OS_FindSaveLeftovers finds by any
+// name of the file (each save keeps a record of itself until it ends). False,
 // with a sentence naming the path in *error, on failure.
 bool OS_ReplaceFile(const char* nativePath, const void* data, std::size_t size, std::string* error = nullptr);
 
