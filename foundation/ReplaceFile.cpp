@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -40,10 +42,8 @@ void Step(ReplaceStep step)
         StepSeam()(step);
 }
 
-std::string NewTag()
+std::string RandomTag()
 {
-    if (TagSeam())
-        return TagSeam()();
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     static std::atomic<unsigned> counter{0};
     std::random_device entropy;
@@ -52,6 +52,13 @@ std::string NewTag()
     for (size_t i = 0; i < kTagLength; ++i, v /= 36)
         tag += kDigits[v % 36];
     return tag;
+}
+
+std::string NewTag()
+{
+    if (TagSeam())
+        return TagSeam()();
+    return RandomTag();
 }
 
 bool IsTag(const std::string& text)
@@ -190,6 +197,321 @@ bool OverwriteInPlace(const std::string& target, const void* data, size_t size, 
     return ok;
 }
 
+// A save keeps a record of what it is doing in a folder of the user's own:
+// the name it goes through, the file's device and inode, its temporary, the
+// size and a hash of the whole new content, and the copy once the content
+// has one. An open by any name of the file then finds what a stopped save
+// left in whatever folder, and tells a whole temporary from a half one. The
+// save holds a lock on its record while it runs and removes it when it
+// ends; a record outlives its save only after a kill, or with the copy a
+// failed save kept.
+const char kRecordEnd[] = ".save";
+const char kRecordHead[] = "orvex save 1";
+
+std::string RecordFolder()
+{
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        base = state;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        base = std::string(home) + "/.local/state";
+    else
+        return std::string();
+    return base + "/orvex/saves";
+}
+
+bool MakeFolders(const std::string& folder)
+{
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/')
+            continue;
+        if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// FNV-1a: enough to tell the content a save meant from a torn one.
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+uint64_t Hash(uint64_t h, const void* data, size_t size)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The size and hash of the file at path; false when it cannot be read.
+bool HashFile(const std::string& path, uint64_t* size, uint64_t* hash)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    *size = 0;
+    *hash = kHashStart;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        *size += uint64_t(n);
+        *hash = Hash(*hash, buffer, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return path;
+    std::string whole = std::string(cwd) + "/" + path;
+    std::free(cwd);
+    return whole;
+}
+
+// A path on one line: '\' and the line feed, which a name may hold, escaped.
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            ++i;
+            out += text[i] == 'n' ? '\n' : text[i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+struct SaveRecord {
+    std::string target;      // the name the save went through, links followed
+    bool replacing = false;  // the file was there, with this device and inode
+    unsigned long long device = 0, inode = 0;
+    std::string temp;
+    unsigned long long size = 0, hash = 0;  // of the whole new content
+    std::vector<std::string> copies;
+};
+
+std::string RecordText(const SaveRecord& r)
+{
+    std::string text = std::string(kRecordHead) + "\n";
+    text += "target " + Escape(r.target) + "\n";
+    if (r.replacing)
+        text += "file " + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n";
+    text += "temporary " + Escape(r.temp) + "\n";
+    text += "content " + std::to_string(r.size) + " " + std::to_string(r.hash) + "\n";
+    return text;
+}
+
+// Only whole lines count: a line cut by a kill is no line.
+bool ParseRecord(const std::string& text, SaveRecord* r)
+{
+    bool head = false, content = false;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        if (!head) {
+            if (line != kRecordHead)
+                return false;
+            head = true;
+            continue;
+        }
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, space), value = line.substr(space + 1);
+        if (key == "target")
+            r->target = Unescape(value);
+        else if (key == "file")
+            r->replacing = std::sscanf(value.c_str(), "%llu %llu", &r->device, &r->inode) == 2;
+        else if (key == "temporary")
+            r->temp = Unescape(value);
+        else if (key == "content")
+            content = std::sscanf(value.c_str(), "%llu %llu", &r->size, &r->hash) == 2;
+        else if (key == "copy")
+            r->copies.push_back(Unescape(value));
+    }
+    return head && content && !r->target.empty() && !r->temp.empty();
+}
+
+void AppendCopy(int fd, const std::string& copy)
+{
+    const std::string line = "copy " + Escape(copy) + "\n";
+    if (::lseek(fd, 0, SEEK_END) >= 0 && WriteSome(fd, line.data(), line.size()))
+        (void)::fsync(fd);
+}
+
+// The record of one save, from before its temporary has a byte until the
+// save ends. A save goes on without one where the folder cannot be had.
+class RecordWriter {
+public:
+    RecordWriter() = default;
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+    ~RecordWriter() { End(false); }
+
+    void Begin(const SaveRecord& r)
+    {
+        const std::string folder = RecordFolder();
+        if (folder.empty() || !MakeFolders(folder))
+            return;
+        const std::string text = RecordText(r);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string tag = RandomTag();
+            const std::string draft = folder + "/." + tag + ".new";
+            const int fd = ::open(draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return;
+            }
+            // Locked and whole before it has the name an open looks for: a
+            // running save is never taken for a stopped one.
+            const bool written = ::flock(fd, LOCK_EX) == 0 && WriteSome(fd, text.data(), text.size());
+            const std::string name = folder + "/" + tag + kRecordEnd;
+            const bool named = written && ::link(draft.c_str(), name.c_str()) == 0;
+            const int failure = errno;
+            ::unlink(draft.c_str());
+            if (named) {
+                fd_ = fd;
+                path_ = name;
+                return;
+            }
+            ::close(fd);
+            if (!written || failure != EEXIST)
+                return;
+        }
+    }
+
+    // The copy's name, on the disk before the file's own bytes change.
+    void AddCopy(const std::string& copy)
+    {
+        if (fd_ < 0)
+            return;
+        AppendCopy(fd_, copy);
+        SyncFolder(FolderOf(path_));
+    }
+
+    // keep: the record stays with what the save left (a copy it kept).
+    void End(bool keep)
+    {
+        if (fd_ < 0)
+            return;
+        if (!keep)
+            ::unlink(path_.c_str());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// A record in the folder, with the files it names that are there.
+struct FoundRecord {
+    std::string path;
+    SaveRecord record;
+    bool running = false;  // its save holds the lock: nothing is left yet
+    int fd = -1;           // held, and locked, while the leftovers are looked at
+    std::vector<std::pair<dev_t, ino_t>> files;
+
+    bool Holds(const struct stat& st) const
+    {
+        return std::find(files.begin(), files.end(), std::make_pair(st.st_dev, st.st_ino)) != files.end();
+    }
+};
+
+class FoundRecords {
+public:
+    FoundRecords()
+    {
+        const std::string folder = RecordFolder();
+        DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() != kTagLength + std::strlen(kRecordEnd) || !name.ends_with(kRecordEnd) ||
+                !IsTag(name.substr(0, kTagLength)))
+                continue;
+            FoundRecord f;
+            f.path = folder + "/" + name;
+            const int fd = ::open(f.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            f.running = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            std::string text;
+            char buffer[4096];
+            ssize_t n;
+            while (text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+                text.append(buffer, size_t(n));
+            const bool parsed = ParseRecord(text, &f.record);
+            if (!parsed || f.running) {
+                ::close(fd);
+                if (!parsed)
+                    continue;  // not one of ours, or cut short: left alone
+            } else {
+                f.fd = fd;  // at its end: what is added goes after it
+            }
+            std::vector<std::string> names = f.record.copies;
+            names.push_back(f.record.temp);
+            for (const std::string& file : names) {
+                struct stat st;
+                if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                    f.files.emplace_back(st.st_dev, st.st_ino);
+            }
+            // A stopped save whose leftovers have all gone is over.
+            if (!f.running && f.files.empty()) {
+                ::unlink(f.path.c_str());
+                ::close(f.fd);
+                continue;
+            }
+            records_.push_back(std::move(f));
+        }
+        ::closedir(dir);
+    }
+    FoundRecords(const FoundRecords&) = delete;
+    FoundRecords& operator=(const FoundRecords&) = delete;
+    ~FoundRecords()
+    {
+        for (FoundRecord& f : records_)
+            if (f.fd >= 0)
+                ::close(f.fd);
+    }
+    std::vector<FoundRecord>& All() { return records_; }
+
+private:
+    std::vector<FoundRecord> records_;
+};
+
 }  // namespace
 
 std::string OS_SaveTarget(const char* nativePath, std::string* error)
@@ -235,9 +557,21 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
         SetError(error, "Unable to create a file in the folder of '" + target + "': " + std::strerror(errno) + ".");
         return false;
     }
-    Step(ReplaceStep::TempCreated);
     struct stat old;
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    SaveRecord about;
+    about.target = Absolute(target);
+    about.replacing = replacing;
+    if (replacing) {
+        about.device = old.st_dev;
+        about.inode = old.st_ino;
+    }
+    about.temp = Absolute(temp);
+    about.size = size;
+    about.hash = Hash(kHashStart, data, size);
+    RecordWriter record;
+    record.Begin(about);
+    Step(ReplaceStep::TempCreated);
     bool ok = true;
     if (replacing) {
         // The owner first: a change of owner clears the set-id bits.
@@ -269,8 +603,10 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
             SetError(error, "Unable to write '" + target + "': " + std::strerror(failure) + ".");
             return false;
         }
+        record.AddCopy(Absolute(copy));
         Step(ReplaceStep::CopyNamed);
         if (!OverwriteInPlace(target, data, size, old.st_mode, &failure)) {
+            record.End(true);
             SetError(error, "Unable to write '" + target + "' in place: " + std::strerror(failure) +
                                 ". The new content is in '" + copy + "'.");
             return false;
@@ -344,6 +680,46 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
     std::string target = OS_SaveTarget(nativePath);
     if (target.empty())
         target = nativePath;
+    struct stat me;
+    const bool there = ::stat(target.c_str(), &me) == 0;
+    FoundRecords records;
+    // A record is this file's when the name its save went through is this
+    // file, or, where that name has gone, by the device and inode it keeps.
+    // A record of another file that is there is that file's to report.
+    enum class Whose { Mine, Other, Nobody };
+    auto whose = [&](const SaveRecord& r) {
+        struct stat st;
+        const bool named = ::stat(r.target.c_str(), &st) == 0;
+        if (OS_SameNativeFile(r.target.c_str(), target.c_str()) ||
+            (!named && there && r.replacing && r.device == me.st_dev && r.inode == me.st_ino))
+            return Whose::Mine;
+        return named ? Whose::Other : Whose::Nobody;
+    };
+
+    struct Candidate {
+        std::string path;
+        struct stat st;
+        bool copy;
+        FoundRecord* from;
+    };
+    std::vector<Candidate> candidates;
+    auto add = [&](const std::string& path, bool copy) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        for (const Candidate& c : candidates)
+            if (c.st.st_dev == st.st_dev && c.st.st_ino == st.st_ino)
+                return;
+        candidates.push_back({path, st, copy, nullptr});
+    };
+    for (FoundRecord& f : records.All()) {
+        if (f.running || whose(f.record) != Whose::Mine)
+            continue;
+        for (const std::string& c : f.record.copies)
+            add(c, true);
+        add(f.record.temp, false);
+    }
+
     std::vector<std::string> folders{FolderOf(target)};
     if (FolderOf(nativePath) != folders[0])
         folders.push_back(FolderOf(nativePath));
@@ -353,7 +729,6 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
     const size_t at = sample.rfind(kCopyMark);
     const std::string copyStart = sample.substr(0, at + std::strlen(kCopyMark));
     const std::string copyEnd = sample.substr(at + std::strlen(kCopyMark) + kTagLength);
-    std::vector<std::string> copies, temps;
     for (const std::string& folder : folders) {
         DIR* dir = ::opendir(folder.c_str());
         if (!dir)
@@ -367,19 +742,45 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
                               IsTag(name.substr(copyStart.size(), kTagLength));
             const bool temp = !copy && name.size() == tempFixed + kTagLength && name.starts_with(kTempStart) &&
                               name.ends_with(kTempEnd) && IsTag(name.substr(std::strlen(kTempStart), kTagLength));
-            struct stat st;
-            if ((!copy && !temp) || ::lstat((base + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            (copy ? copies : temps).push_back(base + name);
+            if (copy || temp)
+                add(base + name, copy);
         }
         ::closedir(dir);
     }
-    std::sort(copies.begin(), copies.end());
-    std::sort(temps.begin(), temps.end());
-    for (const std::string& c : copies)
-        found.push_back({c, true});
-    for (const std::string& t : temps)
-        found.push_back({t, false});
+
+    for (const Candidate& c : candidates) {
+        FoundRecord* from = nullptr;
+        bool skip = false;
+        for (FoundRecord& f : records.All()) {
+            if (!f.Holds(c.st))
+                continue;
+            // A save still running has left nothing; another file's
+            // leftovers are named by an open of that file.
+            skip = f.running || whose(f.record) == Whose::Other;
+            from = &f;
+            break;
+        }
+        if (skip)
+            continue;
+        SaveLeftover left{c.path, c.copy, true, from ? from->record.target : target};
+        if (!c.copy && !from) {
+            left.known = false;  // no record of ours says what it holds
+        } else if (!c.copy) {
+            uint64_t size = 0, hash = 0;
+            left.complete = HashFile(c.path, &size, &hash) && size == from->record.size && hash == from->record.hash;
+            // The whole new content takes a copy's name beside the file it
+            // was for, which the editor opens and the user sees.
+            std::string copy;
+            if (left.complete && NameCopy(c.path, from->record.target, &copy)) {
+                AppendCopy(from->fd, Absolute(copy));
+                left.path = copy;
+            }
+        }
+        found.push_back(left);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const SaveLeftover& a, const SaveLeftover& b) {
+        return a.complete != b.complete ? a.complete : a.path < b.path;
+    });
     return found;
 }
 

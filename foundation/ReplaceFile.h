@@ -22,7 +22,8 @@ std::string OS_SaveTarget(const char* nativePath, std::string* error = nullptr);
 // visible name beside the file (OS_SaveCopyName), its bytes go over the file
 // in place, and only then is the copy removed; should the copy in place fail
 // the copy is kept and the sentence names it. So at every moment the old or
-// the new content is whole under a name OS_FindSaveLeftovers finds. False,
+// the new content is whole under a name OS_FindSaveLeftovers finds by any
+// name of the file (each save keeps a record of itself until it ends). False,
 // with a sentence naming the path in *error, on failure.
 bool OS_ReplaceFile(const char* nativePath, const void* data, std::size_t size, std::string* error = nullptr);
 
@@ -38,16 +39,27 @@ bool OS_IsReadOnlyFile(const char* nativePath);
 // the same folder.
 bool OS_SameNativeFile(const char* a, const char* b);
 
-// What a save that was stopped (a kill, a power cut) can leave beside a file:
-// the complete new content of a save over a file with several names, under
-// the name OS_SaveCopyName gives (complete), or an unfinished temporary of any
-// save, which the file it was for never saw (not complete).
+// What a save that was stopped (a kill, a power cut) can leave: the complete
+// new content of a save over a file with several names, under the name
+// OS_SaveCopyName gives, or the temporary of any save, which the file it was
+// for never saw. Every save keeps a record of what it is doing in a folder
+// of the user's own ($XDG_STATE_HOME/orvex/saves, else
+// ~/.local/state/orvex/saves) until it ends, so that these are found by any
+// name of the file, in whatever folder the save went through, and a
+// temporary that was written whole is told from a half one.
 struct SaveLeftover {
     std::string path;
-    bool complete = false;
+    bool complete = false;  // holds the whole new content
+    bool known = true;      // false: a temporary no record describes; whether it is whole cannot be told
+    std::string savedAs;    // the name the save went through (links followed), beside which it was left
 };
-// The leftovers beside the file at nativePath (beside the file its links
-// lead to as well), complete copies first, each group in name order.
+// The leftovers of stopped saves of the file at nativePath: beside it (and
+// beside the file its links lead to), and wherever a record of this user's
+// saves says a save of it through another name left them. A temporary that
+// the record shows whole takes a copy's name beside the name the save went
+// through first, and is found as that copy. Complete ones first, then the
+// rest, each group in name order. Leftovers of a save still running, and a
+// temporary recorded for another file that is there, are not listed.
 std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath);
 // The name of the complete copy of a save of the file called name, with a
 // tag of six letters or digits that makes it unique: "level.ovx" gives

@@ -12,19 +12,28 @@
 #include "foundation/ReplaceFile.h"
 
 namespace {
-// What a save that was stopped left beside path, named so the user finds
-// the complete copy and knows the rest may go.
+// What a stopped save left of the file at path, wherever it went through:
+// the user is told where the newest complete map is, and that only what is
+// truly incomplete may go.
 void ReportSaveLeftovers(const char* path)
 {
     for (const SaveLeftover& left : OS_FindSaveLeftovers(path)) {
+        const char* through = left.savedAs.c_str();
+        const CString save = left.savedAs == path || !OS_SameNativeFile(through, path)
+                                 ? CStringFormat("A save of %s", through)
+                                 : CStringFormat("A save of %s through its other name %s", path, through);
         if (left.complete)
-            Sys_printf("A save of %s was stopped before it finished; the complete map it was writing is in %s. "
-                       "Open that file to check it, and save it under the name you want.\n",
-                       path, left.path.c_str());
-        else
+            Sys_printf("%s was stopped before it finished; the newest complete map, the one it was writing, is in "
+                       "%s. Open that file to check it, and save it under the name you want.\n",
+                       save.c_str(), left.path.c_str());
+        else if (left.known)
             Sys_printf("%s is left beside %s by a save that was stopped before its new content was complete; "
                        "no file was changed by that save, and it can be deleted.\n",
-                       left.path.c_str(), path);
+                       left.path.c_str(), through);
+        else
+            Sys_printf("%s is left beside %s by a save that was stopped; whether it holds the whole map that save "
+                       "was writing cannot be told. To look at it, give it a name ending in .ovx and open it.\n",
+                       left.path.c_str(), through);
     }
 }
 }  // namespace

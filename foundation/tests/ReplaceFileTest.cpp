@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,8 +317,9 @@ struct SeamReset {
 }  // namespace
 
 // Whenever a save over a file with several names is killed, the old or the
-// new content is whole: in the file, or in the copy found beside it.
-TEST(ReplaceFile, ASaveKilledAtAnyStepOverAFileWithSeveralNamesLeavesAWholeCopyThatIsFound)
+// new content is whole: in the file, or in the copy that each of its names
+// finds, whichever folder the save went through.
+TEST(ReplaceFile, ASaveKilledAtAnyStepOverAFileWithSeveralNamesLeavesAWholeCopyEveryNameFinds)
 {
     std::string longStem;
     for (int i = 0; i < 124; ++i)
@@ -324,27 +327,37 @@ TEST(ReplaceFile, ASaveKilledAtAnyStepOverAFileWithSeveralNamesLeavesAWholeCopyT
     struct Case {
         ReplaceStep at;
         bool fileIsOld, fileIsNew;  // neither: a mix of both
-        bool copy;                  // a complete copy with the new content beside it
-        bool temporary;             // an unfinished temporary beside it
+        bool copy;                  // a complete copy with the new content
+        bool temporary;             // an unfinished temporary
     };
     const Case cases[] = {
         {ReplaceStep::TempCreated, true, false, false, true},
         {ReplaceStep::TempHalfWritten, true, false, false, true},
-        {ReplaceStep::TempWritten, true, false, false, true},
+        {ReplaceStep::TempWritten, true, false, true, false},
         {ReplaceStep::CopyNamed, true, false, true, false},
         {ReplaceStep::InPlaceHalfWritten, false, false, true, false},
         {ReplaceStep::InPlaceWritten, false, true, true, false},
     };
+    struct Names {
+        std::string through, other;  // the save goes through the first
+        size_t namesBeside;          // of the file, in the first's folder
+    };
+    const Names layouts[] = {
+        {"maps/level.ovx", "backup/level.ovx", 1},
+        {"maps/" + longStem + ".ovx", "backup/level.ovx", 1},
+        {"maps/backup.ovx", "maps/level.ovx", 2},
+    };
     const std::string oldText(3000, 'o'), newText = std::string(2000, 'n') + std::string(2000, 'N');
-    for (const std::string& name : {std::string("level.ovx"), longStem + ".ovx"}) {
+    for (const Names& names : layouts) {
         for (const Case& c : cases) {
             SCOPED_TRACE(ReplaceStepName(c.at));
-            SCOPED_TRACE(name.size());
+            SCOPED_TRACE(names.through.size());
+            SCOPED_TRACE(names.other);
             TestFolder folder;
-            folder.Write("maps/" + name, oldText);
+            folder.Write(names.through, oldText);
             folder.MakeFolder("backup");
-            const std::string path = folder.Native("maps/" + name);
-            const std::string other = folder.Native("backup/level.ovx");
+            const std::string path = folder.Native(names.through);
+            const std::string other = folder.Native(names.other);
             ASSERT_EQ(0, ::link(path.c_str(), other.c_str()));
             ASSERT_TRUE(SaveKilledAt(c.at, [&] { Replace(path, newText); }));
 
@@ -352,25 +365,105 @@ TEST(ReplaceFile, ASaveKilledAtAnyStepOverAFileWithSeveralNamesLeavesAWholeCopyT
             EXPECT_EQ(now, ReadAll(other)) << "the names part";
             EXPECT_EQ(c.fileIsOld, now == oldText);
             EXPECT_EQ(c.fileIsNew, now == newText);
-            const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
-            std::vector<std::string> copies, temps;
-            for (const SaveLeftover& l : left) {
-                EXPECT_EQ(l.path.rfind(folder.Native("maps/"), 0), 0u) << l.path;
-                (l.complete ? copies : temps).push_back(l.path);
+            // The other name first: it has nothing beside it to go by.
+            for (const std::string& by : {other, path}) {
+                SCOPED_TRACE(by);
+                const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(by.c_str());
+                std::vector<std::string> copies, temps;
+                for (const SaveLeftover& l : left) {
+                    EXPECT_EQ(l.path.rfind(folder.Native("maps/"), 0), 0u) << l.path;
+                    EXPECT_EQ(l.savedAs, path);
+                    EXPECT_TRUE(l.known);
+                    (l.complete ? copies : temps).push_back(l.path);
+                }
+                ASSERT_EQ(c.copy ? 1u : 0u, copies.size());
+                ASSERT_EQ(c.temporary ? 1u : 0u, temps.size());
+                if (c.copy) {
+                    EXPECT_EQ(newText, ReadAll(copies[0]));
+                    EXPECT_LE(copies[0].size() - folder.Native("maps/").size(), 255u);
+                    EXPECT_TRUE(copies[0].ends_with(").ovx")) << copies[0];
+                }
+                EXPECT_EQ(FilesIn(folder.Native("maps")).size(), names.namesBeside + left.size())
+                    << "nothing else is left";
             }
-            ASSERT_EQ(c.copy ? 1u : 0u, copies.size());
-            ASSERT_EQ(c.temporary ? 1u : 0u, temps.size());
-            if (c.copy) {
-                EXPECT_EQ(newText, ReadAll(copies[0]));
-                EXPECT_LE(copies[0].size() - folder.Native("maps/").size(), 255u);
-                EXPECT_TRUE(copies[0].ends_with(").ovx")) << copies[0];
-            }
-            EXPECT_EQ(FilesIn(folder.Native("maps")).size(), 1u + left.size()) << "nothing else is left";
             // The next save takes the file as it is now and finishes.
             ASSERT_TRUE(Replace(path, "again"));
             EXPECT_EQ("again", ReadAll(other));
         }
     }
+}
+
+// A save stopped before its temporary was renamed over the file: a whole
+// temporary holds the newest content and takes a copy's name that an open
+// of the file finds; a half one is incomplete and stays what it is; one
+// that no record describes is neither. Another file's open lists none of
+// them, and a save still running has left nothing.
+TEST(ReplaceFile, AWholeTemporaryIsToldFromAHalfOneAndNamedAsACopy)
+{
+    struct Case {
+        ReplaceStep at;
+        bool whole;
+    };
+    const Case cases[] = {
+        {ReplaceStep::TempCreated, false},
+        {ReplaceStep::TempHalfWritten, false},
+        {ReplaceStep::TempWritten, true},
+    };
+    const std::string oldText(3000, 'o'), newText(4000, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ReplaceStepName(c.at));
+        TestFolder folder;
+        folder.Write("maps/level.ovx", oldText);
+        folder.Write("maps/other.ovx", "other");
+        const std::string path = folder.Native("maps/level.ovx");
+        ASSERT_TRUE(SaveKilledAt(c.at, [&] { Replace(path, newText); }));
+        EXPECT_EQ(oldText, ReadAll(path));
+        EXPECT_TRUE(OS_FindSaveLeftovers(folder.Native("maps/other.ovx").c_str()).empty());
+        const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+        ASSERT_EQ(1u, left.size());
+        EXPECT_EQ(c.whole, left[0].complete);
+        EXPECT_TRUE(left[0].known);
+        EXPECT_EQ(path, left[0].savedAs);
+        const std::string name = left[0].path.substr(folder.Native("maps/").size());
+        if (c.whole) {
+            EXPECT_TRUE(name.starts_with("level (saved copy ") && name.ends_with(").ovx")) << name;
+            EXPECT_EQ(newText, ReadAll(left[0].path));
+        } else {
+            EXPECT_TRUE(name.starts_with(".orvex-") && name.ends_with(".saving")) << name;
+        }
+        EXPECT_EQ(FilesIn(folder.Native("maps")), (std::vector<std::string>{name, "level.ovx", "other.ovx"}));
+        // Found again the same, the copy now by its own name too.
+        const std::vector<SaveLeftover> again = OS_FindSaveLeftovers(path.c_str());
+        ASSERT_EQ(1u, again.size());
+        EXPECT_EQ(left[0].path, again[0].path);
+        EXPECT_EQ(left[0].complete, again[0].complete);
+    }
+
+    TestFolder folder;
+    folder.Write("maps/level.ovx", oldText);
+    folder.Write("maps/.orvex-abc123.saving", "someone's");
+    const std::string path = folder.Native("maps/level.ovx");
+    const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(folder.Native("maps/.orvex-abc123.saving"), left[0].path);
+    EXPECT_FALSE(left[0].complete);
+    EXPECT_FALSE(left[0].known);
+    EXPECT_EQ("someone's", ReadAll(left[0].path));
+
+    // While a save runs, its temporary is its own: not listed, not renamed.
+    SeamReset reset;
+    std::vector<std::string> seen;
+    OS_SetReplaceFileSeam(
+        [&](ReplaceStep step) {
+            if (step == ReplaceStep::TempWritten)
+                for (const SaveLeftover& l : OS_FindSaveLeftovers(path.c_str()))
+                    seen.push_back(l.path);
+        },
+        nullptr);
+    ASSERT_TRUE(Replace(path, newText));
+    EXPECT_EQ(std::vector<std::string>{folder.Native("maps/.orvex-abc123.saving")}, seen);
+    EXPECT_EQ(newText, ReadAll(path));
+    EXPECT_EQ((std::vector<std::string>{".orvex-abc123.saving", "level.ovx"}), FilesIn(folder.Native("maps")));
 }
 
 // An unprivileged save keeps the set-user-ID and set-group-ID bits, by
@@ -453,5 +546,91 @@ TEST(ReplaceFile, TheTemporaryAndTheCopyTakeOnlyNewNames)
         }
         EXPECT_EQ(FilesIn(folder.Native("maps")),
                   (std::vector<std::string>{".orvex-aaaaaa.saving", "level (saved copy aaaaaa).ovx", "level.ovx"}));
+    }
+}
+
+namespace {
+
+// Writes a whole small text to a /proc file of this process.
+bool WriteProc(const char* path, const std::string& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+// Every file system numbers its own files: two of them mounted afresh give
+// their first files the same inode number, and those are two files, as are
+// two new names in their folders (whose numbers are the same too).
+TEST(ReplaceFile, FilesWithTheSameInodeNumberOnTwoFileSystemsAreNotTheSameFile)
+{
+    TestFolder folder;
+    folder.MakeFolder("one");
+    folder.MakeFolder("two");
+    const std::string one = folder.Native("one"), two = folder.Native("two");
+    const std::string link = folder.Native("link.ovx");
+    enum { kAsked = 0, kNoNamespace = 90, kNoMount, kOtherNumbers };
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        // Mounts of our own, gone with this process: as root, or in a user
+        // namespace of our own where that is allowed.
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                ::_exit(kNoNamespace);
+            if (!WriteProc("/proc/self/setgroups", "deny") ||
+                !WriteProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !WriteProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                ::_exit(kNoNamespace);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("orvex-one", one.c_str(), "tmpfs", 0, "size=64k") != 0 ||
+            ::mount("orvex-two", two.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(kNoMount);
+        const std::string a = one + "/level.ovx", b = two + "/level.ovx";
+        for (const std::string& file : {a, b}) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0)
+                ::_exit(kNoMount);
+            ::close(fd);
+        }
+        struct stat sa, sb, fa, fb;
+        if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || ::stat(one.c_str(), &fa) != 0 ||
+            ::stat(two.c_str(), &fb) != 0 || sa.st_ino != sb.st_ino || fa.st_ino != fb.st_ino ||
+            sa.st_dev == sb.st_dev || ::symlink(a.c_str(), link.c_str()) != 0)
+            ::_exit(kOtherNumbers);
+        struct Case {
+            std::string first, second;
+            bool same;
+        };
+        const Case cases[] = {
+            {a, b, false},
+            {link, b, false},
+            {one + "/new.ovx", two + "/new.ovx", false},
+            {link, a, true},
+        };
+        int asked = 0;
+        for (const Case& c : cases) {
+            ++asked;
+            if (OS_SameNativeFile(c.first.c_str(), c.second.c_str()) != c.same)
+                ::_exit(asked);
+        }
+        ::_exit(kAsked);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    switch (WEXITSTATUS(status)) {
+    case kNoNamespace: GTEST_SKIP() << "this system gives a test no mount namespace, as root or in a user namespace";
+    case kNoMount: GTEST_SKIP() << "this system lets a test mount no file system of its own";
+    case kOtherNumbers: GTEST_SKIP() << "this system's fresh file systems do not number their files alike";
+    default: EXPECT_EQ(int(kAsked), WEXITSTATUS(status)) << "the case that failed, counted from 1";
     }
 }

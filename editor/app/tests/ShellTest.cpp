@@ -585,8 +585,8 @@ TEST_F(ShellTest, AnOpenBesideAStoppedSavesCopyShowsTheConsoleNamingIt)
     EXPECT_TRUE(prompts.AllUsed());
     EXPECT_TRUE(Frame()->Console()->isVisible());
     const std::string console = Frame()->Console()->Edit().toPlainText().toStdString();
-    EXPECT_NE(console.find("A save of " + path + " was stopped before it finished; the complete map it was writing is in " +
-                           copy + "."),
+    EXPECT_NE(console.find("A save of " + path + " was stopped before it finished; the newest complete map, the one it "
+                           "was writing, is in " + copy + "."),
               std::string::npos)
         << console;
     COrvexDoc* opened = Frame()->OpenDocumentFile(copy.c_str());

@@ -2,6 +2,7 @@
 // import (pending or chosen), export, read-only targets and native titles.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -354,6 +355,43 @@ TEST_F(DocRoutes, AnExportOverTheImportedFileAsksOnlyAfterAnotherProgramChangedI
     EXPECT_EQ(exporter.paths.size(), 3u);
 }
 
+// Another program's change of the same size within the same second is a
+// change all the same: only the nanoseconds of its time tell it, and the
+// save asks before it replaces it.
+TEST_F(DocRoutes, ASameSizeChangeWithinTheSameSecondIsAChangeOnDisk)
+{
+    const std::string path = SavedMap("level.ovx");
+    COrvexDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    struct stat read;
+    ASSERT_EQ(::stat(path.c_str(), &read), 0);
+    std::string theirs = ReadAll(path);
+    theirs.back() ^= 1;
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(theirs.data(), std::streamsize(theirs.size()));
+    }
+    timespec times[2] = {read.st_atim, read.st_mtim};
+    times[1].tv_nsec = read.st_mtim.tv_nsec == 0 ? 1 : read.st_mtim.tv_nsec - 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat changed;
+    ASSERT_EQ(::stat(path.c_str(), &changed), 0);
+    ASSERT_EQ(changed.st_ino, read.st_ino);
+    ASSERT_EQ(changed.st_size, read.st_size);
+    ASSERT_EQ(changed.st_mtim.tv_sec, read.st_mtim.tv_sec);
+    ASSERT_NE(changed.st_mtim.tv_nsec, read.st_mtim.tv_nsec);
+
+    doc.SetModifiedFlag(true);
+    prompts.ExpectBox(IDNO);
+    EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Save|" + path +
+                                      " has changed on disk since this map was opened or last saved (by another "
+                                      "program or another editor).\nReplace it with this map?");
+    EXPECT_EQ(ReadAll(path), theirs);
+    EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(DocRoutes, FileExportAsksForANameAfterTheTitle)
 {
     std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
@@ -423,52 +461,80 @@ TEST_F(DocRoutes, TheNativeSaveWritesOnlyNativeFiles)
     EXPECT_FALSE(std::filesystem::exists(Path("noextension")));
 }
 
-// A save over a map with a second name, killed at each of its steps: the map
-// then opens whole, old or new, or the console names the copy that holds
-// the new map whole, and that copy opens.
-TEST_F(DocRoutes, ASaveKilledAtAnyStepOverAHardLinkedMapLeavesAWholeMapTheConsoleNames)
+// A save of a map, killed at each of its steps, and an open of it by any of
+// its names: the map then opens whole, old or new, and the console names the
+// copy that holds the newest map whole, which opens; only a temporary that
+// is truly incomplete is called one that can be deleted.
+TEST_F(DocRoutes, ASaveKilledAtAnyStepLeavesAWholeMapTheConsoleNamesByEveryName)
 {
     const ReplaceStep steps[] = {ReplaceStep::TempCreated,  ReplaceStep::TempHalfWritten,
                                  ReplaceStep::TempWritten,  ReplaceStep::CopyNamed,
                                  ReplaceStep::InPlaceHalfWritten, ReplaceStep::InPlaceWritten};
-    for (ReplaceStep step : steps) {
-        SCOPED_TRACE(ReplaceStepName(step));
-        std::filesystem::remove_all(Path("maps"));
-        std::filesystem::create_directories(Path("maps"));
-        std::filesystem::create_directories(Path("backup"));
-        const std::string path = SavedMap("maps/level.ovx");
-        std::filesystem::remove(Path("backup/level.ovx"));
-        ASSERT_EQ(0, ::link(path.c_str(), Path("backup/level.ovx").c_str()));
-        std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
-        for (int i = 0; i < 40; ++i)
-            AddBox(doc.get(), vec3(float(i * 32), 0, 0), vec3(float(i * 32 + 16), 16, 16), false);
-        ASSERT_TRUE(SaveKilledAt(step, [&] { doc->OnSaveDocument(path.c_str()); }));
+    struct Names {
+        const char* what;
+        const char* through;  // the name the save goes through
+        const char* second;   // another name of the map; null: it has one
+    };
+    const Names layouts[] = {
+        {"one name", "maps/level.ovx", nullptr},
+        {"saved and opened by one of two names", "maps/level.ovx", "backup/level.ovx"},
+        {"saved through a name in another folder", "backup/backup.ovx", "backup/backup.ovx"},
+        {"saved through another name in its folder", "maps/backup.ovx", "maps/backup.ovx"},
+    };
+    for (const Names& names : layouts) {
+        SCOPED_TRACE(names.what);
+        for (ReplaceStep step : steps) {
+            const bool severalNames = names.second != nullptr;
+            if (!severalNames && step > ReplaceStep::TempWritten)
+                continue;  // a file with one name is renamed over, and no more
+            SCOPED_TRACE(ReplaceStepName(step));
+            std::filesystem::remove_all(Path("maps"));
+            std::filesystem::remove_all(Path("backup"));
+            std::filesystem::create_directories(Path("maps"));
+            std::filesystem::create_directories(Path("backup"));
+            const std::string opened = SavedMap("maps/level.ovx");
+            const std::string through = Path(names.through);
+            if (severalNames)
+                ASSERT_EQ(0, ::link(opened.c_str(), Path(names.second).c_str()));
+            std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+            for (int i = 0; i < 40; ++i)
+                AddBox(doc.get(), vec3(float(i * 32), 0, 0), vec3(float(i * 32 + 16), 16, 16), false);
+            ASSERT_TRUE(SaveKilledAt(step, [&] { doc->OnSaveDocument(through.c_str()); }));
 
-        ConsoleLines console;
-        COrvexDoc reopened;
-        const bool broken = step == ReplaceStep::InPlaceHalfWritten;
-        if (broken)
-            prompts.ExpectBox(IDOK);  // the map is damaged
-        EXPECT_EQ(reopened.OnOpenDocument(path.c_str()), !broken);
-        if (!broken) {
-            EXPECT_EQ(Count(&reopened), step == ReplaceStep::InPlaceWritten ? 40 : 1);
-        }
-        EXPECT_TRUE(prompts.AllUsed());
-        const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
-        ASSERT_EQ(left.size(), 1u);
-        // From the moment the map may change, the new one is whole in the copy.
-        EXPECT_EQ(left[0].complete, step >= ReplaceStep::CopyNamed);
-        EXPECT_NE(console.text_.find(left[0].path), std::string::npos) << console.text_;
-        if (left[0].complete) {
-            EXPECT_NE(console.text_.find("A save of " + path + " was stopped before it finished; the complete map it "
-                                         "was writing is in " + left[0].path + "."),
-                      std::string::npos)
-                << console.text_;
-            COrvexDoc copy;
-            ASSERT_TRUE(copy.OnOpenDocument(left[0].path.c_str()));
-            EXPECT_EQ(Count(&copy), 40);
-        } else {
-            EXPECT_NE(console.text_.find("it can be deleted"), std::string::npos) << console.text_;
+            ConsoleLines console;
+            COrvexDoc reopened;
+            const bool broken = step == ReplaceStep::InPlaceHalfWritten;
+            if (broken)
+                prompts.ExpectBox(IDOK);  // the map is damaged
+            EXPECT_EQ(reopened.OnOpenDocument(opened.c_str()), !broken);
+            if (!broken) {
+                EXPECT_EQ(Count(&reopened), step == ReplaceStep::InPlaceWritten ? 40 : 1);
+            }
+            EXPECT_TRUE(prompts.AllUsed());
+            const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(opened.c_str());
+            ASSERT_EQ(left.size(), 1u);
+            // From the moment the new map is whole on the disk, it is named.
+            EXPECT_EQ(left[0].complete, step >= ReplaceStep::TempWritten);
+            EXPECT_NE(console.text_.find(left[0].path), std::string::npos) << console.text_;
+            if (left[0].complete) {
+                const std::string save = through == opened ? "A save of " + opened
+                                                           : "A save of " + opened + " through its other name " + through;
+                EXPECT_NE(console.text_.find(save + " was stopped before it finished; the newest complete map, the "
+                                                    "one it was writing, is in " + left[0].path + "."),
+                          std::string::npos)
+                    << console.text_;
+                EXPECT_EQ(console.text_.find("can be deleted"), std::string::npos) << console.text_;
+                EXPECT_TRUE(left[0].path.ends_with(").ovx")) << left[0].path;
+                COrvexDoc copy;
+                ASSERT_TRUE(copy.OnOpenDocument(left[0].path.c_str()));
+                EXPECT_EQ(Count(&copy), 40);
+            } else {
+                EXPECT_NE(console.text_.find(left[0].path + " is left beside " + through + " by a save that was "
+                                             "stopped before its new content was complete; no file was changed by "
+                                             "that save, and it can be deleted."),
+                          std::string::npos)
+                    << console.text_;
+            }
         }
     }
 }
