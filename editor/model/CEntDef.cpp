@@ -143,6 +143,7 @@ bool CEntDef::Inherit(CEntDef* base)
 
 bool CEntDef::Parse(C_Tokenizer* t, CGameDef* gameDef)
 {
+    m_gameDef = gameDef;
     CString token;
     if (!t->GetToken(token))
         return false;

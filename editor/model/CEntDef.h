@@ -72,6 +72,8 @@ public:
     bool ModelFromKey() const { return m_modelFromKey; }
     bool AnimFromKey() const { return m_animFromKey; }
     uint32_t GetAttributeFlags() const { return m_attributes; }
+    // The game type whose file holds the definition; null before Parse.
+    CGameDef* GetGameDef() const { return m_gameDef; }
 
 private:
     bool ParseKey(C_Tokenizer* tokenizer);
@@ -83,6 +85,7 @@ private:
     void BuildTreeDisplayName();
 
     uint32_t m_attributes = 0;
+    CGameDef* m_gameDef = nullptr;
     CString m_className;
     CString m_displayName;
     CString m_category;

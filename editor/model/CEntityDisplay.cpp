@@ -7,6 +7,7 @@
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
+#include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/IMapViewServices.h"
 #include "editor/sdk/RGeometry.h"
@@ -98,7 +99,10 @@ void CEntity::SetupIconMesh()
     CString name = m_entDef->GetIcon();
     name.Replace('/', ':');
     name.Replace('\\', ':');
-    TC_LoadTexture(&m_iconImage, &m_iconLock, name.c_str());
+    // The name comes from a game-type file, which a user may edit: what the
+    // cache cannot take is reported with the file it came from.
+    const CGameDef* game = m_entDef->GetGameDef();
+    TC_LoadTextureFrom(&m_iconImage, &m_iconLock, name.c_str(), game ? game->Path() : nullptr);
     if (m_iconImage != -1 && m_iconLock != -1) {
         m_iconMesh.AllocMesh(4, 2);
         static const uint16_t kIndices[6] = {0, 1, 2, 2, 3, 0};

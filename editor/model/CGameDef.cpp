@@ -103,6 +103,7 @@ CGameDef* CGameDef::LoadFromFile(const char* path)
         OS_ExitMsg("Unable to load %s", path);
 
     std::unique_ptr<CGameDef> game(new CGameDef);
+    game->m_path = path;
     if (!t.GetToken(game->m_name) || !t.GetToken(game->m_pluginGame))
         ParsingError(path, t);
     int count = 0;

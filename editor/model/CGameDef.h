@@ -24,6 +24,8 @@ public:
 
     const char* Name() const { return m_name; }
     const char* PluginGame() const { return m_pluginGame; }
+    // The file it was read from, as it was given to LoadFromFile.
+    const char* Path() const { return m_path; }
     CLinkedList<CEntDef>* EntDefList() { return &m_entDefs; }
     CEntDef* Worldspawn() const { return m_worldspawn; }
     // First definition whose class name equals name ignoring case.
@@ -37,6 +39,7 @@ private:
 
     CString m_name;
     CString m_pluginGame;
+    CString m_path;
     CLinkedList<CEntDef> m_entDefs{true};
     CEntDef* m_worldspawn = nullptr;
 };

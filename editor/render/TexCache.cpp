@@ -45,15 +45,19 @@ struct Record {
     bool loaded = false;
 };
 
-std::array<Record, MAX_CACHED_TEXTURES>& Records()
+// Past the table: the missing texture for the names the table cannot take
+// (too long to keep, or new once it is full), loaded when first needed.
+constexpr int kFallbackRecord = MAX_CACHED_TEXTURES;
+
+std::array<Record, MAX_CACHED_TEXTURES + 1>& Records()
 {
-    static std::array<Record, MAX_CACHED_TEXTURES> records;
+    static std::array<Record, MAX_CACHED_TEXTURES + 1> records;
     return records;
 }
 
 Record* RecordAt(int index)
 {
-    if (index < 0 || index >= MAX_CACHED_TEXTURES)
+    if (index < 0 || index > kFallbackRecord)
         return nullptr;
     return &Records()[size_t(index)];
 }
@@ -358,7 +362,8 @@ void ClearRecord(Record& r)
     r = Record();
 }
 
-int FindFreeTexture(const char* name)
+// The first free record; -1 when every record is in use.
+int FindFreeTexture()
 {
     if (sysNumUsedTextures < MAX_CACHED_TEXTURES) {
         for (int i = 0; i < MAX_CACHED_TEXTURES; ++i)
@@ -366,7 +371,28 @@ int FindFreeTexture(const char* name)
                 return i;
     }
     Sys_printf("TexCache: FindFreeTexture(): MAX_CACHED_TEXTURES!\n");
-    OS_BreakMsg("ERROR: TexCache: out of texture handles: '%s'\n", name);
+    return -1;
+}
+
+// " in SOURCE", or nothing without a source.
+std::string FromText(const char* source) { return source && *source ? std::string(" in ") + source : std::string(); }
+
+void LoadFallback(int* index, int* lock)
+{
+    Record& r = Records()[size_t(kFallbackRecord)];
+    if (!r.inUse) {
+        ClearRecord(r);
+        if (!LoadMipTextures(kMissingTexture, r)) {
+            Sys_printf("TexCache: LoadMipTextures() failed!\n");
+            ClearRecord(r);
+            return;
+        }
+        r.inUse = true;
+        r.loaded = true;
+        r.name = kMissingTexture;
+    }
+    *index = kFallbackRecord;
+    *lock = TC_LockTexture(kFallbackRecord);
 }
 
 bool UploadFromOwner(RTex_s* texture) { return TC_UploadTexture(texture->ownerData, texture); }
@@ -408,15 +434,23 @@ int TC_LockTexture(int index)
     return id;
 }
 
-void TC_LoadTexture(int* index, int* lock, const char* fileName)
+void TC_LoadTexture(int* index, int* lock, const char* fileName) { TC_LoadTextureFrom(index, lock, fileName, nullptr); }
+
+void TC_LoadTextureFrom(int* index, int* lock, const char* fileName, const char* source)
 {
     *index = -1;
     *lock = -1;
     if (!fileName)
         return;
-    if (std::strlen(fileName) > size_t(kMaxNameLength))
-        OS_BreakMsg("The string '%s' exceeds the maximum size of %d characters for a %s. file: %s, line: %d\n",
-                    fileName, kMaxNameLength, "texture-cache image filename", kSourceName, __LINE__);
+    // Names come from files a user edits (game-type files): what the table
+    // cannot take is shown as a missing image, never the end of the program.
+    if (std::strlen(fileName) > size_t(kMaxNameLength)) {
+        Sys_printf("ERROR: TexCache: the image name '%s'%s is longer than %d characters: the missing texture is "
+                   "shown for it\n",
+                   fileName, FromText(source).c_str(), kMaxNameLength);
+        LoadFallback(index, lock);
+        return;
+    }
     int slot = -1;
     if (sysNumUsedTextures > 0) {
         for (int i = 0; i < MAX_CACHED_TEXTURES; ++i) {
@@ -441,7 +475,13 @@ void TC_LoadTexture(int* index, int* lock, const char* fileName)
     }
     const bool reused = slot >= 0;
     if (!reused)
-        slot = FindFreeTexture(fileName);
+        slot = FindFreeTexture();
+    if (slot < 0) {
+        Sys_printf("ERROR: TexCache: out of texture handles for '%s'%s: the missing texture is shown for it\n",
+                   fileName, FromText(source).c_str());
+        LoadFallback(index, lock);
+        return;
+    }
     Record& r = Records()[size_t(slot)];
     ClearRecord(r);
     if (!LoadMipTextures(fileName, r)) {

@@ -16,9 +16,13 @@ constexpr int MAX_CACHED_TEXTURES = 2048;
 // Start-up: every record empty and sysNumUsedTextures 0 (nothing is freed).
 void TC_Init();
 
-// Finds or loads the image and locks it. A name over 255 characters and an
-// exhausted table end the program.
+// Finds or loads the image and locks it. A name over 255 characters, or a
+// new name once every record is in use, gets the missing texture from a
+// record of its own kept for them (not one of the MAX_CACHED_TEXTURES, not
+// counted in sysNumUsedTextures), with a console line naming it.
 void TC_LoadTexture(int* index, int* lock, const char* fileName);
+// The same, for a name read from a file: the console line names source too.
+void TC_LoadTextureFrom(int* index, int* lock, const char* fileName, const char* source);
 // A new lock id for the record; -1 when the record is not in use.
 int TC_LockTexture(int index);
 // The image's renderer texture, made on the first request; null when the

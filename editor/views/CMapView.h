@@ -105,6 +105,8 @@ public:
     void OnMouseMove(int flags, int x, int y);
     void OnMouseWheel(int flags, int delta, int x, int y);
     void OnKillFocus();
+    // The pointer left the view's window: nothing in it is under the pointer.
+    void OnMouseLeave();
     void OnChar(int ch, int repeat);
     // Pick box side in pixels: 10 in the perspective view, 8 in 2D views.
     int PickBoxSize() const { return m_nViewType == kPerspective ? 10 : 8; }

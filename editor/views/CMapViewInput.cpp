@@ -602,6 +602,19 @@ void CMapView::OnKillFocus()
     }
 }
 
+void CMapView::OnMouseLeave()
+{
+    // A drag keeps its pick and cursor wherever the pointer goes; the hover
+    // ended when it began.
+    if (m_pCapturedPick || m_bCameraDrag || m_bBoxSelect)
+        return;
+    EndHover();
+    m_bOwnCursor = false;
+    m_nOwnCursor = 0;
+    if (m_pHost)
+        m_pHost->ShowArrowCursor();
+}
+
 void CMapView::OnChar(int ch, int repeat)
 {
     if ((ch != 'M' && ch != 'm') || repeat > 1)

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QOpenGLContext>
+#include <QResizeEvent>
 
 #include "editor/render/RGLContext.h"
 #include "editor/views/CMapView.h"
@@ -100,6 +101,24 @@ void CMapViewWidget::resizeGL(int, int)
         m_pView->OnSize();
 }
 
+void CMapViewWidget::RenewFramebufferLater()
+{
+    if (m_bRenewQueued)
+        return;
+    m_bRenewQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bRenewQueued = false;
+            const QSize now = size();
+            if (!isVisible() || !isValid() || now.isEmpty())
+                return;
+            resize(now.width() + 1, now.height());
+            resize(now);
+        },
+        Qt::QueuedConnection);
+}
+
 void CMapViewWidget::showEvent(QShowEvent* event)
 {
     QOpenGLWidget::showEvent(event);
@@ -109,17 +128,19 @@ void CMapViewWidget::showEvent(QShowEvent* event)
     // until a change of size gives the widget a new framebuffer. One such
     // change, and back, once the show has been carried out.
     if (m_bHiddenAfterPaint)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!isVisible() || !isValid())
-                    return;
-                const QSize now = size();
-                resize(now.width() + 1, now.height());
-                resize(now);
-            },
-            Qt::QueuedConnection);
+        RenewFramebufferLater();
     m_bHiddenAfterPaint = false;
+}
+
+void CMapViewWidget::resizeEvent(QResizeEvent* event)
+{
+    // Squeezed to nothing (a splitter pane while another view is expanded),
+    // the widget counts as hidden to the window, and coming back it stays
+    // black as after a hide: the same renewal once it has a size again.
+    const bool wasEmpty = event->oldSize().isEmpty() && m_bPainted;
+    QOpenGLWidget::resizeEvent(event);
+    if (wasEmpty && !event->size().isEmpty())
+        RenewFramebufferLater();
 }
 
 void CMapViewWidget::hideEvent(QHideEvent* event)

@@ -41,6 +41,7 @@ protected:
     void paintGL() override;
     void resizeGL(int w, int h) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -48,12 +49,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The view's point for a pointer position (logical pixels).
     QPoint ViewPoint(const QPointF& pos);
     void StartRelativeMotion(int x, int y);
+    // Once the events queued now are handled: a change of size and back,
+    // which gives the widget a new framebuffer the window composes.
+    void RenewFramebufferLater();
     CMapView* m_pView;
     QMetaObject::Connection m_contextLost;
     bool m_bRelative = false;
@@ -62,4 +67,5 @@ private:
     QPoint m_relativeBase;
     bool m_bPainted = false;
     bool m_bHiddenAfterPaint = false;
+    bool m_bRenewQueued = false;
 };

@@ -161,6 +161,13 @@ void CMapViewWidget::focusOutEvent(QFocusEvent* event)
         m_pView->OnKillFocus();
 }
 
+void CMapViewWidget::leaveEvent(QEvent* event)
+{
+    QOpenGLWidget::leaveEvent(event);
+    if (m_pView)
+        m_pView->OnMouseLeave();
+}
+
 void CMapViewWidget::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();

@@ -825,3 +825,91 @@ TEST(QuakeNativePlanes, TheConsoleNamesTheEntityBrushAndFace)
               std::string::npos)
         << console.Text();
 }
+
+// A face of no area is left out of the written brush: a face written on
+// another plane after it is named by its face line's place in the brush as
+// written, which is the line the compilers report.
+TEST(QuakeNativePlanes, TheConsoleNamesAFaceByItsLineInTheWrittenBrushWhenAnEarlierFaceIsLeftOut)
+{
+    const Solid lattice =
+        CutBox("lattice points near the corners, normal (49, -1, 12)", {{64, 64, 64}, {1, 49, 0}, {12, 0, -49}},
+               {45, 64, 59});
+    NativeTest t;
+    fixtures::ConsoleRecorder console;
+    auto doc = t.Import(MapText({lattice}));
+    ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
+    CQBrush* brush = BrushesOf(doc.get())[0];
+    ASSERT_GE(brush->m_faceCount, 5);
+    DropPoints(brush);
+    const int f = FaceAlong(*brush, 49, -1, 12);
+    ASSERT_GT(f, 0);
+    Tilt(brush->m_faces[size_t(f)], 3);
+    // The first face's corners all one point: it encloses nothing.
+    CQBrush::BrushFace_t& flat = brush->m_faces[0];
+    for (int i = 1; i < flat.m_pointCount; ++i)
+        flat.m_points[size_t(i)].m_vertex = flat.m_points[0].m_vertex;
+
+    const std::string text = t.Export(doc.get());
+    EXPECT_EQ(t.rounded, 1) << console.Text();
+    const auto written = facelines::LinesByBrush(text);
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written[0].size(), size_t(brush->m_faceCount - 1)) << text;
+    // Its line in the written brush: one place earlier than its face.
+    const int line = f;
+    const auto n = NormalOf(written[0][size_t(line - 1)]);
+    const double nx = double(n[0]), ny = double(n[1]), nz = double(n[2]);
+    const double cosine = (nx * 49 - ny + nz * 12) / (std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(49.0 * 49 + 1 + 144));
+    EXPECT_GT(cosine, 0.999) << LineText(written[0][size_t(line - 1)]);
+    EXPECT_NE(console.Text().find("Entity 0, brush 0 (UID " + std::to_string(brush->GetUID()) +
+                                  "): 1 face(s) written on other planes than their own, on the whole-number points "
+                                  "across the brush nearest them, as no whole-number points found give their "
+                                  "planes: face line(s) " +
+                                  std::to_string(line) + ".\n"),
+              std::string::npos)
+        << console.Text();
+}
+
+// A quarter turn about a centre on half units takes whole-number points to
+// half units: the faces keep no points, in the native file neither, and the
+// reopened map exports line for line what the turned map exports.
+TEST(QuakeNativePlanes, AQuarterTurnAboutACentreOnHalfUnitsDropsThePointsAndTheReopenedMapExportsTheSame)
+{
+    const Solid solids[] = {
+        CutBox("corner cut, normal (49, -1, 12)", {{120, 120, 120}, {1, 49, 0}, {12, 0, -49}}, {64, 64, 64}),
+        CutBox("corner cut, normal (935, 119, -2310)", {{120, 120, 8}, {119, -935, 0}, {2310, 0, 935}},
+               {64, 64, 64}),
+        Solids()[0],
+    };
+    const struct {
+        const char* what;
+        vec3 axis;
+        vec3 centre;  // from the whole-number point nearest the brush's centre
+    } turns[] = {
+        {"about Z, half a unit along X", vec3(0, 0, 1), vec3(0.5f, 0, 0)},
+        {"about Z, half a unit along Y", vec3(0, 0, 1), vec3(0, 0.5f, 0)},
+        {"about X, half a unit along Z", vec3(1, 0, 0), vec3(0, 0, 0.5f)},
+    };
+    for (const Solid& s : solids)
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(std::string(s.what) + ", " + turn.what);
+            NativeTest t;
+            fixtures::ConsoleRecorder console;
+            auto doc = t.Import(MapText({s}));
+            ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
+            CQBrush* brush = BrushesOf(doc.get())[0];
+            ExpectEveryFaceKeepsItsPoints(doc.get(), true);
+            // As the editor turns: through a quaternion of single floats.
+            const float half = 0.78539816f, sine = std::sin(half);
+            const quat q(turn.axis.x * sine, turn.axis.y * sine, turn.axis.z * sine, std::cos(half));
+            const vec3 at = brush->GetObjectWorldPos();
+            const vec3 centre = vec3(std::round(at.x), std::round(at.y), std::round(at.z)) + turn.centre;
+            SysRotateRecord record{mat3x3(q), centre, doc.get()};
+            Sys_Rotate(brush, &record, nullptr);
+            ExpectEveryFaceKeepsItsPoints(doc.get(), false);
+            const std::string direct = t.Export(doc.get());
+            auto back = Load(Save(doc.get()));
+            ASSERT_EQ(BrushesOf(back.get()).size(), 1u);
+            ExpectEveryFaceKeepsItsPoints(back.get(), false);
+            ExpectSameLines(direct, t.Export(back.get()));
+        }
+}

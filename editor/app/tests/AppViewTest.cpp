@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -33,10 +35,14 @@
 #include "editor/dialogs/CTrackAnimDialog.h"
 #include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/sdk/SysServices.h"
+#include "editor/model/CEntDef.h"
+#include "editor/model/CEntity.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CSplineTrack.h"
 #include "editor/render/RGLContext.h"
+#include "editor/sdk/TexCache.h"
+#include "editor/app/CConsoleDialog.h"
 #include "editor/views/CMapView.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/tests/TestFolder.h"
@@ -134,7 +140,7 @@ protected:
         };
         options.gameTypeChooser = [this](const char*, const char*, CString* type) {
             ++gameChoices;
-            *type = "Quake";
+            *type = gameType.c_str();
             return true;
         };
     }
@@ -217,6 +223,7 @@ protected:
     std::unique_ptr<COrvexApp> app;
     std::string chosen;
     int gameChoices = 0;
+    std::string gameType = "Quake";
 };
 
 TEST_F(AppViewTest, AStartWithAMapAndWithItsNativeFileOpensOneDocumentWhoseFourViewsDrawIt)
@@ -312,6 +319,126 @@ TEST_F(AppViewTest, AClickOnABrushsEdgeInAChildFramesViewSelectsIt)
     doc->GetViews()->KillTrackPicks(brush);
     EXPECT_EQ(top->m_pHoveredPick, nullptr);
     EXPECT_EQ(child->GetMapView(3)->m_pCapturedPick, nullptr);
+}
+
+// Whether some pixel within a few of x, y is the blue of a hovered handle.
+bool BlueNear(const QImage& image, int x, int y)
+{
+    for (int dy = -6; dy <= 6; ++dy)
+        for (int dx = -6; dx <= 6; ++dx) {
+            const QPoint p(x + dx, y + dy);
+            if (!image.rect().contains(p))
+                continue;
+            const QRgb c = image.pixel(p);
+            if (qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60)
+                return true;
+        }
+    return false;
+}
+
+// The cross at a selected brush's centre grows and turns blue under the pointer; when
+// the pointer leaves the pane straight from it, into the pane beside or onto
+// the status bar, the hover ends and the cross is drawn as before.
+TEST_F(AppViewTest, AHoveredCentreCrossLosesItsHoverWhenThePointerLeavesThePaneFromIt)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    CChildFrame* child = Frame()->ChildFrames().front();
+    CMapView* top = child->GetMapView(1);
+    ASSERT_EQ(top->GetViewType(), CMapView::kTop);
+    QWidget* pane = top->GetWidget();
+    auto* widget = qobject_cast<QOpenGLWidget*>(pane);
+    ASSERT_NE(widget, nullptr);
+    // Selected, the brush has its handles; its cross sits the cross's offset
+    // below the centre, clear of the selection's own.
+    COrvexDoc* doc = child->GetDocument();
+    CMapObject* brush = doc->GetObjectList()->head;
+    ASSERT_NE(brush, nullptr);
+    brush->Select(doc, nullptr, true);
+    doc->UpdateSelectionInterface();
+    float x = 0, y = 0;
+    top->MapXYToWinXY(0.0f, -16.0f, &x, &y);
+    const QPoint cross(int(x + 0.5f), int(y + 0.5f));
+    const struct {
+        const char* what;
+        QWidget* to;
+    } leaves[] = {
+        {"into the pane beside", child->GetMapView(0)->GetWidget()},
+        {"onto the status bar", Frame()->statusBar()},
+    };
+    for (const auto& leave : leaves) {
+        SCOPED_TRACE(leave.what);
+        // The server's own pointer, so that what it reports is what a user's
+        // pointer makes it report.
+        QCursor::setPos(pane->mapToGlobal(cross));
+        ASSERT_TRUE(WaitFor([&] { return top->m_pHoveredPick != nullptr; })) << "the cross is not under the pointer";
+        ASSERT_TRUE(BlueNear(widget->grabFramebuffer(), cross.x(), cross.y())) << "the hovered cross is not blue";
+        QCursor::setPos(leave.to->mapToGlobal(QPoint(leave.to->width() / 2, leave.to->height() / 2)));
+        EXPECT_TRUE(WaitFor([&] { return leave.to->underMouse(); }));
+        Settle();
+        EXPECT_EQ(top->m_pHoveredPick, nullptr);
+        EXPECT_FALSE(BlueNear(widget->grabFramebuffer(), cross.x(), cross.y())) << "the cross stays blue";
+    }
+}
+
+// Entity icon names come from game-type files a user may edit: a name too
+// long for the texture cache, and names past the cache's last record, show
+// the missing texture with a console line naming the name and the file,
+// and the map opens with every entity.
+TEST_F(AppViewTest, AMapWhoseGameTypeHasAnOverlongIconNameOrTooManyIconsOpensWithTheMissingTexture)
+{
+    const std::string longName = "/icons/" + std::string(289, 'x') + ".tga";
+    ASSERT_EQ(longName.size(), 300u);
+    std::string many = "ManyIcons Quake\n@worldspawn : \"World\" { }\n";
+    std::string manyMap = "{\n\"classname\" \"worldspawn\"\n}\n";
+    constexpr int kMany = 2100;
+    for (int i = 0; i < kMany; ++i) {
+        const std::string n = std::to_string(i);
+        many += "thing" + n + " { $att icon \"/icons/thing" + n + ".tga\" = \"8 8\" }\n";
+        manyMap += "{\n\"classname\" \"thing" + n + "\"\n\"origin\" \"" + std::to_string(i * 16) + " 0 0\"\n}\n";
+    }
+    run.Write("base/long.txt", "LongIcon Quake\n@worldspawn : \"World\" { }\nlong_icon { $att icon \"" + longName +
+                                   "\" = \"8 8\" }\n");
+    run.Write("base/many.txt", many);
+    run.Write("maps/long.map",
+              "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"long_icon\"\n\"origin\" \"0 0 0\"\n}\n");
+    run.Write("maps/many.map", manyMap);
+    std::string colonName = longName;
+    std::replace(colonName.begin(), colonName.end(), '/', ':');
+    const struct {
+        const char* type;
+        const char* map;
+        int entities;
+        std::string line;  // its start; the line goes on with the file
+        std::string end;
+    } cases[] = {
+        {"LongIcon", "maps/long.map", 1, "ERROR: TexCache: the image name '" + colonName + "' in ",
+         "long.txt is longer than 255 characters: the missing texture is shown for it"},
+        {"ManyIcons", "maps/many.map", kMany, "ERROR: TexCache: out of texture handles for ':icons:thing",
+         "many.txt: the missing texture is shown for it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        gameType = c.type;
+        ASSERT_TRUE(Start({run.Native(c.map).c_str()}));
+        ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
+        COrvexDoc* doc = Frame()->ChildFrames().front()->GetDocument();
+        int entities = 0, missing = 0;
+        for (CMapObject* o = doc->GetObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+            if (auto* e = dynamic_cast<CEntity*>(o); e && e->GetEntDef() && e->GetEntDef()->GetIcon()) {
+                ++entities;
+                EXPECT_GE(e->GetIconImage(), 0) << e->GetEntDef()->GetClassNameA();
+                missing += e->GetIconImage() == MAX_CACHED_TEXTURES;
+            }
+        EXPECT_EQ(entities, c.entities);
+        EXPECT_GT(missing, 0) << "no entity shows the missing texture from the record kept for it";
+        const std::string console = Frame()->Console()->Edit().toPlainText().toStdString();
+        const size_t at = console.find(c.line);
+        ASSERT_NE(at, std::string::npos) << console.substr(console.size() > 4000 ? console.size() - 4000 : 0);
+        const std::string line = console.substr(at, console.find('\n', at) - at);
+        EXPECT_NE(line.find(c.end), std::string::npos) << line;
+        Stop();
+    }
 }
 
 // Presses the dialog's button once it shows, and says what the dialog was.

@@ -1496,6 +1496,54 @@ TEST_F(ShellTest, TheDocumentLeftShownAfterATabSwitchOrACloseDrawsItsViewsAtOnce
     EXPECT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000)) << "the document left open stays black";
 }
 
+// W over a pane expands it and W again restores the four; every pane the
+// expand squeezed to nothing draws again at once, read back from the X
+// server, whichever pane was expanded. All four show 2D views, whose grey
+// background tells a drawn pane from a black one.
+TEST_F(ShellTest, AfterWExpandsAnyPaneAndWRestoresTheFourEveryPaneDrawsAtOnce)
+{
+    ASSERT_TRUE(Start());
+    Frame()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    const int kinds[CChildFrame::kPaneCount] = {CMapView::kFront, CMapView::kTop, CMapView::kLeft, CMapView::kRight};
+    for (int i = 0; i < CChildFrame::kPaneCount; ++i)
+        child->Pane(i)->SetViewKind(kinds[i]);
+    Frame()->activateWindow();
+    auto drawn = [](IMapPane* pane) { return (OnScreenAtCentre(pane->Widget()) & 0xFFFFFF) != 0; };
+    auto allDrawn = [&] {
+        for (int i = 0; i < CChildFrame::kPaneCount; ++i)
+            if (!drawn(child->Pane(i)))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allDrawn, 20000));
+
+    for (int expanded = 0; expanded < CChildFrame::kPaneCount; ++expanded) {
+        SCOPED_TRACE("pane " + std::to_string(expanded) + " expanded");
+        QWidget* pane = child->Pane(expanded)->Widget();
+        // The pointer over the pane makes it the active view and gives it the keys.
+        QTest::mouseMove(pane, QPoint(pane->width() / 2, pane->height() / 2));
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
+        ASSERT_EQ(child->ActivePaneIndex(), expanded);
+        QTest::keyClick(pane, Qt::Key_W);
+        ASSERT_TRUE(child->IsCollapsed());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawn(child->Pane(expanded)); }, 20000)) << "the expanded pane";
+        QTest::keyClick(pane, Qt::Key_W);
+        ASSERT_FALSE(child->IsCollapsed());
+        EXPECT_TRUE(QTest::qWaitFor(allDrawn, 10000)) << [&] {
+            std::string black;
+            for (int i = 0; i < CChildFrame::kPaneCount; ++i)
+                if (!drawn(child->Pane(i)))
+                    black += " " + std::to_string(i);
+            return "black after the restore:" + black;
+        }();
+    }
+    child->GetDocument()->SetModifiedFlag(false);
+}
+
 TEST_F(ShellTest, OneArrowPressInAViewIsOneNudgeAndOneUndoStepAndDeleteTakesAnyModifier)
 {
     ASSERT_TRUE(Start());
@@ -2162,6 +2210,62 @@ TEST_F(ShellTest, ACameraKeyTakesTheAnglesThePerspectiveViewLooksAtAfterAMouseTu
     EXPECT_FLOAT_EQ(key->m_vValue.x, angles.x);
     EXPECT_FLOAT_EQ(key->m_vValue.y, angles.y);
     EXPECT_FLOAT_EQ(key->m_vValue.z, angles.z);
+}
+
+// After a turn of a degree or two (a few pixels at 0.35 degrees each) the key
+// offered holds the angles the view looks at now, to the hundredth the
+// window writes them with: a turn that small must not be taken for none.
+TEST_F(ShellTest, ACameraKeyAfterASmallMouseTurnTakesTheViewsCurrentAnglesExactly)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    const struct {
+        int dx, dy;
+    } turns[] = {{3, 2}, {-5, 0}, {0, -4}, {1, 1}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(std::to_string(turn.dx) + ", " + std::to_string(turn.dy) + " pixels");
+        COrvexDoc* doc = Frame()->NewDocument();
+        ASSERT_NE(doc, nullptr);
+        TrackScene s = CarryAlongATrack(Frame(), doc);
+        CChildFrame* child = Frame()->ActiveChildFrame();
+        CMapView* view = nullptr;
+        for (int i = 0; i < 4 && !view; ++i)
+            if (child->GetMapView(i)->GetViewType() == CMapView::kPerspective)
+                view = child->GetMapView(i);
+        ASSERT_NE(view, nullptr);
+        QWidget* pane = view->GetWidget();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+        auto* animateCamera = static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kAnimateCamera));
+        if (!animateCamera->isChecked())
+            animateCamera->click();
+        ASSERT_TRUE(animateCamera->isChecked());
+
+        const vec3 before = view->m_Camera.current_angles();
+        const QPoint centre(pane->width() / 2, pane->height() / 2), to = centre + QPoint(turn.dx, turn.dy);
+        QTest::mousePress(pane, Qt::MiddleButton, Qt::AltModifier, centre);
+        QTest::mouseEvent(QTest::MouseMove, pane, Qt::NoButton, Qt::AltModifier, to);
+        QTest::mouseRelease(pane, Qt::MiddleButton, Qt::AltModifier, to);
+        Settle();
+        // Pitch 0.35 degrees a pixel down, yaw 0.35 a pixel to the left.
+        const vec3 want = before + vec3(0.0f, 0.35f * float(turn.dy), -0.35f * float(turn.dx));
+        const vec3 now = view->m_Camera.current_angles();
+        for (int j = 0; j < 3; ++j)
+            ASSERT_NEAR(now[j], want[j], 1e-3f) << "the view does not look where the turn took it, angle " << j;
+
+        std::string offered;
+        WhenModalShows([&offered](QDialog* d) {
+            offered = d->findChild<QLineEdit*>("edit1056")->text().toStdString();
+            d->accept();
+        });
+        QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kAddRotation)), Qt::LeftButton);
+        CSplineKeyFrame* key = s.track->GetKeyList(CSplineTrack::kRotationKeys)->head;
+        ASSERT_NE(key, nullptr) << offered;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(key->m_vValue[j], want[j], 1e-3f) << "offered " << offered << ", angle " << j;
+        window->close();
+        ASSERT_FALSE(doc->IsInTrackAnimationMode());
+        doc->SetModifiedFlag(false);
+    }
 }
 
 TEST_F(ShellTest, AfterAStartWithAFileEveryPlugInItemOfEitherMenuBarRunsWhatItShows)

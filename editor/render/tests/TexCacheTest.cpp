@@ -260,6 +260,56 @@ TEST_F(TexCache, OneRenderTextureAndPurgeFreesEverything)
     EXPECT_FALSE(TC_GetImageInfo(index, &info));
 }
 
+// Names the table cannot take (too long to keep, or new once every record is
+// in use) get the missing texture from the record kept for them, with a
+// console line naming the name and where it came from.
+TEST_F(TexCache, ANameTooLongOrPastAFullTableGetsTheMissingTextureAndALine)
+{
+    m_folder.Write("textures/missing_texture.jpg", MakeJPEG(4, 4));
+    m_folder.Write("a.tga", RgbImage(2, 2));
+    const std::string longName = "/" + std::string(299, 'a');
+    int index = -1, lock = -1;
+    TC_LoadTextureFrom(&index, &lock, longName.c_str(), "/base/icons.txt");
+    EXPECT_EQ(MAX_CACHED_TEXTURES, index);
+    EXPECT_EQ(0, lock);
+    EXPECT_EQ(0, sysNumUsedTextures);
+    TCImageInfo info{};
+    ASSERT_TRUE(TC_GetImageInfo(index, &info));
+    EXPECT_EQ(4, info.sourceWidth);
+    EXPECT_NE(std::string::npos, m_console.Text().find("ERROR: TexCache: the image name '" + longName +
+                                                       "' in /base/icons.txt is longer than 255 characters: "
+                                                       "the missing texture is shown for it\n"))
+        << m_console.Text();
+    ASSERT_NE(nullptr, TC_AllocRTex(lock, index));
+
+    // Missing names all fall back to one image and take a record each,
+    // until the table is full; names cached before still find theirs.
+    int a = -1, lockA = -1;
+    TC_LoadTexture(&a, &lockA, "/a.tga");
+    for (int i = 1; i < MAX_CACHED_TEXTURES; ++i) {
+        int ix = -1, lk = -1;
+        TC_LoadTexture(&ix, &lk, ("/none" + std::to_string(i) + ".tga").c_str());
+        ASSERT_GE(ix, 0) << i;
+    }
+    EXPECT_EQ(MAX_CACHED_TEXTURES, sysNumUsedTextures);
+    int past = -1, pastLock = -1;
+    TC_LoadTextureFrom(&past, &pastLock, "/one_too_many.tga", "/base/icons.txt");
+    EXPECT_EQ(MAX_CACHED_TEXTURES, past);
+    EXPECT_EQ(1, pastLock);
+    EXPECT_EQ(MAX_CACHED_TEXTURES, sysNumUsedTextures);
+    EXPECT_NE(std::string::npos, m_console.Text().find("ERROR: TexCache: out of texture handles for "
+                                                       "'/one_too_many.tga' in /base/icons.txt: the missing "
+                                                       "texture is shown for it\n"))
+        << m_console.Text();
+    int again = -1, againLock = -1;
+    TC_LoadTexture(&again, &againLock, "/A.TGA");
+    EXPECT_EQ(a, again);
+
+    TC_PurgeAll();
+    EXPECT_FALSE(TC_GetImageInfo(MAX_CACHED_TEXTURES, &info));
+    EXPECT_EQ(0, sysNumUsedTextures);
+}
+
 using TexCacheDeathTest = TexCache;
 
 TEST_F(TexCacheDeathTest, FatalMisuseEndsTheProgram)
@@ -267,21 +317,8 @@ TEST_F(TexCacheDeathTest, FatalMisuseEndsTheProgram)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     m_folder.Write("a.tga", RgbImage(2, 2));
     int index = -1, lock = -1;
-    const std::string longName(256, 'a');
-    EXPECT_DEATH(TC_LoadTexture(&index, &lock, longName.c_str()), "exceeds the maximum size of 255 characters");
     TC_LoadTexture(&index, &lock, "/a.tga");
     EXPECT_DEATH(TC_AllocRTex(lock + 7, index), "attempted to rtex an unlocked texture");
-    // Missing names all fall back to one image and take a record each.
-    m_folder.Write("textures/missing_texture.jpg", MakeJPEG(2, 2));
-    EXPECT_DEATH(
-        {
-            for (int i = 0; i <= MAX_CACHED_TEXTURES; ++i) {
-                int ix = 0;
-                int lk = 0;
-                TC_LoadTexture(&ix, &lk, ("/none" + std::to_string(i) + ".tga").c_str());
-            }
-        },
-        "out of texture handles");
 }
 
 class TexCacheGL : public RendererTest {
