@@ -1194,3 +1194,9 @@ void CMainFrame::UndoApplied(COrvexDoc* doc)
     if (m_trackDialog)
         m_trackDialog->TakeBackTrack(doc);
 }
+
+void CMainFrame::TrackEdited(CSplineTrack* track)
+{
+    if (m_trackDialog)
+        m_trackDialog->TrackEdited(track);
+}

@@ -162,6 +162,7 @@ public:
     void ForgetTrack(CSplineTrack* track) override;
     void TrackDestroyed(CSplineTrack* track) override;
     void UndoApplied(COrvexDoc* doc) override;
+    void TrackEdited(CSplineTrack* track) override;
     // The track animation window, made hidden at start-up (null before).
     CTrackAnimDialog* TrackAnimDialog() const { return m_trackDialog; }
     bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) override;

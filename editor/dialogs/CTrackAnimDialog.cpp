@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,6 +90,8 @@ void CTrackAnimDialog::BuildControls()
 
     auto* segment = new QGroupBox("Selected Segment");
     auto* sl = new QGridLayout(segment);
+    m_noSegment = new QLabel("No segment: open the window from a segment's menu.");
+    sl->addWidget(m_noSegment, 3, 0, 1, 2);
     m_start = new QLabel("Start Time:");
     m_end = new QLineEdit;
     m_duration = new QLineEdit;
@@ -273,6 +276,15 @@ void CTrackAnimDialog::TrackGone(CSplineTrack* track)
             if (s == GetSegment())
                 m_nLostSegment = i;
     }
+    if (m_pLostDoc && doc->IsInUndoStep()) {
+        // An undo step puts a track back as a copy of itself: until it ends
+        // the window only lets go of this one.
+        m_bLostInStep = true;
+        m_pTrack = nullptr;
+        m_pSegment = nullptr;
+        UpdateControls();
+        return;
+    }
     // Emptied first, so nothing the mode's end runs reaches the track.
     SetTrack(nullptr, nullptr, nullptr);
     EndModeKeepingWindow(doc);
@@ -286,11 +298,28 @@ void CTrackAnimDialog::TrackDestroyed(CSplineTrack* track)
 
 void CTrackAnimDialog::TakeBackTrack(COrvexDoc* doc)
 {
-    if (m_pTrack || !doc || doc != m_pLostDoc)
+    if (!doc)
         return;
+    if (m_pTrack) {
+        // The step left the track where it was.
+        if (doc == m_pDoc)
+            ShowAsItIs();
+        return;
+    }
+    if (doc != m_pLostDoc)
+        return;
+    const bool inStep = m_bLostInStep;
+    m_bLostInStep = false;
     auto* track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(m_nLostUID));
-    if (!track || !isVisible())
+    if (!track || !isVisible()) {
+        // Taken for good by the step: as when it is deleted.
+        if (inStep) {
+            m_nTime = 0;
+            SetTrack(nullptr, nullptr, nullptr);
+            EndModeKeepingWindow(doc);
+        }
         return;
+    }
     CSplineSegment* segment = track->GetSegments()->head;
     for (int i = 0; segment && i < m_nLostSegment; ++i)
         segment = static_cast<CSplineSegment*>(segment->next);
@@ -298,7 +327,28 @@ void CTrackAnimDialog::TakeBackTrack(COrvexDoc* doc)
         segment = nullptr;
     ForgetLostTrack();
     doc->StartTrackAnimationMode();
-    SetTrack(track, doc, segment);
+    // The same track as the window had: its time stays.
+    m_pTrack = track;
+    m_pDoc = doc;
+    m_pSegment = segment;
+    ShowAsItIs();
+}
+
+void CTrackAnimDialog::TrackEdited(CSplineTrack* track)
+{
+    if (!track || track != m_pTrack)
+        return;
+    // A deleted segment leaves the window without one.
+    m_pSegment = GetSegment();
+    ShowAsItIs();
+}
+
+void CTrackAnimDialog::ShowAsItIs()
+{
+    if (m_pTrack && m_pTrack->GetTotalTime() < m_nTime)
+        m_nTime = m_pTrack->GetTotalTime();
+    UpdateControls();
+    ApplyTime();
 }
 
 void CTrackAnimDialog::ForgetLostTrack()
@@ -306,6 +356,7 @@ void CTrackAnimDialog::ForgetLostTrack()
     m_pLostDoc = nullptr;
     m_nLostUID = -1;
     m_nLostSegment = -1;
+    m_bLostInStep = false;
 }
 
 void CTrackAnimDialog::EndDocumentMode()
@@ -369,6 +420,7 @@ void CTrackAnimDialog::UpdateControls()
     StopPlaying();
     const bool track = m_pTrack != nullptr;
     m_noTrack->setVisible(!track);
+    m_noSegment->setVisible(track && !GetSegment());
     for (QWidget* w : std::vector<QWidget*>{m_total, m_noMotion, m_rotationList, m_fovList, m_eventList,
                                             m_addRotation, m_addFov, m_addEvent, m_animateCamera, m_timeEdit,
                                             m_slider, m_play})
@@ -399,11 +451,12 @@ void CTrackAnimDialog::UpdateControls()
 void CTrackAnimDialog::ValidateTimes()
 {
     m_apply->setEnabled(false);
-    CSplineSegment* s = GetSegment();
-    if (!m_pTrack || !s)
+    if (!m_pTrack)
         return;
-    const bool changed = TypedMs(m_total) != m_pTrack->GetTotalTime() || TypedMs(m_end) != s->m_nEnd ||
-                         TypedMs(m_duration) != s->m_nDuration;
+    // The total is the track's own: it applies without a segment too.
+    CSplineSegment* s = GetSegment();
+    const bool changed = TypedMs(m_total) != m_pTrack->GetTotalTime() ||
+                         (s && (TypedMs(m_end) != s->m_nEnd || TypedMs(m_duration) != s->m_nDuration));
     m_apply->setEnabled(changed);
 }
 
@@ -414,11 +467,14 @@ void CTrackAnimDialog::OnUpdateTimes() { ValidateTimes(); }
 void CTrackAnimDialog::OnApply()
 {
     CSplineSegment* s = GetSegment();
-    if (!m_pTrack || !s)
+    if (!m_pTrack)
         return;
     const int newTotal = TypedMs(m_total);
     const int oldTotal = m_pTrack->GetTotalTime();
     if (newTotal == oldTotal) {
+        // Without a segment only the total is the window's to change.
+        if (!s)
+            return;
         const int newEnd = TypedMs(m_end);
         if (newEnd == s->m_nEnd) {
             const int newDuration = TypedMs(m_duration);
@@ -457,6 +513,8 @@ void CTrackAnimDialog::OnApply()
     UpdateSlider();
     SetTimeField();
     m_apply->setEnabled(false);
+    // The new times move the pose at the window's time.
+    ApplyTime();
 }
 
 void CTrackAnimDialog::UpdateSlider()
@@ -731,9 +789,8 @@ void CTrackAnimDialog::OnPlay()
     m_nPlayTotal = m_pTrack->GetTotalTime();
     m_nTime = 0;
     m_pDoc->ClearAllTrackPicks();
-    // Time runs from the start of play, so no pass loses its fraction of a
-    // millisecond.
-    m_nPlayStart = m_clock();
+    m_nPlayLast = m_clock();
+    m_nPlayCarry = 0;
     m_playTimer->start();
 }
 
@@ -741,8 +798,14 @@ void CTrackAnimDialog::OnPlayTick()
 {
     if (!m_bPlaying || !m_pTrack)
         return;
-    const int64_t elapsed = (m_clock() - m_nPlayStart) / 1000;
-    m_nTime = elapsed >= m_nPlayTotal ? m_nPlayTotal : int(elapsed);
+    // Each pass adds its own time to where the user may have moved the
+    // slider or typed a time; the fraction of a millisecond carries over.
+    const int64_t now = m_clock();
+    m_nPlayCarry += std::max<int64_t>(0, now - m_nPlayLast);
+    m_nPlayLast = now;
+    const int64_t time = int64_t(m_nTime) + m_nPlayCarry / 1000;
+    m_nPlayCarry %= 1000;
+    m_nTime = time >= m_nPlayTotal ? m_nPlayTotal : int(time);
     ApplyTime();
     SetTimeField();
     UpdateSlider();

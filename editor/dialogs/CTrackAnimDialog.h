@@ -63,12 +63,18 @@ public:
     void DocumentClosing(COrvexDoc* doc);
     // track left its map: the mode ends with it, and a shown window stays,
     // empty, until an undo or redo of the document puts the track back.
+    // Taken out by an undo step, it may come back before the step ends: the
+    // mode and the window's time wait for the step's end (TakeBackTrack).
     void TrackGone(CSplineTrack* track);
     // track is being destroyed: only the window's pointers to it go.
     void TrackDestroyed(CSplineTrack* track);
     // An undo or redo of doc ran: the track the window lost, when it is
-    // back, is shown again and the mode restarts.
+    // back, is shown again and the mode restarts; the window shows the
+    // track as the step left it, and the pose at its time goes back on.
     void TakeBackTrack(COrvexDoc* doc);
+    // track was edited outside the window (its segments split or deleted):
+    // the window shows it as it is now.
+    void TrackEdited(CSplineTrack* track);
     void UpdateControls();
     void ValidateTimes();
     void UpdateSlider();
@@ -88,7 +94,8 @@ public:
     void OnNoMotion();
     void OnAnimateCamera();
     void OnPlay();
-    // One pass of playback: the time from the clock, applied and shown.
+    // One pass of playback: the clock's time since the last pass is added
+    // to the current time, which the user may have moved meanwhile.
     void OnPlayTick();
     // Ends playback (Stop, the application quitting, the track going).
     void StopPlaying();
@@ -139,6 +146,9 @@ private:
     // Ends doc's mode with the window left as it is.
     void EndModeKeepingWindow(COrvexDoc* doc);
     void ForgetLostTrack();
+    // The track shown again after a step: its time kept within it, its
+    // fields filled and the pose at its time put on.
+    void ShowAsItIs();
 
     CSplineTrack* m_pTrack = nullptr;
     CSplineSegment* m_pSegment = nullptr;
@@ -152,6 +162,7 @@ private:
     QLineEdit* m_total;
     QLabel* m_start;
     QLabel* m_noTrack;
+    QLabel* m_noSegment;
     QLineEdit* m_end;
     QLineEdit* m_duration;
     QLineEdit* m_timeEdit;
@@ -164,7 +175,10 @@ private:
     bool m_bPlaying = false;
     int m_nTime = 0;
     int m_nPlayTotal = 0;
-    int64_t m_nPlayStart = 0;
+    // The clock at the last pass, and the microseconds not yet a whole
+    // millisecond of the time.
+    int64_t m_nPlayLast = 0;
+    int64_t m_nPlayCarry = 0;
     // While set, the frame's hiding of the window for a mode end is not
     // for this window to follow (it ends a mode itself and stays).
     bool m_bKeepShown = false;
@@ -173,6 +187,9 @@ private:
     COrvexDoc* m_pLostDoc = nullptr;
     int m_nLostUID = -1;
     int m_nLostSegment = -1;
+    // Lost to the undo step now running: the mode goes on and the time is
+    // kept until the step's end says whether the track is back.
+    bool m_bLostInStep = false;
     std::function<int64_t()> m_clock;
     std::function<void(unsigned)> m_commandSink;
 };

@@ -52,22 +52,47 @@ void CGenericUndoRedoAction::MakeRedoList(COrvexDoc* doc)
     CUndoRedoManager::CopyObjectList(doc->GetSelectedObjectList(), &m_redoList, doc);
 }
 
+namespace {
+// In track-animation mode the selection is what the track carries: a step
+// that puts objects back as they were changes nothing of what is carried.
+struct Carried {
+    explicit Carried(COrvexDoc* doc) : mode(doc->IsInTrackAnimationMode())
+    {
+        if (mode)
+            uids = SelectionUIDs(doc);
+    }
+    void Keep(COrvexDoc* doc) const
+    {
+        if (!mode)
+            return;
+        doc->ClearSelection();
+        SelectUIDs(doc, uids);
+    }
+    bool mode;
+    std::vector<int> uids;
+};
+}  // namespace
+
 void CGenericUndoRedoAction::Undo(COrvexDoc* doc)
 {
+    const Carried carried(doc);
     doc->ClearSelection();
     SelectUIDs(doc, m_uids);
     MakeRedoList(doc);
     doc->DeleteSelection();
     CUndoRedoManager::DuplicateListIntoDocument(&m_undoList, doc);
+    carried.Keep(doc);
     Finish(doc);
 }
 
 void CGenericUndoRedoAction::Redo(COrvexDoc* doc)
 {
+    const Carried carried(doc);
     doc->ClearSelection();
     SelectUIDs(doc, m_uids);
     doc->DeleteSelection();
     CUndoRedoManager::DuplicateListIntoDocument(&m_redoList, doc);
+    carried.Keep(doc);
     Finish(doc);
 }
 

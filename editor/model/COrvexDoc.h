@@ -502,6 +502,9 @@ public:
     // The Undo and Redo commands: tracked picks dropped, then redrawn.
     void OnEditUndo();
     void OnEditRedo();
+    // While one of those runs its step: what the step takes out of the map
+    // may come back before it ends.
+    bool IsInUndoStep() const { return m_bInUndoStep; }
     void OnUpdateEditUndo(CCmdUI* cmdUI);
     void OnUpdateEditRedo(CCmdUI* cmdUI);
 
@@ -610,6 +613,7 @@ private:
     std::unique_ptr<vec3[]> m_pLeakTrace;
     CObjectFilter m_ObjectFilter;
     bool m_bTrackAnimationMode = false;
+    bool m_bInUndoStep = false;
     CSplineControlPoint_Manipulator3D* m_pSpline3DManipulators[3] = {nullptr, nullptr, nullptr};
     CSplineTrack* m_pEditTrack = nullptr;
     CSplineSegment* m_pEditSegment = nullptr;

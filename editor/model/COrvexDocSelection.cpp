@@ -468,7 +468,9 @@ void COrvexDoc::OnEditUndo()
     // The step works on the objects as they belong, and what it puts back
     // is the objects' own.
     SettleAnimPoses();
+    m_bInUndoStep = true;
     m_UndoRedoManager.PerformUndo(this);
+    m_bInUndoStep = false;
     SettleGroupsAfterStep(carried);
     // A track the step put back goes back into its window.
     if (sysDocDialogs)
@@ -481,7 +483,9 @@ void COrvexDoc::OnEditRedo()
     ClearAllTrackPicks();
     const std::unordered_set<int> carried = CarriedGroupUIDs();
     SettleAnimPoses();
+    m_bInUndoStep = true;
     m_UndoRedoManager.PerformRedo(this);
+    m_bInUndoStep = false;
     SettleGroupsAfterStep(carried);
     if (sysDocDialogs)
         sysDocDialogs->UndoApplied(this);

@@ -1,5 +1,7 @@
 // The segment menu of a spline track: split the clicked segment or delete
 // it, or open the track's animation window.
+#include "editor/sdk/IDocDialogs.h"
+#include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"
@@ -61,5 +63,8 @@ void CSplineTrack::CSplineParmsMenu::OnMenuItem(int id)
     m_pTrack->BuildManipulators(doc);
     m_pTrack->RecalcSegmentTimes();
     doc->SetEditSplineTrack(m_pTrack, edited);
+    // Its window must not go on showing the times it had.
+    if (sysDocDialogs)
+        sysDocDialogs->TrackEdited(m_pTrack);
     Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
 }

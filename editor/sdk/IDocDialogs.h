@@ -34,6 +34,9 @@ public:
     // An undo or redo step of doc ran: a track it put back returns to the
     // window that lost it.
     virtual void UndoApplied(COrvexDoc* doc) { (void)doc; }
+    // track was edited in its map (its segments split or deleted): a
+    // window showing it shows it as it is now.
+    virtual void TrackEdited(CSplineTrack* track) { (void)track; }
     // The game-type chooser, filtered to the game types served by the plug-in
     // game named filterGame (null: all). False when cancelled.
     virtual bool ChooseGameType(const char* filterGame, const char* title, CString* chosen) = 0;

@@ -1801,6 +1801,67 @@ TrackScene CarryAlongATrack(CMainFrame* frame, COrvexDoc* doc, bool selectedFirs
     ScrubToTheEnd(frame->TrackAnimDialog());
     return s;
 }
+
+// The top view of the active frame at one unit a pixel with the track's
+// middle at its centre; At(x) is where the point (x, 0, 0) shows.
+struct TopPane {
+    CMapView* view = nullptr;
+    QWidget* pane = nullptr;
+    QPoint At(float x) const
+    {
+        float wx = 0, wy = 0;
+        view->MapXYToWinXY(x, 0.0f, &wx, &wy);
+        return QPoint(int(wx + 0.5f), int(wy + 0.5f));
+    }
+};
+
+TopPane TopPaneOnTheTrack(CMainFrame* frame)
+{
+    TopPane top;
+    CChildFrame* child = frame->ActiveChildFrame();
+    for (int i = 0; i < 4 && !top.view; ++i)
+        if (child->GetMapView(i)->GetViewType() == CMapView::kTop)
+            top.view = child->GetMapView(i);
+    if (!top.view || !QTest::qWaitForWindowExposed(top.view->GetWidget()))
+        return TopPane();
+    top.pane = top.view->GetWidget();
+    top.view->SetScale(1.0f);
+    top.view->m_fCenterX = 150.0f;
+    top.view->m_fCenterY = 0.0f;
+    top.view->CalcSize();
+    return top;
+}
+
+// The segment menu at (x, 0, 0) of the top view, and its item text chosen;
+// true once done shows the item did its work.
+bool ChooseOnSegment(const TopPane& top, float x, const char* text, const std::function<bool()>& done)
+{
+    bool chosen = false;
+    WhenPopupShows([&chosen, text](QMenu* popup) { chosen = ChooseInPopup(popup, text); });
+    QTest::mouseClick(top.pane, Qt::RightButton, Qt::NoModifier, top.At(x));
+    return WaitFor([&] { return chosen && done(); });
+}
+
+// What the window shows in one of its fields, and the user typing into one.
+std::string Shown(CTrackAnimDialog* window, int id)
+{
+    return static_cast<QLineEdit*>(window->Control(id))->text().toStdString();
+}
+
+void TypeInto(CTrackAnimDialog* window, int id, const char* text)
+{
+    auto* edit = static_cast<QLineEdit*>(window->Control(id));
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+bool NoSegmentNote(CTrackAnimDialog* window)
+{
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->text().startsWith("No segment") && l->isVisibleTo(window))
+            return true;
+    return false;
+}
 }  // namespace
 
 TEST_F(ShellTest, EveryEndOfTheTrackModePutsTheCarriedObjectBack)
@@ -1908,7 +1969,12 @@ TEST_F(ShellTest, DeletingTheTrackWithItsWindowOpenEndsTheModeAndUndoPutsAllBack
     CMapObject* thing = doc->ObjectForUID(s.thingUID);
     ASSERT_NE(track, nullptr);
     ASSERT_NE(thing, nullptr);
-    EXPECT_TRUE(At(thing, kOwnPlace));
+    // Carried again, at the pose of the window's time (0 since the track
+    // went), on top of where it belongs.
+    EXPECT_EQ(window->GetTime(), 0);
+    EXPECT_TRUE(At(thing, vec3(0, 0, 0)));
+    ASSERT_NE(thing->GetAnimSnapshot(), nullptr);
+    EXPECT_TRUE(At(thing->GetAnimSnapshot(), kOwnPlace));
     EXPECT_EQ(window->GetTrack(), track);
     EXPECT_EQ(window->GetSegment(), track->GetSegments()->head);
     EXPECT_FALSE(NoTrackNote(window));
@@ -2086,37 +2152,15 @@ TEST_F(ShellTest, SegmentsSplitAndDeletedInTheModeStayAsEditedWhenItEndsAndInThe
     TrackScene s = CarryAlongATrack(Frame(), doc);
     s.track->Select(doc, nullptr, true);
     ASSERT_TRUE(s.track->IsInAnimationMode());
-    CChildFrame* child = Frame()->ActiveChildFrame();
-    CMapView* top = nullptr;
-    for (int i = 0; i < 4 && !top; ++i)
-        if (child->GetMapView(i)->GetViewType() == CMapView::kTop)
-            top = child->GetMapView(i);
-    ASSERT_NE(top, nullptr);
-    QWidget* pane = top->GetWidget();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
-    // One unit a pixel, the track's middle at the view's centre.
-    top->SetScale(1.0f);
-    top->m_fCenterX = 150.0f;
-    top->m_fCenterY = 0.0f;
-    top->CalcSize();
-    auto at = [top](float x) {
-        float wx = 0, wy = 0;
-        top->MapXYToWinXY(x, 0.0f, &wx, &wy);
-        return QPoint(int(wx + 0.5f), int(wy + 0.5f));
-    };
-    ASSERT_TRUE(pane->rect().contains(at(250.0f)));
+    const TopPane top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    ASSERT_TRUE(top.pane->rect().contains(top.At(250.0f)));
     CUndoRedoManager* undo = doc->GetUndoRedoManager();
     const int steps = undo->GetUndoHistoryCount();
 
     // Split at its middle from the segment menu, then delete the second half.
-    bool chosen = false;
-    WhenPopupShows([&](QMenu* popup) { chosen = ChooseInPopup(popup, "Split Segment"); });
-    QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, at(150.0f));
-    ASSERT_TRUE(WaitFor([&] { return chosen && s.track->GetSegmentCount() == 2; }));
-    chosen = false;
-    WhenPopupShows([&](QMenu* popup) { chosen = ChooseInPopup(popup, "Delete Segment"); });
-    QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, at(250.0f));
-    ASSERT_TRUE(WaitFor([&] { return chosen && s.track->GetSegmentCount() == 1; }));
+    ASSERT_TRUE(ChooseOnSegment(top, 150.0f, "Split Segment", [&] { return s.track->GetSegmentCount() == 2; }));
+    ASSERT_TRUE(ChooseOnSegment(top, 250.0f, "Delete Segment", [&] { return s.track->GetSegmentCount() == 1; }));
     EXPECT_EQ(undo->GetUndoHistoryCount(), steps + 2);
     const vec3 end = s.track->GetSegments()->head->m_p3;
     ASSERT_LT(end.x, 200.0f);
@@ -2145,6 +2189,181 @@ TEST_F(ShellTest, SegmentsSplitAndDeletedInTheModeStayAsEditedWhenItEndsAndInThe
     ASSERT_NE(track, nullptr);
     ASSERT_EQ(track->GetSegmentCount(), 1);
     EXPECT_FLOAT_EQ(track->GetSegments()->head->m_p3.x, kTrackEnd.x);
+    again->SetModifiedFlag(false);
+}
+
+TEST_F(ShellTest, AfterTheSegmentMenuTheTrackWindowShowsTheTrackAsItIsAndAppliesWhatIsTypedToIt)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    // A 2 s track of one segment; the window is on it at its end.
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    s.track->Select(doc, nullptr, true);
+    const TopPane top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    ASSERT_EQ(window->GetTime(), 2000);
+    auto* apply = static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kApply));
+    auto segment = [&](int i) {
+        CSplineSegment* seg = s.track->GetSegments()->head;
+        while (seg && i--)
+            seg = static_cast<CSplineSegment*>(seg->next);
+        return seg;
+    };
+
+    // Split: the window's segment is the first half, of 1 s; the carried
+    // thing keeps the pose at the window's time.
+    ASSERT_TRUE(ChooseOnSegment(top, 150.0f, "Split Segment", [&] { return s.track->GetSegmentCount() == 2; }));
+    ASSERT_EQ(window->GetSegment(), segment(0));
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kTotalTime), "2.000");
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kEndTime), "1.000");
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kDuration), "1.000");
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(window->GetTime(), 2000);
+    EXPECT_TRUE(At(s.thing, kTrackEnd));
+
+    // The second half deleted: a 1 s track, the time within it.
+    ASSERT_TRUE(ChooseOnSegment(top, 250.0f, "Delete Segment", [&] { return s.track->GetSegmentCount() == 1; }));
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kTotalTime), "1.000");
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kEndTime), "1.000");
+    EXPECT_EQ(window->GetTime(), 1000);
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kTime), "1.000");
+    EXPECT_TRUE(At(s.thing, segment(0)->m_p3));
+    EXPECT_FALSE(apply->isEnabled());
+
+    // An end of 0.5 typed and applied makes a 0.5 s track.
+    TypeInto(window, CTrackAnimDialog::kEndTime, "0.5");
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(s.track->GetTotalTime(), 500);
+    EXPECT_EQ(segment(0)->m_nDuration, 500);
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kTotalTime), "0.500");
+
+    // Split again and the half the window is on deleted: it says it has no
+    // segment, and the track's total still applies.
+    ASSERT_TRUE(ChooseOnSegment(top, 40.0f, "Split Segment", [&] { return s.track->GetSegmentCount() == 2; }));
+    ASSERT_EQ(window->GetSegment(), segment(0));
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kEndTime), "0.250");
+    ASSERT_TRUE(ChooseOnSegment(top, 20.0f, "Delete Segment", [&] { return s.track->GetSegmentCount() == 1; }));
+    EXPECT_EQ(window->GetSegment(), nullptr);
+    EXPECT_TRUE(NoSegmentNote(window));
+    EXPECT_FALSE(window->Control(CTrackAnimDialog::kEndTime)->isEnabled());
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kEndTime), "");
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kTotalTime), "0.250");
+    TypeInto(window, CTrackAnimDialog::kTotalTime, "1");
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(s.track->GetTotalTime(), 1000);
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kTotalTime), "1.000");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(doc->IsInTrackAnimationMode());
+}
+
+TEST_F(ShellTest, UndoAndRedoInTheModeKeepWhatIsCarriedAndTheWindowsTime)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    TypeInto(window, CTrackAnimDialog::kTime, "1");
+    ASSERT_EQ(window->GetTime(), 1000);
+    vec3 middle;
+    s.track->Evaluate(1000, &middle, nullptr, nullptr);
+    ASSERT_TRUE(At(s.thing, middle));
+
+    // A key through the window: an undo step of the track alone.
+    WhenModalShows([](QDialog* d) {
+        d->findChild<QLineEdit*>("edit1029")->setText("2.0");
+        d->findChild<QLineEdit*>("edit1056")->setText("0 0 90");
+        d->accept();
+    });
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kAddRotation)), Qt::LeftButton);
+    ASSERT_NE(s.track->GetKeyList(CSplineTrack::kRotationKeys)->head, nullptr);
+
+    for (bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "Undo" : "Redo");
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(undo ? CMainFrame::ID_EDIT_UNDO : CMainFrame::ID_EDIT_REDO));
+        auto* track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(s.trackUID));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->GetKeyList(CSplineTrack::kRotationKeys)->head == nullptr, undo);
+        EXPECT_EQ(window->GetTrack(), track);
+        EXPECT_EQ(window->GetSegment(), track->GetSegments()->head);
+        EXPECT_TRUE(doc->IsInTrackAnimationMode());
+        // The same thing selected and carried, at the pose of the window's
+        // time, which stayed.
+        ASSERT_EQ(doc->ObjectForUID(s.thingUID), s.thing);
+        EXPECT_TRUE(s.thing->IsSelected());
+        EXPECT_TRUE(s.thing->IsInAnimationMode());
+        EXPECT_FALSE(track->IsSelected());
+        EXPECT_EQ(window->GetTime(), 1000);
+        EXPECT_EQ(Shown(window, CTrackAnimDialog::kTime), "1.000");
+        EXPECT_EQ(static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider))->value(), 5000);
+        EXPECT_TRUE(At(s.thing, middle));
+        // A scrub still carries it.
+        ScrubToTheEnd(window);
+        EXPECT_TRUE(At(s.thing, kTrackEnd));
+        TypeInto(window, CTrackAnimDialog::kTime, "1");
+    }
+
+    window->close();
+    ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(At(s.thing, kOwnPlace));
+}
+
+TEST_F(ShellTest, AnEditInTheModeIsCarriedFromWhereItLeftTheObjectAndItsUndoAndRedoKeepTheirOwnPlaces)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    TrackScene s = CarryAlongATrack(Frame(), doc);
+    ASSERT_TRUE(At(s.thing, kTrackEnd));
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    Frame()->activateWindow();
+    child->SetActivePane(1);  // the top view
+    QWidget* pane = child->Pane(1)->Widget();
+    pane->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pane; }, 20000));
+
+    // A nudge: the thing comes off its pose, moved from where it belongs.
+    QTest::keyClick(pane, Qt::Key_Right);
+    CMapObject* thing = doc->ObjectForUID(s.thingUID);
+    ASSERT_NE(thing, nullptr);
+    const vec3 nudged = thing->GetObjectWorldPos();
+    ASSERT_FALSE(At(thing, kOwnPlace)) << "no nudge";
+    ASSERT_FALSE(At(thing, kTrackEnd));
+    // It has no saved pose; the slider carries it all the same.
+    ScrubToTheEnd(window);
+    EXPECT_TRUE(At(thing, kTrackEnd));
+
+    // Undo and Redo work on it as it belongs: each puts the pose back on,
+    // and the mode's end shows where the step left it.
+    const struct {
+        unsigned command;
+        vec3 own;
+    } steps[] = {{CMainFrame::ID_EDIT_UNDO, kOwnPlace}, {CMainFrame::ID_EDIT_REDO, nudged}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(step.command));
+        thing = doc->ObjectForUID(s.thingUID);
+        ASSERT_NE(thing, nullptr);
+        EXPECT_TRUE(thing->IsInAnimationMode());
+        EXPECT_TRUE(At(thing, kTrackEnd));
+        ASSERT_NE(thing->GetAnimSnapshot(), nullptr);
+        EXPECT_TRUE(At(thing->GetAnimSnapshot(), step.own));
+    }
+    window->close();
+    ASSERT_FALSE(doc->IsInTrackAnimationMode());
+    EXPECT_TRUE(At(thing, nudged));
+    // And so in the saved file, whose Undo takes the nudge away.
+    COrvexDoc* again = SaveCloseAndReopen(doc, "nudged.ovx");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->ObjectForUID(s.thingUID), nullptr);
+    EXPECT_TRUE(At(again->ObjectForUID(s.thingUID), nudged));
+    again->OnEditUndo();
+    ASSERT_NE(again->ObjectForUID(s.thingUID), nullptr);
+    EXPECT_TRUE(At(again->ObjectForUID(s.thingUID), kOwnPlace));
     again->SetModifiedFlag(false);
 }
 

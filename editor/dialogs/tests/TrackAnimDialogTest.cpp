@@ -472,6 +472,40 @@ TEST_F(TrackDialogTest, PlaybackStartsStopsAndEndsWithTheTrack)
     EXPECT_EQ("Play", Plain(play->text()));
 }
 
+TEST_F(TrackDialogTest, PlayingGoesOnFromWhereTheSliderOrATypedTimePutsIt)
+{
+    auto* slider = static_cast<QSlider*>(m_dialog.Control(CTrackAnimDialog::kSlider));
+    m_now = 7000000;
+    QTest::mouseClick(Button(CTrackAnimDialog::kPlay), Qt::LeftButton);
+    ASSERT_TRUE(m_dialog.IsPlaying());
+    m_now += 200000;
+    m_dialog.OnPlayTick();
+    ASSERT_EQ(200, m_dialog.GetTime());
+
+    // The user drags the slider to the middle (1.5 s of 3 s) while it plays.
+    slider->setSliderPosition(5000);
+    ASSERT_EQ(1500, m_dialog.GetTime());
+    m_now += 100000;
+    m_dialog.OnPlayTick();
+    EXPECT_TRUE(m_dialog.IsPlaying());
+    EXPECT_EQ(1600, m_dialog.GetTime());
+    EXPECT_EQ("1.600", Edit(CTrackAnimDialog::kTime)->text());
+    EXPECT_EQ(5334, slider->value());
+
+    // Or types a time: playing goes on from there, back or forth.
+    Type(CTrackAnimDialog::kTime, "0.25");
+    ASSERT_EQ(250, m_dialog.GetTime());
+    m_now += 50000;
+    m_dialog.OnPlayTick();
+    EXPECT_EQ(300, m_dialog.GetTime());
+    Type(CTrackAnimDialog::kTime, "2.9");
+    m_now += 100000;
+    m_dialog.OnPlayTick();
+    EXPECT_EQ(3000, m_dialog.GetTime());
+    EXPECT_FALSE(m_dialog.IsPlaying()) << "the end of the track ends playing";
+    EXPECT_EQ("Play", Plain(Button(CTrackAnimDialog::kPlay)->text()));
+}
+
 TEST_F(TrackDialogTest, PlaybackEndsWhenTheApplicationQuits)
 {
     m_dialog.OnPlay();
