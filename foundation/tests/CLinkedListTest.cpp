@@ -535,6 +535,7 @@ TEST_F(CLinkedListTest, AnItemAListAlreadyHoldsIsRefused)
     for (const Case& c : cases) {
         for (How how : {kAdd, kInsertAtFront, kInsertAfterHead, kInsertAfterTail}) {
             SCOPED_TRACE(std::string(c.what) + ", way " + std::to_string(int(how)));
+            g_destroyed.clear();
             CLinkedList<Item> list, other;
             std::vector<Item*> items = Fill(list, {1, 2, 3});
             std::vector<Item*> others = Fill(other, {7, 8, 9});
@@ -567,9 +568,9 @@ TEST_F(CLinkedListTest, AnItemAListAlreadyHoldsIsRefused)
             EXPECT_EQ(list.tail, item);
             EXPECT_TRUE(Consistent(list));
             EXPECT_TRUE(Consistent(other));
+            EXPECT_TRUE(g_destroyed.empty());
         }
     }
-    EXPECT_TRUE(g_destroyed.empty());
 }
 
 // A list of items owned elsewhere lets them all go at once, each free to be
