@@ -4,7 +4,10 @@
 // (CLLObject's, or a class's own ones); items are deleted through T's virtual
 // destructor, so an item made by the other module is freed by its own class.
 // Every item records the list that links it, so a list refuses an item that
-// is not its own in constant time, however long either list is.
+// is not its own in constant time, however long either list is; and an item
+// is in one list at a time: adding one that a list (this one or another)
+// already links is refused, since relinking it would cut that list and could
+// make a walk that never ends.
 //
 // Walks: WalkList remembers the successor of the item it hands to the
 // callback, and every unlink keeps that remembered successor valid. So a
@@ -31,9 +34,11 @@ public:
     CLinkedList(const CLinkedList&) = delete;
     CLinkedList& operator=(const CLinkedList&) = delete;
 
+    // Appends item; false, with nothing changed, for a null item or one that
+    // a list already links (remove it from there first).
     bool AddItem(T* item)
     {
-        if (!item)
+        if (!item || item->inList)
             return false;
         item->prev = tail;
         item->next = nullptr;
@@ -48,11 +53,11 @@ public:
     }
 
     // Links item directly after `after`, an item of this list (at the front
-    // when after is null); the cursor moves to item. False for a null item
-    // or an `after` of another list.
+    // when after is null); the cursor moves to item. False for a null item,
+    // an item that a list already links, or an `after` of another list.
     bool InsertAfter(T* after, T* item)
     {
-        if (!item || (after && after->inList != this))
+        if (!item || item->inList || (after && after->inList != this))
             return false;
         T* before = after;
         T* behind = after ? Next(after) : head;
@@ -112,6 +117,22 @@ public:
             return false;
         delete item;
         return true;
+    }
+
+    // Unlinks every item without deleting it, so that each can be added to a
+    // list again: for a list that links items owned elsewhere.
+    void UnlinkAll()
+    {
+        for (WalkFrame* f = walks; f; f = f->outer)
+            f->next = nullptr;
+        T* item = head;
+        head = tail = cursor = nullptr;
+        while (item) {
+            T* after = Next(item);
+            item->prev = item->next = nullptr;
+            item->inList = nullptr;
+            item = after;
+        }
     }
 
     // Deletes every item, from the tail backwards, whatever the owns flag says.

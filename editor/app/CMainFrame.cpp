@@ -604,13 +604,23 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
     const QString native = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
     const QByteArray nativeBytes = native.toUtf8();
     // One file, one document: a second name for an open file (a link, a
-    // hard link, a path through a linked folder) goes to its tab.
-    for (CChildFrame* f : ChildFrames())
-        if (!f->IsPathUnwritten() && OS_SameNativeFile(f->GetDocument()->GetPathName().c_str(), nativeBytes.constData())) {
-            m_mdi->setActiveSubWindow(f);
-            sysPendingImporter = nullptr;
-            return f->GetDocument();
-        }
+    // hard link, a path through a linked folder) goes to its tab. A name
+    // says which file is there now, not that it is still what the tab read:
+    // where another program has changed or replaced it since, the tab says so.
+    if (CChildFrame* f = FrameWithPath(nativeBytes.constData(), nullptr)) {
+        m_mdi->setActiveSubWindow(f);
+        sysPendingImporter = nullptr;
+        COrvexDoc* held = f->GetDocument();
+        if (held->ChangedOnDisk(held->GetPathName().c_str()))
+            OS_Prompt("Orvex",
+                      CStringFormat("%s has changed on disk since this tab opened or last saved it (by another program "
+                                    "or another editor). The tab still shows the map as it was then; to see the file "
+                                    "as it is now, close the tab and open the file again.",
+                                    held->GetPathName().c_str())
+                          .c_str(),
+                      PromptButtons::Ok, PromptIcon::Warning);
+        return held;
+    }
     if (!QFileInfo(native).isFile()) {
         sysPendingImporter = nullptr;
         OS_Prompt("Orvex", CStringFormat("Cannot open %s: no such file.", nativeBytes.constData()).c_str(),
@@ -638,33 +648,58 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
         // An imported map is saved as a native file of its name beside it,
         // never over the file it came from.
         doc->UpdateTitle();
-        const QDir folder = QFileInfo(native).absoluteDir();
-        const QString wanted = QString::fromUtf8(doc->GetNativeTitle().c_str());
-        // Never the title or file of another open document (the map's own
-        // ".ovx" may be open beside it): "level (2).ovx" instead, a name
-        // that no file has yet.
-        QString name = wanted;
-        auto taken = [&](const QString& title) {
-            const QByteArray bytes = title.toUtf8(), path = folder.filePath(title).toUtf8();
-            for (CChildFrame* f : ChildFrames())
-                if (f != frame && f->GetDocument()->GetTitle() == bytes.constData())
-                    return true;
-            return FrameWithPath(path.constData(), frame) != nullptr;
-        };
-        const QString stem = QFileInfo(wanted).completeBaseName(), ext = QFileInfo(wanted).suffix();
-        for (int n = 2; taken(name); ++n) {
-            name = QStringLiteral("%1 (%2).%3").arg(stem).arg(n).arg(ext);
-            if (QFileInfo::exists(folder.filePath(name)))
-                name = wanted;
-        }
-        doc->SetTitle(name.toUtf8().constData());
-        doc->SetPathName(folder.filePath(name).toUtf8().constData(), false);
         frame->SetPathUnwritten(true);
+        ProposeImportName(frame, QFileInfo(native).absoluteDir());
     } else if (addToRecent) {
         AddToRecentFiles(nativeBytes.constData());
     }
     ShowFrame(m_mdi, frame);
+    if (!frame->IsPathUnwritten())
+        GiveImportsNamesOfTheirOwn(frame);
     return doc;
+}
+
+void CMainFrame::ProposeImportName(CChildFrame* frame, const QDir& folder)
+{
+    COrvexDoc* doc = frame->GetDocument();
+    const QString wanted = QString::fromUtf8(doc->GetNativeTitle().c_str());
+    // Never the title or file of another open document (the map's own
+    // ".ovx" may be open beside it): "level (2).ovx" instead, a name that
+    // no file has yet.
+    QString name = wanted;
+    auto taken = [&](const QString& title) {
+        const QByteArray bytes = title.toUtf8(), path = folder.filePath(title).toUtf8();
+        for (CChildFrame* f : ChildFrames())
+            if (f != frame && f->GetDocument()->GetTitle() == bytes.constData())
+                return true;
+        return FrameWithPath(path.constData(), frame) != nullptr;
+    };
+    const QString stem = QFileInfo(wanted).completeBaseName(), ext = QFileInfo(wanted).suffix();
+    for (int n = 2; taken(name); ++n) {
+        name = QStringLiteral("%1 (%2).%3").arg(stem).arg(n).arg(ext);
+        if (QFileInfo::exists(folder.filePath(name)))
+            name = wanted;
+    }
+    doc->SetTitle(name.toUtf8().constData());
+    doc->SetPathName(folder.filePath(name).toUtf8().constData(), false);
+}
+
+void CMainFrame::GiveImportsNamesOfTheirOwn(CChildFrame* holder)
+{
+    const COrvexDoc* held = holder->GetDocument();
+    bool renamed = false;
+    for (CChildFrame* f : ChildFrames()) {
+        COrvexDoc* doc = f->GetDocument();
+        if (f == holder || !f->IsPathUnwritten() ||
+            (doc->GetTitle() != held->GetTitle() &&
+             !OS_SameNativeFile(doc->GetPathName().c_str(), held->GetPathName().c_str())))
+            continue;
+        ProposeImportName(f, QFileInfo(QString::fromUtf8(doc->GetPathName().c_str())).absoluteDir());
+        f->setWindowTitle(QString::fromUtf8(doc->GetTitle().c_str()));
+        renamed = true;
+    }
+    if (renamed)
+        UpdateTitle();
 }
 
 COrvexDoc* CMainFrame::NewDocument()
@@ -729,6 +764,7 @@ bool CMainFrame::SaveDocument(CChildFrame* frame, bool saveAs)
     frame->setWindowTitle(QString::fromUtf8(doc->GetTitle().c_str()));
     UpdateTitle();
     AddToRecentFiles(path.c_str());
+    GiveImportsNamesOfTheirOwn(frame);
     return true;
 }
 
@@ -749,8 +785,10 @@ void CMainFrame::CloseDocumentOf(COrvexDoc* doc)
 CChildFrame* CMainFrame::FrameWithPath(const char* path, const CChildFrame* except) const
 {
     const QByteArray wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath().toUtf8();
+    // An import's proposed name is not a file it holds: it never blocks the
+    // tab of the real file, nor a save to it.
     for (CChildFrame* f : ChildFrames())
-        if (f != except && !f->GetDocument()->GetPathName().IsEmpty() &&
+        if (f != except && !f->IsPathUnwritten() && !f->GetDocument()->GetPathName().IsEmpty() &&
             OS_SameNativeFile(
                 QFileInfo(QString::fromUtf8(f->GetDocument()->GetPathName().c_str())).absoluteFilePath().toUtf8().constData(),
                 wanted.constData()))

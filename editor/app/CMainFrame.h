@@ -32,6 +32,7 @@ class CPluginFileExport;
 class CPluginFileImport;
 class CStatusBarWithProgress;
 class COrvexDoc;
+class QDir;
 class QDockWidget;
 class QMdiArea;
 class QOffscreenSurface;
@@ -82,7 +83,9 @@ public:
     // check-map and the track windows on the document shown when that is
     // another one (doc failed to open, or its tab was in the background).
     void CloseDocumentOf(COrvexDoc* doc);
-    // The frame other than except whose document has path; null for none.
+    // The frame other than except whose document holds the file at path (by
+    // any of its names: the file it read or wrote); an import's proposed
+    // name holds nothing. Null for none.
     CChildFrame* FrameWithPath(const char* path, const CChildFrame* except) const;
     // The import command for one importer; the export command for one exporter.
     void ImportFile(CPluginFileImport* importer);
@@ -211,6 +214,13 @@ private:
     // "Orvex - " and the active document's title.
     void UpdateTitle();
     CChildFrame* MakeFrame(std::unique_ptr<COrvexDoc> doc);
+    // An import's title and the name its Save proposes, in folder: its
+    // native name, else "level (2).ovx" and on, a name that no other tab
+    // shows or holds and no file has yet.
+    void ProposeImportName(CChildFrame* frame, const QDir& folder);
+    // The file holder's tab holds (just opened or saved) is never an
+    // import's proposal nor its title: such an import takes names of its own.
+    void GiveImportsNamesOfTheirOwn(CChildFrame* holder);
     CString NextUntitledName();
     bool MapViewKey(QKeyEvent* key);
     // proposed as a path in doc's folder (null: the active document's), else

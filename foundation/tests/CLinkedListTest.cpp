@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -487,4 +489,112 @@ TEST_F(CLinkedListTest, NestedWalkKeepsTheOuterSuccessor)
     EXPECT_EQ(n.inner, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(n.outer, (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 4}));
+}
+
+namespace {
+
+// The ids met walking forwards from the head, and backwards from the tail,
+// stopping after `limit` steps: a cut or circular list shows as a walk that
+// differs from the other way round or runs past the limit.
+template <class T>
+std::vector<int> BoundedIds(const CLinkedList<T>& list, bool backwards, size_t limit = 16)
+{
+    std::vector<int> ids;
+    for (T* p = backwards ? list.tail : list.head; p && ids.size() <= limit;
+         p = static_cast<T*>(backwards ? p->prev : p->next))
+        ids.push_back(p->id);
+    if (backwards)
+        std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+int CountVisits(Item*, void* a, void*)
+{
+    int* visits = static_cast<int*>(a);
+    return ++*visits > 16 ? 1 : 0;  // a walk past 16 never ends on its own
+}
+
+}  // namespace
+
+// An item is in one list at a time: adding or inserting an item that a list
+// already holds (another list, or the same list a second time) is refused,
+// and both lists stay whole, every walk of them ending.
+TEST_F(CLinkedListTest, AnItemAListAlreadyHoldsIsRefused)
+{
+    enum How { kAdd, kInsertAtFront, kInsertAfterHead, kInsertAfterTail };
+    struct Case {
+        const char* what;
+        bool fromOther;  // the item is the other list's, else this list's own
+        int index;       // which of its items
+    };
+    const Case cases[] = {
+        {"head of another list", true, 0},   {"middle of another list", true, 1},
+        {"tail of another list", true, 2},   {"own head again", false, 0},
+        {"own middle again", false, 1},      {"own tail again", false, 2},
+    };
+    for (const Case& c : cases) {
+        for (How how : {kAdd, kInsertAtFront, kInsertAfterHead, kInsertAfterTail}) {
+            SCOPED_TRACE(std::string(c.what) + ", way " + std::to_string(int(how)));
+            g_destroyed.clear();
+            CLinkedList<Item> list, other;
+            std::vector<Item*> items = Fill(list, {1, 2, 3});
+            std::vector<Item*> others = Fill(other, {7, 8, 9});
+            Item* item = (c.fromOther ? others : items)[size_t(c.index)];
+            list.cursor = items[1];
+            other.cursor = others[1];
+            bool taken = false;
+            switch (how) {
+            case kAdd: taken = list.AddItem(item); break;
+            case kInsertAtFront: taken = list.InsertAfter(nullptr, item); break;
+            case kInsertAfterHead: taken = list.InsertAfter(items[0], item); break;
+            case kInsertAfterTail: taken = list.InsertAfter(items[2], item); break;
+            }
+            EXPECT_FALSE(taken);
+            for (bool backwards : {false, true}) {
+                EXPECT_EQ(BoundedIds(list, backwards), (std::vector<int>{1, 2, 3}));
+                EXPECT_EQ(BoundedIds(other, backwards), (std::vector<int>{7, 8, 9}));
+            }
+            EXPECT_EQ(list.cursor, items[1]);
+            EXPECT_EQ(other.cursor, others[1]);
+            int visits = 0;
+            list.WalkList(CountVisits, &visits, nullptr);
+            EXPECT_EQ(visits, 3);
+            visits = 0;
+            other.WalkList(CountVisits, &visits, nullptr);
+            EXPECT_EQ(visits, 3);
+            // Still its own list's: removed from there, it is taken.
+            EXPECT_TRUE((c.fromOther ? other : list).RemoveItem(item));
+            EXPECT_TRUE(list.AddItem(item));
+            EXPECT_EQ(list.tail, item);
+            EXPECT_TRUE(Consistent(list));
+            EXPECT_TRUE(Consistent(other));
+            EXPECT_TRUE(g_destroyed.empty());
+        }
+    }
+}
+
+// A list of items owned elsewhere lets them all go at once, each free to be
+// listed again, without deleting one.
+TEST_F(CLinkedListTest, UnlinkAllLeavesEveryItemFreeToBeListedAgain)
+{
+    std::vector<std::unique_ptr<Item>> owned;
+    CLinkedList<Item> list(false);
+    for (int id : {1, 2, 3}) {
+        owned.push_back(std::make_unique<Item>(id));
+        list.AddItem(owned.back().get());
+    }
+    list.UnlinkAll();
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+    EXPECT_EQ(list.cursor, nullptr);
+    for (const auto& item : owned) {
+        EXPECT_EQ(item->prev, nullptr);
+        EXPECT_EQ(item->next, nullptr);
+    }
+    for (int i : {2, 0, 1})
+        EXPECT_TRUE(list.AddItem(owned[size_t(i)].get()));
+    EXPECT_EQ(Ids(list), (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(Consistent(list));
+    list.UnlinkAll();
+    EXPECT_TRUE(g_destroyed.empty());
 }

@@ -31,7 +31,7 @@ CMapObject* CQBrush::Clone() { return new CQBrush(*this); }
 
 void CQBrush::CopyGeometryFrom(const CQBrush& src, COrvexDoc* doc)
 {
-    m_propList.head = m_propList.tail = m_propList.cursor = nullptr;
+    m_propList.UnlinkAll();
     m_faceCount = src.m_faceCount;
     if (src.m_faceCount > 0) {
         m_faces.reset(new BrushFace_t[size_t(src.m_faceCount)]);
@@ -89,7 +89,7 @@ void CQBrush::CopyState(CMapObject* src, COrvexDoc* doc)
 void CQBrush::ReplaceFaces(std::unique_ptr<BrushFace_t[]> faces, int count)
 {
     // The property list links properties of the faces being replaced.
-    m_propList.head = m_propList.tail = m_propList.cursor = nullptr;
+    m_propList.UnlinkAll();
     m_faces = std::move(faces);
     m_faceCount = m_faces ? count : 0;
     for (int f = 0; f < m_faceCount; ++f)

@@ -310,7 +310,7 @@ CLinkedList<CObjProp>* CQBrush::GetPropList(COrvexDoc* doc)
         return owner ? owner->GetPropList(doc) : nullptr;
     }
     // Emptied, not released: the faces own the properties it links.
-    m_propList.head = m_propList.tail = m_propList.cursor = nullptr;
+    m_propList.UnlinkAll();
     const int shown = m_gameKind > kQuake ? CBrushFaceProps::kCount : CBrushFaceProps::kSurfaceFlags;
     for (int f = 0; f < m_faceCount; ++f) {
         BrushFace_t& face = m_faces[size_t(f)];

@@ -165,7 +165,7 @@ void Commit(CQBrush& brush, int count, std::vector<Corners>& corners, const std:
         if (keep[size_t(f)])
             faces[size_t(next++)] = std::move(brush.m_faces[size_t(f)]);
     // The property list links properties of the faces being replaced.
-    brush.m_propList.head = brush.m_propList.tail = brush.m_propList.cursor = nullptr;
+    brush.m_propList.UnlinkAll();
     brush.m_faces = std::move(faces);
     brush.m_faceCount = kept;
     for (int f = 0; f < kept; ++f)

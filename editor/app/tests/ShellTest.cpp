@@ -2636,6 +2636,135 @@ TEST_F(ShellTest, AnImportBesideItsOpenNativeFileTakesATitleOfItsOwn)
     EXPECT_EQ(Frame()->ChildFrames().size(), 3u);
 }
 
+// The other order: the map imported first, its own ".ovx" opened after. The
+// name the import proposed is not a file it holds: the real file's tab
+// saves it, and the import takes a title and a name of its own, as it does
+// when the ".ovx" was open first; so it does when a save takes its name.
+TEST_F(ShellTest, AFileOpenedOrSavedUnderAnImportsProposedNameGivesTheImportANameOfItsOwn)
+{
+    ASSERT_TRUE(Start());
+    const std::string native = run.Native("maps/level.ovx");
+    ASSERT_NE(NewDocWithThings(3), nullptr);
+    chosenFiles = {native};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    run.Write("maps/level.fmap", "0 0 0\n16 0 0\n");
+    auto titles = [this] {
+        std::vector<std::string> t;
+        for (CChildFrame* f : Frame()->ChildFrames())
+            t.push_back(f->windowTitle().toStdString());
+        return t;
+    };
+
+    COrvexDoc* imported = Frame()->OpenDocumentFile(run.Native("maps/level.fmap").c_str());
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->GetPathName(), native.c_str());
+    COrvexDoc* real = Frame()->OpenDocumentFile(native.c_str());
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(real, imported);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"level (2).ovx", "level.ovx"}));
+    EXPECT_EQ(imported->GetPathName(), run.Native("maps/level (2).ovx").c_str());
+    EXPECT_EQ(Frame()->windowTitle().toStdString(), "Orvex - level.ovx");
+
+    // Save of the real file writes it, asking nothing.
+    CMapObject* added = real->GamePlugin()->NewObject(77, 0);
+    real->AssignUID(added);
+    real->AddObjectToMap(added);
+    real->SetModifiedFlag(true);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_SAVE));
+    EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_FALSE(real->IsModified());
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    COrvexDoc* reread = Frame()->OpenDocumentFile(native.c_str());
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(CountObjects(reread), 4);
+
+    // The import's Save As starts at its own name, and its Save writes that
+    // name, never the real file.
+    const std::string ownName = run.Native("maps/level (2).ovx");
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    ASSERT_EQ(Sys_GetActiveDocument(), imported);
+    chosenFiles = {""};
+    EXPECT_FALSE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), true));
+    EXPECT_EQ(proposals.back(), ownName);
+
+    // Another tab saved under the import's name: the import moves on again.
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    chosenFiles = {ownName};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    EXPECT_EQ(imported->GetPathName(), run.Native("maps/level (3).ovx").c_str());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"level (3).ovx", "level.ovx", "level (2).ovx"}));
+    const std::string written = ReadAll(native), theirs = ReadAll(ownName);
+    Frame()->MdiArea()->setActiveSubWindow(Frame()->ChildFrames().front());
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    EXPECT_EQ(ReadAll(run.Native("maps/level (3).ovx")).substr(0, 4), std::string("mxvo"));
+    EXPECT_EQ(ReadAll(native), written);
+    EXPECT_EQ(ReadAll(ownName), theirs);
+    EXPECT_TRUE(prompts.Shown().empty());
+}
+
+// Another program changed or replaced the file after its tab read it: an
+// open by any of its names goes to the tab, and a box says the file is no
+// longer what the tab shows. A file as the tab left it opens without one.
+TEST_F(ShellTest, AnOpenOfAFileChangedOnDiskSinceItsTabReadItGoesToTheTabAndSaysSo)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(2), nullptr);
+    const std::string path = run.Native("maps/level.ovx");
+    chosenFiles = {path};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+    Settle();
+    ASSERT_EQ(0, ::symlink(path.c_str(), run.Native("maps/link.ovx").c_str()));
+    const std::string box = "Orvex|" + path +
+                            " has changed on disk since this tab opened or last saved it (by another program or "
+                            "another editor). The tab still shows the map as it was then; to see the file as it is "
+                            "now, close the tab and open the file again.";
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"written over in place", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "another program's bytes"; }},
+        {"replaced by another file", [&] {
+             std::string bytes = ReadAll(path);
+             bytes.back() ^= 1;
+             run.Write("maps/other.tmp", bytes);
+             std::filesystem::rename(run.Native("maps/other.tmp"), path);
+         }},
+    };
+    for (const Change& c : changes) {
+        for (const char* name : {"maps/level.ovx", "maps/link.ovx"}) {
+            SCOPED_TRACE(std::string(c.what) + ", opened as " + name);
+            COrvexDoc* doc = Frame()->OpenDocumentFile(path.c_str());
+            ASSERT_NE(doc, nullptr);
+            const size_t tabs = Frame()->ChildFrames().size();
+            ASSERT_NE(NewDocWithThings(1), nullptr);
+            c.change();
+            prompts.ExpectBox(IDOK);
+            EXPECT_EQ(Frame()->OpenDocumentFile(run.Native(name).c_str()), doc);
+            EXPECT_EQ(Sys_GetActiveDocument(), doc);
+            EXPECT_EQ(Frame()->ChildFrames().size(), tabs + 1);
+            EXPECT_TRUE(prompts.AllUsed());
+            ASSERT_FALSE(prompts.Shown().empty());
+            EXPECT_EQ(prompts.Shown().back(), box);
+            // Its own save makes the file the tab's again: the next open is quiet.
+            const size_t shown = prompts.Shown().size();
+            prompts.ExpectBox(IDYES);  // replace the other program's file
+            ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+            EXPECT_EQ(Frame()->OpenDocumentFile(run.Native(name).c_str()), doc);
+            EXPECT_EQ(prompts.Shown().size(), shown + 1);
+            EXPECT_TRUE(prompts.AllUsed());
+            // Both tabs closed, for the next case (the new map's unsaved).
+            prompts.ExpectBox(IDNO);
+            EXPECT_TRUE(Frame()->CloseAllDocuments());
+            Settle();
+        }
+    }
+}
+
 TEST_F(ShellTest, FileDialogsStartInTheDocumentsFolderElseInTheFolderLastChosenFrom)
 {
     // Started from another folder: no dialog may start there.
