@@ -15,25 +15,35 @@
 
 namespace {
 
-// The native form of a prefixed path, found without regard to case when the
-// exact path does not exist; false when it does not fit the path buffers.
+// The native form of a prefixed path as it is; false when it does not fit
+// the path buffers.
+bool ExactNativeFor(const char* path, std::string* native)
+{
+    *native = OS_PathToNativeString(path);
+    return !native->empty() && native->size() < OS_PATH_BUFFER;
+}
+
+// The same, found without regard to case (and '\' as a separator) when the
+// exact path does not exist: for reading the games' data only.
 bool NativeFor(const char* path, std::string* native)
 {
-    std::string text = OS_PathToNativeString(path);
-    if (text.empty() || text.size() >= OS_PATH_BUFFER)
+    if (!ExactNativeFor(path, native))
         return false;
-    *native = OS_ResolveNativeCase(text);
+    *native = OS_ResolveNativeCase(*native);
     return native->size() < OS_PATH_BUFFER;
 }
 
-// A native path as the services use it, found without regard to case.
-bool ResolvedNative(const char* nativePath, std::string* native)
+// A native path as the services use it: every byte kept, letter case too.
+bool ExactNative(const char* nativePath, std::string* native)
 {
     if (!nativePath || !nativePath[0] || std::strlen(nativePath) >= OS_PATH_BUFFER)
         return false;
-    *native = OS_ResolveNativeCase(nativePath);
-    return native->size() < OS_PATH_BUFFER;
+    *native = nativePath;
+    return true;
 }
+
+// Only a mode that reads nothing but an existing file may open another name.
+bool ReadsOnly(const char* mode) { return mode[0] == 'r' && !std::strchr(mode, '+'); }
 
 bool IsFileAt(const std::string& native)
 {
@@ -61,7 +71,7 @@ bool OS_IsFile(const char* path)
 FILE* OS_FOpen(const char* path, const char* mode)
 {
     std::string native;
-    if (!mode || !NativeFor(path, &native))
+    if (!mode || !(ReadsOnly(mode) ? NativeFor(path, &native) : ExactNativeFor(path, &native)))
         return nullptr;
     return std::fopen(native.c_str(), mode);
 }
@@ -69,7 +79,7 @@ FILE* OS_FOpen(const char* path, const char* mode)
 int OS_DeleteFile(const char* path)
 {
     std::string native;
-    return NativeFor(path, &native) ? DeleteAt(native) : 1;
+    return ExactNativeFor(path, &native) ? DeleteAt(native) : 1;
 }
 
 void* OS_LoadFile(const char* path, unsigned* length)
@@ -83,13 +93,13 @@ void* OS_LoadFile(const char* path, unsigned* length)
 bool OS_IsNativeFile(const char* nativePath)
 {
     std::string native;
-    return ResolvedNative(nativePath, &native) && IsFileAt(native);
+    return ExactNative(nativePath, &native) && IsFileAt(native);
 }
 
 int OS_DeleteNativeFile(const char* nativePath)
 {
     std::string native;
-    return ResolvedNative(nativePath, &native) ? DeleteAt(native) : 1;
+    return ExactNative(nativePath, &native) ? DeleteAt(native) : 1;
 }
 
 void* OS_LoadNativeFile(const char* nativePath, unsigned* length)
@@ -97,7 +107,7 @@ void* OS_LoadNativeFile(const char* nativePath, unsigned* length)
     if (length)
         *length = 0;
     std::string native;
-    return ResolvedNative(nativePath, &native) ? LoadAt(native, length) : nullptr;
+    return ExactNative(nativePath, &native) ? LoadAt(native, length) : nullptr;
 }
 
 namespace {
@@ -182,7 +192,7 @@ int OS_MakeDirectory(const char* nativePath)
 {
     if (!nativePath || !nativePath[0] || std::strlen(nativePath) >= OS_PATH_BUFFER)
         return 1;
-    std::string path = OS_ResolveNativeCase(nativePath);
+    const std::string path = nativePath;
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/')
             continue;
@@ -202,10 +212,6 @@ OSModule OS_LoadLibrary(const char* name)
     if (std::strchr(name, ':')) {
         if (!NativeFor(name, &native))
             return nullptr;
-    } else {
-        for (char& c : native)
-            if (c == '\\')
-                c = '/';
     }
     return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
 }

@@ -77,7 +77,7 @@ size_t UpOneComponent(const std::string& prefix, size_t k)
 std::string SlashesToColons(std::string text)
 {
     for (char& c : text)
-        if (c == '\\' || c == '/')
+        if (c == '/')
             c = ':';
         else if (c == ':')
             c = '/';
@@ -107,13 +107,11 @@ std::string CurrentDirectory()
 
 // Makes a native path absolute and lexically normal ("." and ".." and
 // doubled separators collapse), without resolving links, so the user's own
-// folder names stay recognisable.
+// folder names stay recognisable. '/' is the only separator: a '\' is a
+// byte of a name.
 std::string AbsoluteNative(const char* native)
 {
     std::string path = native ? native : "";
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
     if (path.empty() || path[0] != '/')
         path = CurrentDirectory() + "/" + path;
     std::vector<std::string> parts;
@@ -349,47 +347,71 @@ std::string OS_JoinSafeName(const std::string& folder, const char* name, size_t 
     for (char& c : relative)
         if (c == '\\')
             c = '/';
+    // The folder is the user's: its '\' are bytes of its names.
     std::string base = folder;
-    for (char& c : base)
-        if (c == '\\')
-            c = '/';
     if (!base.empty() && base.back() != '/')
         base += '/';
     return base + relative;
 }
 
+namespace {
+// The entry of folder that is name exactly, else one that equals it without
+// regard to case; false when there is neither.
+bool MatchComponent(const std::string& folder, const std::string& name, std::string* match)
+{
+    if (Exists(folder + name)) {
+        *match = name;
+        return true;
+    }
+    return FindCaseMatch(folder.empty() ? "." : folder, name, match);
+}
+
+// Resolves the components of path from start on below resolved (which ends
+// in '/' or is empty). A component found neither exactly nor without regard
+// to case, and holding '\', is tried as the folders and name its '\' would
+// separate on the system the data came from. False, with resolved left as it
+// was, when a component cannot be found.
+bool ResolveFrom(const std::string& path, size_t start, std::string* resolved)
+{
+    if (start > path.size())
+        return true;
+    size_t end = path.find('/', start);
+    const bool last = end == std::string::npos;
+    if (last)
+        end = path.size();
+    const std::string part = path.substr(start, end - start);
+    std::string candidate;
+    if (part.empty() || part == "." || part == "..") {
+        candidate = part;
+    } else if (!MatchComponent(*resolved, part, &candidate)) {
+        if (part.find('\\') == std::string::npos)
+            return false;
+        std::string split = part;
+        for (char& c : split)
+            if (c == '\\')
+                c = '/';
+        std::string inner = *resolved;
+        if (!ResolveFrom(split, 0, &inner))
+            return false;
+        candidate = inner.substr(resolved->size());
+    }
+    std::string next = *resolved + candidate;
+    if (!last) {
+        next += '/';
+        if (!ResolveFrom(path, end + 1, &next))
+            return false;
+    }
+    *resolved = next;
+    return true;
+}
+}  // namespace
+
 std::string OS_ResolveNativeCase(const std::string& native)
 {
-    std::string path = native;
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    if (path.empty() || Exists(path))
-        return path;
-
-    std::string resolved = path[0] == '/' ? "/" : "";
-    bool matching = true;
-    size_t start = path[0] == '/' ? 1 : 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        bool last = end == std::string::npos;
-        if (last)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        std::string candidate = resolved + part;
-        if (matching && !part.empty() && part != "." && part != ".." && !Exists(candidate)) {
-            std::string match;
-            std::string folder = resolved.empty() ? "." : resolved;
-            if (FindCaseMatch(folder, part, &match))
-                candidate = resolved + match;
-            else
-                matching = false;
-        }
-        resolved = candidate;
-        if (last)
-            break;
-        resolved += '/';
-        start = end + 1;
-    }
-    return resolved;
+    if (native.empty() || Exists(native))
+        return native;
+    std::string resolved = native[0] == '/' ? "/" : "";
+    if (ResolveFrom(native, native[0] == '/' ? 1 : 0, &resolved))
+        return resolved;
+    return native;
 }

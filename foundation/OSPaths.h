@@ -47,8 +47,9 @@ int OS_PathToNative(char* out, const char* path);
 std::string OS_PathToNativeString(const char* path);
 
 // A new string (release with OS_DeallocAPointer_Release) holding the prefixed
-// absolute form of a native path; "" stands for the current directory. '\'
-// counts as '/'. Null when memory is lacking or the result is too long.
+// absolute form of a native path; "" stands for the current directory. '/' is
+// the only separator: a '\' is a byte of a name, as Linux allows. Null when
+// memory is lacking or the result is too long.
 char* OS_NativeToPath(const char* native);
 std::string OS_NativeToPathString(const char* native);
 
@@ -56,11 +57,14 @@ std::string OS_NativeToPathString(const char* native);
 // folder when writing: not empty, not absolute (no leading '/' or '\', no
 // drive letter), no ".." component and no NUL byte.
 bool OS_IsSafeRelativeName(const char* name, std::size_t length);
-// folder + '/' + name with '\' turned into '/', or "" when the name is unsafe.
+// folder + '/' + name, the name's '\' turned into '/' (it comes from game
+// data), the folder kept as it is; "" when the name is unsafe.
 std::string OS_JoinSafeName(const std::string& folder, const char* name, std::size_t length);
 
-// Finds an existing native file or folder: the exact path first, then a
-// match without regard to case, component by component. Components that
-// match nothing are kept as given (so a new file can be made in a folder of
-// other letter case). '\' counts as '/'.
+// Finds an existing file or folder named by game data, for reading only:
+// the exact path first, then component by component the exact name, a match
+// without regard to case, and for a component holding '\' the folders and
+// name those '\' separate (data copied from Windows). When nothing matches,
+// the path as given. Deletes, replaces and creates never use it: they name
+// the exact file.
 std::string OS_ResolveNativeCase(const std::string& native);

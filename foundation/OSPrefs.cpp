@@ -221,7 +221,9 @@ OSPrefsNode* OS_PrefsParse(const char* text, unsigned length)
 OSPrefsNode* OS_PrefsLoad(const char* path)
 {
     unsigned length = 0;
-    void* text = path ? OS_LoadFile(path, &length) : nullptr;
+    // The user's settings: the file of this exact name, never one of other
+    // letter case that the save would then not replace.
+    void* text = path ? OS_LoadNativeFile(OS_PathToNativeString(path).c_str(), &length) : nullptr;
     OSPrefsNode* root = OS_PrefsParse(static_cast<const char*>(text), text ? length : 0);
     OS_DeallocAPointer_Release(text, __FILE__, __LINE__);
     return root;
@@ -244,7 +246,7 @@ int OS_PrefsSave(const OSPrefsNode* root, const char* path)
 {
     if (!root || !path || !*path)
         return 1;
-    const std::string native = OS_ResolveNativeCase(OS_PathToNativeString(path));
+    const std::string native = OS_PathToNativeString(path);
     if (native.empty())
         return 1;
     // The rename would replace a file the user has made read-only.

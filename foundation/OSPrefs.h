@@ -34,7 +34,7 @@ struct OSPrefsRawLine : OSPrefsNode {
     char text[];
 };
 
-// Paths are prefixed paths ("9:plugins.ini").
+// Paths are prefixed paths ("9:plugins.ini"), each naming that exact file.
 // Loads and parses the file at path; a missing, empty or unreadable file gives
 // an empty document.
 OSPrefsNode* OS_PrefsLoad(const char* path);

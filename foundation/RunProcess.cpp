@@ -33,27 +33,19 @@ struct Invocation {
     std::string directory;
 };
 
-// Paths joined Windows-style by game code still name the same native file.
-std::string NativePath(const char* path)
-{
-    std::string p = path ? path : "";
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
-
 // 0, or the errno that a start with nothing to run reports.
 int BuildInvocation(const char* exe, const char* commandLine, const char* directory, Invocation& out)
 {
     out.args = SplitCommandLine(commandLine);
     if (exe && *exe) {
-        out.program = NativePath(exe);
+        out.program = exe;
         if (out.args.empty()) out.args.push_back(exe);
     } else {
         if (out.args.empty()) return ENOENT;
-        out.program = NativePath(out.args[0].c_str());
+        out.program = out.args[0];
     }
-    out.directory = NativePath(directory);
+    // Names the user chose: a '\' in them is a byte of the name.
+    out.directory = directory ? directory : "";
     return 0;
 }
 

@@ -231,7 +231,7 @@ const char* Sys_PluginSettingsPath()
 {
     if (g_settingsPath.empty()) {
         const std::string config = ConfigSettingsPath();
-        if (OS_IsFile(config.c_str()) || !ProgramFolderWritable())
+        if (OS_IsNativeFile(OS_PathToNativeString(config.c_str()).c_str()) || !ProgramFolderWritable())
             g_settingsPath = config;
         else
             g_settingsPath = "9:plugins.ini";
@@ -323,7 +323,7 @@ void Sys_InitPlugins()
         OS_PrefsFree(sysPluginPrefs);
     // A user copy is read first; until there is one, the program's own.
     const char* path = Sys_PluginSettingsPath();
-    sysPluginPrefs = OS_PrefsLoad(OS_IsFile(path) ? path : "9:plugins.ini");
+    sysPluginPrefs = OS_PrefsLoad(OS_IsNativeFile(OS_PathToNativeString(path).c_str()) ? path : "9:plugins.ini");
     if (!sysPluginPrefs)
         sysPluginPrefs = OS_PrefsParse("", 0);
     for (CPluginGame* g = sysPluginGameList.head; g; g = static_cast<CPluginGame*>(g->next))

@@ -636,12 +636,8 @@ void Sys_DisplayWindowsError(unsigned long code)
 }
 
 namespace {
-const char* LastSeparator(const char* path)
-{
-    const char* a = std::strrchr(path, '\\');
-    const char* b = std::strrchr(path, '/');
-    return a > b ? a : b;
-}
+// '/' is the system's only separator: a '\' is a byte of a name.
+const char* LastSeparator(const char* path) { return std::strrchr(path, '/'); }
 
 void CopyBounded(char* buf, int bufSize, const char* text, size_t length)
 {

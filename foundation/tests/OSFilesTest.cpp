@@ -5,11 +5,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
+#include "foundation/OSPrefs.h"
 #include "foundation/tests/TestFolder.h"
 
 namespace {
@@ -55,13 +59,12 @@ TEST_F(FileServices, LoadFileGivesExactBlocksAndNullForNothingToRead)
     std::free(block);
 }
 
-// A native path is used as it is: a ':' in a name is part of the name, and
-// letter case is found like the prefixed services find it.
+// A native path is used as it is: a ':' in a name is part of the name.
 TEST_F(FileServices, NativeServicesKeepEveryByteOfTheirNames)
 {
     folder.Write("e1:m1/Leak:Trace.lin", "0 0 0");
     folder.Write("e1/m1/Leak/Trace.lin", "the wrong file");
-    for (const std::string& native : {folder.Native("e1:m1/Leak:Trace.lin"), folder.Native("E1:M1/leak:trace.lin")}) {
+    for (const std::string& native : {folder.Native("e1:m1/Leak:Trace.lin")}) {
         SCOPED_TRACE(native);
         EXPECT_TRUE(OS_IsNativeFile(native.c_str()));
         unsigned length = 0;
@@ -94,12 +97,126 @@ TEST_F(FileServices, LookupsFallBackToAMatchWithoutRegardToCase)
     ASSERT_NE(nullptr, block);
     EXPECT_EQ("upper", std::string(static_cast<char*>(block), length));  // the exact name wins
     std::free(block);
-    // A new file goes into the existing folder of other letter case.
-    FILE* file = OS_FOpen("9:BASE:new.txt", "wb");
+    EXPECT_EQ("/no/such/Folder", OS_ResolveNativeCase("/no/such/Folder"));
+}
+
+// What the user named and what the editor deletes, creates or replaces is
+// the exact name: a '\' is a byte of it and letter case counts. Nothing of
+// another name is touched, read or found.
+TEST_F(FileServices, DeletesCreatesAndUserPathsUseTheExactName)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const TestFolder&)> call;  // true: the service did it
+        bool done;
+        const char* made;  // the file or folder it made, relative, or null
+    } cases[] = {
+        {"native delete of another case", [](const TestFolder& f) { return OS_DeleteNativeFile(f.Native("maps/DM1.lin").c_str()) == 0; }, false, nullptr},
+        {"native delete through '\\'", [](const TestFolder& f) { return OS_DeleteNativeFile(f.Native("maps/le\\vel.lin").c_str()) == 0; }, false, nullptr},
+        {"prefixed delete of another case", [](const TestFolder&) { return OS_DeleteFile("9:maps:DM1.lin") == 0; }, false, nullptr},
+        {"prefixed delete through '\\'", [](const TestFolder&) { return OS_DeleteFile("9:maps:le\\vel.lin") == 0; }, false, nullptr},
+        {"native test of another case", [](const TestFolder& f) { return OS_IsNativeFile(f.Native("maps/DM1.lin").c_str()); }, false, nullptr},
+        {"native test through '\\'", [](const TestFolder& f) { return OS_IsNativeFile(f.Native("maps/le\\vel.lin").c_str()); }, false, nullptr},
+        {"native load through '\\'",
+         [](const TestFolder& f) {
+             void* block = OS_LoadNativeFile(f.Native("maps/le\\vel.lin").c_str(), nullptr);
+             std::free(block);
+             return block != nullptr;
+         },
+         false, nullptr},
+        {"create in a folder of another case",
+         [](const TestFolder&) {
+             FILE* file = OS_FOpen("9:MAPS:new.txt", "wb");
+             if (file)
+                 std::fclose(file);
+             return file != nullptr;
+         },
+         false, nullptr},
+        {"create beside a file of another case",
+         [](const TestFolder&) {
+             FILE* file = OS_FOpen("9:maps:DM1.lin", "wb");
+             if (file)
+                 std::fclose(file);
+             return file != nullptr;
+         },
+         true, "maps/DM1.lin"},
+        {"a folder holding '\\'", [](const TestFolder& f) { return OS_MakeDirectory(f.Native("my\\quake/id1").c_str()) == 0; }, true, "my\\quake/id1"},
+        {"a folder of another case", [](const TestFolder& f) { return OS_MakeDirectory(f.Native("MAPS/sub").c_str()) == 0; }, true, "MAPS/sub"},
+        {"settings of another case",
+         [](const TestFolder&) {
+             const char* text = "[Quake]\nGameDir = \"x\"\n";
+             OSPrefsNode* prefs = OS_PrefsParse(text, unsigned(std::strlen(text)));
+             const bool saved = OS_PrefsSave(prefs, "9:Plugins.ini") == 0;
+             OS_PrefsFree(prefs);
+             return saved;
+         },
+         true, "Plugins.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder f;
+        f.UseAsStartFolder();
+        f.Write("maps/dm1.lin", "another map's");
+        f.Write("maps/le/vel.lin", "another map's");
+        f.Write("plugins.ini", "the settings");
+        EXPECT_EQ(c.done, c.call(f));
+        for (const char* other : {"maps/dm1.lin", "maps/le/vel.lin", "plugins.ini"}) {
+            std::ifstream in(f.Native(other));
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(text, std::string(other) == "plugins.ini" ? "the settings" : "another map's") << other;
+        }
+        if (c.made)
+            EXPECT_EQ(0, access(f.Native(c.made).c_str(), F_OK)) << c.made;
+        EXPECT_NE(0, access(f.Native("my").c_str(), F_OK));
+        EXPECT_NE(0, access(f.Native("maps/new.txt").c_str(), F_OK));
+    }
+    // The settings are read from their exact name only.
+    TestFolder f;
+    f.UseAsStartFolder();
+    f.Write("Plugins.ini", "[Quake]\nGameDir = \"other\"\n");
+    OSPrefsNode* prefs = OS_PrefsLoad("9:plugins.ini");
+    ASSERT_NE(nullptr, prefs);
+    EXPECT_EQ(prefs->next, prefs) << "an empty document";
+    OS_PrefsFree(prefs);
+}
+
+// Names from the games' data are found as a Windows copy of the game holds
+// them: the exact path first, then letter case and '\' as a separator, below
+// a folder of the user's whose own '\' stays a byte of its name.
+TEST_F(FileServices, ReadsOfGameDataFallBackToCaseAndBackslashes)
+{
+    folder.Write("Base/Quake.TXT", "other case");
+    folder.Write("pak/Textures/Wall.wal", "split");
+    folder.Write("exact/textures\\wall.wal", "exact");
+    folder.Write("exact/textures/wall.wal", "split");
+    folder.Write("my\\q2/BaseQ2/Pics/Colormap.PCX", "colormap");
+    const struct {
+        std::string asked;
+        std::string found;  // relative to the folder
+    } cases[] = {
+        {folder.Native("base/quake.txt"), "Base/Quake.TXT"},
+        {folder.Native("BASE\\QUAKE.txt"), "Base/Quake.TXT"},
+        {folder.Native("exact/textures\\wall.wal"), "exact/textures\\wall.wal"},  // the exact name wins
+        {folder.Native("pak/TEXTURES\\WALL.wal"), "pak/Textures/Wall.wal"},
+        {folder.Native("my\\q2/baseq2/pics/colormap.pcx"), "my\\q2/BaseQ2/Pics/Colormap.PCX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(folder.Native(c.found), OS_ResolveNativeCase(c.asked));
+    }
+    // The prefixed readers: the game-type, tool-option and texture files.
+    EXPECT_TRUE(OS_IsFile("9:base:quake.txt"));
+    EXPECT_TRUE(OS_IsFile("9:pak:TEXTURES\\WALL.wal"));
+    FILE* file = OS_FOpen("9:BASE:QUAKE.TXT", "rb");
     ASSERT_NE(nullptr, file);
     std::fclose(file);
-    EXPECT_EQ(0, access(folder.Native("Base/new.txt").c_str(), F_OK));
-    EXPECT_EQ("/no/such/Folder", OS_ResolveNativeCase("/no/such/Folder"));
+    unsigned length = 0;
+    void* block = OS_LoadFile("9:my\\q2:baseq2:pics:colormap.pcx", &length);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ("colormap", std::string(static_cast<char*>(block), length));
+    std::free(block);
+    // A name that matches nothing is given back as it was.
+    EXPECT_EQ(folder.Native("my\\q2/none\\x"), OS_ResolveNativeCase(folder.Native("my\\q2/none\\x")));
 }
 
 TEST_F(FileServices, DeleteRemovesFilesAndEmptyFoldersOnly)
@@ -126,7 +243,7 @@ TEST_F(FileServices, MakeDirectoryCreatesEveryMissingParent)
         {folder.Native("a/b/c"), 0},
         {folder.Native("a/b/c"), 0},  // already there
         {folder.Native("a/b/c/"), 0},
-        {folder.Path() + "\\w\\x", 0},
+        {folder.Native("w\\x"), 0},
         {folder.Native("file/sub"), 1},
         {folder.Native("file"), 1},
         {"", 1},
@@ -134,7 +251,8 @@ TEST_F(FileServices, MakeDirectoryCreatesEveryMissingParent)
     for (const auto& c : cases)
         EXPECT_EQ(c.result, OS_MakeDirectory(c.path.c_str())) << c.path;
     EXPECT_TRUE(IsFolder("a/b/c"));
-    EXPECT_TRUE(IsFolder("w/x"));
+    EXPECT_TRUE(IsFolder("w\\x"));
+    EXPECT_FALSE(IsFolder("w"));
     EXPECT_EQ(1, OS_MakeDirectory(nullptr));
     const char* literal = "/tmp";  // read-only text is never written to
     EXPECT_EQ(0, OS_MakeDirectory(literal));

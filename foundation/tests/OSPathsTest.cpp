@@ -107,7 +107,6 @@ TEST_F(PrefixedPaths, NativePathsBecomeAbsolutePrefixedPaths)
     const NativeCase cases[] = {
         {":a:b:", "/a/b"},
         {":a:b:", "/a/b/"},
-        {":a:b:", "\\a\\b"},
         {":", "/"},
         {":a:c:", "/a/./b/../c"},
         {":a:", "//a//"},
@@ -214,6 +213,9 @@ TEST_F(PrefixedPaths, NativeNamesKeepEveryByteThroughThePrefixedForm)
         {":a/:/b:c:", "/a:/:b/c"},
         {":x y:\xc3\xa9t\xc3\xa9:\x01\x7f;=%*?[]:", "/x y/\xc3\xa9t\xc3\xa9/\x01\x7f;=%*?[]"},
         {":/:", "/:"},
+        // '\' is a byte of a name, never a separator.
+        {":games:my\\quake:id1\\:", "/games/my\\quake/id1\\"},
+        {":\\a\\b:", "/\\a\\b"},
     };
     for (const NativeCase& c : cases) {
         SCOPED_TRACE(c.native);
@@ -224,6 +226,8 @@ TEST_F(PrefixedPaths, NativeNamesKeepEveryByteThroughThePrefixedForm)
     ASSERT_EQ(0, OS_SetPrefix(9, OS_NativeToPathString("/opt/ed:1").c_str()));
     EXPECT_EQ("/opt/ed:1/base/plugins", OS_PathToNativeString("9:base:plugins"));
     EXPECT_EQ("/opt/base", OS_PathToNativeString("9:..:base"));
+    ASSERT_EQ(0, OS_SetPrefix(9, OS_NativeToPathString("/opt/ed\\1").c_str()));
+    EXPECT_EQ("/opt/ed\\1/base/plugins", OS_PathToNativeString("9:base:plugins"));
 }
 
 // The program's folder with a ':' in its name is the start folder as it is.

@@ -418,8 +418,10 @@ bool CQuake3Pak::ExtractFile(COrvexDoc* doc, const char* dir, const char* name)
 {
     if (!dir || !name)
         return false;
-    std::string folder = dir, file = name;
-    std::replace(folder.begin(), folder.end(), '\\', '/');
+    // The folder is the game's as the user chose it; the name comes from
+    // the archive's scripts, where '\' separates folders.
+    const std::string folder = dir;
+    std::string file = name;
     std::replace(file.begin(), file.end(), '\\', '/');
     std::string target;
     // Names come from archives and scripts: they never leave the folder.

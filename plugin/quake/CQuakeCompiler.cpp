@@ -86,11 +86,12 @@ unsigned long long NowMs()
     return (unsigned long long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The target with its extension removed (only one after the last separator).
+// The target with its extension removed (only one after the last '/', the
+// system's only separator).
 CString WithoutExtension(const CString& path)
 {
     const int dot = path.ReverseFind('.');
-    const int slash = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
+    const int slash = path.ReverseFind('/');
     return dot > slash ? path.Left(dot) : path;
 }
 

@@ -59,10 +59,12 @@ public:
     }
 };
 
+// A file of the game's own data, found as the games' data is (letter case,
+// '\' as a separator).
 bool ReadGameFile(const CString& nativePath, std::string* bytes)
 {
     unsigned size = 0;
-    void* data = OS_LoadNativeFile(nativePath.c_str(), &size);
+    void* data = OS_LoadNativeFile(OS_ResolveNativeCase(nativePath.c_str()).c_str(), &size);
     if (!data)
         return false;
     bytes->assign(static_cast<const char*>(data), size);

@@ -1417,4 +1417,107 @@ TEST_F(QuakeCompile, ALeakTraceAndACompileOnAPathWithAColon)
     EXPECT_EQ(QuakeDocFixture::ReadFile(build + "/quake2/baseq2/pics/colormap.pcx"), "own colormap");
 }
 
+// --- names the user chose keep '\' and their letter case
+
+// A compile deletes its own map's old leak trace only: not another map's
+// that differs in letter case, nor one where a '\' taken for a separator
+// would lead.
+TEST_F(QuakeCompile, ACompileDeletesOnlyItsOwnLeakTrace)
+{
+    const struct {
+        const char* map;    // the document's name
+        const char* other;  // another map's leak trace beside it
+    } cases[] = {
+        {"DM1", "dm1.lin"},
+        {"le\\vel", "le/vel.lin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        Bind(1, "games/quake2");
+        doc->SetPathName(("/home/mapper/maps/" + std::string(c.map) + ".ovx").c_str(), false);
+        const std::string other = gameDir + "/baseq2/maps/" + c.other;
+        m_fixture->folder.Write("games/quake2/baseq2/maps/" + std::string(c.other), "0 0 0\n1 1 1\n");
+        Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+        EXPECT_FALSE(Game()->HasPointFile(doc.get()));
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+        EXPECT_EQ(QuakeDocFixture::ReadFile(other), "0 0 0\n1 1 1\n");
+        FakeToolRecord record;
+        ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+        EXPECT_EQ(record.args.back(), gameDir + "/baseq2/maps/" + c.map);
+        EXPECT_TRUE(std::filesystem::exists(gameDir + "/baseq2/maps/" + c.map + ".map"));
+    }
+}
+
+// The leak trace a compile of a map whose name holds '\' leaves is the one
+// View Leak Trace shows, and the next compile deletes it.
+TEST_F(QuakeCompile, TheLeakTraceOfAMapWhoseNameHoldsABackslashShows)
+{
+    Bind(1, "games/quake2");
+    doc->SetPathName("/home/mapper/maps/le\\vel.ovx", false);
+    m_fixture->folder.Write("games/quake2/baseq2/maps/le/vel.lin", "1 1 1\n2 2 2\n");
+    const std::string trace = gameDir + "/baseq2/maps/le\\vel.lin";
+    Configure({Tool("QBsp", "\"fake:file=" + trace + "=0 0 0\\n8 8 8\\n16 0 0\\n\"")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(QuakeDocFixture::ReadFile(trace), "0 0 0\n8 8 8\n16 0 0\n");
+    EXPECT_TRUE(Game()->HasPointFile(doc.get()));
+    doc->OnToolsViewleaktrace();
+    ASSERT_EQ(doc->GetLeakTraceCount(), 3);
+    EXPECT_EQ(doc->GetLeakTrace()[1].x, 8.0f);
+    Configure({Tool("QBsp", "fake:line=ran")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_FALSE(std::filesystem::exists(trace));
+    EXPECT_EQ(QuakeDocFixture::ReadFile(gameDir + "/baseq2/maps/le/vel.lin"), "1 1 1\n2 2 2\n");
+}
+
+// A game folder and a tool's path holding '\' are used as they are: the map
+// and its texture files go to the game's folder, the tool starts there, and
+// no folder tree is made where a '\' taken for a separator would lead.
+TEST_F(QuakeCompile, AGameFolderAndAToolPathHoldingABackslashCompile)
+{
+    const struct {
+        int game;
+        const char* folder;
+        const char* maps;
+    } cases[] = {
+        {0, "games/my\\quake", "/id1/maps/"},
+        {1, "games/my\\quake2", "/baseq2/maps/"},
+        {1, "games/my\\q2", "/baseq2/maps/"},
+        {2, "games/my\\quake3", "/baseq3/maps/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Bind(c.game, c.folder);
+        // The tool lies in a folder whose name holds '\' too.
+        const std::string tools = Native("tool\\s");
+        std::filesystem::create_directories(tools);
+        const std::string exe = tools + "/q\\bsp";
+        std::filesystem::create_symlink(FakeToolPath(), exe);
+        CQuakeTool bsp = Tool("QBsp", "fake:line=ran fake:record=" + Native("qbsp.rec"));
+        bsp.m_exePath = exe.c_str();
+        Configure({bsp});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"Execing QBsp: \"" + exe + "\"", "ran\n", "done.\n"}));
+        EXPECT_EQ(text.find("Compile failed"), std::string::npos) << text;
+        EXPECT_EQ(text.find("error opening wad file!"), std::string::npos) << text;
+        FakeToolRecord record;
+        ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+        EXPECT_EQ(std::filesystem::canonical(record.cwd), std::filesystem::canonical(gameDir));
+        EXPECT_TRUE(std::filesystem::exists(gameDir + c.maps + "dm1.map"));
+        if (c.game == 0)
+            EXPECT_TRUE(std::filesystem::exists(gameDir + c.maps + "dm1.wad"));
+        if (c.game == 1 && CQuake2Compiler::BuildsInPlace((gameDir + c.maps + "dm1.map").c_str()))
+            EXPECT_TRUE(std::filesystem::is_directory(gameDir + "/baseq2/textures"));
+        if (c.game == 2)
+            EXPECT_TRUE(std::filesystem::is_directory(gameDir + "/baseq3/scripts"));
+        EXPECT_FALSE(std::filesystem::exists(Native("games/my"))) << "a '\\' was taken for a separator";
+        EXPECT_FALSE(std::filesystem::exists(Native("tool"))) << "a '\\' was taken for a separator";
+    }
+}
+
 }  // namespace

@@ -63,9 +63,11 @@ TEST(SysPaths, FolderAndFileNamePartsAreCutToTheBuffer)
         const char* dir;
         const char* file;
     } cases[] = {
-        {"C:\\maps\\dm1.map", 64, "C:\\maps", "dm1.map"},
+        // '/' is the only separator: a '\' is a byte of a name.
+        {"C:\\maps\\dm1.map", 64, "", "C:\\maps\\dm1.map"},
         {"/home/me/maps/e1m1.map", 64, "/home/me/maps", "e1m1.map"},
-        {"maps/sub\\x.ovx", 64, "maps/sub", "x.ovx"},
+        {"maps/sub\\x.ovx", 64, "maps", "sub\\x.ovx"},
+        {"/games/my\\quake", 64, "/games", "my\\quake"},
         {"abcde", 64, "", "abcde"},
         {"/x", 64, "", "x"},  // a separator first: no folder
         {"/dir/abcde", 4, "/di", "abc"},
