@@ -23,7 +23,7 @@ jobs=${ORVEX_FUZZ_JOBS:-$(nproc)}
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR=$PWD
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 fi
 # The usual fuzzing build: light optimisation and line tables only, enough for
 # readable reports at a fraction of a full debug build's time.
