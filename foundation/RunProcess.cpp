@@ -53,10 +53,10 @@ int BuildInvocation(const char* exe, const char* commandLine, const char* direct
 int BuildToolInvocation(const char* program, const char* arguments, const char* directory, Invocation& out)
 {
     if (!program || !*program) return ENOENT;
-    out.program = NativePath(program);
+    out.program = program;
     out.args = SplitCommandLineArguments(arguments);
     out.args.insert(out.args.begin(), program);
-    out.directory = NativePath(directory);
+    out.directory = directory ? directory : "";
     return 0;
 }
 

@@ -177,6 +177,10 @@ bool COrvexDoc::SetupForCompile(const char* path)
     bool exported = false;
     WithoutAnimPoses([&] { exported = exporter->Export(path, true, this); });
     exporter->Release();
+    // The exporter has said what went wrong; the window also says that the
+    // compile ends here, so no one waits for tools that never start.
+    if (!exported)
+        WriteToCompileWindow("Compile failed: the map could not be exported, so no tool was run.\n");
     // A failed export left the old files whole: what was known of them holds.
     if (exported) {
         m_CompileExports.clear();

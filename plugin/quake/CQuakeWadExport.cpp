@@ -60,7 +60,7 @@ bool CQuakeWadExport::Begin(const char* mapPath)
     // never be made fails now, before the textures are gathered.
     if (!CanBeWritten(m_wadPath)) {
         if (m_compileWindow)
-            m_compileWindow("error opening wad file!");
+            m_compileWindow("error opening wad file!\n");
         return false;
     }
     // Refused as File > Export refuses a read-only map.

@@ -986,6 +986,25 @@ TEST_F(QuakeCompile, AHandMadeWadBesideTheMapIsAskedAboutWithTheMap)
     EXPECT_EQ(prompts.Shown().size(), 3u);
 }
 
+// An export that fails ends the compile with a line that says so: no tool
+// runs, no game starts and the window never ends as if it were waiting.
+TEST_F(QuakeCompile, AnExportThatFailsEndsTheCompileWithALineThatSaysSo)
+{
+    Bind(0, "games/quake");
+    // A folder where the WAD must go: the WAD cannot be made.
+    std::filesystem::create_directories(gameDir + "/id1/maps/dm1.wad");
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    doc->OnToolsCompilerunmap();
+    EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+    EXPECT_TRUE(InOrder(window->Text(), {"error opening wad file!\n",
+                                         "Compile failed: the map could not be exported, so no tool was run.\n"}))
+        << window->Text();
+    EXPECT_EQ(window->Text().find("done."), std::string::npos) << window->Text();
+    // Nothing was started that could still run the tool or the game.
+    EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+    EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+}
+
 // The files the last compile wrote are kept with the document: after a
 // save and a reopen they are still its own. A document saved before its
 // compile cannot know them, and its question says only that.

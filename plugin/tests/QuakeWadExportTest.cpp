@@ -138,7 +138,7 @@ TEST(QuakeWadExport, FileThatCannotBeCreatedFailsTheExport)
     const std::string map = dir.Path() + "/missing/folder/e1m1.map";
     EXPECT_FALSE(wad.Begin(map.c_str()));
     ASSERT_EQ(lines.text.size(), 2u);
-    EXPECT_EQ(lines.text[1], "error opening wad file!");
+    EXPECT_EQ(lines.text[1], "error opening wad file!\n");
     EXPECT_FALSE(wad.Finish());
 }
 
