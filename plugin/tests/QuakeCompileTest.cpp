@@ -991,10 +991,13 @@ TEST_F(QuakeCompile, AHandMadeWadBesideTheMapIsAskedAboutWithTheMap)
 TEST_F(QuakeCompile, AnExportThatFailsEndsTheCompileWithALineThatSaysSo)
 {
     Bind(0, "games/quake");
-    // A folder where the WAD must go: the WAD cannot be made.
+    // A folder where the WAD must go: the WAD cannot be made, even after
+    // the user said it may be replaced.
     std::filesystem::create_directories(gameDir + "/id1/maps/dm1.wad");
     Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    prompts.ExpectBox(IDOK);
     doc->OnToolsCompilerunmap();
+    EXPECT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(doc->GetLiveCompileCount(), 0);
     EXPECT_TRUE(InOrder(window->Text(), {"error opening wad file!\n",
                                          "Compile failed: the map could not be exported, so no tool was run.\n"}))
