@@ -247,11 +247,10 @@ private:
 
 } // namespace
 
-bool RunProcess(const char* exe, const char* commandLine, const char* directory)
+namespace {
+bool StartDetached(const Invocation& inv, int error)
 {
-    Invocation inv;
     CChildProcess child;
-    int error = BuildInvocation(exe, commandLine, directory, inv);
     if (!error) error = StartInvocation(inv, child, -1);
     if (error) {
         ShowSystemError(error);
@@ -260,6 +259,21 @@ bool RunProcess(const char* exe, const char* commandLine, const char* directory)
     // Nobody waits for the game, but it is reaped when it ends.
     std::thread([running = std::move(child)]() mutable { running.Wait(); }).detach();
     return true;
+}
+} // namespace
+
+bool RunProcess(const char* exe, const char* commandLine, const char* directory)
+{
+    Invocation inv;
+    const int error = BuildInvocation(exe, commandLine, directory, inv);
+    return StartDetached(inv, error);
+}
+
+bool RunProgram(const char* program, const char* arguments, const char* directory)
+{
+    Invocation inv;
+    const int error = BuildToolInvocation(program, arguments, directory, inv);
+    return StartDetached(inv, error);
 }
 
 bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char* directory,

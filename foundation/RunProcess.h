@@ -19,6 +19,10 @@ extern std::atomic<int> sysTempFileCounter;
 // wait for it. False, after an "Error!" box with the system's text, when it
 // could not be started.
 bool RunProcess(const char* exe, const char* commandLine, const char* directory);
+// The same with the program kept apart from the split: its path reaches the
+// system whole, whatever bytes it holds, and it is the name the program is
+// started under; arguments is split by the argument rules.
+bool RunProgram(const char* program, const char* arguments, const char* directory);
 
 // Receives the tool's output in the order written, in pieces of at most 255
 // bytes that may end inside a line (a NUL byte the tool wrote shows as the

@@ -157,9 +157,11 @@ CString CQuakeGame::MapPathForTitle(const char* title)
 
 void CQuakeGame::GetMapPath(const char* title, char* out, int outLen) { CopyOut(MapPathForTitle(title), out, outLen); }
 
-CString CQuakeGame::RunCommandLine(const RunSettings& run, const char* mapPath)
+namespace {
+// The game's arguments: its own command line, then the map to start on.
+CString RunArguments(const CQuakeGame::RunSettings& run, const char* mapPath)
 {
-    CString line = "\"" + run.exePath + "\" " + run.exeCmdLine;
+    CString line = run.exeCmdLine;
     if (mapPath) {
         CString name = QuakeFileName(mapPath);
         const int dot = name.ReverseFind('.');
@@ -170,12 +172,21 @@ CString CQuakeGame::RunCommandLine(const RunSettings& run, const char* mapPath)
     }
     return line;
 }
+} // namespace
+
+CString CQuakeGame::RunCommandLine(const RunSettings& run, const char* mapPath)
+{
+    return "\"" + run.exePath + "\" " + RunArguments(run, mapPath);
+}
 
 void CQuakeGame::RunGame(const char* mapPath) { RunGameWith(GetRunSettings(), mapPath); }
 
 void CQuakeGame::RunGameWith(const RunSettings& run, const char* mapPath)
 {
-    RunProcess(nullptr, RunCommandLine(run, mapPath), run.gameDir.IsEmpty() ? nullptr : run.gameDir.c_str());
+    // The program is started by its path as it is: a '"' in it cannot be
+    // told apart from the command line's own quotes once they are one text.
+    RunProgram(run.exePath.c_str(), RunArguments(run, mapPath).c_str(),
+               run.gameDir.IsEmpty() ? nullptr : run.gameDir.c_str());
 }
 
 void CQuakeGame::GetPointFilePath(COrvexDoc*, char* out, int outLen) { CopyOut(CString(), out, outLen); }

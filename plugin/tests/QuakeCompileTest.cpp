@@ -518,6 +518,28 @@ TEST_F(QuakeCompile, AToolPathWithQuotesStarts)
     }
 }
 
+// The game too starts by its path as it is, quotes and all.
+TEST_F(QuakeCompile, AGamePathWithQuotesStarts)
+{
+    Bind(0, "games/quake");
+    const std::string path = Native("my \"games\"/qu\"ake");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_EQ(::symlink(FakeToolPath().c_str(), path.c_str()), 0);
+    CQuakeGameSettings settings{path.c_str(), ("fake:record=" + Native("game.rec")).c_str(), gameDir.c_str(),
+                                {Tool("QBsp", "fake:line=built")}, {}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(Game()->Configure());
+    g_settings = nullptr;
+    doc->OnToolsCompilerunmap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"built\n", "done.\n", "Running Quake"})) << window->Text();
+    ASSERT_TRUE(GameStarted());
+    FakeToolRecord game;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
+    EXPECT_EQ(game.args, (Strings{path, "fake:record=" + Native("game.rec"), "+map", "dm1"}));
+}
+
 // Without the tool that makes the ".bsp" the others would work on an
 // earlier compile's map and the game would play it: the compile stops and
 // says what to do.
