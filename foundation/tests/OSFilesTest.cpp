@@ -165,8 +165,9 @@ TEST_F(FileServices, DeletesCreatesAndUserPathsUseTheExactName)
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             EXPECT_EQ(text, std::string(other) == "plugins.ini" ? "the settings" : "another map's") << other;
         }
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(0, access(f.Native(c.made).c_str(), F_OK)) << c.made;
+        }
         EXPECT_NE(0, access(f.Native("my").c_str(), F_OK));
         EXPECT_NE(0, access(f.Native("maps/new.txt").c_str(), F_OK));
     }

@@ -152,6 +152,10 @@ class QuakeCompile : public ::testing::Test {
 protected:
     void Bind(int gameIndex, const std::string& gameFolder)
     {
+        // A document of an earlier Bind goes while its game is still there
+        // to take back the game's data of it.
+        doc.reset();
+        window = nullptr;
         m_fixture = std::make_unique<QuakeDocFixture>(gameIndex);
         gameDir = m_fixture->folder.Native(gameFolder);
         std::filesystem::create_directories(gameDir);
@@ -1553,12 +1557,15 @@ TEST_F(QuakeCompile, AGameFolderAndAToolPathHoldingABackslashCompile)
         ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
         EXPECT_EQ(std::filesystem::canonical(record.cwd), std::filesystem::canonical(gameDir));
         EXPECT_TRUE(std::filesystem::exists(gameDir + c.maps + "dm1.map"));
-        if (c.game == 0)
+        if (c.game == 0) {
             EXPECT_TRUE(std::filesystem::exists(gameDir + c.maps + "dm1.wad"));
-        if (c.game == 1 && CQuake2Compiler::BuildsInPlace((gameDir + c.maps + "dm1.map").c_str()))
+        }
+        if (c.game == 1 && CQuake2Compiler::BuildsInPlace((gameDir + c.maps + "dm1.map").c_str())) {
             EXPECT_TRUE(std::filesystem::is_directory(gameDir + "/baseq2/textures"));
-        if (c.game == 2)
+        }
+        if (c.game == 2) {
             EXPECT_TRUE(std::filesystem::is_directory(gameDir + "/baseq3/scripts"));
+        }
         EXPECT_FALSE(std::filesystem::exists(Native("games/my"))) << "a '\\' was taken for a separator";
         EXPECT_FALSE(std::filesystem::exists(Native("tool"))) << "a '\\' was taken for a separator";
     }

@@ -494,8 +494,9 @@ TEST_F(DocRoutes, ASaveKilledAtAnyStepLeavesAWholeMapTheConsoleNamesByEveryName)
             std::filesystem::create_directories(Path("backup"));
             const std::string opened = SavedMap("maps/level.ovx");
             const std::string through = Path(names.through);
-            if (severalNames)
+            if (severalNames) {
                 ASSERT_EQ(0, ::link(opened.c_str(), Path(names.second).c_str()));
+            }
             std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
             for (int i = 0; i < 40; ++i)
                 AddBox(doc.get(), vec3(float(i * 32), 0, 0), vec3(float(i * 32 + 16), 16, 16), false);
