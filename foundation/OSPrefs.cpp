@@ -103,20 +103,29 @@ OSPrefsEntry* NewEntry(const char* name, size_t nameLength, const char* value, s
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The ']' that makes a line a section, or null.
+const char* SectionClose(const char* line, size_t length)
+{
+    if (length == 0 || line[0] != '[')
+        return nullptr;
+    return static_cast<const char*>(std::memchr(line + 1, ']', length - 1));
+}
+
+// A line kept as it is whatever '=' it holds.
+bool IsComment(const char* line, size_t length)
+{
+    return length > 0 && (line[0] == ';' || line[0] == '=' || (length > 1 && line[0] == '/' && line[1] == '/'));
+}
+
 // Classifies one line and appends its node.
 void ParseLine(OSPrefsNode* root, const char* line, size_t length)
 {
-    if (length > 0 && line[0] == '[') {
-        const void* close = std::memchr(line + 1, ']', length - 1);
-        if (close) {
-            const size_t nameLength = size_t(static_cast<const char*>(close) - (line + 1));
-            if (OSPrefsSection* node = NewSection(line + 1, nameLength))
-                LinkBefore(root, node);
-            return;
-        }
+    if (const char* close = SectionClose(line, length)) {
+        if (OSPrefsSection* node = NewSection(line + 1, size_t(close - (line + 1))))
+            LinkBefore(root, node);
+        return;
     }
-    const bool comment = length > 0 && (line[0] == ';' || line[0] == '=' || (length > 1 && line[0] == '/' && line[1] == '/'));
-    const void* equals = comment ? nullptr : std::memchr(line, '=', length);
+    const void* equals = IsComment(line, length) ? nullptr : std::memchr(line, '=', length);
     if (!equals) {
         if (OSPrefsRawLine* node = NewRawLine(line, length))
             LinkBefore(root, node);
@@ -161,9 +170,15 @@ std::string Format(const OSPrefsNode* root)
             break;
         case kPrefsEntry: {
             const OSPrefsEntry* entry = static_cast<const OSPrefsEntry*>(node);
+            const size_t start = out.size();
             AppendLineText(out, entry->name);
             out += " = ";
             AppendLineText(out, entry->value ? entry->value : "");
+            // A name read from an indented line ("  [note] = x", "  ; x = 1")
+            // keeps a blank before it, or it would come back as a section or
+            // a comment and take the entries after it out of their section.
+            if (SectionClose(out.data() + start, out.size() - start) || IsComment(out.data() + start, out.size() - start))
+                out.insert(start, 1, ' ');
             break;
         }
         case kPrefsRawLine:

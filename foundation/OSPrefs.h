@@ -2,10 +2,16 @@
 // Prefs files: INI-style text of [sections] with "name = value" entries, kept
 // in memory as a circular doubly linked list behind a root node, in file
 // order. Lines of any length are kept whole. Comments, blank lines and any
-// other text are kept as raw lines, so a
-// load and save changes nothing but the spacing of entries. Both modules walk
-// and extend the same list, so the node layout is fixed: kind, next, prev,
-// then the kind's own part with its text stored in the node.
+// other text are kept as raw lines, so a load and save changes nothing but the
+// spacing of entries, and every line read comes back as what it was (an
+// entry whose name starts as a section or a comment would is written with a
+// blank before it). What the line form cannot hold is written as near as it
+// goes: a line end in any text becomes a blank, a section name ends at its
+// first ']', an entry name at its first '=', and an entry's name and value
+// lose blanks and tabs at their ends; callers that need such bytes encode
+// them in the value (the plug-in quotes its values). Both modules walk and
+// extend the same list, so the node layout is fixed: kind, next, prev, then
+// the kind's own part with its text stored in the node.
 #include <cstdint>
 
 enum OSPrefsKind : int32_t {

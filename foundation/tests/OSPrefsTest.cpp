@@ -222,6 +222,43 @@ TEST_F(OSPrefsFiles, RoundTripKeepsCommentsAndOrder)
     EXPECT_EQ(DirEntries(), Lines{"plugins.ini"}) << "no temporary file is left";
 }
 
+TEST_F(OSPrefsFiles, EveryLineReadsBackAsWhatItWasAfterTwoRounds)
+{
+    // An entry whose name starts as a section or a comment would, read from
+    // an indented line, keeps the entries after it in their section.
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"bracketed name", "  [note] = value", " [note] = value"},
+        {"tab before it", "\t[note]=value", " [note] = value"},
+        {"close only in the value", "  [a = b]", " [a = b]"},
+        {"semicolon name", "  ; x = 1", " ; x = 1"},
+        {"double-slash name", "  // y = 2", " // y = 2"},
+        {"bracket without a close needs nothing", "  [open = 1", "[open = 1"},
+        {"single slash needs nothing", " /a = b", "/a = b"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "[Quake]\n" + c.line + "\nGameDir = \"/games/quake\"\nEXEPath = \"/games/quake/quake\"\n";
+        const Lines want = Describe(Doc(text).root);
+        ASSERT_EQ(want.size(), 4u) << c.what;
+        WriteFile(path, text);
+        for (int round = 1; round <= 2; ++round) {
+            Doc doc(OS_PrefsLoad(P(path).c_str()));
+            EXPECT_EQ(Describe(doc.root), want) << c.what << ", start " << round;
+            ASSERT_EQ(OS_PrefsSave(doc.root, P(path).c_str()), 0);
+            EXPECT_EQ(ReadFile(path), "[Quake]\n" + c.written + "\nGameDir = \"/games/quake\"\nEXEPath = \"/games/quake/quake\"\n")
+                << c.what << ", save " << round;
+        }
+        Doc last(OS_PrefsLoad(P(path).c_str()));
+        const OSPrefsEntry* gameDir = OS_PrefsFindEntry(OS_PrefsFindSection(last.root, "Quake"), "GameDir");
+        ASSERT_NE(gameDir, nullptr) << c.what;
+        EXPECT_STREQ(gameDir->value, "\"/games/quake\"") << c.what;
+    }
+}
+
 TEST_F(OSPrefsFiles, ALongValueComesBackWholeAfterALoadAndASave)
 {
     const std::string value = "\"/games/" + std::string(1500, 'p') + ".pak\"";

@@ -12,13 +12,33 @@ CString OS_PrefsQuoteValue(const char* text)
         if (*p == '"')
             out += "\"\"";
         else if (*p == '\t')
-            out += ' ';
+            out += "\"t";
+        else if (*p == '\n')
+            out += "\"n";
+        else if (*p == '\r')
+            out += "\"r";
         else
             out += *p;
     }
     out += '"';
     return CString(out);
 }
+
+namespace {
+// The byte a '"' followed by c stands for inside a quoted value, or 0 when
+// that '"' ends the value. The editor never wrote '"' before a letter: it
+// only ever ended its values with a single '"'.
+char Escaped(char c)
+{
+    switch (c) {
+    case '"': return '"';
+    case 't': return '\t';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    default: return 0;
+    }
+}
+}  // namespace
 
 CString OS_PrefsUnquoteValue(const char* text)
 {
@@ -28,12 +48,13 @@ CString OS_PrefsUnquoteValue(const char* text)
         ++p;
     for (; *p; ++p) {
         if (*p == '"') {
-            if (p[1] != '"')
+            const char byte = Escaped(p[1]);
+            if (!byte)
                 break;
-            out += '"';
+            out += byte;
             ++p;
         } else if (*p == '\t') {
-            out += ' ';
+            out += ' ';  // a tab typed into the file, as it always read
         } else {
             out += *p;
         }

@@ -78,8 +78,8 @@ TEST(QuakePrefs, ValuesAreQuotedAndReadBack)
 {
     Prefs prefs("[Quake]\nplain = C:\\Games\\Quake\nempty =\nquotedEmpty = \"\"\n");
     OS_PrefsPutString(prefs.section, "odd", "say \"hi\"\tnow");
-    EXPECT_EQ(prefs.Value("odd"), "\"say \"\"hi\"\" now\"");
-    EXPECT_STREQ(OS_PrefsGetString(prefs.section, "odd", "x"), "say \"hi\" now");
+    EXPECT_EQ(prefs.Value("odd"), "\"say \"\"hi\"\"\"tnow\"");
+    EXPECT_STREQ(OS_PrefsGetString(prefs.section, "odd", "x"), "say \"hi\"\tnow");
     OS_PrefsPutString(prefs.section, "odd", "again");
     EXPECT_EQ(prefs.Value("odd"), "\"again\"");
 
@@ -95,6 +95,89 @@ TEST(QuakePrefs, ValuesAreQuotedAndReadBack)
     EXPECT_STREQ(cut, "C:\\G");
     EXPECT_STREQ(OS_PrefsUnquoteValue("\"ab\"cd\""), "ab");
     EXPECT_STREQ(OS_PrefsUnquoteValue("\"open"), "open");
+}
+
+TEST(QuakePrefs, ValuesOfTodaysFilesReadAsBefore)
+{
+    struct Case {
+        const char* stored;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"\"C:\\Games\\Quake\"", "C:\\Games\\Quake"},
+        {"C:\\Games\\Quake", "C:\\Games\\Quake"},
+        {"\"/g/a\"\"b:c\\d\"", "/g/a\"b:c\\d"},
+        {"\"a\"\"t\\n\"", "a\"t\\n"},  // a doubled '"' before a letter is still a '"'
+        {"\"x\"\"\"\"r\"", "x\"\"r"},
+        {"\"a\tb\"", "a b"},  // a tab typed into the file reads as a blank
+        {"\"/games/q\" // main", "/games/q"},
+        {"\"/games/q\":x", "/games/q"},
+        {"\"trailing\\\"", "trailing\\"},
+        {"-game x:\\y \"z\"", "-game x:\\y \"z\""},
+        {"\"\"", ""},
+        {"\"open", "open"},
+    };
+    for (const Case& c : cases) {
+        Prefs prefs(std::string("[Quake]\nGameDir = ") + c.stored + "\n");
+        EXPECT_STREQ(OS_PrefsGetString(prefs.section, "GameDir", "def"), c.read) << c.stored;
+    }
+}
+
+TEST(QuakeGameSettings, GameFolderAndProgramSurviveTwoStarts)
+{
+    GameFolder g;
+    const std::string file = g.folder.Native("plugins.ini");
+    const std::string prefsPath = OS_NativeToPathString(file.c_str());
+    // One start: the settings read, a configuration saved as the editor does
+    // it (the section rebuilt), and the whole file written again at the end.
+    auto start = [&](CQuakeGame& game, bool configure) {
+        OSPrefsNode* root = OS_PrefsLoad(prefsPath.c_str());
+        game.LoadSettings(OS_PrefsFindSection(root, game.GetName()));
+        if (configure && game.Configure()) {
+            OS_PrefsDeleteSection(root, game.GetName());
+            game.SaveSettings(OS_PrefsFindSection(root, game.GetName()));
+            EXPECT_EQ(OS_PrefsSave(root, prefsPath.c_str()), 0);
+        }
+        EXPECT_EQ(OS_PrefsSave(root, prefsPath.c_str()), 0);
+        OS_PrefsFree(root);
+    };
+
+    // A line of the user's that reads as an entry named "[note]".
+    g.folder.Write("plugins.ini", "[Quake]\n  [note] = value\nGameDir = \"/games/quake\"\n"
+                                  "EXEPath = \"/games/quake/quake\"\n[Quake2]\nGameDir = \"/games/q2\"\n");
+    for (int round = 1; round <= 2; ++round) {
+        CQuakeGame game;
+        start(game, false);
+        EXPECT_STREQ(game.GetGameDir(), "/games/quake") << "start " << round;
+        EXPECT_STREQ(game.GetExePath(), "/games/quake/quake") << "start " << round;
+    }
+
+    // Every byte of a folder's or program's name but NUL is Linux's to allow.
+    static const char* const kFolder = "/games/my\tquake\nnew\r\"1\"";
+    static const char* const kProgram = "/games/my\tquake\nnew\r\"1\"/\r\nquake\t";
+    auto runner = [](CQuakeGameSettings* s, const char*, const char*) {
+        s->gameDir = kFolder;
+        s->exePath = kProgram;
+        s->tools[0].m_exePath = "\t/tools/qbsp\n";
+        return true;
+    };
+    auto old = CQuakeGame::SetConfigDialogRunner(runner);
+    {
+        CQuakeGame game;
+        start(game, true);
+    }
+    CQuakeGame::SetConfigDialogRunner(old);
+    for (int round = 1; round <= 2; ++round) {
+        CQuakeGame game;
+        start(game, false);
+        EXPECT_STREQ(game.GetGameDir(), kFolder) << "start " << round;
+        EXPECT_STREQ(game.GetExePath(), kProgram) << "start " << round;
+        ASSERT_FALSE(game.GetTools().empty());
+        EXPECT_STREQ(game.GetTools()[0].m_exePath, "\t/tools/qbsp\n") << "start " << round;
+        CQuake2Game quake2;
+        start(quake2, false);
+        EXPECT_STREQ(quake2.GetGameDir(), "/games/q2") << "start " << round;
+    }
 }
 
 TEST(QuakeGameSettings, LoadAndSaveTheSection)
