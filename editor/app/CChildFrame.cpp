@@ -4,7 +4,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QEvent>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -102,6 +101,17 @@ CCmdTarget* CChildFrame::DocumentTarget() { return m_doc.get(); }
 
 void CChildFrame::GetPaneSizes(int sizes[MAP_PANE_SIZE_COUNT])
 {
+    // An expanded view's squeezed neighbours are no layout to keep: reopened,
+    // they would be strips that the next expand takes as the four views.
+    if (m_collapsed) {
+        std::copy(m_sizes, m_sizes + MAP_PANE_SIZE_COUNT, sizes);
+        return;
+    }
+    GetShownPaneSizes(sizes);
+}
+
+void CChildFrame::GetShownPaneSizes(int sizes[MAP_PANE_SIZE_COUNT]) const
+{
     const QList<int> cols = m_main->sizes(), left = m_columns[0]->sizes(), right = m_columns[1]->sizes();
     const int values[MAP_PANE_SIZE_COUNT] = {cols.value(0), cols.value(1), left.value(0),
                                              left.value(1), right.value(0), right.value(1)};
@@ -189,7 +199,7 @@ void CChildFrame::OnCollapseExpand()
                                                  m_sizes[3], m_sizes[4], m_sizes[5]};
         SetPaneSizes(stored, false);
     } else {
-        GetPaneSizes(m_sizes);
+        GetShownPaneSizes(m_sizes);
         const int col = (m_active == 0 || m_active == 2) ? 0 : 1;
         const int row = (m_active == 0 || m_active == 1) ? 0 : 1;
         const QSize client = m_main->size();
@@ -310,11 +320,11 @@ bool CChildFrame::GetGridSnap(int index)
 
 vec3 CChildFrame::GetMousePoint(int index)
 {
+    // Where the mouse last moved in the view, not where the cursor is now: a
+    // paste from the menu or the toolbar comes with the cursor over those.
     IMapPane* pane = Pane(index);
-    if (!pane || !pane->Widget())
-        return vec3();
-    const QPoint at = pane->Widget()->mapFromGlobal(QCursor::pos());
-    return pane->WinXYToVec3(at.x(), at.y());
+    CMapView* view = pane ? pane->View() : nullptr;
+    return view ? pane->WinXYToVec3(view->m_nLastX, view->m_nLastY) : vec3();
 }
 
 bool CChildFrame::GetCameraAngles(int index, vec3* angles)

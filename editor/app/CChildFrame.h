@@ -37,7 +37,11 @@ public:
     void SetActivePane(int index) { m_active = index >= 0 && index < kPaneCount ? index : -1; }
 
     // Six sizes: column 0 and 1 widths, left rows 0 and 1, right rows 0 and 1.
+    // The layout kept (in a file too): while one view is expanded, the four
+    // views' sizes that a second expand returns to.
     void GetPaneSizes(int sizes[MAP_PANE_SIZE_COUNT]) override;
+    // The splitters' sizes as shown now.
+    void GetShownPaneSizes(int sizes[MAP_PANE_SIZE_COUNT]) const;
     void SetPaneSizes(const int sizes[MAP_PANE_SIZE_COUNT], bool deferred);
     void SetPaneSizesDeferred(const int sizes[MAP_PANE_SIZE_COUNT]) override { SetPaneSizes(sizes, true); }
     bool IsRestorePending() const { return m_restorePending; }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -298,6 +299,9 @@ void Sys_LoadGameTypes()
         if (HasExtension(path.c_str(), {"txt"}))
             files.push_back(path);
     });
+    // In name order, not the folder's: the Edit menu and the game question
+    // list the types alike on every machine.
+    std::sort(files.begin(), files.end());
     for (const std::string& path : files) {
         CGameDef* def = CGameDef::LoadFromFile(path.c_str());
         if (!def)

@@ -199,7 +199,9 @@ void CEntity::FaceIcon(CMapView* view)
     MapView_Services()->GetFacingAxes(view, &y, &z);
     vec2 size;
     m_entDef->GetIconSize(&size);
-    const vec3 a = z * (size.x * 0.5f), b = y * (size.y * 0.5f), o = m_origin;
+    // y runs across the screen and z up it: the width goes along y, the
+    // height along z.
+    const vec3 a = z * (size.y * 0.5f), b = y * (size.x * 0.5f), o = m_origin;
     m_iconMesh.m_positions[0] = o + a + b;
     m_iconMesh.m_positions[1] = o + a - b;
     m_iconMesh.m_positions[2] = o - a - b;

@@ -104,7 +104,12 @@ CGameDef* CGameDef::LoadFromFile(const char* path)
 
     std::unique_ptr<CGameDef> game(new CGameDef);
     game->m_path = path;
-    if (!t.GetToken(game->m_name) || !t.GetToken(game->m_pluginGame))
+    // Blank lines and comments alone are as good as an empty file.
+    if (!t.GetToken(game->m_name)) {
+        Sys_printf("%s holds only blanks and comments, no game type read\n", path);
+        return nullptr;
+    }
+    if (!t.GetToken(game->m_pluginGame))
         ParsingError(path, t);
     int count = 0;
     CString token;

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
@@ -18,14 +20,17 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/app/CChildFrame.h"
@@ -44,6 +49,7 @@
 #include "editor/sdk/TexCache.h"
 #include "editor/app/CConsoleDialog.h"
 #include "editor/views/CMapView.h"
+#include "foundation/CMenu.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -115,6 +121,53 @@ QPoint EdgePoint(CMapView* view, float v)
     return QPoint(int(x + 0.5f), int(y + 0.5f));
 }
 
+// The texts of a menu's items, separators as "-".
+std::vector<std::string> MenuTexts(CMenu* menu)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+        CString text;
+        menu->GetMenuString(unsigned(i), text, MF_BYPOSITION);
+        texts.push_back(menu->ActionAt(i) && menu->ActionAt(i)->isSeparator() ? "-" : text.c_str());
+    }
+    return texts;
+}
+
+CMenu* Popup(CMenu* bar, const char* caption)
+{
+    for (int i = 0; bar && i < bar->GetMenuItemCount(); ++i) {
+        CString text;
+        bar->GetMenuString(unsigned(i), text, MF_BYPOSITION);
+        if (text == caption)
+            return bar->GetSubMenu(i);
+    }
+    return nullptr;
+}
+
+// An uncompressed 24-bit TGA of one colour, w x h.
+std::string SolidTGA(int w, int h, unsigned char r, unsigned char g, unsigned char b)
+{
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = char(w & 255), tga[13] = char(w >> 8), tga[14] = char(h & 255), tga[15] = char(h >> 8);
+    tga[16] = 24;
+    for (int i = 0; i < w * h; ++i)
+        tga += {char(b), char(g), char(r)};
+    return tga;
+}
+
+// The smallest rectangle holding every pixel that passes.
+template <typename F>
+QRect Extent(const QImage& image, F passes)
+{
+    QRect r;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (passes(image.pixel(x, y)))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
 class AppViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -181,6 +234,44 @@ protected:
     }
 
     CMainFrame* Frame() { return app ? app->MainFrame() : nullptr; }
+
+    // Gives pane i of child the keyboard focus, as a click into it does.
+    void FocusPane(CChildFrame* child, int i)
+    {
+        Frame()->activateWindow();
+        QWidget* pane = child->Pane(i)->Widget();
+        pane->setFocus();
+        // The focus follows the window's activation, which the server answers.
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; })) << "pane " << i;
+    }
+
+    // The server's own pointer moves to point in view: what the view is told
+    // is what a user's mouse makes it told.
+    void PointerTo(CMapView* view, QPoint point)
+    {
+        QCursor::setPos(view->GetWidget()->mapToGlobal(point));
+        ASSERT_TRUE(WaitFor([&] { return view->m_nLastX == point.x() && view->m_nLastY == point.y(); }));
+    }
+
+    // The game-type files of base are these, made in this order.
+    void WriteGameTypes(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(run.Native("base")))
+            if (entry.path().extension() == ".txt")
+                std::filesystem::remove(entry.path());
+        for (const auto& [name, text] : files)
+            run.Write("base/" + name, text);
+    }
+
+    // The Edit menu's Configure items, in their order.
+    std::vector<std::string> ConfigureItems()
+    {
+        std::vector<std::string> items;
+        for (const std::string& text : MenuTexts(Popup(Frame()->PlainMenuBar(), "&Edit")))
+            if (text.rfind("Configure ", 0) == 0)
+                items.push_back(text);
+        return items;
+    }
 
     // The four views of the one open document draw the box: the 2D views its
     // outline over their greys, the perspective view its faces over the
@@ -283,6 +374,65 @@ TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithI
     }
 }
 
+// The widget sizes of the four panes.
+std::vector<QSize> PaneSizes(CChildFrame* child)
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < CChildFrame::kPaneCount; ++i)
+        sizes.push_back(child->Pane(i)->Widget()->size());
+    return sizes;
+}
+
+// A map saved while one view fills the frame keeps the four views' layout:
+// reopened, the four views share the frame and draw the map, and W and W
+// again give them back as they were.
+TEST_F(AppViewTest, AMapSavedWithAViewExpandedReopensWithTheFourViewsWhichWAndWGiveBack)
+{
+    for (int expanded = 0; expanded < CChildFrame::kPaneCount; ++expanded) {
+        SCOPED_TRACE("pane " + std::to_string(expanded) + " expanded");
+        const std::string name = "maps/box" + std::to_string(expanded);
+        run.Write(name + ".map", BoxMap(kHalf));
+        ASSERT_TRUE(Start({run.Native(name + ".map").c_str()}));
+        CChildFrame* child = Frame()->ActiveChildFrame();
+        ASSERT_NE(child, nullptr);
+        FocusPane(child, expanded);
+        QTest::keyClick(child->Pane(expanded)->Widget(), Qt::Key_W);
+        ASSERT_TRUE(child->IsCollapsed());
+        // Pane i + 1 is in the other column, which has no width.
+        ASSERT_EQ(PaneSizes(child)[size_t((expanded + 1) % 4)].width(), 0);
+        ASSERT_TRUE(Frame()->SaveDocument(child, false));
+        Stop();
+
+        ASSERT_TRUE(Start({run.Native(name + ".ovx").c_str()}));
+        child = Frame()->ActiveChildFrame();
+        ASSERT_NE(child, nullptr);
+        EXPECT_FALSE(child->IsCollapsed());
+        // Four equal shares of the frame (within a splitter handle), each
+        // drawing the box.
+        const QSize client = child->widget()->size();
+        const std::vector<QSize> reopened = PaneSizes(child);
+        for (int i = 0; i < CChildFrame::kPaneCount; ++i) {
+            EXPECT_NEAR(reopened[size_t(i)].width(), client.width() / 2, 8) << "pane " << i;
+            EXPECT_NEAR(reopened[size_t(i)].height(), client.height() / 2, 8) << "pane " << i;
+        }
+        ExpectTheViewsDrawTheBox();
+
+        FocusPane(child, expanded);
+        QTest::keyClick(child->Pane(expanded)->Widget(), Qt::Key_W);
+        ASSERT_TRUE(child->IsCollapsed());
+        EXPECT_GT(PaneSizes(child)[size_t(expanded)].width(), client.width() - 8);
+        QTest::keyClick(child->Pane(expanded)->Widget(), Qt::Key_W);
+        EXPECT_FALSE(child->IsCollapsed());
+        const std::vector<QSize> back = PaneSizes(child);
+        for (int i = 0; i < CChildFrame::kPaneCount; ++i) {
+            EXPECT_NEAR(back[size_t(i)].width(), reopened[size_t(i)].width(), 2) << "pane " << i;
+            EXPECT_NEAR(back[size_t(i)].height(), reopened[size_t(i)].height(), 2) << "pane " << i;
+        }
+        ExpectTheViewsDrawTheBox();
+        Stop();
+    }
+}
+
 TEST_F(AppViewTest, AClickOnABrushsEdgeInAChildFramesViewSelectsIt)
 {
     run.Write("maps/box.map", BoxMap(kHalf));
@@ -319,6 +469,89 @@ TEST_F(AppViewTest, AClickOnABrushsEdgeInAChildFramesViewSelectsIt)
     doc->GetViews()->KillTrackPicks(brush);
     EXPECT_EQ(top->m_pHoveredPick, nullptr);
     EXPECT_EQ(child->GetMapView(3)->m_pCapturedPick, nullptr);
+}
+
+// Edit > Paste with nothing selected puts the copies under the point where
+// the mouse last was in the view, whether it comes from the menu or from
+// the toolbar (the cursor then on those).
+TEST_F(AppViewTest, PasteFromTheEditMenuOrTheToolbarPutsTheCopiesWhereTheMouseLastWasInTheView)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    COrvexDoc* doc = child->GetDocument();
+    CMapView* top = child->GetMapView(1);
+    ASSERT_EQ(top->GetViewType(), CMapView::kTop);
+    CMapObject* brush = doc->GetObjectList()->head;
+    ASSERT_NE(brush, nullptr);
+    brush->Select(doc, nullptr, true);
+    doc->UpdateSelectionInterface();
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_COPY));
+
+    auto* bar = qobject_cast<QMenuBar*>(Frame()->DocumentMenuBar()->GetSafeHmenu());
+    ASSERT_NE(bar, nullptr);
+    QAction* editItem = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Edit")
+            editItem = a;
+    ASSERT_TRUE(editItem && editItem->menu());
+    QMenu* edit = editItem->menu();
+    QAction* paste = nullptr;
+    for (QAction* a : edit->actions())
+        if (a->text().startsWith("&Paste"))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+
+    // Clicks at a point of widget with the server's pointer there.
+    auto clickAt = [](QWidget* widget, QPoint point) {
+        QCursor::setPos(widget->mapToGlobal(point));
+        ASSERT_TRUE(WaitFor([&] { return widget->underMouse(); }));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+    };
+    const struct {
+        const char* from;
+        std::function<void()> choose;
+    } ways[] = {
+        {"the Edit menu",
+         [&] {
+             clickAt(bar, bar->actionGeometry(editItem).center());
+             ASSERT_TRUE(WaitFor([&] { return edit->isVisible(); }));
+             clickAt(edit, edit->actionGeometry(paste).center());
+         }},
+        {"the toolbar",
+         [&] {
+             QAction* button = nullptr;
+             for (QAction* a : Frame()->ToolBar()->actions())
+                 if (a->text() == "Paste")
+                     button = a;
+             ASSERT_NE(button, nullptr);
+             QWidget* widget = Frame()->ToolBar()->widgetForAction(button);
+             ASSERT_NE(widget, nullptr);
+             clickAt(widget, widget->rect().center());
+         }},
+    };
+    const QSize size = top->GetWidget()->size();
+    const QPoint points[] = {QPoint(size.width() * 3 / 4, size.height() / 4),
+                             QPoint(size.width() / 4, size.height() * 2 / 3)};
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(ways[i].from);
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(35017));  // Deselect
+        ASSERT_EQ(doc->GetSelectedObjectList()->head, nullptr);
+        const int before = CountObjects(doc);
+        PointerTo(top, points[i]);
+        ways[i].choose();
+        ASSERT_TRUE(WaitFor([&] { return CountObjects(doc) == before + 1; })) << "nothing pasted";
+        // The copy is selected, its centre under the view's last pointer.
+        CMapObject* copy = doc->GetSelectedObjectList()->head;
+        ASSERT_NE(copy, nullptr);
+        vec3 mins, maxs;
+        copy->GetWorldMinsMaxs(&mins, &maxs);
+        float x = 0, y = 0;
+        top->MapXYToWinXY((mins.x + maxs.x) / 2, (mins.y + maxs.y) / 2, &x, &y);
+        EXPECT_NEAR(x, float(points[i].x()), 1.5f);
+        EXPECT_NEAR(y, float(points[i].y()), 1.5f);
+        EXPECT_NEAR(maxs.x - mins.x, 2.0f * kHalf, 1e-3f);
+    }
 }
 
 // Whether some pixel within a few of x, y is the blue of a hovered handle.
@@ -439,6 +672,90 @@ TEST_F(AppViewTest, AMapWhoseGameTypeHasAnOverlongIconNameOrTooManyIconsOpensWit
         EXPECT_NE(line.find(c.end), std::string::npos) << line;
         Stop();
     }
+}
+
+// An entity's icon keeps its shape: a 32 x 64 icon is 32 across and 64 up
+// the screen in the 2D views at their scale and twice as high as wide in
+// the perspective view; an icon name of 255 characters, the most the
+// texture cache takes, loads its image the same.
+TEST_F(AppViewTest, ATallIconIsDrawnTallInTheTopFrontAndPerspectiveViews)
+{
+    const std::string longName = "/icons/" + std::string(244, 't') + ".tga";
+    ASSERT_EQ(longName.size(), 255u);
+    const struct {
+        const char* type;
+        std::string icon;
+    } cases[] = {{"TallIcon", "/icons/tall.tga"}, {"LongIconName", longName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        run.Write(c.icon.substr(1), SolidTGA(32, 64, 0, 255, 0));
+        run.Write(std::string("base/") + c.type + ".txt",
+                  std::string(c.type) + " Quake\n@worldspawn : \"World\" { }\nmarker { $att icon \"" + c.icon +
+                      "\" = \"32 64\" }\n");
+        run.Write("maps/marker.map", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"marker\"\n"
+                                     "\"origin\" \"0 0 0\"\n}\n");
+        gameType = c.type;
+        ASSERT_TRUE(Start({run.Native("maps/marker.map").c_str()}));
+        CChildFrame* child = Frame()->ActiveChildFrame();
+        ASSERT_NE(child, nullptr);
+        auto* marker = dynamic_cast<CEntity*>(child->GetDocument()->GetObjectList()->head);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_GE(marker->GetIconImage(), 0);
+        EXPECT_NE(marker->GetIconImage(), MAX_CACHED_TEXTURES) << "the missing texture instead of the icon";
+        for (int pane : {0, 1, 3}) {
+            CMapView* view = child->GetMapView(pane);
+            SCOPED_TRACE(view->GetViewTypeString());
+            const QImage image = qobject_cast<QOpenGLWidget*>(view->GetWidget())->grabFramebuffer();
+            const QRect icon =
+                Extent(image, [](QRgb p) { return qGreen(p) > 160 && qRed(p) < 90 && qBlue(p) < 90; });
+            ASSERT_FALSE(icon.isEmpty()) << "the icon is not drawn";
+            if (CMapView::Is2DKind(view->GetViewType())) {
+                EXPECT_NEAR(icon.width(), 32.0f * view->m_fScale, 2.0f);
+                EXPECT_NEAR(icon.height(), 64.0f * view->m_fScale, 2.0f);
+            } else {
+                EXPECT_GT(icon.width(), 4);
+                EXPECT_NEAR(float(icon.height()) / float(icon.width()), 2.0f, 0.25f);
+            }
+        }
+        Stop();
+    }
+}
+
+// However the files of base were made, and so whatever order the folder
+// gives them in, the game types come in their files' name order.
+TEST_F(AppViewTest, TheGameTypesComeInTheirFilesNameOrderInTheEditMenu)
+{
+    const std::pair<std::string, std::string> quake = {"quake.txt", "Quake Quake\n@worldspawn : \"World\" { }\n"},
+                                              quake2 = {"quake2.txt", "Quake2 Quake2\n@worldspawn : \"World\" { }\n"},
+                                              quake3 = {"quake3.txt", "Quake3 Quake3\n@worldspawn : \"World\" { }\n"};
+    const std::vector<std::pair<std::string, std::string>> orders[] = {
+        {quake, quake2, quake3}, {quake3, quake2, quake}, {quake2, quake, quake3}, {quake3, quake, quake2}};
+    for (const auto& files : orders) {
+        SCOPED_TRACE("made first: " + files.front().first);
+        WriteGameTypes(files);
+        ASSERT_TRUE(Start({}));
+        EXPECT_EQ(ConfigureItems(),
+                  (std::vector<std::string>{"Configure Quake...", "Configure Quake2...", "Configure Quake3..."}));
+        Stop();
+    }
+}
+
+// A game-type file that holds only a newline, or only a comment, is passed
+// over with a console line, as an empty one is; the editor starts with the
+// other game types.
+TEST_F(AppViewTest, AGameTypeFileOfOnlyANewlineOrACommentIsPassedOverWithAConsoleLine)
+{
+    WriteGameTypes({{"blank.txt", "\n"},
+                    {"note.txt", "// game types of my own go here\n"},
+                    {"quake.txt", "Quake Quake\n@worldspawn : \"World\" { }\n"}});
+    ASSERT_TRUE(Start({}));
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_EQ(ConfigureItems(), std::vector<std::string>{"Configure Quake..."});
+    const std::string console = Frame()->Console()->Edit().toPlainText().toStdString();
+    for (const char* name : {"blank.txt", "note.txt"})
+        EXPECT_NE(console.find(std::string(":base:") + name + " holds only blanks and comments, no game type read"),
+                  std::string::npos)
+            << console;
 }
 
 // Presses the dialog's button once it shows, and says what the dialog was.

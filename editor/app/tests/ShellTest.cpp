@@ -814,7 +814,7 @@ TEST_F(ShellTest, ExpandFillsTheFrameWithTheActiveViewAndRestoreBringsTheFourBac
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_VIEW_EXPAND));
     EXPECT_TRUE(child->IsCollapsed());
     int expanded[6];
-    child->GetPaneSizes(expanded);
+    child->GetShownPaneSizes(expanded);
     EXPECT_EQ(expanded[0], 0);
     EXPECT_GT(expanded[1], before[1]);
     EXPECT_EQ(expanded[4], 0);

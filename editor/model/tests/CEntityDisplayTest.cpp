@@ -43,10 +43,11 @@ public:
 
     int GetViewKind(CMapView* view) override { return view == kCameraView ? kViewCamera : kViewTopKind; }
     bool GetShowIcons(CMapView*) override { return showIcons; }
+    // As a front view's: y across the screen along X, z up it along Z.
     void GetFacingAxes(CMapView*, vec3* y, vec3* z) override
     {
-        *y = vec3(0.0f, 0.0f, 1.0f);
-        *z = vec3(1.0f, 0.0f, 0.0f);
+        *y = vec3(1.0f, 0.0f, 0.0f);
+        *z = vec3(0.0f, 0.0f, 1.0f);
     }
     COrvexDoc* GetDocument(CMapView*) override { return m_doc; }
     void BeginDragSel(CMapView*, int x, int y, int) override { calls.push_back("begin " + Point(x, y)); }
@@ -244,8 +245,8 @@ TEST_F(EntityDisplay, TheIconFacesTheViewAndAMissingImageFallsBackToTheBox)
     ASSERT_NE(nullptr, torch->GetIconTexture());
     EXPECT_EQ(torch->GetIconTexture(), icon->m_texture);
     EXPECT_EQ(torch->GetIconImage(), torch->GetIconTexture()->ownerData);
-    // a = Z x 8 = (8, 0, 0), b = Y x 4 = (0, 0, 4).
-    const V3 corners[4] = {{8, 0, 14}, {8, 0, 6}, {-8, 0, 6}, {-8, 0, 14}};
+    // The 16 x 8 icon is 16 across and 8 up: a = Z x 4 = (0, 0, 4), b = Y x 8 = (8, 0, 0).
+    const V3 corners[4] = {{8, 0, 14}, {-8, 0, 14}, {-8, 0, 6}, {8, 0, 6}};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(corners[i], Vec(icon->m_positions[i])) << i;
     const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};

@@ -343,10 +343,22 @@ TEST_F(GameTypeFiles, OnlyPlaceableClassesOfferACreatorMenuPath)
     }
 }
 
-TEST_F(GameTypeFiles, AnEmptyFileGivesNoGameTypeAndNoExit)
+TEST_F(GameTypeFiles, AFileWithoutATokenGivesNoGameTypeAndNoExit)
 {
-    EXPECT_EQ(nullptr, Load("", "empty.txt"));
-    EXPECT_NE(std::string::npos, console.text_.find("/base/empty.txt is empty"));
+    const struct {
+        const char* name;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"empty.txt", "", "/base/empty.txt is empty, no game type read\n"},
+        {"newline.txt", "\n", "/base/newline.txt holds only blanks and comments, no game type read\n"},
+        {"comment.txt", "// only a comment\n\n", "/base/comment.txt holds only blanks and comments, no game type read\n"},
+        {"block.txt", " /* a note\n  */ \t\r\n", "/base/block.txt holds only blanks and comments, no game type read\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nullptr, Load(c.text, c.name)) << c.name;
+        EXPECT_NE(std::string::npos, console.text_.find(c.line)) << console.text_;
+    }
 }
 
 struct BadFile {
@@ -372,7 +384,6 @@ TEST_P(GameTypeErrors, SyntaxErrorsEndTheProgramNamingFileAndLine)
 INSTANTIATE_TEST_SUITE_P(
     EachMessage, GameTypeErrors,
     ::testing::Values(
-        BadFile{"no_names.txt", "// only a comment\n\n", "OS_Exit: Entity Script Parsing Error: file /base/no_names.txt line 3"},
         BadFile{"one_name.txt", "Game\n", "Entity Script Parsing Error: file /base/one_name.txt line 2"},
         BadFile{"no_body.txt", "G P\nthing", "Entity Script Parsing Error: file /base/no_body.txt line 2"},
         BadFile{"bad_body.txt", "G P\nthing [ ]\n", "Entity Script Parsing Error: file /base/bad_body.txt line 2"},

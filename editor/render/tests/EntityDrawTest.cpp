@@ -30,8 +30,8 @@ public:
     bool GetShowIcons(CMapView*) override { return true; }
     void GetFacingAxes(CMapView*, vec3* y, vec3* z) override
     {
-        *y = vec3(0.0f, 1.0f, 0.0f);
-        *z = vec3(1.0f, 0.0f, 0.0f);
+        *y = vec3(1.0f, 0.0f, 0.0f);
+        *z = vec3(0.0f, 1.0f, 0.0f);
     }
     COrvexDoc* GetDocument(CMapView*) override { return nullptr; }
     void BeginDragSel(CMapView*, int, int, int) override {}
