@@ -184,10 +184,10 @@ QWidget* CTrackAnimDialog::Control(int id) const
 CSplineSegment* CTrackAnimDialog::GetSegment() const
 {
     // The segment menu may have deleted it since it was handed over.
-    if (!m_pTrack || !m_pSegment)
+    if (!m_pTrack || m_nSegment < 0)
         return nullptr;
     for (CSplineSegment* s = m_pTrack->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next))
-        if (s == m_pSegment)
+        if (s->m_nIdentity == m_nSegment)
             return s;
     return nullptr;
 }
@@ -223,7 +223,7 @@ void CTrackAnimDialog::SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegm
         m_nTime = 0;
     m_pTrack = track;
     m_pDoc = doc;
-    m_pSegment = segment;
+    m_nSegment = segment ? segment->m_nIdentity : -1;
     UpdateControls();
 }
 
@@ -271,17 +271,20 @@ void CTrackAnimDialog::TrackGone(CSplineTrack* track)
     if (isVisible() && doc) {
         m_pLostDoc = doc;
         m_nLostUID = track->GetUID();
+        m_nLostSegment = m_nSegment;
         int i = 0;
-        for (CSplineSegment* s = track->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next), ++i)
-            if (s == GetSegment())
-                m_nLostSegment = i;
+        for (CSplineSegment* s = track->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next), ++i) {
+            m_lostIdentities.push_back(s->m_nIdentity);
+            if (s->m_nIdentity == m_nSegment)
+                m_nLostPlace = i;
+        }
     }
     if (m_pLostDoc && doc->IsInUndoStep()) {
         // An undo step puts a track back as a copy of itself: until it ends
         // the window only lets go of this one.
         m_bLostInStep = true;
         m_pTrack = nullptr;
-        m_pSegment = nullptr;
+        m_nSegment = -1;
         UpdateControls();
         return;
     }
@@ -320,17 +323,25 @@ void CTrackAnimDialog::TakeBackTrack(COrvexDoc* doc)
         }
         return;
     }
-    CSplineSegment* segment = track->GetSegments()->head;
-    for (int i = 0; segment && i < m_nLostSegment; ++i)
-        segment = static_cast<CSplineSegment*>(segment->next);
-    if (m_nLostSegment < 0)
-        segment = nullptr;
+    // The segment the window had, in the copy the step put back; it may be
+    // one the step took out (a split undone) or put back (a delete undone).
+    int segment = m_nLostSegment;
+    bool copied = false;
+    for (CSplineSegment* s = track->GetSegments()->head; s && !copied; s = static_cast<CSplineSegment*>(s->next))
+        copied = s->m_nIdentity == m_nLostSegment ||
+                 std::find(m_lostIdentities.begin(), m_lostIdentities.end(), s->m_nIdentity) != m_lostIdentities.end();
+    if (!copied) {
+        CSplineSegment* s = m_nLostPlace < 0 ? nullptr : track->GetSegments()->head;
+        for (int i = 0; s && i < m_nLostPlace; ++i)
+            s = static_cast<CSplineSegment*>(s->next);
+        segment = s ? s->m_nIdentity : -1;
+    }
     ForgetLostTrack();
     doc->StartTrackAnimationMode();
     // The same track as the window had: its time stays.
     m_pTrack = track;
     m_pDoc = doc;
-    m_pSegment = segment;
+    m_nSegment = segment;
     ShowAsItIs();
 }
 
@@ -338,8 +349,8 @@ void CTrackAnimDialog::TrackEdited(CSplineTrack* track)
 {
     if (!track || track != m_pTrack)
         return;
-    // A deleted segment leaves the window without one.
-    m_pSegment = GetSegment();
+    // A deleted segment leaves the window without one: no segment made
+    // later has its identity.
     ShowAsItIs();
 }
 
@@ -355,7 +366,9 @@ void CTrackAnimDialog::ForgetLostTrack()
 {
     m_pLostDoc = nullptr;
     m_nLostUID = -1;
+    m_lostIdentities.clear();
     m_nLostSegment = -1;
+    m_nLostPlace = -1;
     m_bLostInStep = false;
 }
 
