@@ -436,11 +436,13 @@ void CTrackAnimDialog::UpdateControls()
     m_noSegment->setVisible(track && !GetSegment());
     for (QWidget* w : std::vector<QWidget*>{m_total, m_noMotion, m_rotationList, m_fovList, m_eventList,
                                             m_addRotation, m_addFov, m_addEvent, m_animateCamera, m_timeEdit,
-                                            m_slider, m_play})
+                                            m_slider})
         w->setEnabled(track);
+    // Playback, like the segment's times, needs the window's segment.
     const bool segment = GetSegment() != nullptr;
     m_end->setEnabled(segment);
     m_duration->setEnabled(segment);
+    m_play->setEnabled(segment);
     FillLists();
     if (track) {
         const QSignalBlocker block(m_noMotion);

@@ -2440,6 +2440,32 @@ TEST_F(ShellTest, AnUndoStepReadFromTheSavedFileKeepsTheTrackWindowOnItsSegment)
     again->SetModifiedFlag(false);
 }
 
+TEST_F(ShellTest, PlayIsOffWhileTheTrackWindowHasNoSegment)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CSplineTrack* track = ThreeSegmentTrack(doc);
+    const TopPane top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    auto* play = static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kPlay));
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[0]));
+    EXPECT_TRUE(play->isEnabled());
+    ASSERT_TRUE(ChooseOnSegment(top, kSegmentMiddle[0], "Delete Segment", [&] { return track->GetSegmentCount() == 2; }));
+    ASSERT_TRUE(NoSegmentNote(window));
+    EXPECT_FALSE(play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_FALSE(window->IsPlaying());
+    // Opened on a segment again, it plays.
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[2]));
+    EXPECT_TRUE(play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(window->IsPlaying());
+    window->close();
+    doc->SetModifiedFlag(false);
+}
+
 TEST_F(ShellTest, UndoAndRedoInTheModeKeepWhatIsCarriedAndTheWindowsTime)
 {
     ASSERT_TRUE(Start());
