@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -426,7 +427,11 @@ void CTrackAnimDialog::FillSegmentFields()
     SetText(m_total, m_pTrack ? TrackTime_ToText(m_pTrack->GetTotalTime()).c_str() : "");
 }
 
-void CTrackAnimDialog::SetTimeField() { SetText(m_timeEdit, TrackTime_ToText(m_nTime).c_str()); }
+void CTrackAnimDialog::SetTimeField()
+{
+    m_bTimeTyped = false;
+    SetText(m_timeEdit, TrackTime_ToText(m_nTime).c_str());
+}
 
 void CTrackAnimDialog::UpdateControls()
 {
@@ -722,6 +727,18 @@ void CTrackAnimDialog::OnHScroll(int position)
 
 void CTrackAnimDialog::OnUpdateTime()
 {
+    // During Play a time being typed waits for Enter or for the field to
+    // lose the focus: the passes go on meanwhile.
+    if (m_bPlaying && m_timeEdit->hasFocus()) {
+        m_bTimeTyped = true;
+        return;
+    }
+    TakeTypedTime();
+}
+
+void CTrackAnimDialog::TakeTypedTime()
+{
+    m_bTimeTyped = false;
     m_nTime = TypedMs(m_timeEdit);
     UpdateSlider();
     ApplyTime();
@@ -822,7 +839,10 @@ void CTrackAnimDialog::OnPlayTick()
     m_nPlayCarry %= 1000;
     m_nTime = time >= m_nPlayTotal ? m_nPlayTotal : int(time);
     ApplyTime();
-    SetTimeField();
+    // A field the user is in, or has typed into, keeps its text, its
+    // selection and its cursor.
+    if (!m_timeEdit->hasFocus() && !m_bTimeTyped)
+        SetTimeField();
     UpdateSlider();
     if (m_nTime >= m_nPlayTotal)
         StopPlaying();
@@ -846,6 +866,14 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         event->accept();
         return true;
+    }
+    if (event->type() == QEvent::FocusOut && watched == m_timeEdit && (m_bPlaying || m_bTimeTyped) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // Left (its own context menu leaves nothing): what was typed during
+        // Play is taken, and the field shows the time again.
+        if (m_bTimeTyped)
+            TakeTypedTime();
+        SetTimeField();
     }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
@@ -874,6 +902,10 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (watched == m_timeEdit && m_bTimeTyped) {
+            TakeTypedTime();
+            SetTimeField();
+        }
         if (watched == this || qobject_cast<QLineEdit*>(watched) || qobject_cast<QListWidget*>(watched))
             return true;
     }

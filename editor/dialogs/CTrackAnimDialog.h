@@ -131,7 +131,10 @@ private:
     void FillList(int kind);
     void FillLists();
     void FillSegmentFields();
+    // The time field shows the window's time; a time typed and not yet
+    // taken is dropped.
     void SetTimeField();
+    void TakeTypedTime();
     void SetText(QLineEdit* edit, const char* text);
     int TypedMs(QLineEdit* edit) const;
     int PerspectiveView() const;
@@ -179,6 +182,8 @@ private:
     QPushButton* m_addEvent;
     QTimer* m_playTimer;
     bool m_bPlaying = false;
+    // A time typed into the field during Play, not yet taken.
+    bool m_bTimeTyped = false;
     int m_nTime = 0;
     int m_nPlayTotal = 0;
     // The clock at the last pass, and the microseconds not yet a whole

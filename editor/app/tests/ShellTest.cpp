@@ -2466,6 +2466,91 @@ TEST_F(ShellTest, PlayIsOffWhileTheTrackWindowHasNoSegment)
     doc->SetModifiedFlag(false);
 }
 
+TEST_F(ShellTest, ATimeTypedIntoTheTrackWindowDuringPlayIsTakenOnEnterOrWhenTheFieldIsLeft)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CSplineTrack* track = ThreeSegmentTrack(doc);
+    const TopPane top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[0]));
+    // A 10 s track, and a clock that moves only when the test says.
+    TypeInto(window, CTrackAnimDialog::kTotalTime, "10");
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kApply)), Qt::LeftButton);
+    ASSERT_EQ(track->GetTotalTime(), 10000);
+    int64_t now = 0;
+    window->SetClock([&now] { return now; });
+    window->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kPlay)), Qt::LeftButton);
+    ASSERT_TRUE(window->IsPlaying());
+    auto* time = static_cast<QLineEdit*>(window->Control(CTrackAnimDialog::kTime));
+    auto* slider = static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider));
+    auto* total = window->Control(CTrackAnimDialog::kTotalTime);
+    // Play's passes, the timer's and these, between the user's keys.
+    auto pass = [&](int64_t us) {
+        now += us;
+        window->OnPlayTick();
+        Settle();
+    };
+    pass(1000000);
+    ASSERT_EQ(window->GetTime(), 1000);
+
+    // Into the field, all of it selected, and 7.5 typed a key at a time:
+    // playing goes on and the slider with it, the field keeps what is typed.
+    QTest::mouseClick(time, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return time->hasFocus(); }));
+    pass(0);
+    QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+    pass(0);
+    ASSERT_EQ(time->selectedText().toStdString(), "1.000");
+    for (const char* key : {"7", ".", "5"}) {
+        QTest::keyClicks(time, key);
+        pass(250000);
+    }
+    EXPECT_EQ(time->text().toStdString(), "7.5");
+    EXPECT_EQ(window->GetTime(), 1750);
+    EXPECT_EQ(slider->value(), 1750);
+    ASSERT_TRUE(window->IsPlaying());
+    // Enter takes it; playing goes on from there.
+    QTest::keyClick(time, Qt::Key_Return);
+    EXPECT_EQ(window->GetTime(), 7500);
+    EXPECT_EQ(slider->value(), 7500);
+    EXPECT_EQ(time->text().toStdString(), "7.500");
+    pass(100000);
+    EXPECT_EQ(window->GetTime(), 7600);
+    EXPECT_EQ(slider->value(), 7600);
+
+    // Left without a key typed, the field shows the time again, which
+    // its stale text does not change.
+    total->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return !time->hasFocus(); }));
+    EXPECT_EQ(window->GetTime(), 7600);
+    EXPECT_EQ(time->text().toStdString(), "7.600");
+    pass(100000);
+    EXPECT_EQ(time->text().toStdString(), "7.700");
+
+    // Typed and then left: taken as the field loses the focus.
+    QTest::mouseClick(time, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return time->hasFocus(); }));
+    time->selectAll();
+    QTest::keyClicks(time, "2.25");
+    pass(100000);
+    EXPECT_EQ(window->GetTime(), 7800);
+    total->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return !time->hasFocus(); }));
+    EXPECT_EQ(window->GetTime(), 2250);
+    EXPECT_EQ(time->text().toStdString(), "2.250");
+    pass(50000);
+    EXPECT_EQ(window->GetTime(), 2300);
+    EXPECT_EQ(time->text().toStdString(), "2.300");
+    EXPECT_TRUE(window->IsPlaying());
+    window->close();
+    doc->SetModifiedFlag(false);
+}
+
 TEST_F(ShellTest, UndoAndRedoInTheModeKeepWhatIsCarriedAndTheWindowsTime)
 {
     ASSERT_TRUE(Start());
