@@ -332,6 +332,8 @@ void CTrackAnimDialog::TakeBackTrack(COrvexDoc* doc)
         copied = s->m_nIdentity == m_nLostSegment ||
                  std::find(m_lostIdentities.begin(), m_lostIdentities.end(), s->m_nIdentity) != m_lostIdentities.end();
     if (!copied) {
+        // No segment of it is a copy of the lost track's (an undo history
+        // read from a file): the segment at the place the window's had.
         CSplineSegment* s = m_nLostPlace < 0 ? nullptr : track->GetSegments()->head;
         for (int i = 0; s && i < m_nLostPlace; ++i)
             s = static_cast<CSplineSegment*>(s->next);
