@@ -2452,7 +2452,8 @@ TEST_F(ShellTest, PlayIsOffWhileTheTrackWindowHasNoSegment)
     auto* play = static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kPlay));
     ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[0]));
     EXPECT_TRUE(play->isEnabled());
-    ASSERT_TRUE(ChooseOnSegment(top, kSegmentMiddle[0], "Delete Segment", [&] { return track->GetSegmentCount() == 2; }));
+    ASSERT_TRUE(
+        ChooseOnSegment(top, kSegmentMiddle[0], "Delete Segment", [&] { return track->GetSegmentCount() == 2; }));
     ASSERT_TRUE(NoSegmentNote(window));
     EXPECT_FALSE(play->isEnabled());
     QTest::mouseClick(play, Qt::LeftButton);

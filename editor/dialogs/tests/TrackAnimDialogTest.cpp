@@ -275,7 +275,8 @@ TEST_F(TrackDialogTest, AfterItsSegmentIsDeletedNoSegmentALaterSplitMakesBecomes
         m_dialog.TrackEdited(m_track);
         EXPECT_EQ(nullptr, m_dialog.GetSegment()) << i;
         EXPECT_FALSE(m_dialog.Control(CTrackAnimDialog::kEndTime)->isEnabled()) << i;
-        EXPECT_EQ("Start Time:", static_cast<QLabel*>(m_dialog.Control(CTrackAnimDialog::kStartTime))->text().toStdString()) << i;
+        auto* start = static_cast<QLabel*>(m_dialog.Control(CTrackAnimDialog::kStartTime));
+        EXPECT_EQ("Start Time:", start->text().toStdString()) << i;
     }
 }
 
