@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -184,10 +185,10 @@ QWidget* CTrackAnimDialog::Control(int id) const
 CSplineSegment* CTrackAnimDialog::GetSegment() const
 {
     // The segment menu may have deleted it since it was handed over.
-    if (!m_pTrack || !m_pSegment)
+    if (!m_pTrack || m_nSegment < 0)
         return nullptr;
     for (CSplineSegment* s = m_pTrack->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next))
-        if (s == m_pSegment)
+        if (s->m_nIdentity == m_nSegment)
             return s;
     return nullptr;
 }
@@ -223,7 +224,7 @@ void CTrackAnimDialog::SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegm
         m_nTime = 0;
     m_pTrack = track;
     m_pDoc = doc;
-    m_pSegment = segment;
+    m_nSegment = segment ? segment->m_nIdentity : -1;
     UpdateControls();
 }
 
@@ -271,17 +272,20 @@ void CTrackAnimDialog::TrackGone(CSplineTrack* track)
     if (isVisible() && doc) {
         m_pLostDoc = doc;
         m_nLostUID = track->GetUID();
+        m_nLostSegment = m_nSegment;
         int i = 0;
-        for (CSplineSegment* s = track->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next), ++i)
-            if (s == GetSegment())
-                m_nLostSegment = i;
+        for (CSplineSegment* s = track->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next), ++i) {
+            m_lostIdentities.push_back(s->m_nIdentity);
+            if (s->m_nIdentity == m_nSegment)
+                m_nLostPlace = i;
+        }
     }
     if (m_pLostDoc && doc->IsInUndoStep()) {
         // An undo step puts a track back as a copy of itself: until it ends
         // the window only lets go of this one.
         m_bLostInStep = true;
         m_pTrack = nullptr;
-        m_pSegment = nullptr;
+        m_nSegment = -1;
         UpdateControls();
         return;
     }
@@ -320,17 +324,27 @@ void CTrackAnimDialog::TakeBackTrack(COrvexDoc* doc)
         }
         return;
     }
-    CSplineSegment* segment = track->GetSegments()->head;
-    for (int i = 0; segment && i < m_nLostSegment; ++i)
-        segment = static_cast<CSplineSegment*>(segment->next);
-    if (m_nLostSegment < 0)
-        segment = nullptr;
+    // The segment the window had, in the copy the step put back; it may be
+    // one the step took out (a split undone) or put back (a delete undone).
+    int segment = m_nLostSegment;
+    bool copied = false;
+    for (CSplineSegment* s = track->GetSegments()->head; s && !copied; s = static_cast<CSplineSegment*>(s->next))
+        copied = s->m_nIdentity == m_nLostSegment ||
+                 std::find(m_lostIdentities.begin(), m_lostIdentities.end(), s->m_nIdentity) != m_lostIdentities.end();
+    if (!copied) {
+        // No segment of it is a copy of the lost track's (an undo history
+        // read from a file): the segment at the place the window's had.
+        CSplineSegment* s = m_nLostPlace < 0 ? nullptr : track->GetSegments()->head;
+        for (int i = 0; s && i < m_nLostPlace; ++i)
+            s = static_cast<CSplineSegment*>(s->next);
+        segment = s ? s->m_nIdentity : -1;
+    }
     ForgetLostTrack();
     doc->StartTrackAnimationMode();
     // The same track as the window had: its time stays.
     m_pTrack = track;
     m_pDoc = doc;
-    m_pSegment = segment;
+    m_nSegment = segment;
     ShowAsItIs();
 }
 
@@ -338,8 +352,8 @@ void CTrackAnimDialog::TrackEdited(CSplineTrack* track)
 {
     if (!track || track != m_pTrack)
         return;
-    // A deleted segment leaves the window without one.
-    m_pSegment = GetSegment();
+    // A deleted segment leaves the window without one: no segment made
+    // later has its identity.
     ShowAsItIs();
 }
 
@@ -355,7 +369,9 @@ void CTrackAnimDialog::ForgetLostTrack()
 {
     m_pLostDoc = nullptr;
     m_nLostUID = -1;
+    m_lostIdentities.clear();
     m_nLostSegment = -1;
+    m_nLostPlace = -1;
     m_bLostInStep = false;
 }
 
@@ -413,7 +429,11 @@ void CTrackAnimDialog::FillSegmentFields()
     SetText(m_total, m_pTrack ? TrackTime_ToText(m_pTrack->GetTotalTime()).c_str() : "");
 }
 
-void CTrackAnimDialog::SetTimeField() { SetText(m_timeEdit, TrackTime_ToText(m_nTime).c_str()); }
+void CTrackAnimDialog::SetTimeField()
+{
+    m_bTimeTyped = false;
+    SetText(m_timeEdit, TrackTime_ToText(m_nTime).c_str());
+}
 
 void CTrackAnimDialog::UpdateControls()
 {
@@ -423,11 +443,13 @@ void CTrackAnimDialog::UpdateControls()
     m_noSegment->setVisible(track && !GetSegment());
     for (QWidget* w : std::vector<QWidget*>{m_total, m_noMotion, m_rotationList, m_fovList, m_eventList,
                                             m_addRotation, m_addFov, m_addEvent, m_animateCamera, m_timeEdit,
-                                            m_slider, m_play})
+                                            m_slider})
         w->setEnabled(track);
+    // Playback, like the segment's times, needs the window's segment.
     const bool segment = GetSegment() != nullptr;
     m_end->setEnabled(segment);
     m_duration->setEnabled(segment);
+    m_play->setEnabled(segment);
     FillLists();
     if (track) {
         const QSignalBlocker block(m_noMotion);
@@ -707,6 +729,18 @@ void CTrackAnimDialog::OnHScroll(int position)
 
 void CTrackAnimDialog::OnUpdateTime()
 {
+    // During Play a time being typed waits for Enter or for the field to
+    // lose the focus: the passes go on meanwhile.
+    if (m_bPlaying && m_timeEdit->hasFocus()) {
+        m_bTimeTyped = true;
+        return;
+    }
+    TakeTypedTime();
+}
+
+void CTrackAnimDialog::TakeTypedTime()
+{
+    m_bTimeTyped = false;
     m_nTime = TypedMs(m_timeEdit);
     UpdateSlider();
     ApplyTime();
@@ -807,7 +841,10 @@ void CTrackAnimDialog::OnPlayTick()
     m_nPlayCarry %= 1000;
     m_nTime = time >= m_nPlayTotal ? m_nPlayTotal : int(time);
     ApplyTime();
-    SetTimeField();
+    // A field the user is in, or has typed into, keeps its text, its
+    // selection and its cursor.
+    if (!m_timeEdit->hasFocus() && !m_bTimeTyped)
+        SetTimeField();
     UpdateSlider();
     if (m_nTime >= m_nPlayTotal)
         StopPlaying();
@@ -831,6 +868,14 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         event->accept();
         return true;
+    }
+    if (event->type() == QEvent::FocusOut && watched == m_timeEdit && (m_bPlaying || m_bTimeTyped) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // Left (its own context menu leaves nothing): what was typed during
+        // Play is taken, and the field shows the time again.
+        if (m_bTimeTyped)
+            TakeTypedTime();
+        SetTimeField();
     }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
@@ -859,6 +904,10 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (watched == m_timeEdit && m_bTimeTyped) {
+            TakeTypedTime();
+            SetTimeField();
+        }
         if (watched == this || qobject_cast<QLineEdit*>(watched) || qobject_cast<QListWidget*>(watched))
             return true;
     }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "foundation/Math.h"
 
@@ -62,7 +63,8 @@ public:
     // ends, and the window is emptied and hidden.
     void DocumentClosing(COrvexDoc* doc);
     // track left its map: the mode ends with it, and a shown window stays,
-    // empty, until an undo or redo of the document puts the track back.
+    // empty, until an undo or redo of the document puts the track back,
+    // with the window's segment if the track put back holds it.
     // Taken out by an undo step, it may come back before the step ends: the
     // mode and the window's time wait for the step's end (TakeBackTrack).
     void TrackGone(CSplineTrack* track);
@@ -73,7 +75,8 @@ public:
     // track as the step left it, and the pose at its time goes back on.
     void TakeBackTrack(COrvexDoc* doc);
     // track was edited outside the window (its segments split or deleted):
-    // the window shows it as it is now.
+    // the window shows it as it is now; its own segment deleted, it has
+    // none until an undo puts that segment back.
     void TrackEdited(CSplineTrack* track);
     void UpdateControls();
     void ValidateTimes();
@@ -128,7 +131,10 @@ private:
     void FillList(int kind);
     void FillLists();
     void FillSegmentFields();
+    // The time field shows the window's time; a time typed and not yet
+    // taken is dropped.
     void SetTimeField();
+    void TakeTypedTime();
     void SetText(QLineEdit* edit, const char* text);
     int TypedMs(QLineEdit* edit) const;
     int PerspectiveView() const;
@@ -151,7 +157,10 @@ private:
     void ShowAsItIs();
 
     CSplineTrack* m_pTrack = nullptr;
-    CSplineSegment* m_pSegment = nullptr;
+    // The window's segment by its identity (-1 none): an undo step puts a
+    // track back as a copy, and a deleted segment's memory may hold a new
+    // one.
+    int m_nSegment = -1;
     COrvexDoc* m_pDoc = nullptr;
     QListWidget* m_rotationList;
     QListWidget* m_fovList;
@@ -173,6 +182,8 @@ private:
     QPushButton* m_addEvent;
     QTimer* m_playTimer;
     bool m_bPlaying = false;
+    // A time typed into the field during Play, not yet taken.
+    bool m_bTimeTyped = false;
     int m_nTime = 0;
     int m_nPlayTotal = 0;
     // The clock at the last pass, and the microseconds not yet a whole
@@ -183,10 +194,15 @@ private:
     // for this window to follow (it ends a mode itself and stays).
     bool m_bKeepShown = false;
     // The track lost to a delete or an undo, to be taken back: its
-    // document, UID and the place of its segment (-1 none).
+    // document, UID, the identities of its segments, and the window's
+    // segment by identity and by place (-1 none). A track put back from an
+    // undo history read from a file has segments of other identities: there
+    // the place is all that is left.
     COrvexDoc* m_pLostDoc = nullptr;
     int m_nLostUID = -1;
+    std::vector<int> m_lostIdentities;
     int m_nLostSegment = -1;
+    int m_nLostPlace = -1;
     // Lost to the undo step now running: the mode goes on and the time is
     // kept until the step's end says whether the track is back.
     bool m_bLostInStep = false;

@@ -3,9 +3,17 @@
 #include "editor/model/CRenderMesh.h"
 #include "editor/model/Spline.h"
 
+int CSplineSegment::NewIdentity()
+{
+    // Segments are made on the user-interface thread only.
+    static int next = 0;
+    return next++;
+}
+
 CSplineSegment::CSplineSegment(const CSplineSegment& src)
     : CPickObject(src), CLLObject(), m_p0(src.m_p0), m_p1(src.m_p1), m_p2(src.m_p2), m_p3(src.m_p3),
-      m_nStart(src.m_nStart), m_nEnd(src.m_nEnd), m_nDuration(src.m_nDuration), m_bDirty(true)
+      m_nIdentity(src.m_nIdentity), m_nStart(src.m_nStart), m_nEnd(src.m_nEnd), m_nDuration(src.m_nDuration),
+      m_bDirty(true)
 {
 }
 

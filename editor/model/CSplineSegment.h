@@ -22,8 +22,15 @@ public:
     void BuildMesh(CRenderMesh* mesh);
 
     vec3 m_p0, m_p1, m_p2, m_p3;
+    // Which segment this is: every segment made gets a new one, a copy
+    // (the track an undo step keeps and puts back) keeps it, so a window
+    // finds its segment again in the copy. Not stored in files.
+    int m_nIdentity = NewIdentity();
     int m_nStart = 0;
     int m_nEnd = 0;
     int m_nDuration = 0;
     bool m_bDirty = false;
+
+private:
+    static int NewIdentity();
 };

@@ -34,6 +34,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <cmath>
 #include <functional>
@@ -2258,6 +2259,297 @@ TEST_F(ShellTest, AfterTheSegmentMenuTheTrackWindowShowsTheTrackAsItIsAndApplies
     EXPECT_EQ(Shown(window, CTrackAnimDialog::kTotalTime), "1.000");
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(doc->IsInTrackAnimationMode());
+}
+
+namespace {
+// A 2 s track of three segments along x, selected in doc: A from 0 to 150
+// (0-1 s), B1 to 225 (1-1.5 s) and B2 to 300 (1.5-2 s).
+CSplineTrack* ThreeSegmentTrack(COrvexDoc* doc)
+{
+    auto* track = new CSplineTrack;
+    const float ends[4] = {0.0f, 150.0f, 225.0f, 300.0f};
+    const int durations[3] = {1000, 500, 500};
+    for (int i = 0; i < 3; ++i) {
+        const float a = ends[i], third = (ends[i + 1] - ends[i]) / 3.0f;
+        track->AddSegment(vec3(a, 0, 0), vec3(a + third, 0, 0), vec3(a + 2 * third, 0, 0),
+                          vec3(ends[i + 1], 0, 0), durations[i]);
+    }
+    track->RecalcSegmentTimes();
+    doc->AssignUID(track);
+    doc->AddObjectToMap(track);
+    track->Select(doc, nullptr, true);
+    return track;
+}
+
+// Where the segments A, B1 and B2 of that track have their middles.
+constexpr float kSegmentMiddle[3] = {75.0f, 187.5f, 262.5f};
+
+CSplineSegment* SegmentAt(CSplineTrack* track, int i)
+{
+    CSplineSegment* s = track->GetSegments()->head;
+    while (s && i--)
+        s = static_cast<CSplineSegment*>(s->next);
+    return s;
+}
+
+// The window's segment as it shows it, "start-end", or "none".
+std::string ShownSegment(CTrackAnimDialog* window)
+{
+    if (NoSegmentNote(window))
+        return "none";
+    const QString start = static_cast<QLabel*>(window->Control(CTrackAnimDialog::kStartTime))->text();
+    return start.mid(int(std::strlen("Start Time: "))).toStdString() + "-" + Shown(window, CTrackAnimDialog::kEndTime);
+}
+
+// The window opened from the segment menu at x.
+bool OpenWindowOnSegment(const TopPane& top, CTrackAnimDialog* window, float x)
+{
+    window->close();
+    return ChooseOnSegment(top, x, "Track Animation...", [window] { return window->isVisible(); });
+}
+
+// A duration of 0.125 s typed into the window's segment and applied: the
+// segment the window shows is the one that changes, and only it.
+void ApplyADurationChangesOnly(CTrackAnimDialog* window, CSplineTrack* track, int index)
+{
+    std::vector<int> durations;
+    for (int i = 0; i < track->GetSegmentCount(); ++i)
+        durations.push_back(SegmentAt(track, i)->m_nDuration);
+    durations.at(size_t(index)) = 125;
+    TypeInto(window, CTrackAnimDialog::kDuration, "0.125");
+    auto* apply = static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kApply));
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    std::vector<int> now;
+    for (int i = 0; i < track->GetSegmentCount(); ++i)
+        now.push_back(SegmentAt(track, i)->m_nDuration);
+    EXPECT_EQ(now, durations);
+    EXPECT_EQ(Shown(window, CTrackAnimDialog::kDuration), "0.125");
+}
+}  // namespace
+
+TEST_F(ShellTest, UndoAndRedoOfTheSegmentMenuKeepTheTrackWindowOnTheSegmentItShows)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    const char* const before[3] = {"0.000-1.000", "1.000-1.500", "1.500-2.000"};
+    // The window on one segment; another (or the same) split or deleted from
+    // its menu; what the window shows after the edit.
+    const struct {
+        int window;
+        const char* item;
+        int edited;
+        const char* after;
+    } cases[] = {
+        {0, "Delete Segment", 0, "none"},        {0, "Delete Segment", 1, "0.000-1.000"},
+        {0, "Delete Segment", 2, "0.000-1.000"}, {1, "Delete Segment", 0, "0.000-0.500"},
+        {1, "Delete Segment", 1, "none"},        {1, "Delete Segment", 2, "1.000-1.500"},
+        {2, "Delete Segment", 0, "0.500-1.000"}, {2, "Delete Segment", 1, "1.000-1.500"},
+        {2, "Delete Segment", 2, "none"},        {0, "Split Segment", 0, "0.000-0.500"},
+        {0, "Split Segment", 1, "0.000-1.000"},  {0, "Split Segment", 2, "0.000-1.000"},
+        {1, "Split Segment", 0, "1.000-1.500"},  {1, "Split Segment", 1, "1.000-1.250"},
+        {1, "Split Segment", 2, "1.000-1.500"},  {2, "Split Segment", 0, "1.500-2.000"},
+        {2, "Split Segment", 1, "1.500-2.000"},  {2, "Split Segment", 2, "1.500-1.750"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("window on ") + before[c.window] + ", " + c.item + " " + before[c.edited]);
+        COrvexDoc* doc = Frame()->NewDocument();
+        ASSERT_NE(doc, nullptr);
+        CSplineTrack* track = ThreeSegmentTrack(doc);
+        const int uid = track->GetUID();
+        const TopPane top = TopPaneOnTheTrack(Frame());
+        ASSERT_NE(top.pane, nullptr);
+        ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[c.window]));
+        ASSERT_EQ(ShownSegment(window), before[c.window]);
+        const bool split = std::strcmp(c.item, "Split Segment") == 0;
+        ASSERT_TRUE(ChooseOnSegment(top, kSegmentMiddle[c.edited], c.item,
+                                    [&] { return track->GetSegmentCount() == (split ? 4 : 2); }));
+        EXPECT_EQ(ShownSegment(window), c.after);
+        // Where the window's segment is in the edited track.
+        const int edited = c.window == c.edited && !split ? -1 : c.window > c.edited ? c.window + (split ? 1 : -1)
+                                                                                     : c.window;
+
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_UNDO));
+        track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(uid));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->GetSegmentCount(), 3);
+        EXPECT_EQ(ShownSegment(window), before[c.window]) << "after Undo";
+        EXPECT_EQ(window->Control(CTrackAnimDialog::kPlay)->isEnabled(), true) << "after Undo";
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_REDO));
+        track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(uid));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(ShownSegment(window), c.after) << "after Redo";
+        if (edited >= 0) {
+            SCOPED_TRACE("Apply after Redo");
+            ApplyADurationChangesOnly(window, track, edited);
+            // That edit undone, the window is on the same segment again.
+            ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_UNDO));
+            track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(uid));
+            ASSERT_NE(track, nullptr);
+            EXPECT_EQ(ShownSegment(window), c.after);
+        }
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_UNDO));
+        track = dynamic_cast<CSplineTrack*>(doc->ObjectForUID(uid));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->GetSegmentCount(), 3);
+        EXPECT_EQ(ShownSegment(window), before[c.window]) << "after the second Undo";
+        {
+            SCOPED_TRACE("Apply after the second Undo");
+            ApplyADurationChangesOnly(window, track, c.window);
+        }
+        window->close();
+        doc->SetModifiedFlag(false);
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
+        Settle();
+    }
+}
+
+TEST_F(ShellTest, AnUndoStepReadFromTheSavedFileKeepsTheTrackWindowOnItsSegment)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    const int uid = ThreeSegmentTrack(doc)->GetUID();
+    TopPane top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    // No Motion, through the window: an undo step of the track, saved with it.
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[0]));
+    static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kNoMotion))->click();
+    window->close();
+    COrvexDoc* again = SaveCloseAndReopen(doc, "history.ovx");
+    ASSERT_NE(again, nullptr);
+    auto* track = dynamic_cast<CSplineTrack*>(again->ObjectForUID(uid));
+    ASSERT_NE(track, nullptr);
+    ASSERT_FALSE(track->GetMotion());
+    track->Select(again, nullptr, true);
+    top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[2]));
+    ASSERT_EQ(ShownSegment(window), "1.500-2.000");
+    for (unsigned step : {CMainFrame::ID_EDIT_UNDO, CMainFrame::ID_EDIT_REDO}) {
+        SCOPED_TRACE(step == CMainFrame::ID_EDIT_UNDO ? "Undo" : "Redo");
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(step));
+        track = dynamic_cast<CSplineTrack*>(again->ObjectForUID(uid));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->GetMotion(), step == CMainFrame::ID_EDIT_UNDO);
+        EXPECT_EQ(window->GetTrack(), track);
+        EXPECT_EQ(ShownSegment(window), "1.500-2.000");
+    }
+    window->close();
+    again->SetModifiedFlag(false);
+}
+
+TEST_F(ShellTest, PlayIsOffWhileTheTrackWindowHasNoSegment)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CSplineTrack* track = ThreeSegmentTrack(doc);
+    const TopPane top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    auto* play = static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kPlay));
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[0]));
+    EXPECT_TRUE(play->isEnabled());
+    ASSERT_TRUE(
+        ChooseOnSegment(top, kSegmentMiddle[0], "Delete Segment", [&] { return track->GetSegmentCount() == 2; }));
+    ASSERT_TRUE(NoSegmentNote(window));
+    EXPECT_FALSE(play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_FALSE(window->IsPlaying());
+    // Opened on a segment again, it plays.
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[2]));
+    EXPECT_TRUE(play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(window->IsPlaying());
+    window->close();
+    doc->SetModifiedFlag(false);
+}
+
+TEST_F(ShellTest, ATimeTypedIntoTheTrackWindowDuringPlayIsTakenOnEnterOrWhenTheFieldIsLeft)
+{
+    ASSERT_TRUE(Start());
+    CTrackAnimDialog* window = Frame()->TrackAnimDialog();
+    COrvexDoc* doc = Frame()->NewDocument();
+    ASSERT_NE(doc, nullptr);
+    CSplineTrack* track = ThreeSegmentTrack(doc);
+    const TopPane top = TopPaneOnTheTrack(Frame());
+    ASSERT_NE(top.pane, nullptr);
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[0]));
+    // A 10 s track, and a clock that moves only when the test says.
+    TypeInto(window, CTrackAnimDialog::kTotalTime, "10");
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kApply)), Qt::LeftButton);
+    ASSERT_EQ(track->GetTotalTime(), 10000);
+    int64_t now = 0;
+    window->SetClock([&now] { return now; });
+    window->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
+    QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kPlay)), Qt::LeftButton);
+    ASSERT_TRUE(window->IsPlaying());
+    auto* time = static_cast<QLineEdit*>(window->Control(CTrackAnimDialog::kTime));
+    auto* slider = static_cast<QSlider*>(window->Control(CTrackAnimDialog::kSlider));
+    auto* total = window->Control(CTrackAnimDialog::kTotalTime);
+    // Play's passes, the timer's and these, between the user's keys.
+    auto pass = [&](int64_t us) {
+        now += us;
+        window->OnPlayTick();
+        Settle();
+    };
+    pass(1000000);
+    ASSERT_EQ(window->GetTime(), 1000);
+
+    // Into the field, all of it selected, and 7.5 typed a key at a time:
+    // playing goes on and the slider with it, the field keeps what is typed.
+    QTest::mouseClick(time, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return time->hasFocus(); }));
+    pass(0);
+    QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+    pass(0);
+    ASSERT_EQ(time->selectedText().toStdString(), "1.000");
+    for (const char* key : {"7", ".", "5"}) {
+        QTest::keyClicks(time, key);
+        pass(250000);
+    }
+    EXPECT_EQ(time->text().toStdString(), "7.5");
+    EXPECT_EQ(window->GetTime(), 1750);
+    EXPECT_EQ(slider->value(), 1750);
+    ASSERT_TRUE(window->IsPlaying());
+    // Enter takes it; playing goes on from there.
+    QTest::keyClick(time, Qt::Key_Return);
+    EXPECT_EQ(window->GetTime(), 7500);
+    EXPECT_EQ(slider->value(), 7500);
+    EXPECT_EQ(time->text().toStdString(), "7.500");
+    pass(100000);
+    EXPECT_EQ(window->GetTime(), 7600);
+    EXPECT_EQ(slider->value(), 7600);
+
+    // Left without a key typed, the field shows the time again, which
+    // its stale text does not change.
+    total->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return !time->hasFocus(); }));
+    EXPECT_EQ(window->GetTime(), 7600);
+    EXPECT_EQ(time->text().toStdString(), "7.600");
+    pass(100000);
+    EXPECT_EQ(time->text().toStdString(), "7.700");
+
+    // Typed and then left: taken as the field loses the focus.
+    QTest::mouseClick(time, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return time->hasFocus(); }));
+    time->selectAll();
+    QTest::keyClicks(time, "2.25");
+    pass(100000);
+    EXPECT_EQ(window->GetTime(), 7800);
+    total->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return !time->hasFocus(); }));
+    EXPECT_EQ(window->GetTime(), 2250);
+    EXPECT_EQ(time->text().toStdString(), "2.250");
+    pass(50000);
+    EXPECT_EQ(window->GetTime(), 2300);
+    EXPECT_EQ(time->text().toStdString(), "2.300");
+    EXPECT_TRUE(window->IsPlaying());
+    window->close();
+    doc->SetModifiedFlag(false);
 }
 
 TEST_F(ShellTest, UndoAndRedoInTheModeKeepWhatIsCarriedAndTheWindowsTime)

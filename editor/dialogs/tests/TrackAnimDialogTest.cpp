@@ -260,6 +260,26 @@ TEST_F(TrackDialogTest, ControlsFollowTheTrackAndTheSegment)
     EXPECT_EQ(0, List(CTrackAnimDialog::kRotationList)->count());
 }
 
+TEST_F(TrackDialogTest, AfterItsSegmentIsDeletedNoSegmentALaterSplitMakesBecomesTheWindows)
+{
+    // The segment menu's edits, as it reports them: the window's segment
+    // deleted, then splits, each making a new segment.
+    m_dialog.SetTrack(m_track, &m_doc, Segment(1));
+    m_track->DeleteSegment(Segment(1));
+    m_track->RecalcSegmentTimes();
+    m_dialog.TrackEdited(m_track);
+    ASSERT_EQ(nullptr, m_dialog.GetSegment());
+    for (int i = 0; i < 8; ++i) {
+        m_track->SplitSegment(Segment(i % m_track->GetSegmentCount()));
+        m_track->RecalcSegmentTimes();
+        m_dialog.TrackEdited(m_track);
+        EXPECT_EQ(nullptr, m_dialog.GetSegment()) << i;
+        EXPECT_FALSE(m_dialog.Control(CTrackAnimDialog::kEndTime)->isEnabled()) << i;
+        auto* start = static_cast<QLabel*>(m_dialog.Control(CTrackAnimDialog::kStartTime));
+        EXPECT_EQ("Start Time:", start->text().toStdString()) << i;
+    }
+}
+
 TEST_F(TrackDialogTest, ATypedTotalStretchesEveryTimeAndTheSameTotalChangesNothing)
 {
     Type(CTrackAnimDialog::kTotalTime, "3.000");
