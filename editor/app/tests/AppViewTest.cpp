@@ -527,6 +527,9 @@ TEST_F(AppViewTest, PasteFromTheEditMenuOrTheToolbarPutsTheCopiesWhereTheMouseLa
              ASSERT_NE(button, nullptr);
              QWidget* widget = Frame()->ToolBar()->widgetForAction(button);
              ASSERT_NE(widget, nullptr);
+             // A press while the Edit menu of the case before is still
+             // closing goes to that menu, not to the button.
+             ASSERT_TRUE(WaitFor([&] { return !QApplication::activePopupWidget() && widget->isEnabled(); }));
              clickAt(widget, widget->rect().center());
          }},
     };
