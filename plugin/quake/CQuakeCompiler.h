@@ -70,6 +70,20 @@ protected:
     CString m_failure;
 
 private:
+    // What the map's ".bsp" was as QBsp started: the compile tells by it
+    // whether QBsp built one.
+    struct BspState {
+        bool there = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modified = 0, changed = 0;  // times in nanoseconds
+    };
+    CString BspPath() const;
+    static BspState StateOf(const char* path);
+    // Whether QBsp left a ".bsp" other than the one it found: one there
+    // now that differs in file, size, modification or change time. A file
+    // no one touched keeps all of these, so an old map never passes for
+    // a new one.
+    static bool BuiltSince(const BspState& before, const BspState& after);
     void RunTools();
     // False when the tool did not run to its end with status 0 (m_failure
     // then says why); an abort is no failure.

@@ -18,3 +18,7 @@ CString OS_PrefsQuoteValue(const char* text);
 // Reads after the opening '"': '""' gives '"', a tab gives a blank, the first
 // single '"' or the end of the text ends the value.
 CString OS_PrefsUnquoteValue(const char* text);
+
+// A relative path of the settings (a tool's program with a '/', a game
+// folder) taken from the folder of the settings file; others as they are.
+CString QuakeFromSettingsFolder(const char* path);
