@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <utility>
-#include <cstring>
 #include <vector>
 
 #include <QCoreApplication>
@@ -256,9 +256,7 @@ bool SamePlace(const char* a, const char* b)
     return nameA == nameB && ::stat(folderA.c_str(), &stA) == 0 && ::stat(folderB.c_str(), &stB) == 0 &&
            stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
 }
-}  // namespace
 
-namespace {
 // "a", "a and b", "a, b and c".
 CString ListOfPaths(const std::vector<CString>& paths)
 {

@@ -34,10 +34,8 @@
 #include "editor/dialogs/tests/ModalDriver.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/sdk/ICompileWindow.h"
-#include "editor/app/PluginHost.h"
 #include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
-#include "foundation/OSPaths.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
 #include "plugin/quake/CQuakeBuildOptionsDialog.h"
@@ -1323,7 +1321,7 @@ TEST_F(QuakeCompile, RelativeToolPathsAndGameFoldersAreTakenFromTheSettingsFolde
 {
     Bind(0, "games/quake");
     m_fixture->folder.Write("plugins.ini", "[Quake]\n");
-    const std::string settings = std::filesystem::path(OS_PathToNativeString(Sys_PluginSettingsPath())).parent_path();
+    const std::string settings = Sys_PluginSettingsFolder().c_str();
     ASSERT_EQ(std::filesystem::canonical(settings), std::filesystem::canonical(Native("")));
     std::filesystem::create_directories(Native("tools"));
     ASSERT_EQ(::symlink(FakeToolPath().c_str(), Native("tools/qbsp").c_str()), 0);
