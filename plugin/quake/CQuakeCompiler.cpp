@@ -185,13 +185,14 @@ void CQuakeCompiler::RunTools()
         }
         const bool makesBsp = tool.m_name == kBspTool;
         const BspState before = makesBsp ? StateOf(BspPath()) : BspState{};
+        const BspState map = makesBsp ? StateOf(m_target) : BspState{};
         // Each tool works on what the one before it made: after a failure
         // the rest would only work on a broken or an old map.
         if (!RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument))
             break;
         // A QBsp that ends well but builds nothing would leave the later
         // tools and the game the earlier compile's map.
-        if (makesBsp && !Aborted() && !BuiltSince(before, StateOf(BspPath()))) {
+        if (makesBsp && !Aborted() && !BuiltSince(before, StateOf(BspPath()), map)) {
             m_failure = CStringFormat("%s ended without building %s", tool.m_name.c_str(), BspPath().c_str());
             break;
         }
@@ -215,9 +216,9 @@ CQuakeCompiler::BspState CQuakeCompiler::StateOf(const char* path)
     return state;
 }
 
-bool CQuakeCompiler::BuiltSince(const BspState& before, const BspState& after)
+bool CQuakeCompiler::BuiltSince(const BspState& before, const BspState& after, const BspState& map)
 {
-    if (!after.there)
+    if (!after.there || (map.there && after.modified < map.modified))
         return false;
     return !before.there || before.device != after.device || before.inode != after.inode ||
            before.size != after.size || before.modified != after.modified || before.changed != after.changed;

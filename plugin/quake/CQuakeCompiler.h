@@ -70,8 +70,9 @@ protected:
     CString m_failure;
 
 private:
-    // What the map's ".bsp" was as QBsp started: the compile tells by it
-    // whether QBsp built one.
+    // A file as it was at one moment: the map's ".bsp" as QBsp started and
+    // ended, and the map it was given. The compile tells by them whether
+    // QBsp built a ".bsp".
     struct BspState {
         bool there = false;
         unsigned long long device = 0, inode = 0;
@@ -80,10 +81,11 @@ private:
     CString BspPath() const;
     static BspState StateOf(const char* path);
     // Whether QBsp left a ".bsp" other than the one it found: one there
-    // now that differs in file, size, modification or change time. A file
-    // no one touched keeps all of these, so an old map never passes for
-    // a new one.
-    static bool BuiltSince(const BspState& before, const BspState& after);
+    // now that differs in file, size, modification or change time, and
+    // that is not older than the map it was given. A file no one touched
+    // keeps all of these, so an old map never passes for a new one, however
+    // coarse the file times are.
+    static bool BuiltSince(const BspState& before, const BspState& after, const BspState& map);
     void RunTools();
     // False when the tool did not run to its end with status 0 (m_failure
     // then says why); an abort is no failure.

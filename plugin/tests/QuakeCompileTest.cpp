@@ -1414,6 +1414,24 @@ TEST_F(QuakeCompile, AQBspThatBuildsNothingFailsTheCompile)
         EXPECT_EQ(QuakeDocFixture::ReadFile(old), "an earlier compile's bsp");
         EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
     }
+
+    // A ".bsp" put in place with a time before the map's is no build of it.
+    doc.reset();
+    Bind(0, "games/quake");
+    const std::string bsp = gameDir + "/id1/maps/dm1.bsp";
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.bsp", "an earlier compile's bsp");
+    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\nfor arg do map=$arg; done\nprintf 'a restored bsp' > \"$map.bsp\"\n"
+                                       "touch -d '2001-01-01 00:00:00' \"$map.bsp\"\n");
+    ::chmod(Native("qbsp.sh").c_str(), 0755);
+    CQuakeTool restoring = QBspBuildingNothing("");
+    restoring.m_exePath = Native("qbsp.sh").c_str();
+    Configure({restoring});
+    doc->OnToolsCompilerunmap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Compile failed: QBsp ended without building " + bsp + ".\n"}))
+        << window->Text();
+    EXPECT_EQ(QuakeDocFixture::ReadFile(bsp), "a restored bsp");
+    EXPECT_EQ(Count(window->Text(), "Running"), 0u);
 }
 
 // --- tools that fail
