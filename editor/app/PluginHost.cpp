@@ -240,6 +240,18 @@ const char* Sys_PluginSettingsPath()
     return g_settingsPath.c_str();
 }
 
+CString Sys_PluginSettingsFolder()
+{
+    const char* path = Sys_PluginSettingsPath();
+    std::string native = OS_PathToNativeString(path);
+    if (!OS_IsNativeFile(native.c_str()))
+        native = OS_PathToNativeString("9:plugins.ini");
+    const size_t slash = native.rfind('/');
+    if (slash == std::string::npos)
+        return CString();
+    return CString(slash == 0 ? "/" : native.substr(0, slash).c_str());
+}
+
 void Sys_LoadEditorIcons()
 {
     SearchFolder("editor:icons", FS_SEARCH_SUBDIRS, [](const std::string& path) {

@@ -651,6 +651,9 @@ private:
     // Whether the file at path, as stamp found it, is as this document's
     // compile export left it.
     bool IsOwnCompileExport(const FileStamp& stamp) const;
+    // The same file, unchanged: device, inode, size and modification time.
+    static bool SameFileAsStamped(const FileStamp& a, const FileStamp& b);
+    static bool SameStamps(const std::vector<FileStamp>& a, const std::vector<FileStamp>& b);
     // Asked before the export replaces what is at the paths (the map first,
     // then the files written beside it); false stops the compile.
     bool MayReplaceForCompile(const std::vector<CString>& paths);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -183,14 +185,31 @@ bool COrvexDoc::SetupForCompile(const char* path)
         WriteToCompileWindow("Compile failed: the map could not be exported, so no tool was run.\n");
     // A failed export left the old files whole: what was known of them holds.
     if (exported) {
-        m_CompileExports.clear();
+        std::vector<FileStamp> stamps;
         for (const CString& file : files) {
             FileStamp stamp;
             if (StampOf(file, &stamp))
-                m_CompileExports.push_back(stamp);
+                stamps.push_back(stamp);
         }
+        // The stamps are kept in the document's file: new ones are
+        // something to save, or a reopen would not know these files.
+        if (!SameStamps(stamps, m_CompileExports))
+            SetModifiedFlag(true);
+        m_CompileExports = std::move(stamps);
     }
     return exported;
+}
+
+bool COrvexDoc::SameStamps(const std::vector<FileStamp>& a, const std::vector<FileStamp>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FileStamp& x, const FileStamp& y) {
+        return x.path == y.path && SameFileAsStamped(x, y);
+    });
+}
+
+bool COrvexDoc::SameFileAsStamped(const FileStamp& a, const FileStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified;
 }
 
 bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
@@ -206,16 +225,38 @@ bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
     return true;
 }
 
+// By the file itself, not by its path's spelling: the game's folder may be
+// given with a trailing '/' or through a link another time.
 bool COrvexDoc::IsOwnCompileExport(const FileStamp& there) const
 {
-    for (const FileStamp& own : m_CompileExports)
-        if (own.path == there.path && own.device == there.device && own.inode == there.inode &&
-            own.size == there.size && own.modified == there.modified)
-            return true;
-    return false;
+    return std::any_of(m_CompileExports.begin(), m_CompileExports.end(),
+                       [&](const FileStamp& own) { return SameFileAsStamped(own, there); });
 }
 
 namespace {
+// The folder part of a native path ("." for a bare name) and the name after it.
+std::pair<std::string, std::string> FolderAndName(const char* path)
+{
+    const std::string text = path;
+    const size_t slash = text.rfind('/');
+    if (slash == std::string::npos)
+        return {".", text};
+    return {slash == 0 ? "/" : text.substr(0, slash), text.substr(slash + 1)};
+}
+
+// Whether two paths name the same place: the same name in the same folder,
+// however each folder is spelled.
+bool SamePlace(const char* a, const char* b)
+{
+    if (std::strcmp(a, b) == 0)
+        return true;
+    const auto [folderA, nameA] = FolderAndName(a);
+    const auto [folderB, nameB] = FolderAndName(b);
+    struct stat stA, stB;
+    return nameA == nameB && ::stat(folderA.c_str(), &stA) == 0 && ::stat(folderB.c_str(), &stB) == 0 &&
+           stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}
+
 // "a", "a and b", "a, b and c".
 CString ListOfPaths(const std::vector<CString>& paths)
 {
@@ -258,7 +299,7 @@ bool COrvexDoc::MayReplaceForCompile(const std::vector<CString>& paths)
             continue;
         const bool isMap = file.path == paths.front();
         const bool ownPath = std::any_of(m_CompileExports.begin(), m_CompileExports.end(),
-                                         [&](const FileStamp& own) { return own.path == file.path; });
+                                         [&](const FileStamp& own) { return SamePlace(own.path, file.path); });
         CString paragraph;
         // Map text holds what the editor does not keep; the file the
         // document came from would lose it for good.
@@ -269,7 +310,8 @@ bool COrvexDoc::MayReplaceForCompile(const std::vector<CString>& paths)
                                       file.path.c_str());
         else
             paragraph = CStringFormat("%s %s %s", file.path.c_str(),
-                                      ownPath ? "has changed since a compile of this document wrote it."
+                                      ownPath ? "has changed since the last compile this document knows of "
+                                                "wrote it."
                                               : "is already there, and nothing shows that a compile of this "
                                                 "document wrote it.",
                                       isMap ? "The compile writes the map as the editor holds it in its place."

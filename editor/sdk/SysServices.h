@@ -193,3 +193,7 @@ CString Sys_GetNewGameType();
 // Writes the plug-in settings file; a file that could not be written (a
 // read-only one is refused) is said in a box.
 void Sys_SaveSettings();
+// The native folder of the plug-in settings file in use (the one read, as
+// Sys_InitPlugins chooses it): relative paths in the settings are taken
+// from there, never from the folder the editor was started in.
+CString Sys_PluginSettingsFolder();

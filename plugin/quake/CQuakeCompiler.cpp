@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QMetaObject>
 
@@ -181,11 +183,45 @@ void CQuakeCompiler::RunTools()
             m_pDoc->WriteToCompileWindow("SKIPPING %s: no program is set for it.\n", tool.m_name.c_str());
             continue;
         }
+        const bool makesBsp = tool.m_name == kBspTool;
+        const BspState before = makesBsp ? StateOf(BspPath()) : BspState{};
+        const BspState map = makesBsp ? StateOf(m_target) : BspState{};
         // Each tool works on what the one before it made: after a failure
         // the rest would only work on a broken or an old map.
         if (!RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument))
             break;
+        // A QBsp that ends well but builds nothing would leave the later
+        // tools and the game the earlier compile's map.
+        if (makesBsp && !Aborted() && !BuiltSince(before, StateOf(BspPath()), map)) {
+            m_failure = CStringFormat("%s ended without building %s", tool.m_name.c_str(), BspPath().c_str());
+            break;
+        }
     }
+}
+
+CString CQuakeCompiler::BspPath() const { return WithoutExtension(m_target) + ".bsp"; }
+
+CQuakeCompiler::BspState CQuakeCompiler::StateOf(const char* path)
+{
+    BspState state;
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return state;
+    state.there = true;
+    state.device = (unsigned long long)st.st_dev;
+    state.inode = (unsigned long long)st.st_ino;
+    state.size = (long long)st.st_size;
+    state.modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    state.changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    return state;
+}
+
+bool CQuakeCompiler::BuiltSince(const BspState& before, const BspState& after, const BspState& map)
+{
+    if (!after.there || (map.there && after.modified < map.modified))
+        return false;
+    return !before.there || before.device != after.device || before.inode != after.inode ||
+           before.size != after.size || before.modified != after.modified || before.changed != after.changed;
 }
 
 bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument)

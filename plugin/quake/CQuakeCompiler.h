@@ -70,6 +70,22 @@ protected:
     CString m_failure;
 
 private:
+    // A file as it was at one moment: the map's ".bsp" as QBsp started and
+    // ended, and the map it was given. The compile tells by them whether
+    // QBsp built a ".bsp".
+    struct BspState {
+        bool there = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modified = 0, changed = 0;  // times in nanoseconds
+    };
+    CString BspPath() const;
+    static BspState StateOf(const char* path);
+    // Whether QBsp left a ".bsp" other than the one it found: one there
+    // now that differs in file, size, modification or change time, and
+    // that is not older than the map it was given. A file no one touched
+    // keeps all of these, so an old map never passes for a new one, however
+    // coarse the file times are.
+    static bool BuiltSince(const BspState& before, const BspState& after, const BspState& map);
     void RunTools();
     // False when the tool did not run to its end with status 0 (m_failure
     // then says why); an abort is no failure.

@@ -146,13 +146,17 @@ void CQuakeGame::BuildToolList(std::vector<CQuakeTool>& tools)
 
 const char* CQuakeGame::GetMapsFolder() { return "/id1/maps/"; }
 
+// As the settings hold it the folder stays as typed; the map, the tools and
+// the game all use the one path made of it.
+CString CQuakeGame::GetGameDir() const { return QuakeFromSettingsFolder(m_gameDir); }
+
 CString CQuakeGame::MapPathForTitle(const char* title)
 {
     // Without a game folder there is no maps folder: an empty path, never one
     // that would put the map under the root of the file system.
     if (m_gameDir.IsEmpty())
         return CString();
-    return QuakeReplaceExtension(m_gameDir + GetMapsFolder() + (title ? title : ""), "map");
+    return QuakeReplaceExtension(GetGameDir() + GetMapsFolder() + (title ? title : ""), "map");
 }
 
 void CQuakeGame::GetMapPath(const char* title, char* out, int outLen) { CopyOut(MapPathForTitle(title), out, outLen); }

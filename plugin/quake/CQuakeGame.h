@@ -121,7 +121,9 @@ public:
     int GetGameIndex() const { return m_gameIndex; }
     const CString& GetExePath() const { return m_exePath; }
     const CString& GetExeCmdLine() const { return m_exeCmdLine; }
-    const CString& GetGameDir() const { return m_gameDir; }
+    // The game's folder; one set as a relative path is taken from the
+    // folder of the settings file.
+    CString GetGameDir() const;
     const std::vector<CQuakeTool>& GetTools() const { return m_tools; }
     const std::vector<CString>& GetPakPaths() const { return m_pakPaths; }
     // What a run of the game needs, copied: a compile takes it when it
@@ -131,7 +133,7 @@ public:
         CString exeCmdLine;
         CString gameDir;
     };
-    RunSettings GetRunSettings() const { return {m_exePath, m_exeCmdLine, m_gameDir}; }
+    RunSettings GetRunSettings() const { return {m_exePath, m_exeCmdLine, GetGameDir()}; }
     // The command line RunGame starts, and the folder it starts in.
     CString GetRunCommandLine(const char* mapPath) const { return RunCommandLine(GetRunSettings(), mapPath); }
     static CString RunCommandLine(const RunSettings& run, const char* mapPath);

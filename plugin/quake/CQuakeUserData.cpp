@@ -214,6 +214,9 @@ namespace {
 // The stamp is the record's text: device, inode, size, modification time
 // (nanoseconds), then the path.
 const char* const kCompileExportRecord = "Compile export";
+// The map file the document was imported from, in the same way: its path
+// is the record's text. A compile warns before it writes over that file.
+const char* const kImportedFromRecord = "Imported from";
 
 CString StampText(const COrvexDoc::FileStamp& stamp)
 {
@@ -237,7 +240,8 @@ void CQuakeUserData::Write(CFile* file, COrvexDoc* doc, int)
 {
     static const std::vector<COrvexDoc::FileStamp> kNone;
     const std::vector<COrvexDoc::FileStamp>& stamps = doc ? doc->GetCompileExportStamps() : kNone;
-    MAP_WriteInt(file, int(m_tools.size() + stamps.size()));
+    const CString importedFrom = doc ? doc->GetImportedFrom() : CString();
+    MAP_WriteInt(file, int(m_tools.size() + stamps.size() + (importedFrom.IsEmpty() ? 0 : 1)));
     for (const CQuakeTool& tool : m_tools) {
         const MapWriteScope scope(MAP_ScopeName("compile tool", tool.m_name).c_str());
         MAP_WriteString(file, tool.m_name);
@@ -249,6 +253,13 @@ void CQuakeUserData::Write(CFile* file, COrvexDoc* doc, int)
         const MapWriteScope scope(MAP_ScopeName("compile export", stamp.path).c_str());
         MAP_WriteString(file, kCompileExportRecord);
         MAP_WriteString(file, StampText(stamp));
+        MAP_WriteInt(file, 0);
+        MAP_WriteInt(file, 0);
+    }
+    if (!importedFrom.IsEmpty()) {
+        const MapWriteScope scope(MAP_ScopeName("imported from", importedFrom).c_str());
+        MAP_WriteString(file, kImportedFromRecord);
+        MAP_WriteString(file, importedFrom);
         MAP_WriteInt(file, 0);
         MAP_WriteInt(file, 0);
     }
@@ -269,6 +280,7 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc* doc, int version)
     if (!MAP_ReadCount(file, &toolCount, kMinToolBytes))
         return true;
     std::vector<COrvexDoc::FileStamp> stamps;
+    CString importedFrom;
     for (int i = 0; i < toolCount; ++i) {
         // Each string is copied before the next read reuses the buffer.
         const CString name = MAP_ReadString(file);
@@ -283,6 +295,10 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc* doc, int version)
                 stamps.push_back(stamp);
             continue;
         }
+        if (name == kImportedFromRecord) {
+            importedFrom = extraArgs;
+            continue;
+        }
         for (CQuakeTool& tool : m_tools) {
             if (tool.m_name != name)
                 continue;
@@ -292,8 +308,11 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc* doc, int version)
             break;
         }
     }
-    if (doc)
+    if (doc) {
         doc->SetCompileExportStamps(std::move(stamps));
+        if (!importedFrom.IsEmpty())
+            doc->SetImportedFrom(importedFrom);
+    }
     if (uint32_t(version) <= uint32_t(kPropertiesVersion))
         return true;
     int propertyCount = 0;

@@ -2,15 +2,22 @@
 // the tools, the per-game preparation and the start of the compiler.
 #include "plugin/quake/QuakeCompile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "editor/sdk/ICompileWindow.h"
 #include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CCaptureFolder.h"
+#include "foundation/CPromptService.h"
 #include "foundation/OSFiles.h"
 #include "foundation/OSMemory.h"
 #include "foundation/OSPaths.h"
@@ -22,6 +29,7 @@
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakePak.h"
 #include "plugin/quake/CQuakeUserData.h"
+#include "plugin/quake/QuakePrefs.h"
 #include "plugin/quake/QuakeText.h"
 
 namespace {
@@ -83,6 +91,34 @@ bool WriteNativeFile(const std::string& path, const std::string& bytes)
 
 bool MakeFolder(const std::string& path) { return OS_MakeDirectory(path.c_str()) == 0; }
 
+// 0 when path names a program that can be started, else the errno a start
+// would give.
+int WhyNotRunnable(const char* path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode) || ::access(path, X_OK) != 0)
+        return EACCES;
+    return 0;
+}
+
+bool FoundInFolders(const std::string& folders, const char* name)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t end = folders.find(':', start);
+        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (folder.empty())
+            folder = ".";
+        if (WhyNotRunnable((folder + "/" + name).c_str()) == 0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
 // Every bit that some option of the tool has.
 int OptionBits(const CQuakeTool& tool)
 {
@@ -117,6 +153,53 @@ bool SameChoices(const std::vector<CQuakeTool>& a, const std::vector<CQuakeTool>
             a[i].m_extraArgs != b[i].m_extraArgs)
             return false;
     return true;
+}
+
+// Why the tools as chosen cannot compile: an enabled QBsp with no program,
+// or an enabled tool whose program is not there or cannot be run. Said
+// before anything is asked or written; empty when they can run. A relative
+// program (one with a '/') is taken from the folder of the settings file;
+// the tools get it as found. *system: the reason is the system's own.
+CString ToolsCannotRun(std::vector<CQuakeTool>* tools, bool* system)
+{
+    *system = false;
+    for (CQuakeTool& tool : *tools) {
+        if (!tool.m_enabled)
+            continue;
+        CString program = tool.m_exePath;
+        program.Trim();
+        if (program.IsEmpty()) {
+            // A later tool with none is skipped by name while the compile runs.
+            if (tool.m_name == "QBsp")
+                return CStringFormat("%s has no program set; set its program in Configure", tool.m_name.c_str());
+            continue;
+        }
+        const CString given = tool.m_exePath;
+        CString where;  // the path, and where it was looked for
+        int error = 0;
+        if (given.Find('/') < 0) {
+            // A bare name is found as the system finds a command.
+            const char* path = std::getenv("PATH");
+            const std::string folders = path ? path : "/bin:/usr/bin";
+            if (!FoundInFolders(folders, given.c_str())) {
+                where = CStringFormat("%s (looked for in the folders of PATH, %s)", given.c_str(), folders.c_str());
+                error = ENOENT;
+            }
+        } else {
+            tool.m_exePath = QuakeFromSettingsFolder(given);
+            error = WhyNotRunnable(tool.m_exePath.c_str());
+            where = tool.m_exePath == given
+                        ? given
+                        : CStringFormat("%s (\"%s\" taken from the folder of plugins.ini)", tool.m_exePath.c_str(),
+                                        given.c_str());
+        }
+        if (error != 0) {
+            *system = true;
+            return CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), where.c_str(),
+                                 std::strerror(error));
+        }
+    }
+    return CString();
 }
 
 // The game's colormap into folder + "/colormap.pcx", unless the game's own
@@ -212,6 +295,19 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     // The choices are saved with the document: changed, it has something to save.
     if (choices && !SameChoices(shown, tools))
         doc->SetModifiedFlag(true);
+    // A compile that cannot run asks nothing and writes nothing.
+    bool system = false;
+    const CString cannot = ToolsCannotRun(&tools, &system);
+    if (!cannot.IsEmpty()) {
+        doc->ShowCompileWindow(true);
+        // A compile that still runs keeps its lines.
+        if (doc->GetLiveCompileCount() == 0 && doc->GetCompileWindow())
+            doc->GetCompileWindow()->Clear();
+        doc->WriteToCompileWindow("Compile failed: %s.\n", cannot.c_str());
+        if (system)
+            OS_Prompt("Error!", (cannot + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
+        return;
+    }
     char path[kExportPathSize];
     if (!doc->ExportMapForCompile(path, kExportPathSize))
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/sdk/SysServices.h"
 #include "foundation/OSPrefs.h"
 
 CString OS_PrefsQuoteValue(const char* text)
@@ -92,4 +93,14 @@ void OS_PrefsPutString(OSPrefsSection* section, const char* name, const char* va
         OS_PrefsSetEntryValue(entry, quoted);
     else
         OS_PrefsAddEntry(section, name, quoted);
+}
+
+CString QuakeFromSettingsFolder(const char* path)
+{
+    if (!path || !*path || *path == '/')
+        return CString(path ? path : "");
+    const CString folder = Sys_PluginSettingsFolder();
+    if (folder.IsEmpty())
+        return CString(path);
+    return folder == "/" ? CString("/") + path : folder + "/" + path;
 }

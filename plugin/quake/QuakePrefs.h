@@ -23,3 +23,7 @@ CString OS_PrefsQuoteValue(const char* text);
 // '"' followed by t, n or r ended the value too, but the editor never wrote
 // one, so every file it wrote reads as before.
 CString OS_PrefsUnquoteValue(const char* text);
+
+// A relative path of the settings (a tool's program with a '/', a game
+// folder) taken from the folder of the settings file; others as they are.
+CString QuakeFromSettingsFolder(const char* path);

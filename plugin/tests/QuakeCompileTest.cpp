@@ -18,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/sdk/ICompileWindow.h"
 #include "editor/sdk/SysGlobals.h"
+#include "editor/sdk/SysServices.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
 #include "plugin/quake/CQuakeBuildOptionsDialog.h"
@@ -121,10 +124,23 @@ bool GroupRuns(long group)
     return false;
 }
 
+// A tool the fake tool stands in for. A QBsp builds its map's ".bsp", as
+// the real one does: a compile whose QBsp builds none fails.
 CQuakeTool Tool(const char* name, const std::string& cmdLine)
 {
     CQuakeTool tool(name);
     tool.m_exePath = FakeToolPath().c_str();
+    tool.m_cmdLine = (std::string(name) == "QBsp" ? "fake:build=bsp " + cmdLine : cmdLine).c_str();
+    return tool;
+}
+
+// The end of a QBsp shell script: it builds the ".bsp" of the map it is given last.
+const char* const kBuildsTheBsp = "for arg do map=$arg; done\necho built > \"$map.bsp\"\n";
+
+// A QBsp that ends with status 0 and builds nothing.
+CQuakeTool QBspBuildingNothing(const std::string& cmdLine)
+{
+    CQuakeTool tool = Tool("QBsp", "");
     tool.m_cmdLine = cmdLine.c_str();
     return tool;
 }
@@ -169,8 +185,15 @@ protected:
 
     void Configure(const std::vector<CQuakeTool>& tools, const std::vector<CString>& paks = {})
     {
+        ConfigureIn(gameDir, tools, paks);
+    }
+
+    // The game's folder as the user set it, another spelling of gameDir.
+    void ConfigureIn(const std::string& folder, const std::vector<CQuakeTool>& tools,
+                     const std::vector<CString>& paks = {})
+    {
         CQuakeGameSettings settings{FakeToolPath().c_str(), ("fake:record=" + Native("game.rec")).c_str(),
-                                    gameDir.c_str(), tools, paks};
+                                    folder.c_str(), tools, paks};
         g_settings = &settings;
         CQuakeGame::SetConfigDialogRunner(&ApplySettings);
         ASSERT_TRUE(Game()->Configure());
@@ -188,6 +211,18 @@ protected:
         sysPendingImporter = nullptr;
         ASSERT_TRUE(opened);
         doc->SetPathName(QuakeReplaceExtension(mapPath.c_str(), "ovx"), false);
+        auto owned = std::make_unique<TextWindow>();
+        window = owned.get();
+        doc->SetCompileWindow(std::move(owned));
+    }
+
+    // Closed without a save and opened again from path, as the user does.
+    void Reopen(const std::string& path)
+    {
+        doc->OnCloseDocument();
+        doc = std::make_unique<COrvexDoc>();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        doc->SetPathName(path.c_str(), false);
         auto owned = std::make_unique<TextWindow>();
         window = owned.get();
         doc->SetCompileWindow(std::move(owned));
@@ -457,8 +492,8 @@ TEST_F(QuakeCompile, AbortDuringTheSecondToolSkipsTheRestAndStartsNoGame)
     EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
 }
 
-// The tools after it would work on an old map or none; the box and the
-// window name the tool, its path and why.
+// The tools after it would work on an old map or none: the compile does
+// not start, and the box and the window name the tool, its path and why.
 TEST_F(QuakeCompile, AToolThatCannotStartStopsTheCompileAndIsNamed)
 {
     struct Case {
@@ -488,9 +523,8 @@ TEST_F(QuakeCompile, AToolThatCannotStartStopsTheCompileAndIsNamed)
         ASSERT_TRUE(WaitForEnd());
         const std::string said = "QBsp could not be started: " + path + ": " + c.reason + ".";
         const std::string text = window->Text();
-        EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Unable to connect to process.\n", "elapsed time: ",
-                                   "Compile failed: " + said + "\n"}));
-        EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+        EXPECT_EQ(text, "Compile failed: " + said + "\n");
+        EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.map"));
         EXPECT_EQ(Count(text, "done.\n"), 0u);
         EXPECT_EQ(Count(text, "Running"), 0u);
         ASSERT_EQ(prompts.Shown().size(), shown + 1);
@@ -518,7 +552,8 @@ TEST_F(QuakeCompile, AToolPathWithQuotesStarts)
         EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
         FakeToolRecord record;
         ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
-        EXPECT_EQ(record.args, (Strings{path, "-v", "fake:record=" + Native("qbsp.rec"), gameDir + "/id1/maps/dm1"}));
+        EXPECT_EQ(record.args, (Strings{path, "fake:build=bsp", "-v", "fake:record=" + Native("qbsp.rec"),
+                                        gameDir + "/id1/maps/dm1"}));
     }
 }
 
@@ -545,8 +580,8 @@ TEST_F(QuakeCompile, AGamePathWithQuotesStarts)
 }
 
 // Without the tool that makes the ".bsp" the others would work on an
-// earlier compile's map and the game would play it: the compile stops and
-// says what to do.
+// earlier compile's map and the game would play it: the compile does not
+// start and says what to do.
 TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
 {
     for (const char* blank : {"", " \t "}) {
@@ -561,10 +596,8 @@ TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
-        EXPECT_TRUE(InOrder(text, {"************\n\nelapsed time: ",
-                                   "Compile failed: QBsp has no program set; set its program in Configure.\n"}))
-            << text;
-        EXPECT_EQ(Count(text, "Execing"), 0u);
+        EXPECT_EQ(text, "Compile failed: QBsp has no program set; set its program in Configure.\n");
+        EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.map"));
         EXPECT_EQ(Count(text, "SKIPPING"), 0u);
         EXPECT_EQ(Count(text, "done.\n"), 0u);
         EXPECT_EQ(Count(text, "Running"), 0u);
@@ -601,7 +634,7 @@ TEST_F(QuakeCompile, ProcessesAToolLeavesRunningEndWithIt)
     Bind(0, "games/quake");
     const std::string group = Native("qbsp.group"), left = Native("left.pid");
     m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\necho $$ > '" + group + "'\nsleep 60 &\necho $! > '" + left +
-                                           "'\necho bsp-out\n");
+                                           "'\necho bsp-out\n" + kBuildsTheBsp);
     ::chmod(Native("qbsp.sh").c_str(), 0755);
     CQuakeTool bsp = Tool("QBsp", "");
     bsp.m_exePath = Native("qbsp.sh").c_str();
@@ -631,7 +664,8 @@ TEST_F(QuakeCompile, ProcessesAToolLeavesRunningEndWithIt)
 TEST_F(QuakeCompile, ToolOutputAfterANulByteIsShown)
 {
     Bind(0, "games/quake");
-    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\nprintf 'before\\000after\\nnext line\\n\\000\\n'\necho last\n");
+    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\nprintf 'before\\000after\\nnext line\\n\\000\\n'\necho last\n" +
+                                           std::string(kBuildsTheBsp));
     ::chmod(Native("qbsp.sh").c_str(), 0755);
     CQuakeTool bsp = Tool("QBsp", "");
     bsp.m_exePath = Native("qbsp.sh").c_str();
@@ -776,14 +810,18 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_fixture->folder.Write("games/q2 install/baseq2/maps/dm1.bsp", "the game's good bsp");
-        Configure({Tool("QBsp", c.tool)});
+        Configure({QBspBuildingNothing(c.tool)});
         doc->OnToolsCompilerunmap();
         if (c.abort) {
             ASSERT_TRUE(WaitForFile(Native("qbsp.pid"), 5000ms));
             doc->OnToolsAbortactivecompile();
         }
         ASSERT_TRUE(WaitForEnd());
-        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+        // A QBsp that builds nothing fails the compile; an abort ends as it always has.
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", c.abort ? "done.\n"
+                                                                     : "Compile failed: QBsp ended without building " +
+                                                                           built + ".bsp.\n"}))
+            << window->Text();
         EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "the game's good bsp");
         // The compile removed the old leak trace; none came back.
         EXPECT_FALSE(std::filesystem::exists(exported + ".lin"));
@@ -879,7 +917,7 @@ TEST_F(QuakeCompile, AnEarlierLeakTraceIsDeletedBeforeTheCompile)
 
 // The sentences of the compile's question.
 const std::string kNotKnownAsOwn = " is already there, and nothing shows that a compile of this document wrote it.";
-const std::string kChangedSince = " has changed since a compile of this document wrote it.";
+const std::string kChangedSince = " has changed since the last compile this document knows of wrote it.";
 const std::string kWritesTheMap = " The compile writes the map as the editor holds it in its place.";
 const std::string kWritesItsOwn = " The compile writes its own file in its place.";
 
@@ -1128,6 +1166,272 @@ TEST_F(QuakeCompile, AnotherProgramsSameSizeChangeToTheMapIsAskedAbout)
     ASSERT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(prompts.Shown()[0], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\nReplace it?");
     EXPECT_EQ(QuakeDocFixture::ReadFile(map), text);
+}
+
+// After a reopen, a compile that replaces the files it knows gives the
+// document something to save; closed without a save, the next compile's
+// question says only what the document knows.
+TEST_F(QuakeCompile, ACompileAfterAReopenMarksTheDocumentAndItsQuestionStaysTrue)
+{
+    Bind(0, "games/quake");
+    Configure({Tool("QBsp", "fake:line=bsp-out")});
+    const std::string saved = Native("dm1.ovx");
+    const std::string map = gameDir + "/id1/maps/dm1.map", wad = gameDir + "/id1/maps/dm1.wad";
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+    Reopen(saved);
+    ASSERT_FALSE(doc->IsModified());
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_TRUE(doc->IsModified()) << "the files the compile wrote are kept with the document";
+
+    // Closed without its save: the document knows the earlier compile only.
+    Reopen(saved);
+    prompts.ExpectBox(IDOK);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\n" + wad + kChangedSince +
+                                      kWritesItsOwn + "\n\nReplace them?");
+
+    // Saved this time: the next compile after a reopen asks nothing.
+    ASSERT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+    Reopen(saved);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+}
+
+// The files a compile wrote are its own however the game's folder is spelled
+// the next time: with a trailing '/', or through a link.
+TEST_F(QuakeCompile, TheGameFolderSpelledAnotherWayKnowsItsOwnFiles)
+{
+    Bind(0, "games/quake");
+    const std::string link = Native("games/link");
+    std::filesystem::create_directory_symlink(gameDir, link);
+    const std::vector<CQuakeTool> tools = {Tool("QBsp", "fake:line=bsp-out")};
+    Configure(tools);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    for (const std::string& folder : {gameDir + "/", link, gameDir}) {
+        SCOPED_TRACE(folder);
+        ConfigureIn(folder, tools);
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(prompts.Shown().empty());
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+    }
+
+    // Changed by hand, the map is one a compile of this document wrote.
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+    ConfigureIn(link, tools);
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Compile|" + link + "/id1/maps/dm1.map" + kChangedSince + kWritesTheMap +
+                                      "\n\nReplace it?");
+    EXPECT_EQ(QuakeDocFixture::ReadFile(gameDir + "/id1/maps/dm1.map"), HandMadeMap());
+}
+
+// The map a document was imported from is named as such after a save and
+// a reopen too: it holds what the editor does not keep.
+TEST_F(QuakeCompile, TheMapTheDocumentWasImportedFromIsNamedAfterAReopen)
+{
+    Bind(0, "games/quake");
+    const std::string map = gameDir + "/id1/maps/dm1.map";
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+    Import(map);
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+    const std::string saved = Native("dm1.ovx");
+    ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+    Reopen(saved);
+    prompts.ExpectBox(IDCANCEL);
+    doc->OnToolsCompilemap();
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].rfind("Compile|" + map + " is the map this document was imported from.", 0), 0u)
+        << prompts.Shown()[0];
+    EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+    EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+}
+
+// A compile that cannot run writes nothing: what makes it impossible is
+// found before the question and the export, and the window says it.
+TEST_F(QuakeCompile, ACompileThatCannotRunAsksNothingAndWritesNothing)
+{
+    struct Case {
+        const char* what;
+        const char* bsp;   // QBsp's program, in the test folder unless blank
+        const char* vis;   // QVis's, the same
+        const char* said;  // after "Compile failed: "; %s: the program's path
+        bool box;
+    };
+    const Case cases[] = {
+        {"a blank QBsp", " ", nullptr, "QBsp has no program set; set its program in Configure.", false},
+        {"a missing QBsp", "no such qbsp", nullptr, "QBsp could not be started: %s: No such file or directory.", true},
+        {"a QBsp that is no program", "notes.txt", nullptr, "QBsp could not be started: %s: Permission denied.", true},
+        {"a missing QVis", nullptr, "no such qvis", "QVis could not be started: %s: No such file or directory.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(0, "games/quake");
+        const std::string map = gameDir + "/id1/maps/dm1.map";
+        m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+        m_fixture->folder.Write("notes.txt", "plain text\n");
+        Import(map);
+        CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+        CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
+        std::string program;
+        if (c.bsp) {
+            program = std::string(c.bsp) == " " ? " " : Native(c.bsp);
+            bsp.m_exePath = program.c_str();
+        }
+        if (c.vis) {
+            program = Native(c.vis);
+            vis.m_exePath = program.c_str();
+        }
+        Configure({bsp, vis});
+        const std::string said = "Compile failed: " + std::string(CStringFormat(c.said, program.c_str()).c_str());
+        const size_t shown = prompts.Shown().size();
+        if (c.box) {
+            prompts.ExpectBox(IDOK);
+        }
+        doc->OnToolsCompilerunmap();
+        EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+        EXPECT_EQ(window->Text(), said + "\n");
+        ASSERT_EQ(prompts.Shown().size(), shown + (c.box ? 1 : 0));
+        if (c.box) {
+            EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said.substr(std::strlen("Compile failed: ")));
+        }
+        EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+        EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.wad"));
+        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+    }
+}
+
+// A relative tool path and game folder are taken from the folder of the
+// settings file, wherever the editor was started; a tool not found says
+// where it was looked for.
+TEST_F(QuakeCompile, RelativeToolPathsAndGameFoldersAreTakenFromTheSettingsFolder)
+{
+    Bind(0, "games/quake");
+    m_fixture->folder.Write("plugins.ini", "[Quake]\n");
+    const std::string settings = Sys_PluginSettingsFolder().c_str();
+    ASSERT_EQ(std::filesystem::canonical(settings), std::filesystem::canonical(Native("")));
+    std::filesystem::create_directories(Native("tools"));
+    ASSERT_EQ(::symlink(FakeToolPath().c_str(), Native("tools/qbsp").c_str()), 0);
+    CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+    bsp.m_exePath = "tools/qbsp";
+    ConfigureIn("games/quake", {bsp});
+    EXPECT_STREQ(Game()->GetGameDir().c_str(), (settings + "/games/quake").c_str());
+    doc->OnToolsCompilerunmap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp: \"" + settings + "/tools/qbsp\"", "done.\n", "Running Quake"}))
+        << window->Text();
+    EXPECT_TRUE(std::filesystem::exists(gameDir + "/id1/maps/dm1.map"));
+    FakeToolRecord record;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
+    EXPECT_EQ(std::filesystem::canonical(record.cwd), std::filesystem::canonical(gameDir));
+    EXPECT_EQ(record.args.back(), settings + "/games/quake/id1/maps/dm1");
+    ASSERT_TRUE(GameStarted());
+    FakeToolRecord game;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
+    EXPECT_EQ(std::filesystem::canonical(game.cwd), std::filesystem::canonical(gameDir));
+
+    struct Case {
+        const char* program;
+        std::string where;
+    };
+    const char* path = std::getenv("PATH");
+    const Case cases[] = {
+        {"tools/none", settings + "/tools/none (\"tools/none\" taken from the folder of plugins.ini)"},
+        {"no-such-orvex-tool", std::string("no-such-orvex-tool (looked for in the folders of PATH, ") +
+                                   (path ? path : "/bin:/usr/bin") + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        bsp.m_exePath = c.program;
+        ConfigureIn("games/quake", {bsp});
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDOK);
+        doc->OnToolsCompilemap();
+        const std::string said = "QBsp could not be started: " + c.where + ": No such file or directory.";
+        EXPECT_EQ(window->Text(), "Compile failed: " + said + "\n");
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+    }
+}
+
+// A QBsp that ends with status 0 but builds nothing fails the compile: the
+// later tools and the game would get the earlier compile's map.
+TEST_F(QuakeCompile, AQBspThatBuildsNothingFailsTheCompile)
+{
+    struct Case {
+        const char* what;
+        int game;
+        const char* folder;
+        const char* maps;
+        bool privateBuild;
+    };
+    const Case cases[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/", false},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/", false},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/", true},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(c.game, c.folder);
+        if (c.game == 2) {
+            QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+        }
+        const std::string old = gameDir + c.maps + "dm1.bsp";
+        m_fixture->folder.Write(c.folder + std::string(c.maps) + "dm1.bsp", "an earlier compile's bsp");
+        const std::string built = c.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.bsp" : old;
+        if (c.privateBuild) {
+            // What an earlier compile left in the private folder is no map of this one.
+            std::filesystem::create_directories(std::filesystem::path(built).parent_path());
+            m_fixture->folder.Write("private.bsp", "an earlier private bsp");
+            std::filesystem::copy_file(Native("private.bsp"), built, std::filesystem::copy_options::overwrite_existing);
+        }
+        Configure({QBspBuildingNothing("fake:line=qbsp-out"), Tool("QVis", "fake:record=" + Native("qvis.rec"))});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"Execing QBsp", "qbsp-out\n", "************\n\nelapsed time: ",
+                                   "Compile failed: QBsp ended without building " + built + ".\n"}))
+            << text;
+        EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+        EXPECT_EQ(Count(text, "done.\n"), 0u);
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+        EXPECT_EQ(QuakeDocFixture::ReadFile(old), "an earlier compile's bsp");
+        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+    }
+
+    // A ".bsp" put in place with a time before the map's is no build of it.
+    doc.reset();
+    Bind(0, "games/quake");
+    const std::string bsp = gameDir + "/id1/maps/dm1.bsp";
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.bsp", "an earlier compile's bsp");
+    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\nfor arg do map=$arg; done\nprintf 'a restored bsp' > \"$map.bsp\"\n"
+                                       "touch -d '2001-01-01 00:00:00' \"$map.bsp\"\n");
+    ::chmod(Native("qbsp.sh").c_str(), 0755);
+    CQuakeTool restoring = QBspBuildingNothing("");
+    restoring.m_exePath = Native("qbsp.sh").c_str();
+    Configure({restoring});
+    doc->OnToolsCompilerunmap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Compile failed: QBsp ended without building " + bsp + ".\n"}))
+        << window->Text();
+    EXPECT_EQ(QuakeDocFixture::ReadFile(bsp), "a restored bsp");
+    EXPECT_EQ(Count(window->Text(), "Running"), 0u);
 }
 
 // --- tools that fail
@@ -1411,7 +1715,10 @@ TEST_F(QuakeCompile, EachChangeInBuildOptionsMarksTheDocumentModified)
         SCOPED_TRACE(c.what);
         doc.reset();
         Bind(0, "games/quake");
+        // With no program for QBsp the compile stops after the dialog and
+        // exports nothing: only the dialog's choices can mark the document.
         CQuakeTool bsp = Tool("QBsp", "fake:line=bsp-out");
+        bsp.m_exePath = "";
         bsp.m_options = {{"Fast", "-fast", 1, false}};
         Configure({bsp, Tool("QVis", "fake:line=vis-out")});
         QuakeSetBuildOptionsRunner(&CQuakeBuildOptionsDialog::Run);
@@ -1430,7 +1737,7 @@ TEST_F(QuakeCompile, EachChangeInBuildOptionsMarksTheDocumentModified)
         doc->OnToolsCompilemap();
         EXPECT_TRUE(shown);
         ASSERT_TRUE(WaitForEnd());
-        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+        EXPECT_EQ(window->Text(), "Compile failed: QBsp has no program set; set its program in Configure.\n");
         EXPECT_EQ(doc->IsModified(), c.modified);
     }
 }

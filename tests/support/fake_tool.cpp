@@ -13,6 +13,8 @@
 //   bytes=N        write N bytes of a repeating 36-character pattern
 //   sleep=MS       sleep MS milliseconds
 //   file=PATH=TEXT write TEXT (decoded) to PATH, relative to the working folder
+//   build=EXT      write "<the last argument>.EXT", as a compiler writes its
+//                  output beside the map it is given
 //   pid=FILE       write the process id to FILE
 //   spawn=FILE     start a child that writes its id to FILE and sleeps 60 s
 //   ignore-term    ignore SIGTERM from here on (children inherit it)
@@ -142,7 +144,8 @@ void Act(const std::string& action)
     else if (name == "file") {
         size_t sep = value.find('=');
         WriteFile(value.substr(0, sep), sep == std::string::npos ? "" : Decode(value.substr(sep + 1)));
-    } else if (name == "pid") WriteFile(value, std::to_string(getpid()) + "\n");
+    } else if (name == "build") WriteFile(g_args.back() + "." + value, "built by fake_tool\n");
+    else if (name == "pid") WriteFile(value, std::to_string(getpid()) + "\n");
     else if (name == "spawn") Spawn(value);
     else if (name == "ignore-term") signal(SIGTERM, SIG_IGN);
     else if (name == "exit") std::exit(std::atoi(value.c_str()));

@@ -52,6 +52,7 @@
 #include "foundation/CMenu.h"
 #include "foundation/CCommandRouter.h"
 #include "foundation/tests/TestFolder.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/XcbApplication.h"
 
@@ -774,7 +775,9 @@ void AnswerBuildOptions(QDialogButtonBox::StandardButton button, std::string* ti
 
 TEST_F(AppViewTest, F7OnAMapOpenedFromTheGamesMapsFolderAsksForBuildOptionsAndLeavesTheMapAlone)
 {
-    run.Write("plugins.ini", "[Quake]\nGameDir = \"" + run.Native("quake") + "\"\n");
+    // A QBsp that can run: a compile that cannot asks nothing.
+    run.Write("plugins.ini", "[Quake]\nGameDir = \"" + run.Native("quake") + "\"\nQBsp_path = \"" + FakeToolPath() +
+                                 "\"\n");
     const std::string map = run.Native("quake/id1/maps/dm1.map");
     run.Write("quake/id1/maps/dm1.map", "// by hand\n" + BoxMap(kHalf));
     const std::string original = "// by hand\n" + BoxMap(kHalf);
