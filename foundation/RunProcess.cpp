@@ -65,11 +65,15 @@ int StartInvocation(const Invocation& inv, CChildProcess& child, int stdoutFd)
     return child.Start(inv.program, inv.args, inv.directory.c_str(), stdoutFd);
 }
 
-void ShowSystemError(int error)
+std::string ErrorText(int error)
 {
     char buffer[256];
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    OS_Prompt("Error!", text, PromptButtons::Ok, PromptIcon::Error);
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+void ShowSystemError(int error)
+{
+    OS_Prompt("Error!", ErrorText(error).c_str(), PromptButtons::Ok, PromptIcon::Error);
 }
 
 bool Aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
@@ -92,15 +96,15 @@ public:
         if (m_created) unlink(m_path.c_str());
     }
 
-    bool Open(const std::string& path)
+    // 0, or the errno of the open that failed.
+    int Open(const std::string& path)
     {
-        if (path.empty()) return false;
         m_path = path;
         m_writeFd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_writeFd < 0) return false;
+        if (m_writeFd < 0) return errno;
         m_created = true;
         m_readFd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        return m_readFd >= 0;
+        return m_readFd >= 0 ? 0 : errno;
     }
 
     int WriteFd() const { return m_writeFd; }
@@ -147,8 +151,8 @@ public:
     bool Run(const Invocation& inv, int buildError, bool boxOnFailedStart)
     {
         int n = sysTempFileCounter.fetch_add(1);
-        if (!m_capture.Open(CCaptureFolder::Editor().FileFor(n))) {
-            Emit("Child I/O failure.\n");
+        if (!OpenCapture(n)) {
+            Emit(("Child I/O failure: " + m_report.captureFailure + ".\n").c_str());
             return false;
         }
         if (!Start(inv, buildError, boxOnFailedStart)) return false;
@@ -159,6 +163,23 @@ private:
     void Emit(const char* text)
     {
         if (m_sink) m_sink(text);
+    }
+
+    // The capture file of run n; when it cannot be made the report says
+    // which file, or which folder, and why.
+    bool OpenCapture(int n)
+    {
+        int error = 0;
+        const std::string path = CCaptureFolder::Editor().FileFor(n, &error);
+        if (path.empty()) {
+            m_report.captureFailure =
+                "no capture folder could be made in " + CCaptureFolder::Parent() + ": " + ErrorText(error);
+            return false;
+        }
+        error = m_capture.Open(path);
+        if (error == 0) return true;
+        m_report.captureFailure = "the capture file " + path + " could not be made: " + ErrorText(error);
+        return false;
     }
 
     bool Start(const Invocation& inv, int error, bool boxOnFailedStart)

@@ -8,6 +8,7 @@
 // program gets the pieces as its arguments. No shell is involved.
 #include <atomic>
 #include <functional>
+#include <string>
 
 class COrvexDoc;
 
@@ -34,7 +35,8 @@ using ConsoleOutputSink = std::function<void(const char* text)>;
 // capture folder and reaches sink while it runs; its standard error stays the
 // editor's. True when the tool ran (ended or aborted); false when it could
 // not be started ("Unable to connect to process.\n", after an "Error!" box) or
-// its output could not be captured ("Child I/O failure.\n"). exitStatus, when
+// its output could not be captured ("Child I/O failure: " and the capture
+// file, or folder, that could not be made and why). exitStatus, when
 // given, gets the tool's exit code (128 + signal when a signal ended it), or
 // -1 when it was aborted or did not run; endSignal, when given, the signal
 // that ended it (0 when none did).
@@ -59,6 +61,9 @@ struct ConsoleRunReport {
     // The tool ended with processes of its group still running; the runner
     // ended them.
     bool leftProcesses = false;
+    // Why its output could not be captured, so that it was not started: the
+    // capture file or folder and the system's reason; empty when it could.
+    std::string captureFailure;
 };
 
 // Runs program with the arguments, as RunConsoleProcessInto runs a command

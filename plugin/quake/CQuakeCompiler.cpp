@@ -207,7 +207,9 @@ bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const c
         const char* reason = strerror_r(report.startError, buffer, sizeof buffer);
         m_failure = CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), tool.m_exePath.c_str(), reason);
         OS_Prompt("Error!", (m_failure + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
-    } else if (!ran)
+    } else if (!ran && !report.captureFailure.empty())
+        m_failure = CStringFormat("%s was not started: %s", tool.m_name.c_str(), report.captureFailure.c_str());
+    else if (!ran)
         m_failure = CStringFormat("%s did not run to its end", tool.m_name.c_str());
     else if (report.endSignal != 0)
         m_failure = CStringFormat("%s was ended by signal %d (%s)", tool.m_name.c_str(), report.endSignal,

@@ -33,6 +33,8 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/sdk/ICompileWindow.h"
 #include "editor/sdk/SysGlobals.h"
+#include "foundation/CCaptureFolder.h"
+#include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
 #include "plugin/quake/CQuakeBuildOptionsDialog.h"
@@ -657,6 +659,39 @@ TEST_F(QuakeCompile, TwoCompilesInARowEachGetTheirOwnWindowText)
         EXPECT_EQ(Count(text, "done.\n"), 1u);
         EXPECT_EQ(doc->GetMapCompiler(), nullptr);
     }
+}
+
+// A cleaner of /tmp that takes the capture folder between two compiles
+// does not stop the second; a capture file that cannot be made is named
+// with why, and the tool counts as not started.
+TEST_F(QuakeCompile, TheCaptureFolderGoneOrItsFileInTheWayIsNoMysteryFailure)
+{
+    Bind(0, "games/quake");
+    Configure({Tool("QBsp", "fake:line=bsp-out"), Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"bsp-out\n", "vis-out\n", "done.\n"}));
+
+    std::filesystem::remove_all(CCaptureFolder::Editor().Path());
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n", "Execing QVis", "vis-out\n", "done.\n"}))
+        << window->Text();
+
+    // Something in the way of the next capture file's name.
+    const std::string next = CCaptureFolder::Editor().FileFor(sysTempFileCounter.load());
+    ASSERT_EQ(::mkdir(next.c_str(), 0700), 0);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ::rmdir(next.c_str());
+    const std::string why = "the capture file " + next + " could not be made: File exists";
+    const std::string text = window->Text();
+    EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Child I/O failure: " + why + ".\n", "elapsed time: ",
+                               "Compile failed: QBsp was not started: " + why + ".\n"}))
+        << text;
+    EXPECT_EQ(Count(text, "bsp-out\n"), 0u);
+    EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+    EXPECT_EQ(Count(text, "done.\n"), 0u);
 }
 
 TEST_F(QuakeCompile, ClosingTheDocumentEndsTheCompileAndItsTool)
