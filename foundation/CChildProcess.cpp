@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,6 +44,46 @@ std::string ResolveProgram(const std::string& program)
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return program;
     return std::string(cwd) + "/" + program;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The file a start of program runs: its path, or for a bare name the first
+// executable of that name in PATH, as posix_spawnp looks.
+std::string ProgramFile(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) return ResolveProgram(program);
+    const char* path = std::getenv("PATH");
+    std::string folders = path && *path ? path : "/bin:/usr/bin";
+    size_t at = 0;
+    for (;;) {
+        const size_t end = folders.find(':', at);
+        std::string folder = folders.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) return std::string();
+        at = end + 1;
+    }
+}
+
+// The interpreter a "#!" first line names; empty when the file has none.
+std::string ScriptInterpreter(const std::string& file)
+{
+    FILE* in = std::fopen(file.c_str(), "rbe");
+    if (!in) return std::string();
+    char line[256] = {};
+    const size_t got = std::fread(line, 1, sizeof line - 1, in);
+    std::fclose(in);
+    if (got < 2 || line[0] != '#' || line[1] != '!') return std::string();
+    size_t at = 2;
+    while (at < got && (line[at] == ' ' || line[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < got && line[end] != ' ' && line[end] != '\t' && line[end] != '\n' && line[end] != '\0') ++end;
+    return std::string(line + at, end - at);
 }
 
 int Configure(SpawnSetup& setup, const char* directory, int stdoutFd)
@@ -116,6 +157,20 @@ int CChildProcess::Start(const std::string& program, const std::vector<std::stri
     m_exitStatus = -1;
     m_endSignal = 0;
     return 0;
+}
+
+std::string CChildProcess::MissingInterpreter(const std::string& program, const char* directory)
+{
+    // A missing working folder gives the same error; it is not the script's.
+    if (directory && *directory && !Exists(directory)) return std::string();
+    const std::string file = ProgramFile(program);
+    if (file.empty() || !Exists(file)) return std::string();
+    const std::string interpreter = ScriptInterpreter(file);
+    if (interpreter.empty()) return std::string();
+    // The system looks for a relative interpreter from the folder the program starts in.
+    std::string where = interpreter;
+    if (where[0] != '/' && directory && *directory) where = std::string(directory) + "/" + where;
+    return Exists(where) ? std::string() : interpreter;
 }
 
 void CChildProcess::Reaped(int status)

@@ -26,6 +26,11 @@ public:
     int Start(const std::string& program, const std::vector<std::string>& args, const char* directory,
               int stdoutFd = -1);
 
+    // When a start of program in directory failed with ENOENT although the
+    // program is there: the interpreter its "#!" line names, which is not;
+    // empty otherwise.
+    static std::string MissingInterpreter(const std::string& program, const char* directory);
+
     bool IsStarted() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
 

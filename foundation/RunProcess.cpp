@@ -71,9 +71,20 @@ std::string ErrorText(int error)
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-void ShowSystemError(int error)
+// Why the program of inv could not be started, as the user is told: the
+// system's text, or, for a script that is there, that its interpreter is not.
+std::string StartFailureText(const Invocation& inv, int error)
 {
-    OS_Prompt("Error!", ErrorText(error).c_str(), PromptButtons::Ok, PromptIcon::Error);
+    if (error == ENOENT && !inv.program.empty()) {
+        const std::string interpreter = CChildProcess::MissingInterpreter(inv.program, inv.directory.c_str());
+        if (!interpreter.empty()) return "its interpreter " + interpreter + " is missing";
+    }
+    return ErrorText(error);
+}
+
+void ShowError(const std::string& text)
+{
+    OS_Prompt("Error!", text.c_str(), PromptButtons::Ok, PromptIcon::Error);
 }
 
 bool Aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
@@ -187,7 +198,8 @@ private:
         if (!error) error = StartInvocation(inv, m_tool, m_capture.WriteFd());
         if (error) {
             m_report.startError = error;
-            if (boxOnFailedStart) ShowSystemError(error);
+            m_report.startFailure = StartFailureText(inv, error);
+            if (boxOnFailedStart) ShowError(m_report.startFailure);
             Emit("Unable to connect to process.\n");
             return false;
         }
@@ -269,12 +281,15 @@ private:
 } // namespace
 
 namespace {
-bool StartDetached(const Invocation& inv, int error)
+// failure null: a start that fails shows its box; else it gets the reason.
+bool StartDetached(const Invocation& inv, int error, std::string* failure)
 {
     CChildProcess child;
     if (!error) error = StartInvocation(inv, child, -1);
     if (error) {
-        ShowSystemError(error);
+        const std::string text = StartFailureText(inv, error);
+        if (failure) *failure = text;
+        else ShowError(text);
         return false;
     }
     // Nobody waits for the game, but it is reaped when it ends.
@@ -287,14 +302,14 @@ bool RunProcess(const char* exe, const char* commandLine, const char* directory)
 {
     Invocation inv;
     const int error = BuildInvocation(exe, commandLine, directory, inv);
-    return StartDetached(inv, error);
+    return StartDetached(inv, error, nullptr);
 }
 
-bool RunProgram(const char* program, const char* arguments, const char* directory)
+bool RunProgram(const char* program, const char* arguments, const char* directory, std::string* failure)
 {
     Invocation inv;
     const int error = BuildToolInvocation(program, arguments, directory, inv);
-    return StartDetached(inv, error);
+    return StartDetached(inv, error, failure);
 }
 
 bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char* directory,

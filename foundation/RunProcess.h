@@ -17,13 +17,16 @@ extern std::atomic<int> sysTempFileCounter;
 
 // Starts exe (null: the first item of the command line names the program)
 // with the command line in directory (null: the editor's folder) and does not
-// wait for it. False, after an "Error!" box with the system's text, when it
-// could not be started.
+// wait for it. False, after an "Error!" box with the system's text (or, for
+// a script, that its interpreter is missing), when it could not be started.
 bool RunProcess(const char* exe, const char* commandLine, const char* directory);
 // The same with the program kept apart from the split: its path reaches the
 // system whole, whatever bytes it holds, and it is the name the program is
-// started under; arguments is split by the argument rules.
-bool RunProgram(const char* program, const char* arguments, const char* directory);
+// started under; arguments is split by the argument rules. With failure
+// given, a start that fails shows no box: failure gets why, as the box
+// would say it.
+bool RunProgram(const char* program, const char* arguments, const char* directory,
+                std::string* failure = nullptr);
 
 // Receives the tool's output in the order written, in pieces of at most 255
 // bytes that may end inside a line (a NUL byte the tool wrote shows as the
@@ -58,6 +61,9 @@ struct ConsoleRunReport {
     int endSignal = 0;
     // The errno of a start that failed; 0 when it started.
     int startError = 0;
+    // Why it failed, as the user is told: the system's text, or, for a script
+    // that is there, that its interpreter is missing (with its path).
+    std::string startFailure;
     // The tool ended with processes of its group still running; the runner
     // ended them.
     bool leftProcesses = false;

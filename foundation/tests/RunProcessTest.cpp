@@ -270,8 +270,22 @@ TEST(RunConsoleProcess, ToolThatCannotStartIsReportedAndNotRun)
         {"empty command line", "", "", "", "Error!|No such file or directory"},
         {"missing working folder", "", ToolLine({}), dir / "gone", "Error!|No such file or directory"},
         {"not executable", dir / "rec", "x", "", "Error!|Permission denied"},
+        {"a script whose interpreter is missing", "", Quoted(dir / "tool.sh"), "",
+         "Error!|its interpreter /no/such/interp is missing"},
+        {"the same script looked up in PATH", "", "tool.sh", "", "Error!|its interpreter /no/such/interp is missing"},
     };
     std::ofstream(dir / "rec") << "plain file\n";
+    std::ofstream(dir / "tool.sh") << "#!/no/such/interp\necho never\n";
+    chmod((dir / "tool.sh").c_str(), 0755);
+    // The test's folder first in PATH, for the look-up case; put back however the test ends.
+    struct PathFirst {
+        std::string old;
+        explicit PathFirst(const std::string& folder) : old(std::getenv("PATH") ? std::getenv("PATH") : "")
+        {
+            setenv("PATH", (folder + ":" + old).c_str(), 1);
+        }
+        ~PathFirst() { setenv("PATH", old.c_str(), 1); }
+    } pathFirst(dir.path);
     for (const auto& c : cases) {
         ScriptedPrompts prompts;
         prompts.ExpectBox(IDOK);

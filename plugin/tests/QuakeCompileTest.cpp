@@ -465,22 +465,28 @@ TEST_F(QuakeCompile, AToolThatCannotStartStopsTheCompileAndIsNamed)
 {
     struct Case {
         const char* what;
-        const char* path;  // in the test folder
-        bool plainFile;    // a file that is no program
+        const char* path;     // in the test folder
+        const char* content;  // null: no file there
         const char* reason;
     };
     const Case cases[] = {
-        {"missing", "no such tool", false, "No such file or directory"},
-        {"missing, with quotes in its path", "no \"such\" tool", false, "No such file or directory"},
-        {"not a program", "notes.txt", true, "Permission denied"},
+        {"missing", "no such tool", nullptr, "No such file or directory"},
+        {"missing, with quotes in its path", "no \"such\" tool", nullptr, "No such file or directory"},
+        {"not a program", "notes.txt", "plain text\n", "Permission denied"},
+        {"a script whose interpreter is missing", "qbsp.sh", "#!/no/such/interp -x\necho never\n",
+         "its interpreter /no/such/interp is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         doc.reset();
         Bind(0, "games/quake");
         const std::string path = Native(c.path);
-        if (c.plainFile)
-            m_fixture->folder.Write(c.path, "plain text\n");
+        if (c.content) {
+            m_fixture->folder.Write(c.path, c.content);
+            // Only a script may run; the plain file stays no program.
+            if (c.content[0] == '#')
+                ::chmod(path.c_str(), 0755);
+        }
         CQuakeTool missing = Tool("QBsp", "-v");
         missing.m_exePath = path.c_str();
         Configure({missing, Tool("QVis", "fake:line=vis-out")});
@@ -544,6 +550,66 @@ TEST_F(QuakeCompile, AGamePathWithQuotesStarts)
     FakeToolRecord game;
     ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
     EXPECT_EQ(game.args, (Strings{path, "fake:record=" + Native("game.rec"), "+map", "dm1"}));
+}
+
+// A game that does not start is named as a tool that does not: by the
+// game's name, with its program and why, in the compile window after
+// "done." (in place of "Running") and in the box; Run Map gives the box.
+TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
+{
+    struct Case {
+        const char* what;
+        int game;
+        const char* program;  // in the test folder; null: as given in blank
+        const char* blank;
+        const char* content;  // null: no file there
+        const char* said;     // after the game's name; "@" stands for the program's path
+    };
+    const Case cases[] = {
+        {"missing", 0, "no such quake", nullptr, nullptr, " could not be started: @: No such file or directory."},
+        {"blank", 0, nullptr, "", nullptr, " has no program set; set its program in Configure."},
+        {"blanks", 0, nullptr, " \t ", nullptr, " has no program set; set its program in Configure."},
+        {"a script whose interpreter is missing", 0, "quake.sh", nullptr, "#!/no/such/interp\n",
+         " could not be started: @: its interpreter /no/such/interp is missing."},
+        {"Quake 2, missing", 1, "no such quake2", nullptr, nullptr,
+         " could not be started: @: No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bind(c.game, c.game == 0 ? "games/quake" : "games/quake2");
+        const std::string program = c.program ? Native(c.program) : c.blank;
+        if (c.content) {
+            m_fixture->folder.Write(c.program, c.content);
+            ::chmod(program.c_str(), 0755);
+        }
+        std::string said = c.said;
+        if (const size_t at = said.find('@'); at != std::string::npos)
+            said.replace(at, 1, program);
+        said = Game()->GetName() + said;
+        // Built in place: Quake 2 in a folder named quake2.
+        const std::string built = gameDir + (c.game == 0 ? "/id1/maps/dm1.bsp" : "/baseq2/maps/dm1.bsp");
+        CQuakeGameSettings settings{program.c_str(), "", gameDir.c_str(),
+                                    {Tool("QBsp", "\"fake:file=" + built + "=bsp\" fake:line=built")}, {}};
+        g_settings = &settings;
+        CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+        ASSERT_TRUE(Game()->Configure());
+        g_settings = nullptr;
+
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDOK);
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"built\n", "done.\n", "************\n" + said + "\n************\n"})) << text;
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+
+        prompts.ExpectBox(IDOK);
+        doc->OnToolsRunmap();
+        ASSERT_EQ(prompts.Shown().size(), shown + 2);
+        EXPECT_EQ(prompts.Shown()[shown + 1], "Error!|" + said);
+    }
 }
 
 // Without the tool that makes the ".bsp" the others would work on an
