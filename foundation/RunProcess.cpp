@@ -2,6 +2,7 @@
 
 #include "foundation/CCaptureFolder.h"
 #include "foundation/CChildProcess.h"
+#include "foundation/CKeptProcess.h"
 #include "foundation/CPromptService.h"
 #include "foundation/SplitCommandLine.h"
 
@@ -23,7 +24,8 @@ std::atomic<CompileWindowWriter> g_compileWindowWriter{nullptr};
 
 // How long the output file is left alone while the tool prints nothing.
 constexpr auto kPollInterval = std::chrono::milliseconds(500);
-// How long an aborted tool gets to end on SIGTERM before the group is killed.
+// How long an aborted tool, and what a tool leaves running, get to end on
+// SIGTERM before they are killed.
 constexpr auto kEndGrace = std::chrono::milliseconds(1000);
 constexpr size_t kChunkBytes = 255;
 
@@ -195,7 +197,7 @@ private:
 
     bool Start(const Invocation& inv, int error, bool boxOnFailedStart)
     {
-        if (!error) error = StartInvocation(inv, m_tool, m_capture.WriteFd());
+        if (!error) error = m_tool.Start(inv.program, inv.args, inv.directory.c_str(), m_capture.WriteFd(), kEndGrace);
         if (error) {
             m_report.startError = error;
             m_report.startFailure = StartFailureText(inv, error);
@@ -219,10 +221,11 @@ private:
                 continue;
             }
             if (got < 0) return FailedRead();
-            if (m_tool.HasExited()) {
-                // Processes it left behind would go on writing into the
-                // capture and over what the next tool reads: they end with it.
-                m_report.leftProcesses = m_tool.EndLeftovers(kEndGrace);
+            // Processes it left behind would go on writing into the capture
+            // and over what the next tool reads: its keeper ends them with
+            // it, wherever they went, before it counts as ended.
+            if (m_tool.HasEnded()) {
+                m_report.leftProcesses = m_tool.LeftProcesses();
                 if (!Drain(buffer)) return FailedRead();
                 m_report.exitStatus = m_tool.ExitStatus();
                 m_report.endSignal = m_tool.EndSignal();
@@ -230,7 +233,7 @@ private:
             }
             SleepUnlessAborted(m_abort);
         }
-        m_tool.EndGroup(kEndGrace);
+        m_tool.End();
         Emit("\n\nCompilation Aborted.\n");
         return true;
     }
@@ -248,8 +251,8 @@ private:
         Emit(text.c_str());
     }
 
-    // What the tool wrote between the last read and its end; a group member
-    // that goes on writing afterwards cannot keep the runner here.
+    // What the tool wrote between the last read and its end; a leftover no
+    // signal reached that goes on writing cannot keep the runner here.
     bool Drain(char* buffer)
     {
         off_t end = m_capture.Size();
@@ -266,7 +269,7 @@ private:
     // left running unseen, and the run counts as failed.
     bool FailedRead()
     {
-        m_tool.EndGroup(kEndGrace);
+        m_tool.End();
         Emit("Child I/O failure.\n");
         return false;
     }
@@ -275,7 +278,7 @@ private:
     const std::atomic<bool>* m_abort;
     ConsoleRunReport& m_report;
     CaptureFile m_capture;
-    CChildProcess m_tool;
+    CKeptProcess m_tool;
 };
 
 } // namespace

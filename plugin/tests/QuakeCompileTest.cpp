@@ -694,6 +694,50 @@ TEST_F(QuakeCompile, ProcessesAToolLeavesRunningEndWithIt)
                                          "Execing QVis", "vis-out\n", "done.\n"}));
 }
 
+// Whatever a tool leaves behind ends with it, wherever it went: a new
+// session, a process that ignores the polite request, one whose parent
+// already ended. By the time the compile ends none of them runs, and the
+// window names the tool.
+TEST_F(QuakeCompile, EveryProcessAToolLeavesEndsWithItWhereverItWent)
+{
+    struct Case {
+        const char* what;
+        const char* start;  // a shell command that leaves a process behind; "@" is its pid file
+    };
+    const Case cases[] = {
+        {"in a new session", "setsid sh -c 'echo $$ > \"@\"; exec sleep 60' &"},
+        {"ignoring SIGTERM", "sh -c 'trap \"\" TERM; echo $$ > \"@\"; exec sleep 60' &"},
+        {"in a new session, ignoring SIGTERM, its parent gone",
+         "(setsid sh -c 'trap \"\" TERM; echo $$ > \"@\"; exec sleep 60' &) ; true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bind(0, "games/quake");
+        const std::string pidFile = Native("left.pid");
+        std::string start = c.start;
+        start.replace(start.find('@'), 1, pidFile);
+        // The tool waits until its leftover runs, so that it is there to be found.
+        m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\n" + start + "\nwhile [ ! -s '" + pidFile +
+                                               "' ]; do sleep 0.01; done\necho bsp-out\n");
+        ::chmod(Native("qbsp.sh").c_str(), 0755);
+        CQuakeTool bsp = Tool("QBsp", "");
+        bsp.m_exePath = Native("qbsp.sh").c_str();
+        Configure({bsp, Tool("QVis", "fake:line=vis-out")});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        const long left = ReadPidFile(pidFile);
+        ASSERT_GT(left, 0);
+        const bool alive = ProcessIsAlive(left);
+        if (alive)
+            ::kill(pid_t(left), SIGKILL);
+        EXPECT_FALSE(alive);
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
+                                             "QBsp left processes running when it ended; they were ended.\n",
+                                             "Execing QVis", "vis-out\n", "done.\n"}))
+            << window->Text();
+    }
+}
+
 // A NUL the tool writes is shown as a mark; the rest of its line and the
 // lines after it are all there.
 TEST_F(QuakeCompile, ToolOutputAfterANulByteIsShown)
