@@ -64,8 +64,8 @@ struct ConsoleRunReport {
     // Why it failed, as the user is told: the system's text, or, for a script
     // that is there, that its interpreter is missing (with its path).
     std::string startFailure;
-    // The tool ended with processes of its group still running; the runner
-    // ended them.
+    // The tool ended with processes it started still running (in any group
+    // or session); the runner ended them.
     bool leftProcesses = false;
     // Why its output could not be captured, so that it was not started: the
     // capture file or folder and the system's reason; empty when it could.
@@ -78,7 +78,8 @@ struct ConsoleRunReport {
 // tool is started under; arguments is split by the argument rules
 // (SplitCommandLineArguments). A start that fails shows no box: the caller
 // names the tool (report->startError says why). Whatever the tool leaves
-// running in its group when it ends is ended, in every run of a tool.
+// running when it ends, in any group or session, is ended, in every run of
+// a tool and in every run of RunConsoleProcessInto.
 bool RunConsoleToolInto(const char* program, const char* arguments, const char* directory,
                         const ConsoleOutputSink& sink, const std::atomic<bool>* abort, ConsoleRunReport* report);
 bool RunConsoleTool(const char* program, const char* arguments, const char* directory, COrvexDoc* doc,
