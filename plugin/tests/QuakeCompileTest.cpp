@@ -738,6 +738,31 @@ TEST_F(QuakeCompile, EveryProcessAToolLeavesEndsWithItWhereverItWent)
     }
 }
 
+// The game is no tool's leftover: started after one compile, it plays on
+// through the next.
+TEST_F(QuakeCompile, TheGameAnEarlierCompileStartedOutlivesTheNextCompile)
+{
+    Bind(0, "games/quake");
+    const std::string gamePid = Native("game.pid");
+    CQuakeGameSettings settings{FakeToolPath().c_str(), ("fake:pid=" + gamePid + " fake:sleep=30000").c_str(),
+                                gameDir.c_str(),
+                                {Tool("QBsp", "\"fake:file=" + gameDir + "/id1/maps/dm1.bsp=bsp\"")}, {}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(Game()->Configure());
+    g_settings = nullptr;
+    doc->OnToolsCompilerunmap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WaitForFile(gamePid, 5000ms));
+    const long game = ReadPidFile(gamePid);
+    ASSERT_GT(game, 0);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+    EXPECT_TRUE(ProcessIsAlive(game));
+    ::kill(pid_t(game), SIGKILL);
+}
+
 // A NUL the tool writes is shown as a mark; the rest of its line and the
 // lines after it are all there.
 TEST_F(QuakeCompile, ToolOutputAfterANulByteIsShown)
