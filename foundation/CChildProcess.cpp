@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,6 +43,37 @@ std::string ResolveProgram(const std::string& program)
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return program;
     return std::string(cwd) + "/" + program;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The file a start of program runs: the first candidate that is an
+// executable, as posix_spawnp looks.
+std::string ProgramFile(const std::string& program)
+{
+    for (const std::string& candidate : CChildProcess::ProgramCandidates(program))
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    return std::string();
+}
+
+// The interpreter a "#!" first line names; empty when the file has none.
+std::string ScriptInterpreter(const std::string& file)
+{
+    FILE* in = std::fopen(file.c_str(), "rbe");
+    if (!in) return std::string();
+    char line[256] = {};
+    const size_t got = std::fread(line, 1, sizeof line - 1, in);
+    std::fclose(in);
+    if (got < 2 || line[0] != '#' || line[1] != '!') return std::string();
+    size_t at = 2;
+    while (at < got && (line[at] == ' ' || line[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < got && line[end] != ' ' && line[end] != '\t' && line[end] != '\n' && line[end] != '\0') ++end;
+    return std::string(line + at, end - at);
 }
 
 int Configure(SpawnSetup& setup, const char* directory, int stdoutFd)
@@ -118,6 +149,37 @@ int CChildProcess::Start(const std::string& program, const std::vector<std::stri
     return 0;
 }
 
+std::vector<std::string> CChildProcess::ProgramCandidates(const std::string& program)
+{
+    if (program.empty()) return {};
+    if (program.find('/') != std::string::npos) return {ResolveProgram(program)};
+    std::vector<std::string> candidates;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/bin:/usr/bin";
+    size_t at = 0;
+    for (;;) {
+        const size_t end = folders.find(':', at);
+        const std::string folder = folders.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        candidates.push_back((folder.empty() ? std::string(".") : folder) + "/" + program);
+        if (end == std::string::npos) return candidates;
+        at = end + 1;
+    }
+}
+
+std::string CChildProcess::MissingInterpreter(const std::string& program, const char* directory)
+{
+    // A missing working folder gives the same error; it is not the script's.
+    if (directory && *directory && !Exists(directory)) return std::string();
+    const std::string file = ProgramFile(program);
+    if (file.empty() || !Exists(file)) return std::string();
+    const std::string interpreter = ScriptInterpreter(file);
+    if (interpreter.empty()) return std::string();
+    // The system looks for a relative interpreter from the folder the program starts in.
+    std::string where = interpreter;
+    if (where[0] != '/' && directory && *directory) where = std::string(directory) + "/" + where;
+    return Exists(where) ? std::string() : interpreter;
+}
+
 void CChildProcess::Reaped(int status)
 {
     m_reaped = true;
@@ -153,63 +215,6 @@ bool CChildProcess::LeaderHasExited(bool reap)
 }
 
 bool CChildProcess::HasEnded() { return LeaderHasExited(true); }
-
-bool CChildProcess::HasExited() { return LeaderHasExited(false); }
-
-namespace {
-// The state and group of a process from its /proc stat line; false when it is gone.
-bool ReadProcessState(const char* pid, char* state, long* group)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
-    FILE* file = std::fopen(path, "re");
-    if (!file) return false;
-    char line[512];
-    const bool read = std::fgets(line, sizeof line, file) != nullptr;
-    std::fclose(file);
-    // The name in parentheses may hold anything: the fields follow its last ')'.
-    const char* end = read ? std::strrchr(line, ')') : nullptr;
-    long parent = 0;
-    return end && std::sscanf(end + 1, " %c %ld %ld", state, &parent, group) == 3;
-}
-} // namespace
-
-bool CChildProcess::GroupHasOthers() const
-{
-    if (!IsStarted()) return false;
-    DIR* proc = opendir("/proc");
-    if (!proc) return false;
-    bool found = false;
-    while (dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0' || pid == long(m_pid)) continue;
-        char state = 0;
-        long group = 0;
-        if (ReadProcessState(entry->d_name, &state, &group) && group == long(m_pid) && state != 'Z') {
-            found = true;
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
-bool CChildProcess::EndLeftovers(std::chrono::milliseconds grace)
-{
-    if (!IsStarted() || m_reaped) return false;
-    // The unreaped program keeps the group's id reserved while it is looked at.
-    const bool left = GroupHasOthers();
-    if (left) {
-        kill(-m_pid, SIGTERM);
-        auto deadline = std::chrono::steady_clock::now() + grace;
-        while (GroupHasOthers() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(-m_pid, SIGKILL);
-    }
-    Wait();
-    return left;
-}
 
 void CChildProcess::Wait()
 {

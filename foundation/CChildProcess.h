@@ -2,7 +2,9 @@
 // One started program, in a process group of its own so that ending it also
 // ends whatever it started. Programs start from an argument vector, never
 // through a shell. The object reaps what it started: destroying it while the
-// program runs ends the group first.
+// program runs ends the group first. The game is started so; a compile's
+// tools are started under a keeper (CKeptProcess) that finds everything
+// they leave behind.
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -26,19 +28,20 @@ public:
     int Start(const std::string& program, const std::vector<std::string>& args, const char* directory,
               int stdoutFd = -1);
 
+    // The files a start of program tries in turn: its path (a relative one
+    // with '/' under the editor's folder), or for a bare name that name in
+    // each folder of PATH.
+    static std::vector<std::string> ProgramCandidates(const std::string& program);
+    // When a start of program in directory failed with ENOENT although the
+    // program is there: the interpreter its "#!" line names, which is not;
+    // empty otherwise.
+    static std::string MissingInterpreter(const std::string& program, const char* directory);
+
     bool IsStarted() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
 
     // True once the program has ended (it is reaped then); never blocks.
     bool HasEnded();
-    // True once the program has ended, without reaping it: while it is not
-    // reaped its group's id cannot go to another process. Never blocks.
-    bool HasExited();
-    // After the program itself has ended: whether processes of its group are
-    // still running (it left them behind). When there are, they are asked
-    // to end (SIGTERM), given up to grace, and what is left is killed
-    // (SIGKILL). The program is reaped either way.
-    bool EndLeftovers(std::chrono::milliseconds grace);
     // Blocks until the program ends.
     void Wait();
     // Its exit code, or 128 + the signal that ended it; -1 while unknown.
@@ -52,9 +55,6 @@ public:
 
 private:
     bool LeaderHasExited(bool reap);
-    // Whether a process of the group other than the program runs (zombies
-    // have ended and do not count).
-    bool GroupHasOthers() const;
     void Reaped(int status);
 
     pid_t m_pid = -1;

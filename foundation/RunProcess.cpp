@@ -2,6 +2,7 @@
 
 #include "foundation/CCaptureFolder.h"
 #include "foundation/CChildProcess.h"
+#include "foundation/CKeptProcess.h"
 #include "foundation/CPromptService.h"
 #include "foundation/SplitCommandLine.h"
 
@@ -23,7 +24,8 @@ std::atomic<CompileWindowWriter> g_compileWindowWriter{nullptr};
 
 // How long the output file is left alone while the tool prints nothing.
 constexpr auto kPollInterval = std::chrono::milliseconds(500);
-// How long an aborted tool gets to end on SIGTERM before the group is killed.
+// How long an aborted tool, and what a tool leaves running, get to end on
+// SIGTERM before they are killed.
 constexpr auto kEndGrace = std::chrono::milliseconds(1000);
 constexpr size_t kChunkBytes = 255;
 
@@ -65,11 +67,26 @@ int StartInvocation(const Invocation& inv, CChildProcess& child, int stdoutFd)
     return child.Start(inv.program, inv.args, inv.directory.c_str(), stdoutFd);
 }
 
-void ShowSystemError(int error)
+std::string ErrorText(int error)
 {
     char buffer[256];
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    OS_Prompt("Error!", text, PromptButtons::Ok, PromptIcon::Error);
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+// Why the program of inv could not be started, as the user is told: the
+// system's text, or, for a script that is there, that its interpreter is not.
+std::string StartFailureText(const Invocation& inv, int error)
+{
+    if (error == ENOENT && !inv.program.empty()) {
+        const std::string interpreter = CChildProcess::MissingInterpreter(inv.program, inv.directory.c_str());
+        if (!interpreter.empty()) return "its interpreter " + interpreter + " is missing";
+    }
+    return ErrorText(error);
+}
+
+void ShowError(const std::string& text)
+{
+    OS_Prompt("Error!", text.c_str(), PromptButtons::Ok, PromptIcon::Error);
 }
 
 bool Aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
@@ -92,15 +109,15 @@ public:
         if (m_created) unlink(m_path.c_str());
     }
 
-    bool Open(const std::string& path)
+    // 0, or the errno of the open that failed.
+    int Open(const std::string& path)
     {
-        if (path.empty()) return false;
         m_path = path;
         m_writeFd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_writeFd < 0) return false;
+        if (m_writeFd < 0) return errno;
         m_created = true;
         m_readFd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        return m_readFd >= 0;
+        return m_readFd >= 0 ? 0 : errno;
     }
 
     int WriteFd() const { return m_writeFd; }
@@ -147,8 +164,8 @@ public:
     bool Run(const Invocation& inv, int buildError, bool boxOnFailedStart)
     {
         int n = sysTempFileCounter.fetch_add(1);
-        if (!m_capture.Open(CCaptureFolder::Editor().FileFor(n))) {
-            Emit("Child I/O failure.\n");
+        if (!OpenCapture(n)) {
+            Emit(("Child I/O failure: " + m_report.captureFailure + ".\n").c_str());
             return false;
         }
         if (!Start(inv, buildError, boxOnFailedStart)) return false;
@@ -161,12 +178,30 @@ private:
         if (m_sink) m_sink(text);
     }
 
+    // The capture file of run n; when it cannot be made the report says
+    // which file, or which folder, and why.
+    bool OpenCapture(int n)
+    {
+        int error = 0;
+        const std::string path = CCaptureFolder::Editor().FileFor(n, &error);
+        if (path.empty()) {
+            m_report.captureFailure =
+                "no capture folder could be made in " + CCaptureFolder::Parent() + ": " + ErrorText(error);
+            return false;
+        }
+        error = m_capture.Open(path);
+        if (error == 0) return true;
+        m_report.captureFailure = "the capture file " + path + " could not be made: " + ErrorText(error);
+        return false;
+    }
+
     bool Start(const Invocation& inv, int error, bool boxOnFailedStart)
     {
-        if (!error) error = StartInvocation(inv, m_tool, m_capture.WriteFd());
+        if (!error) error = m_tool.Start(inv.program, inv.args, inv.directory.c_str(), m_capture.WriteFd(), kEndGrace);
         if (error) {
             m_report.startError = error;
-            if (boxOnFailedStart) ShowSystemError(error);
+            m_report.startFailure = StartFailureText(inv, error);
+            if (boxOnFailedStart) ShowError(m_report.startFailure);
             Emit("Unable to connect to process.\n");
             return false;
         }
@@ -186,10 +221,11 @@ private:
                 continue;
             }
             if (got < 0) return FailedRead();
-            if (m_tool.HasExited()) {
-                // Processes it left behind would go on writing into the
-                // capture and over what the next tool reads: they end with it.
-                m_report.leftProcesses = m_tool.EndLeftovers(kEndGrace);
+            // Processes it left behind would go on writing into the capture
+            // and over what the next tool reads: its keeper ends them with
+            // it, wherever they went, before it counts as ended.
+            if (m_tool.HasEnded()) {
+                m_report.leftProcesses = m_tool.LeftProcesses();
                 if (!Drain(buffer)) return FailedRead();
                 m_report.exitStatus = m_tool.ExitStatus();
                 m_report.endSignal = m_tool.EndSignal();
@@ -197,7 +233,7 @@ private:
             }
             SleepUnlessAborted(m_abort);
         }
-        m_tool.EndGroup(kEndGrace);
+        m_tool.End();
         Emit("\n\nCompilation Aborted.\n");
         return true;
     }
@@ -215,8 +251,8 @@ private:
         Emit(text.c_str());
     }
 
-    // What the tool wrote between the last read and its end; a group member
-    // that goes on writing afterwards cannot keep the runner here.
+    // What the tool wrote between the last read and its end; a leftover no
+    // signal reached that goes on writing cannot keep the runner here.
     bool Drain(char* buffer)
     {
         off_t end = m_capture.Size();
@@ -233,7 +269,7 @@ private:
     // left running unseen, and the run counts as failed.
     bool FailedRead()
     {
-        m_tool.EndGroup(kEndGrace);
+        m_tool.End();
         Emit("Child I/O failure.\n");
         return false;
     }
@@ -242,18 +278,21 @@ private:
     const std::atomic<bool>* m_abort;
     ConsoleRunReport& m_report;
     CaptureFile m_capture;
-    CChildProcess m_tool;
+    CKeptProcess m_tool;
 };
 
 } // namespace
 
 namespace {
-bool StartDetached(const Invocation& inv, int error)
+// failure null: a start that fails shows its box; else it gets the reason.
+bool StartDetached(const Invocation& inv, int error, std::string* failure)
 {
     CChildProcess child;
     if (!error) error = StartInvocation(inv, child, -1);
     if (error) {
-        ShowSystemError(error);
+        const std::string text = StartFailureText(inv, error);
+        if (failure) *failure = text;
+        else ShowError(text);
         return false;
     }
     // Nobody waits for the game, but it is reaped when it ends.
@@ -266,14 +305,14 @@ bool RunProcess(const char* exe, const char* commandLine, const char* directory)
 {
     Invocation inv;
     const int error = BuildInvocation(exe, commandLine, directory, inv);
-    return StartDetached(inv, error);
+    return StartDetached(inv, error, nullptr);
 }
 
-bool RunProgram(const char* program, const char* arguments, const char* directory)
+bool RunProgram(const char* program, const char* arguments, const char* directory, std::string* failure)
 {
     Invocation inv;
     const int error = BuildToolInvocation(program, arguments, directory, inv);
-    return StartDetached(inv, error);
+    return StartDetached(inv, error, failure);
 }
 
 bool RunConsoleProcessInto(const char* exe, const char* commandLine, const char* directory,

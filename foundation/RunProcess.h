@@ -8,6 +8,7 @@
 // program gets the pieces as its arguments. No shell is involved.
 #include <atomic>
 #include <functional>
+#include <string>
 
 class COrvexDoc;
 
@@ -16,13 +17,16 @@ extern std::atomic<int> sysTempFileCounter;
 
 // Starts exe (null: the first item of the command line names the program)
 // with the command line in directory (null: the editor's folder) and does not
-// wait for it. False, after an "Error!" box with the system's text, when it
-// could not be started.
+// wait for it. False, after an "Error!" box with the system's text (or, for
+// a script, that its interpreter is missing), when it could not be started.
 bool RunProcess(const char* exe, const char* commandLine, const char* directory);
 // The same with the program kept apart from the split: its path reaches the
 // system whole, whatever bytes it holds, and it is the name the program is
-// started under; arguments is split by the argument rules.
-bool RunProgram(const char* program, const char* arguments, const char* directory);
+// started under; arguments is split by the argument rules. With failure
+// given, a start that fails shows no box: failure gets why, as the box
+// would say it.
+bool RunProgram(const char* program, const char* arguments, const char* directory,
+                std::string* failure = nullptr);
 
 // Receives the tool's output in the order written, in pieces of at most 255
 // bytes that may end inside a line (a NUL byte the tool wrote shows as the
@@ -34,7 +38,8 @@ using ConsoleOutputSink = std::function<void(const char* text)>;
 // capture folder and reaches sink while it runs; its standard error stays the
 // editor's. True when the tool ran (ended or aborted); false when it could
 // not be started ("Unable to connect to process.\n", after an "Error!" box) or
-// its output could not be captured ("Child I/O failure.\n"). exitStatus, when
+// its output could not be captured ("Child I/O failure: " and the capture
+// file, or folder, that could not be made and why). exitStatus, when
 // given, gets the tool's exit code (128 + signal when a signal ended it), or
 // -1 when it was aborted or did not run; endSignal, when given, the signal
 // that ended it (0 when none did).
@@ -56,9 +61,15 @@ struct ConsoleRunReport {
     int endSignal = 0;
     // The errno of a start that failed; 0 when it started.
     int startError = 0;
-    // The tool ended with processes of its group still running; the runner
-    // ended them.
+    // Why it failed, as the user is told: the system's text, or, for a script
+    // that is there, that its interpreter is missing (with its path).
+    std::string startFailure;
+    // The tool ended with processes it started still running (in any group
+    // or session); the runner ended them.
     bool leftProcesses = false;
+    // Why its output could not be captured, so that it was not started: the
+    // capture file or folder and the system's reason; empty when it could.
+    std::string captureFailure;
 };
 
 // Runs program with the arguments, as RunConsoleProcessInto runs a command
@@ -67,7 +78,8 @@ struct ConsoleRunReport {
 // tool is started under; arguments is split by the argument rules
 // (SplitCommandLineArguments). A start that fails shows no box: the caller
 // names the tool (report->startError says why). Whatever the tool leaves
-// running in its group when it ends is ended, in every run of a tool.
+// running when it ends, in any group or session, is ended, in every run of
+// a tool and in every run of RunConsoleProcessInto.
 bool RunConsoleToolInto(const char* program, const char* arguments, const char* directory,
                         const ConsoleOutputSink& sink, const std::atomic<bool>* abort, ConsoleRunReport* report);
 bool RunConsoleTool(const char* program, const char* arguments, const char* directory, COrvexDoc* doc,

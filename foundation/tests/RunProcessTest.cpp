@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -269,8 +270,22 @@ TEST(RunConsoleProcess, ToolThatCannotStartIsReportedAndNotRun)
         {"empty command line", "", "", "", "Error!|No such file or directory"},
         {"missing working folder", "", ToolLine({}), dir / "gone", "Error!|No such file or directory"},
         {"not executable", dir / "rec", "x", "", "Error!|Permission denied"},
+        {"a script whose interpreter is missing", "", Quoted(dir / "tool.sh"), "",
+         "Error!|its interpreter /no/such/interp is missing"},
+        {"the same script looked up in PATH", "", "tool.sh", "", "Error!|its interpreter /no/such/interp is missing"},
     };
     std::ofstream(dir / "rec") << "plain file\n";
+    std::ofstream(dir / "tool.sh") << "#!/no/such/interp\necho never\n";
+    chmod((dir / "tool.sh").c_str(), 0755);
+    // The test's folder first in PATH, for the look-up case; put back however the test ends.
+    struct PathFirst {
+        std::string old;
+        explicit PathFirst(const std::string& folder) : old(std::getenv("PATH") ? std::getenv("PATH") : "")
+        {
+            setenv("PATH", (folder + ":" + old).c_str(), 1);
+        }
+        ~PathFirst() { setenv("PATH", old.c_str(), 1); }
+    } pathFirst(dir.path);
     for (const auto& c : cases) {
         ScriptedPrompts prompts;
         prompts.ExpectBox(IDOK);
@@ -338,7 +353,7 @@ TEST(CaptureFolder, PlantedLinkIsNeitherFollowedNorRemoved)
     ASSERT_EQ(symlink(victim.c_str(), next.c_str()), 0);
     Collected out;
     EXPECT_FALSE(RunConsoleProcessInto(nullptr, ToolLine({"line=overwrite"}).c_str(), nullptr, out.Sink(), nullptr));
-    EXPECT_EQ(out.All(), "Child I/O failure.\n");
+    EXPECT_EQ(out.All(), "Child I/O failure: the capture file " + next + " could not be made: File exists.\n");
     std::ifstream in(victim);
     std::string text;
     std::getline(in, text);
@@ -346,6 +361,46 @@ TEST(CaptureFolder, PlantedLinkIsNeitherFollowedNorRemoved)
     struct stat st;
     EXPECT_EQ(lstat(next.c_str(), &st), 0);
     unlink(next.c_str());
+}
+
+// A cleaner of /tmp may take the folder while the editor runs; what is at
+// its name then is not trusted, and the next run gets a private folder again.
+TEST(CaptureFolder, IsMadeAgainWhenItIsGoneOrNotPrivateAnyMore)
+{
+    TempFolder dir;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"removed", [](const std::string& folder) { std::filesystem::remove_all(folder); }},
+        {"a link in its place",
+         [&](const std::string& folder) {
+             std::filesystem::remove_all(folder);
+             ASSERT_EQ(symlink(dir.path.c_str(), folder.c_str()), 0);
+         }},
+        {"opened to others", [](const std::string& folder) { chmod(folder.c_str(), 0755); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old = CCaptureFolder::Editor().Path();
+        ASSERT_FALSE(old.empty());
+        c.change(old);
+        TempFolder records;
+        EXPECT_TRUE(RunConsoleProcessInto(nullptr, ToolLine({"record=" + (records / "rec")}).c_str(), nullptr,
+                                          nullptr, nullptr));
+        FakeToolRecord rec;
+        ASSERT_TRUE(ReadFakeToolRecord(records / "rec", rec));
+        const std::string folder = CCaptureFolder::Editor().Path();
+        EXPECT_NE(folder, old);
+        EXPECT_EQ(rec.stdoutTarget.rfind(folder + "/orvex_temp_build_file_", 0), 0u) << rec.stdoutTarget;
+        struct stat st;
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+        std::error_code ignored;
+        std::filesystem::remove(old, ignored);
+    }
 }
 
 TEST(RunConsoleProcess, DocumentOutputGoesThroughTheInstalledWriter)

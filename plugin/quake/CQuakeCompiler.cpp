@@ -239,11 +239,12 @@ bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const c
     if (Aborted())
         return true;
     if (!ran && report.startError != 0) {
-        char buffer[256];
-        const char* reason = strerror_r(report.startError, buffer, sizeof buffer);
-        m_failure = CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), tool.m_exePath.c_str(), reason);
+        m_failure = CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), tool.m_exePath.c_str(),
+                                  report.startFailure.c_str());
         OS_Prompt("Error!", (m_failure + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
-    } else if (!ran)
+    } else if (!ran && !report.captureFailure.empty())
+        m_failure = CStringFormat("%s was not started: %s", tool.m_name.c_str(), report.captureFailure.c_str());
+    else if (!ran)
         m_failure = CStringFormat("%s did not run to its end", tool.m_name.c_str());
     else if (report.endSignal != 0)
         m_failure = CStringFormat("%s was ended by signal %d (%s)", tool.m_name.c_str(), report.endSignal,
@@ -269,8 +270,14 @@ void CQuakeCompiler::RunGameOn(const char* mapPath)
     // An aborted or failed compile has no map worth playing.
     if (Aborted() || Failed() || m_gameName.IsEmpty())
         return;
-    m_pDoc->WriteToCompileWindow("************\nRunning %s\n************\n", m_gameName.c_str());
-    CQuakeGame::RunGameWith(m_run, mapPath);
+    // A game that does not start is named as a tool is, in the window and in a box.
+    const CString failure = CQuakeGame::StartGameWith(m_run, mapPath, m_gameName);
+    if (failure.IsEmpty()) {
+        m_pDoc->WriteToCompileWindow("************\nRunning %s\n************\n", m_gameName.c_str());
+        return;
+    }
+    m_pDoc->WriteToCompileWindow("************\n%s\n************\n", failure.c_str());
+    OS_Prompt("Error!", failure.c_str(), PromptButtons::Ok, PromptIcon::Error);
 }
 
 CString CQuakeCompiler::ToolCommandLine(const CQuakeTool& tool, const char* mapArgument)

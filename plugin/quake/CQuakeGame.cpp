@@ -9,6 +9,7 @@
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
+#include "foundation/CPromptService.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
@@ -183,14 +184,27 @@ CString CQuakeGame::RunCommandLine(const RunSettings& run, const char* mapPath)
     return "\"" + run.exePath + "\" " + RunArguments(run, mapPath);
 }
 
-void CQuakeGame::RunGame(const char* mapPath) { RunGameWith(GetRunSettings(), mapPath); }
-
-void CQuakeGame::RunGameWith(const RunSettings& run, const char* mapPath)
+void CQuakeGame::RunGame(const char* mapPath)
 {
+    const CString failure = StartGameWith(GetRunSettings(), mapPath, GetName());
+    if (!failure.IsEmpty())
+        OS_Prompt("Error!", failure.c_str(), PromptButtons::Ok, PromptIcon::Error);
+}
+
+CString CQuakeGame::StartGameWith(const RunSettings& run, const char* mapPath, const char* gameName)
+{
+    // Worded as the compile names a tool that cannot start.
+    CString program = run.exePath;
+    program.Trim();
+    if (program.IsEmpty())
+        return CStringFormat("%s has no program set; set its program in Configure.", gameName);
     // The program is started by its path as it is: a '"' in it cannot be
     // told apart from the command line's own quotes once they are one text.
-    RunProgram(run.exePath.c_str(), RunArguments(run, mapPath).c_str(),
-               run.gameDir.IsEmpty() ? nullptr : run.gameDir.c_str());
+    std::string why;
+    if (RunProgram(run.exePath.c_str(), RunArguments(run, mapPath).c_str(),
+                   run.gameDir.IsEmpty() ? nullptr : run.gameDir.c_str(), &why))
+        return CString();
+    return CStringFormat("%s could not be started: %s: %s.", gameName, run.exePath.c_str(), why.c_str());
 }
 
 void CQuakeGame::GetPointFilePath(COrvexDoc*, char* out, int outLen) { CopyOut(CString(), out, outLen); }

@@ -137,8 +137,10 @@ public:
     // The command line RunGame starts, and the folder it starts in.
     CString GetRunCommandLine(const char* mapPath) const { return RunCommandLine(GetRunSettings(), mapPath); }
     static CString RunCommandLine(const RunSettings& run, const char* mapPath);
-    // Starts the game with the settings given (RunGame with the game's own).
-    static void RunGameWith(const RunSettings& run, const char* mapPath);
+    // Starts the game with the settings given (RunGame with the game's own,
+    // which shows a box when it does not start). Empty when it started; else
+    // what to tell the user, naming the game (gameName), its program and why.
+    static CString StartGameWith(const RunSettings& run, const char* mapPath, const char* gameName);
 
 protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}

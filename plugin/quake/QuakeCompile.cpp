@@ -16,6 +16,7 @@
 #include "editor/sdk/ICompileWindow.h"
 #include "editor/sdk/SysServices.h"
 #include "editor/model/COrvexDoc.h"
+#include "foundation/CChildProcess.h"
 #include "foundation/CCaptureFolder.h"
 #include "foundation/CPromptService.h"
 #include "foundation/OSFiles.h"
@@ -197,6 +198,17 @@ CString ToolsCannotRun(std::vector<CQuakeTool>* tools, bool* system)
             *system = true;
             return CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), where.c_str(),
                                  std::strerror(error));
+        }
+        // A script whose interpreter is gone cannot run either; said as the
+        // runner says it. A relative interpreter depends on the folder the
+        // tool starts in, so only the runner can tell.
+        if (given.Find('/') >= 0) {
+            const std::string interpreter = CChildProcess::MissingInterpreter(tool.m_exePath.c_str(), nullptr);
+            if (!interpreter.empty() && interpreter[0] == '/') {
+                *system = true;
+                return CStringFormat("%s could not be started: %s: its interpreter %s is missing",
+                                     tool.m_name.c_str(), where.c_str(), interpreter.c_str());
+            }
         }
     }
     return CString();

@@ -36,6 +36,8 @@
 #include "editor/sdk/ICompileWindow.h"
 #include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
+#include "foundation/CCaptureFolder.h"
+#include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
 #include "plugin/quake/CQuakeBuildOptionsDialog.h"
@@ -498,22 +500,28 @@ TEST_F(QuakeCompile, AToolThatCannotStartStopsTheCompileAndIsNamed)
 {
     struct Case {
         const char* what;
-        const char* path;  // in the test folder
-        bool plainFile;    // a file that is no program
+        const char* path;     // in the test folder
+        const char* content;  // null: no file there
         const char* reason;
     };
     const Case cases[] = {
-        {"missing", "no such tool", false, "No such file or directory"},
-        {"missing, with quotes in its path", "no \"such\" tool", false, "No such file or directory"},
-        {"not a program", "notes.txt", true, "Permission denied"},
+        {"missing", "no such tool", nullptr, "No such file or directory"},
+        {"missing, with quotes in its path", "no \"such\" tool", nullptr, "No such file or directory"},
+        {"not a program", "notes.txt", "plain text\n", "Permission denied"},
+        {"a script whose interpreter is missing", "qbsp.sh", "#!/no/such/interp -x\necho never\n",
+         "its interpreter /no/such/interp is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         doc.reset();
         Bind(0, "games/quake");
         const std::string path = Native(c.path);
-        if (c.plainFile)
-            m_fixture->folder.Write(c.path, "plain text\n");
+        if (c.content) {
+            m_fixture->folder.Write(c.path, c.content);
+            // Only a script may run; the plain file stays no program.
+            if (c.content[0] == '#')
+                ::chmod(path.c_str(), 0755);
+        }
         CQuakeTool missing = Tool("QBsp", "-v");
         missing.m_exePath = path.c_str();
         Configure({missing, Tool("QVis", "fake:line=vis-out")});
@@ -577,6 +585,66 @@ TEST_F(QuakeCompile, AGamePathWithQuotesStarts)
     FakeToolRecord game;
     ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
     EXPECT_EQ(game.args, (Strings{path, "fake:record=" + Native("game.rec"), "+map", "dm1"}));
+}
+
+// A game that does not start is named as a tool that does not: by the
+// game's name, with its program and why, in the compile window after
+// "done." (in place of "Running") and in the box; Run Map gives the box.
+TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
+{
+    struct Case {
+        const char* what;
+        int game;
+        const char* program;  // in the test folder; null: as given in blank
+        const char* blank;
+        const char* content;  // null: no file there
+        const char* said;     // after the game's name; "@" stands for the program's path
+    };
+    const Case cases[] = {
+        {"missing", 0, "no such quake", nullptr, nullptr, " could not be started: @: No such file or directory."},
+        {"blank", 0, nullptr, "", nullptr, " has no program set; set its program in Configure."},
+        {"blanks", 0, nullptr, " \t ", nullptr, " has no program set; set its program in Configure."},
+        {"a script whose interpreter is missing", 0, "quake.sh", nullptr, "#!/no/such/interp\n",
+         " could not be started: @: its interpreter /no/such/interp is missing."},
+        {"Quake 2, missing", 1, "no such quake2", nullptr, nullptr,
+         " could not be started: @: No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bind(c.game, c.game == 0 ? "games/quake" : "games/quake2");
+        const std::string program = c.program ? Native(c.program) : c.blank;
+        if (c.content) {
+            m_fixture->folder.Write(c.program, c.content);
+            ::chmod(program.c_str(), 0755);
+        }
+        std::string said = c.said;
+        if (const size_t at = said.find('@'); at != std::string::npos)
+            said.replace(at, 1, program);
+        said = Game()->GetName() + said;
+        // Built in place: Quake 2 in a folder named quake2.
+        const std::string built = gameDir + (c.game == 0 ? "/id1/maps/dm1.bsp" : "/baseq2/maps/dm1.bsp");
+        CQuakeGameSettings settings{program.c_str(), "", gameDir.c_str(),
+                                    {Tool("QBsp", "\"fake:file=" + built + "=bsp\" fake:line=built")}, {}};
+        g_settings = &settings;
+        CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+        ASSERT_TRUE(Game()->Configure());
+        g_settings = nullptr;
+
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDOK);
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        EXPECT_TRUE(InOrder(text, {"built\n", "done.\n", "************\n" + said + "\n************\n"})) << text;
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+
+        prompts.ExpectBox(IDOK);
+        doc->OnToolsRunmap();
+        ASSERT_EQ(prompts.Shown().size(), shown + 2);
+        EXPECT_EQ(prompts.Shown()[shown + 1], "Error!|" + said);
+    }
 }
 
 // Without the tool that makes the ".bsp" the others would work on an
@@ -659,6 +727,75 @@ TEST_F(QuakeCompile, ProcessesAToolLeavesRunningEndWithIt)
                                          "Execing QVis", "vis-out\n", "done.\n"}));
 }
 
+// Whatever a tool leaves behind ends with it, wherever it went: a new
+// session, a process that ignores the polite request, one whose parent
+// already ended. By the time the compile ends none of them runs, and the
+// window names the tool.
+TEST_F(QuakeCompile, EveryProcessAToolLeavesEndsWithItWhereverItWent)
+{
+    struct Case {
+        const char* what;
+        const char* start;  // a shell command that leaves a process behind; "@" is its pid file
+    };
+    const Case cases[] = {
+        {"in a new session", "setsid sh -c 'echo $$ > \"@\"; exec sleep 60' &"},
+        {"ignoring SIGTERM", "sh -c 'trap \"\" TERM; echo $$ > \"@\"; exec sleep 60' &"},
+        {"in a new session, ignoring SIGTERM, its parent gone",
+         "(setsid sh -c 'trap \"\" TERM; echo $$ > \"@\"; exec sleep 60' &) ; true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bind(0, "games/quake");
+        const std::string pidFile = Native("left.pid");
+        std::string start = c.start;
+        start.replace(start.find('@'), 1, pidFile);
+        // The tool waits until its leftover runs, so that it is there to be found.
+        m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\n" + start + "\nwhile [ ! -s '" + pidFile +
+                                               "' ]; do sleep 0.01; done\necho bsp-out\n" + kBuildsTheBsp);
+        ::chmod(Native("qbsp.sh").c_str(), 0755);
+        CQuakeTool bsp = Tool("QBsp", "");
+        bsp.m_exePath = Native("qbsp.sh").c_str();
+        Configure({bsp, Tool("QVis", "fake:line=vis-out")});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        const long left = ReadPidFile(pidFile);
+        ASSERT_GT(left, 0);
+        const bool alive = ProcessIsAlive(left);
+        if (alive)
+            ::kill(pid_t(left), SIGKILL);
+        EXPECT_FALSE(alive);
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
+                                             "QBsp left processes running when it ended; they were ended.\n",
+                                             "Execing QVis", "vis-out\n", "done.\n"}))
+            << window->Text();
+    }
+}
+
+// The game is no tool's leftover: started after one compile, it plays on
+// through the next.
+TEST_F(QuakeCompile, TheGameAnEarlierCompileStartedOutlivesTheNextCompile)
+{
+    Bind(0, "games/quake");
+    const std::string gamePid = Native("game.pid");
+    CQuakeGameSettings settings{FakeToolPath().c_str(), ("fake:pid=" + gamePid + " fake:sleep=30000").c_str(),
+                                gameDir.c_str(),
+                                {Tool("QBsp", "\"fake:file=" + gameDir + "/id1/maps/dm1.bsp=bsp\"")}, {}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(Game()->Configure());
+    g_settings = nullptr;
+    doc->OnToolsCompilerunmap();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WaitForFile(gamePid, 5000ms));
+    const long game = ReadPidFile(gamePid);
+    ASSERT_GT(game, 0);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"}));
+    EXPECT_TRUE(ProcessIsAlive(game));
+    ::kill(pid_t(game), SIGKILL);
+}
+
 // A NUL the tool writes is shown as a mark; the rest of its line and the
 // lines after it are all there.
 TEST_F(QuakeCompile, ToolOutputAfterANulByteIsShown)
@@ -691,6 +828,39 @@ TEST_F(QuakeCompile, TwoCompilesInARowEachGetTheirOwnWindowText)
         EXPECT_EQ(Count(text, "done.\n"), 1u);
         EXPECT_EQ(doc->GetMapCompiler(), nullptr);
     }
+}
+
+// A cleaner of /tmp that takes the capture folder between two compiles
+// does not stop the second; a capture file that cannot be made is named
+// with why, and the tool counts as not started.
+TEST_F(QuakeCompile, TheCaptureFolderGoneOrItsFileInTheWayIsNoMysteryFailure)
+{
+    Bind(0, "games/quake");
+    Configure({Tool("QBsp", "fake:line=bsp-out"), Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"bsp-out\n", "vis-out\n", "done.\n"}));
+
+    std::filesystem::remove_all(CCaptureFolder::Editor().Path());
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n", "Execing QVis", "vis-out\n", "done.\n"}))
+        << window->Text();
+
+    // Something in the way of the next capture file's name.
+    const std::string next = CCaptureFolder::Editor().FileFor(sysTempFileCounter.load());
+    ASSERT_EQ(::mkdir(next.c_str(), 0700), 0);
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    ::rmdir(next.c_str());
+    const std::string why = "the capture file " + next + " could not be made: File exists";
+    const std::string text = window->Text();
+    EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Child I/O failure: " + why + ".\n", "elapsed time: ",
+                               "Compile failed: QBsp was not started: " + why + ".\n"}))
+        << text;
+    EXPECT_EQ(Count(text, "bsp-out\n"), 0u);
+    EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+    EXPECT_EQ(Count(text, "done.\n"), 0u);
 }
 
 TEST_F(QuakeCompile, ClosingTheDocumentEndsTheCompileAndItsTool)
