@@ -714,64 +714,79 @@ TEST(ReplaceFile, ARecordThatNamesAUsersFileMovesNothing)
 
 namespace {
 
-// Runs find in a child and waits for it to end; false when it waits on
-// something that never comes.
-bool EndsWithoutWaiting(const std::function<bool()>& find)
+// Runs find in a child, after prepare, and waits for it to end: its exit
+// status (0: find said yes), or -1 when it waits on something that never
+// comes.
+constexpr int kNotPrepared = 77;
+int StatusWithoutWaiting(const std::function<bool()>& prepare, const std::function<bool()>& find)
 {
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(find() ? 0 : 1);
+        ::_exit(!prepare() ? kNotPrepared : find() ? 0 : 1);
     int status = 0;
     for (int i = 0; i < 6000; ++i) {
         if (::waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
         ::usleep(10000);
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
-    return false;
+    return -1;
+}
+
+// In a mount namespace of this process's own, the terminal's device is
+// bound over the file at path: the name is then a terminal on the
+// terminals' own file system, which opens as one.
+bool BindTerminalOver(const std::string& path, const std::string& terminal)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(terminal.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 }  // namespace
 
-// A pipe or a device under a record's name is no record: reading either
+// A pipe or a terminal under a record's name is no record: reading either
 // would wait for ever, so every open would hang. The open passes over them
-// and still finds the whole map of a stopped save.
+// and still finds the whole map of a stopped save; so does a save, which
+// looks at the records of earlier saves when it ends.
 TEST(ReplaceFile, ARecordThatIsNoRegularFileIsPassedOver)
 {
-    struct Case {
-        const char* what;
-        const char* name;
-        mode_t mode;
-        dev_t device;
-    };
-    const Case cases[] = {
-        {"a pipe", "fifo01.save", S_IFIFO | 0600, 0},
-        {"a terminal device", "ptmx01.save", S_IFCHR | 0600, makedev(5, 2)},
-    };
+    // A terminal that nobody types into: a read of it waits.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closeMaster{master};
+    ASSERT_TRUE(::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname(master));
+    const std::string terminal = ::ptsname(master);
     const std::string oldText(3000, 'o'), newText(4000, 'n');
     std::filesystem::create_directories(RecordFolder());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string node = RecordFolder() + "/" + c.name;
-        if (::mknod(node.c_str(), c.mode, c.device) != 0) {
-            EXPECT_TRUE(S_ISCHR(c.mode)) << std::strerror(errno);
-            continue;  // only root makes devices
+    for (bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a terminal");
+        const std::string node = RecordFolder() + (pipe ? "/fifo01.save" : "/ttys01.save");
+        if (pipe) {
+            ASSERT_EQ(0, ::mkfifo(node.c_str(), 0600));
+        } else {
+            std::ofstream touch(node);
         }
         struct Remove {
             std::string path;
             ~Remove() { ::unlink(path.c_str()); }
         } remove{node};
+        auto prepare = [&] { return pipe || BindTerminalOver(node, terminal); };
         TestFolder folder;
         folder.Write("maps/level.ovx", oldText);
         const std::string path = folder.Native("maps/level.ovx");
         ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, newText); }));
-        EXPECT_TRUE(EndsWithoutWaiting([&] {
+        const int found = StatusWithoutWaiting(prepare, [&] {
             const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
             return left.size() == 1 && left[0].complete && left[0].newest && ReadAll(left[0].path) == newText;
-        }));
-        // A save, which ends the records of earlier ones, passes over them too.
-        EXPECT_TRUE(EndsWithoutWaiting([&] { return Replace(path, "again"); }));
+        });
+        if (found == kNotPrepared)
+            GTEST_SKIP() << "this system lets a test bind no file of its own";
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(StatusWithoutWaiting(prepare, [&] { return Replace(path, "again"); }), 0);
     }
 }
 
