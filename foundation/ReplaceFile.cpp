@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <random>
 
 namespace {
@@ -72,6 +74,26 @@ std::string NameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A save's temporary: ".orvex-", a tag, ".saving".
+bool IsTempName(const std::string& name)
+{
+    const size_t fixed = std::strlen(kTempStart) + std::strlen(kTempEnd);
+    return name.size() == fixed + kTagLength && name.starts_with(kTempStart) && name.ends_with(kTempEnd) &&
+           IsTag(name.substr(std::strlen(kTempStart), kTagLength));
+}
+
+// A copy of a save of the file called target: its stem as OS_SaveCopyName
+// shortens it, the mark, a tag and its extension.
+bool IsCopyName(const std::string& name, const std::string& target)
+{
+    const std::string sample = OS_SaveCopyName(target, std::string(kTagLength, '0'));
+    const size_t at = sample.rfind(kCopyMark);
+    const std::string start = sample.substr(0, at + std::strlen(kCopyMark));
+    const std::string end = sample.substr(at + std::strlen(kCopyMark) + kTagLength);
+    return name.size() == start.size() + kTagLength + end.size() && name.starts_with(start) &&
+           name.ends_with(end) && IsTag(name.substr(start.size(), kTagLength));
 }
 
 void SetError(std::string* error, const std::string& text)
@@ -311,18 +333,49 @@ std::string Unescape(const std::string& text)
     return out;
 }
 
+// When a save began, to the nanosecond: of two stopped saves of one file
+// the later one holds the newer content.
+struct SaveTime {
+    long long seconds = 0, nanoseconds = 0;  // none: before any other
+    bool operator<(const SaveTime& o) const
+    {
+        return seconds != o.seconds ? seconds < o.seconds : nanoseconds < o.nanoseconds;
+    }
+};
+
+SaveTime Now()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return {now.tv_sec, now.tv_nsec};
+}
+
 struct SaveRecord {
     std::string target;      // the name the save went through, links followed
     bool replacing = false;  // the file was there, with this device and inode
     unsigned long long device = 0, inode = 0;
     std::string temp;
     unsigned long long size = 0, hash = 0;  // of the whole new content
+    SaveTime begun;
     std::vector<std::string> copies;
+    bool ended = false;  // a later save of the file has ended well
+
+    std::string Folder() const { return FolderOf(target); }
+    // Only names a save of target gives, in target's folder, are its own:
+    // a record that says otherwise (damaged, edited) moves nothing.
+    bool OwnsTemp(const std::string& path) const { return FolderOf(path) == Folder() && IsTempName(NameOf(path)); }
+    bool OwnsCopy(const std::string& path) const
+    {
+        return FolderOf(path) == Folder() && IsCopyName(NameOf(path), NameOf(target));
+    }
 };
+
+std::string TimeText(const SaveTime& t) { return std::to_string(t.seconds) + " " + std::to_string(t.nanoseconds); }
 
 std::string RecordText(const SaveRecord& r)
 {
     std::string text = std::string(kRecordHead) + "\n";
+    text += "begun " + TimeText(r.begun) + "\n";
     text += "target " + Escape(r.target) + "\n";
     if (r.replacing)
         text += "file " + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n";
@@ -357,15 +410,43 @@ bool ParseRecord(const std::string& text, SaveRecord* r)
             content = std::sscanf(value.c_str(), "%llu %llu", &r->size, &r->hash) == 2;
         else if (key == "copy")
             r->copies.push_back(Unescape(value));
+        else if (key == "begun")
+            (void)std::sscanf(value.c_str(), "%lld %lld", &r->begun.seconds, &r->begun.nanoseconds);
+        else if (key == "ended")
+            r->ended = true;
     }
     return head && content && !r->target.empty() && !r->temp.empty();
 }
 
-void AppendCopy(int fd, const std::string& copy)
+void AppendLine(int fd, const std::string& line)
 {
-    const std::string line = "copy " + Escape(copy) + "\n";
-    if (::lseek(fd, 0, SEEK_END) >= 0 && WriteSome(fd, line.data(), line.size()))
+    if (fd >= 0 && ::lseek(fd, 0, SEEK_END) >= 0 && WriteSome(fd, line.data(), line.size()))
         (void)::fsync(fd);
+}
+
+void AppendCopy(int fd, const std::string& copy) { AppendLine(fd, "copy " + Escape(copy) + "\n"); }
+
+std::function<void(const std::string&)>& NoticeSink()
+{
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+
+// A save goes on without its record; the user hears once a session what
+// that costs.
+void SayRecordsCannotBeKept(const std::string& why)
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    const std::string text = "The records of saves cannot be kept: " + why +
+                             ". Saves go on, but a save that is stopped before it finishes (a crash, a kill) of a "
+                             "file with several names will be found only by an open of the name it was saved "
+                             "through, and whether what it left is whole cannot be told.\n";
+    if (NoticeSink())
+        NoticeSink()(text);
+    else
+        std::fputs(text.c_str(), stderr);
 }
 
 // The record of one save, from before its temporary has a byte until the
@@ -380,8 +461,15 @@ public:
     void Begin(const SaveRecord& r)
     {
         const std::string folder = RecordFolder();
-        if (folder.empty() || !MakeFolders(folder))
+        if (folder.empty()) {
+            SayRecordsCannotBeKept("neither XDG_STATE_HOME nor HOME is set to a folder");
             return;
+        }
+        if (!MakeFolders(folder)) {
+            SayRecordsCannotBeKept("'" + folder + "' cannot be made a folder (" +
+                                   std::strerror(errno == EEXIST ? ENOTDIR : errno) + ")");
+            return;
+        }
         const std::string text = RecordText(r);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string tag = RandomTag();
@@ -390,6 +478,7 @@ public:
             if (fd < 0) {
                 if (errno == EEXIST)
                     continue;
+                SayRecordsCannotBeKept("no file can be made in '" + folder + "' (" + std::strerror(errno) + ")");
                 return;
             }
             // Locked and whole before it has the name an open looks for: a
@@ -405,8 +494,10 @@ public:
                 return;
             }
             ::close(fd);
-            if (!written || failure != EEXIST)
+            if (!written || failure != EEXIST) {
+                SayRecordsCannotBeKept("no record can be written in '" + folder + "' (" + std::strerror(failure) + ")");
                 return;
+            }
         }
     }
 
@@ -435,7 +526,7 @@ private:
     std::string path_;
 };
 
-// A record in the folder, with the files it names that are there.
+// A record in the folder, with the files of its own names that are there.
 struct FoundRecord {
     std::string path;
     SaveRecord record;
@@ -448,6 +539,12 @@ struct FoundRecord {
         return std::find(files.begin(), files.end(), std::make_pair(st.st_dev, st.st_ino)) != files.end();
     }
 };
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 class FoundRecords {
 public:
@@ -464,9 +561,16 @@ public:
                 continue;
             FoundRecord f;
             f.path = folder + "/" + name;
-            const int fd = ::open(f.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            // A pipe or a device of that name is no record: it is never
+            // waited on, and never read.
+            const int fd = ::open(f.path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 continue;
+            struct stat st;
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                continue;
+            }
             f.running = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
             std::string text;
             char buffer[4096];
@@ -481,16 +585,22 @@ public:
             } else {
                 f.fd = fd;  // at its end: what is added goes after it
             }
-            std::vector<std::string> names = f.record.copies;
-            names.push_back(f.record.temp);
-            for (const std::string& file : names) {
-                struct stat st;
-                if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                    f.files.emplace_back(st.st_dev, st.st_ino);
-            }
-            // A stopped save whose leftovers have all gone is over.
+            auto keep = [&](const std::string& file) {
+                struct stat at;
+                if (::lstat(file.c_str(), &at) == 0 && S_ISREG(at.st_mode))
+                    f.files.emplace_back(at.st_dev, at.st_ino);
+            };
+            for (const std::string& copy : f.record.copies)
+                if (f.record.OwnsCopy(copy))
+                    keep(copy);
+            if (f.record.OwnsTemp(f.record.temp))
+                keep(f.record.temp);
+            // A stopped save whose leftovers have all gone is over; where
+            // the folder they were in is not there (a disk that is away),
+            // the record waits for it.
             if (!f.running && f.files.empty()) {
-                ::unlink(f.path.c_str());
+                if (IsFolder(f.record.Folder()))
+                    ::unlink(f.path.c_str());
                 ::close(f.fd);
                 continue;
             }
@@ -511,6 +621,33 @@ public:
 private:
     std::vector<FoundRecord> records_;
 };
+
+// A record is the file's when the name its save went through is the file,
+// or, where that name has gone, by the device and inode it keeps. A record
+// of another file that is there is that file's.
+enum class Whose { Mine, Other, Nobody };
+Whose WhoseRecord(const SaveRecord& r, const std::string& target, const struct stat* file)
+{
+    struct stat st;
+    const bool named = ::stat(r.target.c_str(), &st) == 0;
+    if (OS_SameNativeFile(r.target.c_str(), target.c_str()) ||
+        (!named && file && r.replacing && r.device == file->st_dev && r.inode == file->st_ino))
+        return Whose::Mine;
+    return named ? Whose::Other : Whose::Nobody;
+}
+
+// A save of target has ended well: what the file's earlier stopped saves
+// left is older than the file now, and their records say so.
+void EndEarlierSaves(const std::string& target, const SaveRecord& mine)
+{
+    FoundRecords records;
+    struct stat file;
+    const bool there = ::stat(target.c_str(), &file) == 0;
+    for (FoundRecord& f : records.All())
+        if (!f.running && !f.record.ended && f.record.begun < mine.begun &&
+            WhoseRecord(f.record, target, there ? &file : nullptr) == Whose::Mine)
+            AppendLine(f.fd, "ended " + TimeText(mine.begun) + "\n");
+}
 
 }  // namespace
 
@@ -569,6 +706,7 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
     about.temp = Absolute(temp);
     about.size = size;
     about.hash = Hash(kHashStart, data, size);
+    about.begun = Now();
     RecordWriter record;
     record.Begin(about);
     Step(ReplaceStep::TempCreated);
@@ -613,6 +751,7 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
         }
         Step(ReplaceStep::InPlaceWritten);
         ::unlink(copy.c_str());
+        EndEarlierSaves(target, about);
         return true;
     }
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
@@ -624,6 +763,7 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
         SetError(error, "Unable to write '" + target + "': " + std::strerror(failure) + ".");
         return false;
     }
+    EndEarlierSaves(target, about);
     return true;
 }
 
@@ -683,24 +823,12 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
     struct stat me;
     const bool there = ::stat(target.c_str(), &me) == 0;
     FoundRecords records;
-    // A record is this file's when the name its save went through is this
-    // file, or, where that name has gone, by the device and inode it keeps.
-    // A record of another file that is there is that file's to report.
-    enum class Whose { Mine, Other, Nobody };
-    auto whose = [&](const SaveRecord& r) {
-        struct stat st;
-        const bool named = ::stat(r.target.c_str(), &st) == 0;
-        if (OS_SameNativeFile(r.target.c_str(), target.c_str()) ||
-            (!named && there && r.replacing && r.device == me.st_dev && r.inode == me.st_ino))
-            return Whose::Mine;
-        return named ? Whose::Other : Whose::Nobody;
-    };
+    auto whose = [&](const SaveRecord& r) { return WhoseRecord(r, target, there ? &me : nullptr); };
 
     struct Candidate {
         std::string path;
         struct stat st;
         bool copy;
-        FoundRecord* from;
     };
     std::vector<Candidate> candidates;
     auto add = [&](const std::string& path, bool copy) {
@@ -710,25 +838,21 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
         for (const Candidate& c : candidates)
             if (c.st.st_dev == st.st_dev && c.st.st_ino == st.st_ino)
                 return;
-        candidates.push_back({path, st, copy, nullptr});
+        candidates.push_back({path, st, copy});
     };
     for (FoundRecord& f : records.All()) {
         if (f.running || whose(f.record) != Whose::Mine)
             continue;
         for (const std::string& c : f.record.copies)
-            add(c, true);
-        add(f.record.temp, false);
+            if (f.record.OwnsCopy(c))
+                add(c, true);
+        if (f.record.OwnsTemp(f.record.temp))
+            add(f.record.temp, false);
     }
 
     std::vector<std::string> folders{FolderOf(target)};
     if (FolderOf(nativePath) != folders[0])
         folders.push_back(FolderOf(nativePath));
-    // A copy of this file's save: its stem as OS_SaveCopyName shortens it,
-    // the mark, a tag and its extension.
-    const std::string sample = OS_SaveCopyName(NameOf(target), std::string(kTagLength, '0'));
-    const size_t at = sample.rfind(kCopyMark);
-    const std::string copyStart = sample.substr(0, at + std::strlen(kCopyMark));
-    const std::string copyEnd = sample.substr(at + std::strlen(kCopyMark) + kTagLength);
     for (const std::string& folder : folders) {
         DIR* dir = ::opendir(folder.c_str());
         if (!dir)
@@ -736,18 +860,19 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
         const std::string base = folder == "/" ? "/" : folder + "/";
         while (dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            const size_t tempFixed = std::strlen(kTempStart) + std::strlen(kTempEnd);
-            const bool copy = name.size() == copyStart.size() + kTagLength + copyEnd.size() &&
-                              name.starts_with(copyStart) && name.ends_with(copyEnd) &&
-                              IsTag(name.substr(copyStart.size(), kTagLength));
-            const bool temp = !copy && name.size() == tempFixed + kTagLength && name.starts_with(kTempStart) &&
-                              name.ends_with(kTempEnd) && IsTag(name.substr(std::strlen(kTempStart), kTagLength));
-            if (copy || temp)
+            const bool copy = IsCopyName(name, NameOf(target));
+            if (copy || IsTempName(name))
                 add(base + name, copy);
         }
         ::closedir(dir);
     }
 
+    struct Left {
+        SaveLeftover left;
+        const FoundRecord* from;
+        std::string file;  // whose leftover: empty for this file's, else the name its save went through
+    };
+    std::vector<Left> lefts;
     for (const Candidate& c : candidates) {
         FoundRecord* from = nullptr;
         bool skip = false;
@@ -762,9 +887,13 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
         }
         if (skip)
             continue;
-        SaveLeftover left{c.path, c.copy, true, from ? from->record.target : target};
-        if (!c.copy && !from) {
-            left.known = false;  // no record of ours says what it holds
+        SaveLeftover left;
+        left.path = c.path;
+        left.complete = c.copy;
+        left.temporary = !c.copy;
+        left.savedAs = from ? from->record.target : target;
+        if (!from) {
+            left.known = false;  // no record of ours says what it holds, or when
         } else if (!c.copy) {
             uint64_t size = 0, hash = 0;
             left.complete = HashFile(c.path, &size, &hash) && size == from->record.size && hash == from->record.hash;
@@ -774,13 +903,41 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
             if (left.complete && NameCopy(c.path, from->record.target, &copy)) {
                 AppendCopy(from->fd, Absolute(copy));
                 left.path = copy;
+                left.temporary = false;
             }
         }
-        found.push_back(left);
+        const bool mine = !from || whose(from->record) == Whose::Mine;
+        lefts.push_back({left, from, mine ? std::string() : from->record.target});
     }
-    std::stable_sort(found.begin(), found.end(), [](const SaveLeftover& a, const SaveLeftover& b) {
-        return a.complete != b.complete ? a.complete : a.path < b.path;
+
+    // Of the whole contents of one file's stopped saves, the latest is the
+    // newest; a save of the file that ended well since makes them older.
+    auto begun = [](const Left& l) { return l.from ? l.from->record.begun : SaveTime{}; };
+    std::map<std::string, Left*> latest;
+    for (Left& l : lefts) {
+        if (!l.left.complete || !l.from || l.from->record.ended)
+            continue;
+        Left*& best = latest[l.file];
+        if (!best || begun(*best) < begun(l))
+            best = &l;
+    }
+    for (auto& [file, l] : latest)
+        l->left.newest = true;
+    auto rank = [](const Left& l) { return !l.left.complete ? 3 : l.left.newest ? 0 : l.left.known ? 1 : 2; };
+    std::stable_sort(lefts.begin(), lefts.end(), [&](const Left& a, const Left& b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        if (rank(a) == 1 && (begun(a) < begun(b) || begun(b) < begun(a)))
+            return begun(b) < begun(a);
+        return a.left.path < b.left.path;
     });
+    for (const Left& l : lefts)
+        found.push_back(l.left);
+    // The records a later save ended have said what they left is older,
+    // and are over.
+    for (FoundRecord& f : records.All())
+        if (!f.running && f.record.ended && whose(f.record) == Whose::Mine)
+            ::unlink(f.path.c_str());
     return found;
 }
 
@@ -789,3 +946,5 @@ void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<
     StepSeam() = std::move(step);
     TagSeam() = std::move(tag);
 }
+
+void OS_SetSaveNoticeSink(std::function<void(const std::string&)> sink) { NoticeSink() = std::move(sink); }

@@ -46,20 +46,33 @@ bool OS_SameNativeFile(const char* a, const char* b);
 // of the user's own ($XDG_STATE_HOME/orvex/saves, else
 // ~/.local/state/orvex/saves) until it ends, so that these are found by any
 // name of the file, in whatever folder the save went through, and a
-// temporary that was written whole is told from a half one.
+// temporary that was written whole is told from a half one. The record
+// keeps when its save began, so that of several stopped saves the latest is
+// told; a save that ends well marks the records of the file's earlier
+// stopped saves as ended, and the next open of the file, having named what
+// they left as older, removes them. Only the save's own temporary (its name
+// pattern, in the folder of the file it was for) is ever renamed, whatever a
+// record says.
 struct SaveLeftover {
     std::string path;
-    bool complete = false;  // holds the whole new content
-    bool known = true;      // false: a temporary no record describes; whether it is whole cannot be told
-    std::string savedAs;    // the name the save went through (links followed), beside which it was left
+    bool complete = false;   // holds the whole content of a save
+    bool known = true;       // false: no record describes it, so whether a temporary is whole, or how old a
+                             // copy is, cannot be told
+    bool newest = false;     // the whole content of the latest stopped save of the file
+    bool temporary = false;  // still under the save's hidden temporary name (a whole one that could not be
+                             // given a copy's name, or one that is not whole)
+    std::string savedAs;     // the name the save went through (links followed), beside which it was left
 };
-// The leftovers of stopped saves of the file at nativePath: beside it (and
-// beside the file its links lead to), and wherever a record of this user's
-// saves says a save of it through another name left them. A temporary that
-// the record shows whole takes a copy's name beside the name the save went
-// through first, and is found as that copy. Complete ones first, then the
-// rest, each group in name order. Leftovers of a save still running, and a
-// temporary recorded for another file that is there, are not listed.
+// The leftovers of stopped saves of the file at nativePath (which need not
+// be there: a first save that was stopped leaves only its temporary): beside
+// it (and beside the file its links lead to), and wherever a record of this
+// user's saves says a save of it through another name left them. A
+// temporary that the record shows whole takes a copy's name beside the name
+// the save went through first, and is found as that copy. Complete ones
+// first, the newest, then the older from the latest to the earliest, then
+// those whose age cannot be told; then the rest, in name order. Leftovers of
+// a save still running, and a temporary recorded for another file that is
+// there, are not listed.
 std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath);
 // The name of the complete copy of a save of the file called name, with a
 // tag of six letters or digits that makes it unique: "level.ovx" gives
@@ -79,3 +92,8 @@ enum class ReplaceStep {
     InPlaceWritten,      // all of them, on the disk; the copy is still there
 };
 void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<std::string()> tag);
+
+// Where a save says what the user should know though it succeeded (its
+// record could not be kept, once a session): a sentence ending in a line
+// feed. Without a sink the sentence goes to standard error.
+void OS_SetSaveNoticeSink(std::function<void(const std::string&)> sink);

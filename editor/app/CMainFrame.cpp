@@ -47,6 +47,7 @@
 #include "editor/dialogs/CObjectPropertiesDialog.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/SaveLeftoverReport.h"
 #include "editor/render/RFontBitmaps.h"
 #include "editor/render/RGL.h"
 #include "editor/render/RGLContext.h"
@@ -623,20 +624,29 @@ COrvexDoc* CMainFrame::OpenDocumentFile(const char* path, bool addToRecent)
     }
     if (!QFileInfo(native).isFile()) {
         sysPendingImporter = nullptr;
-        OS_Prompt("Orvex", CStringFormat("Cannot open %s: no such file.", nativeBytes.constData()).c_str(),
-                  PromptButtons::Ok, PromptIcon::Warning);
+        // A first save of this name that was stopped left only what it
+        // wrote beside it: that is named first, on the console and in the
+        // box (which, at start-up, is all the user sees before the end).
+        const std::vector<SaveLeftover> left = ReportSaveLeftovers(nativeBytes.constData());
+        if (m_console && !left.empty())
+            m_console->show();
+        CString text = CStringFormat("Cannot open %s: no such file.", nativeBytes.constData());
+        for (const SaveLeftover& l : left)
+            if (l.complete)
+                text += "\n\n" + SaveLeftoverSentence(l, nativeBytes.constData());
+        OS_Prompt("Orvex", text.c_str(), PromptButtons::Ok, PromptIcon::Warning);
         return nullptr;
     }
-    // What a stopped save left beside the file is named on the console
-    // (by the open itself); the console comes up so that the user sees it.
-    if (m_console && !OS_FindSaveLeftovers(nativeBytes.constData()).empty())
-        m_console->show();
     auto owned = std::make_unique<COrvexDoc>();
     COrvexDoc* doc = owned.get();
     CChildFrame* frame = MakeFrame(std::move(owned));
     const bool ok = doc->OnOpenDocument(nativeBytes.constData());
     // Whatever the outcome, no route outlives the open that set it.
     sysPendingImporter = nullptr;
+    // What a stopped save left is named on the console by the open; the
+    // console comes up so that the user sees it.
+    if (m_console && doc->NamedSaveLeftovers())
+        m_console->show();
     if (!ok) {
         delete frame;
         return nullptr;

@@ -28,9 +28,16 @@
 #include "foundation/CPromptService.h"
 #include "foundation/CString.h"
 #include "foundation/Math.h"
+#include "foundation/ReplaceFile.h"
 
 namespace {
 std::atomic<ISysShell*> g_shell{nullptr};
+
+// What a save says though it succeeded goes to the console.
+const bool kSaveNoticesOnTheConsole = [] {
+    OS_SetSaveNoticeSink([](const std::string& text) { Sys_printf("%s", text.c_str()); });
+    return true;
+}();
 
 std::vector<IMapPane*> ActivePanes()
 {

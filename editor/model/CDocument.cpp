@@ -6,37 +6,11 @@
 
 #include "editor/model/CArchive.h"
 #include "editor/model/CArchiveException.h"
+#include "editor/model/SaveLeftoverReport.h"
 #include "foundation/CFile.h"
 #include "foundation/CPromptService.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/ReplaceFile.h"
-
-namespace {
-// What a stopped save left of the file at path, wherever it went through:
-// the user is told where the newest complete map is, and that only what is
-// truly incomplete may go.
-void ReportSaveLeftovers(const char* path)
-{
-    for (const SaveLeftover& left : OS_FindSaveLeftovers(path)) {
-        const char* through = left.savedAs.c_str();
-        const CString save = left.savedAs == path || !OS_SameNativeFile(through, path)
-                                 ? CStringFormat("A save of %s", through)
-                                 : CStringFormat("A save of %s through its other name %s", path, through);
-        if (left.complete)
-            Sys_printf("%s was stopped before it finished; the newest complete map, the one it was writing, is in "
-                       "%s. Open that file to check it, and save it under the name you want.\n",
-                       save.c_str(), left.path.c_str());
-        else if (left.known)
-            Sys_printf("%s is left beside %s by a save that was stopped before its new content was complete; "
-                       "no file was changed by that save, and it can be deleted.\n",
-                       left.path.c_str(), through);
-        else
-            Sys_printf("%s is left beside %s by a save that was stopped; whether it holds the whole map that save "
-                       "was writing cannot be told. To look at it, give it a name ending in .ovx and open it.\n",
-                       left.path.c_str(), through);
-    }
-}
-}  // namespace
 
 bool CDocument::OnNewDocument()
 {
@@ -56,7 +30,7 @@ bool CDocument::OnOpenDocument(const char* path)
 {
     if (!path || !*path)
         return false;
-    ReportSaveLeftovers(path);
+    m_namedSaveLeftovers = !ReportSaveLeftovers(path).empty();
     // Taken before the read: a change while it runs is then one more reason
     // for the next save to ask, never one less.
     const DiskFile before = m_diskFile;

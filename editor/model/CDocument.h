@@ -28,6 +28,9 @@ public:
     // editor); No cancels the save.
     virtual bool OnOpenDocument(const char* path);
     virtual bool OnSaveDocument(const char* path);
+    // True when the last open named on the console what stopped saves of
+    // its file left.
+    bool NamedSaveLeftovers() const { return m_namedSaveLeftovers; }
     // Reads or writes the document; fails by throwing CArchiveException.
     virtual void Serialize(CArchive& ar);
 
@@ -54,6 +57,7 @@ protected:
     bool m_bModified = false;
 
 private:
+    bool m_namedSaveLeftovers = false;
     struct DiskFile {
         bool known = false;
         CString path;

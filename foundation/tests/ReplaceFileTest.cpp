@@ -11,14 +11,18 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,6 +318,18 @@ struct SeamReset {
     ~SeamReset() { OS_SetReplaceFileSeam(nullptr, nullptr); }
 };
 
+std::string RecordFolder() { return std::string(std::getenv("XDG_STATE_HOME")) + "/orvex/saves"; }
+
+// The record a stopped save through path left.
+std::string RecordOf(const std::string& path)
+{
+    for (const std::string& name : FilesIn(RecordFolder()))
+        if (name.ends_with(".save") && ReadAll(RecordFolder() + "/" + name).find("\ntarget " + path + "\n") !=
+                                           std::string::npos)
+            return RecordFolder() + "/" + name;
+    return std::string();
+}
+
 }  // namespace
 
 // Whenever a save over a file with several names is killed, the old or the
@@ -403,25 +419,34 @@ TEST(ReplaceFile, AWholeTemporaryIsToldFromAHalfOneAndNamedAsACopy)
     struct Case {
         ReplaceStep at;
         bool whole;
+        bool altered;  // its bytes changed afterwards, keeping its size
     };
     const Case cases[] = {
-        {ReplaceStep::TempCreated, false},
-        {ReplaceStep::TempHalfWritten, false},
-        {ReplaceStep::TempWritten, true},
+        {ReplaceStep::TempCreated, false, false},
+        {ReplaceStep::TempHalfWritten, false, false},
+        {ReplaceStep::TempWritten, true, false},
+        {ReplaceStep::TempWritten, false, true},
     };
     const std::string oldText(3000, 'o'), newText(4000, 'n');
     for (const Case& c : cases) {
         SCOPED_TRACE(ReplaceStepName(c.at));
+        SCOPED_TRACE(c.altered ? "altered" : "as left");
         TestFolder folder;
         folder.Write("maps/level.ovx", oldText);
         folder.Write("maps/other.ovx", "other");
         const std::string path = folder.Native("maps/level.ovx");
         ASSERT_TRUE(SaveKilledAt(c.at, [&] { Replace(path, newText); }));
+        if (c.altered) {
+            for (const std::string& name : FilesIn(folder.Native("maps")))
+                if (name.ends_with(".saving"))
+                    folder.Write("maps/" + name, std::string(newText.size() - 1, 'n') + "m");
+        }
         EXPECT_EQ(oldText, ReadAll(path));
         EXPECT_TRUE(OS_FindSaveLeftovers(folder.Native("maps/other.ovx").c_str()).empty());
         const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
         ASSERT_EQ(1u, left.size());
         EXPECT_EQ(c.whole, left[0].complete);
+        EXPECT_EQ(c.whole, left[0].newest);
         EXPECT_TRUE(left[0].known);
         EXPECT_EQ(path, left[0].savedAs);
         const std::string name = left[0].path.substr(folder.Native("maps/").size());
@@ -633,4 +658,163 @@ TEST(ReplaceFile, FilesWithTheSameInodeNumberOnTwoFileSystemsAreNotTheSameFile)
     case kOtherNumbers: GTEST_SKIP() << "this system's fresh file systems do not number their files alike";
     default: EXPECT_EQ(int(kAsked), WEXITSTATUS(status)) << "the case that failed, counted from 1";
     }
+}
+
+// A record that names a file of the user's as its temporary or as its copy
+// (a record damaged or edited by hand) neither moves that file nor calls it
+// the new map, even where it holds the very bytes the record describes:
+// only a temporary of the save's own name pattern, in the folder of the
+// file the save was for, is ever renamed.
+TEST(ReplaceFile, ARecordThatNamesAUsersFileMovesNothing)
+{
+    struct Case {
+        const char* what;
+        const char* victim;  // where the user's file is
+        const char* key;     // the record line that names it
+    };
+    const Case cases[] = {
+        {"temporary: another name in the folder", "maps/mine.ovx", "temporary"},
+        {"temporary: the pattern in another folder", "other/.orvex-zzzzzz.saving", "temporary"},
+        {"copy: a file of the user's", "other/mine.ovx", "copy"},
+    };
+    const std::string oldText(3000, 'o'), newText(4000, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        folder.Write("maps/level.ovx", oldText);
+        folder.MakeFolder("other");
+        const std::string path = folder.Native("maps/level.ovx");
+        ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, newText); }));
+        const std::string record = RecordOf(path);
+        ASSERT_FALSE(record.empty());
+        std::string temp;
+        for (const std::string& name : FilesIn(folder.Native("maps")))
+            if (name.ends_with(".saving"))
+                temp = folder.Native("maps/" + name);
+        ASSERT_FALSE(temp.empty());
+        // The whole new content under the user's name; the record names it.
+        const std::string victim = folder.Native(c.victim);
+        ASSERT_EQ(0, ::rename(temp.c_str(), victim.c_str()));
+        std::string text = ReadAll(record);
+        if (std::string(c.key) == "temporary") {
+            const size_t at = text.find("\ntemporary ") + 1;
+            text.replace(at, text.find('\n', at) - at, "temporary " + victim);
+        } else {
+            text += "copy " + victim + "\n";
+        }
+        {
+            std::ofstream(record, std::ios::binary) << text;
+        }
+        const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+        EXPECT_TRUE(left.empty()) << left.front().path;
+        EXPECT_EQ(newText, ReadAll(victim));
+        EXPECT_EQ(FilesIn(folder.Native("maps")).size() + FilesIn(folder.Native("other")).size(), 2u);
+    }
+}
+
+namespace {
+
+// Runs find in a child, after prepare, and waits for it to end: its exit
+// status (0: find said yes), or -1 when it waits on something that never
+// comes.
+constexpr int kNotPrepared = 77;
+int StatusWithoutWaiting(const std::function<bool()>& prepare, const std::function<bool()>& find)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(!prepare() ? kNotPrepared : find() ? 0 : 1);
+    int status = 0;
+    for (int i = 0; i < 6000; ++i) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+}
+
+// In a mount namespace of this process's own, the terminal's device is
+// bound over the file at path: the name is then a terminal on the
+// terminals' own file system, which opens as one.
+bool BindTerminalOver(const std::string& path, const std::string& terminal)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(terminal.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+}  // namespace
+
+// A pipe or a terminal under a record's name is no record: reading either
+// would wait for ever, so every open would hang. The open passes over them
+// and still finds the whole map of a stopped save; so does a save, which
+// looks at the records of earlier saves when it ends.
+TEST(ReplaceFile, ARecordThatIsNoRegularFileIsPassedOver)
+{
+    // A terminal that nobody types into: a read of it waits.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closeMaster{master};
+    ASSERT_TRUE(::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname(master));
+    const std::string terminal = ::ptsname(master);
+    const std::string oldText(3000, 'o'), newText(4000, 'n');
+    std::filesystem::create_directories(RecordFolder());
+    for (bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a terminal");
+        const std::string node = RecordFolder() + (pipe ? "/fifo01.save" : "/ttys01.save");
+        if (pipe) {
+            ASSERT_EQ(0, ::mkfifo(node.c_str(), 0600));
+        } else {
+            std::ofstream touch(node);
+        }
+        struct Remove {
+            std::string path;
+            ~Remove() { ::unlink(path.c_str()); }
+        } remove{node};
+        auto prepare = [&] { return pipe || BindTerminalOver(node, terminal); };
+        TestFolder folder;
+        folder.Write("maps/level.ovx", oldText);
+        const std::string path = folder.Native("maps/level.ovx");
+        ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, newText); }));
+        const int found = StatusWithoutWaiting(prepare, [&] {
+            const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+            return left.size() == 1 && left[0].complete && left[0].newest && ReadAll(left[0].path) == newText;
+        });
+        if (found == kNotPrepared)
+            GTEST_SKIP() << "this system lets a test bind no file of its own";
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(StatusWithoutWaiting(prepare, [&] { return Replace(path, "again"); }), 0);
+    }
+}
+
+// While the folder of a stopped save's file is away (an unplugged disk, an
+// unmounted share), the opens of other files keep its record; once the
+// folder is back, its whole map is found as before.
+TEST(ReplaceFile, ARecordWaitsWhileTheFolderOfItsFileIsAway)
+{
+    TestFolder folder;
+    const std::string oldText(3000, 'o'), newText(4000, 'n');
+    folder.Write("disk/maps/level.ovx", oldText);
+    folder.Write("home/other.ovx", "other");
+    const std::string path = folder.Native("disk/maps/level.ovx");
+    ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, newText); }));
+    ASSERT_EQ(0, ::rename(folder.Native("disk").c_str(), folder.Native("away").c_str()));
+    EXPECT_TRUE(OS_FindSaveLeftovers(folder.Native("home/other.ovx").c_str()).empty());
+    EXPECT_TRUE(OS_FindSaveLeftovers(path.c_str()).empty());
+    EXPECT_TRUE(Replace(folder.Native("home/other.ovx"), "saved meanwhile"));
+    EXPECT_FALSE(RecordOf(path).empty());
+    ASSERT_EQ(0, ::rename(folder.Native("away").c_str(), folder.Native("disk").c_str()));
+    const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+    ASSERT_EQ(1u, left.size());
+    EXPECT_TRUE(left[0].complete);
+    EXPECT_TRUE(left[0].known);
+    EXPECT_TRUE(left[0].newest);
+    EXPECT_EQ(newText, ReadAll(left[0].path));
+    // Its leftovers gone with the folder there, the record is over.
+    ::unlink(left[0].path.c_str());
+    EXPECT_TRUE(OS_FindSaveLeftovers(path.c_str()).empty());
+    EXPECT_TRUE(RecordOf(path).empty());
 }

@@ -85,6 +85,7 @@
 #include "foundation/CCommandRouter.h"
 #include "foundation/CMenu.h"
 #include "foundation/ReplaceFile.h"
+#include "foundation/tests/KilledSave.h"
 #include "foundation/tests/TestFolder.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/XcbApplication.h"
@@ -284,6 +285,16 @@ protected:
         EXPECT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
         Settle();
         return Frame()->OpenDocumentFile(path.c_str());
+    }
+
+    // The copies stopped saves of maps/<stem>.ovx left beside it.
+    std::vector<std::string> CopiesOf(const std::string& stem)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(run.Native("maps")))
+            if (entry.path().filename().string().starts_with(stem + " (saved copy "))
+                found.push_back(entry.path().string());
+        return found;
     }
 
     // A document of the fake game with n things at (i*16, 0, 0).
@@ -577,9 +588,12 @@ TEST_F(ShellTest, AnOpenBesideAStoppedSavesCopyShowsTheConsoleNamingIt)
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
     Settle();
     const std::string whole = ReadAll(path);
-    const std::string copy = run.Native("maps/" + OS_SaveCopyName("level.ovx", "ab12cd"));
-    run.Write("maps/" + OS_SaveCopyName("level.ovx", "ab12cd"), whole);
-    run.Write("maps/level.ovx", whole.substr(0, whole.size() / 2));
+    run.Write("maps/level.ovx", std::string(whole.size(), 'o'));
+    ASSERT_EQ(0, ::link(path.c_str(), run.Native("level-link.ovx").c_str()));
+    ASSERT_TRUE(SaveKilledAt(ReplaceStep::InPlaceHalfWritten,
+                             [&] { OS_ReplaceFile(path.c_str(), whole.data(), whole.size()); }));
+    const std::vector<std::string> copies = CopiesOf("level");
+    ASSERT_EQ(copies.size(), 1u);
     ASSERT_FALSE(Frame()->Console()->isVisible());
     prompts.ExpectBox(IDOK);  // the map is damaged
     EXPECT_EQ(Frame()->OpenDocumentFile(path.c_str()), nullptr);
@@ -587,12 +601,87 @@ TEST_F(ShellTest, AnOpenBesideAStoppedSavesCopyShowsTheConsoleNamingIt)
     EXPECT_TRUE(Frame()->Console()->isVisible());
     const std::string console = Frame()->Console()->Edit().toPlainText().toStdString();
     EXPECT_NE(console.find("A save of " + path + " was stopped before it finished; the newest complete map, the one it "
-                           "was writing, is in " + copy + "."),
+                           "was writing, is in " + copies[0] + "."),
               std::string::npos)
         << console;
-    COrvexDoc* opened = Frame()->OpenDocumentFile(copy.c_str());
+    COrvexDoc* opened = Frame()->OpenDocumentFile(copies[0].c_str());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(CountObjects(opened), 3);
+}
+
+// The first save of a new map, stopped at each of its steps, leaves only
+// its temporary beside the name. An open of that name, from the menu or
+// from the command line (where a file that does not open ends the editor),
+// names what the save left before it says the file is not there: from the
+// moment the map is whole on the disk, under a copy's name that opens,
+// in the box and on the console.
+TEST_F(ShellTest, AnOpenOfANameWhoseFirstSaveWasStoppedNamesTheMapItLeft)
+{
+    // What a first save of a map of three things writes.
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(3), nullptr);
+    chosenFiles = {run.Native("scratch.ovx")};
+    ASSERT_TRUE(Frame()->SaveDocument(Frame()->ActiveChildFrame(), false));
+    const std::string bytes = ReadAll(run.Native("scratch.ovx"));
+    Stop();
+    const std::string path = run.Native("maps/level.ovx");
+    for (ReplaceStep step : {ReplaceStep::TempCreated, ReplaceStep::TempHalfWritten, ReplaceStep::TempWritten}) {
+        for (bool fromMenu : {true, false}) {
+            SCOPED_TRACE(ReplaceStepName(step));
+            SCOPED_TRACE(fromMenu ? "File > Open" : "command line");
+            std::filesystem::remove_all(run.Native("maps"));
+            run.MakeFolder("maps");
+            ASSERT_TRUE(SaveKilledAt(step, [&] { OS_ReplaceFile(path.c_str(), bytes.data(), bytes.size()); }));
+            std::string temp;
+            for (const auto& entry : std::filesystem::directory_iterator(run.Native("maps")))
+                temp = entry.path().string();
+            ASSERT_TRUE(temp.ends_with(".saving")) << temp;
+            prompts.ExpectBox(IDOK);
+            std::string console;
+            if (fromMenu) {
+                ASSERT_TRUE(Start());
+                chosenFiles = {path};
+                EXPECT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_OPEN));
+                EXPECT_TRUE(Frame()->ChildFrames().empty());
+                EXPECT_TRUE(Frame()->Console()->isVisible());
+                console = Frame()->Console()->Edit().toPlainText().toStdString();
+            } else {
+                EXPECT_FALSE(Start({path.c_str()}));
+                EXPECT_EQ(sysMainFrame, nullptr);
+            }
+            EXPECT_TRUE(prompts.AllUsed());
+            ASSERT_FALSE(prompts.Shown().empty());
+            const std::string box = prompts.Shown().back();
+            const std::string missing = "Orvex|Cannot open " + path + ": no such file.";
+            const std::vector<std::string> copies = CopiesOf("level");
+            if (step == ReplaceStep::TempWritten) {
+                ASSERT_EQ(copies.size(), 1u);
+                const std::string named = "A save of " + path + " was stopped before it finished; the newest "
+                                          "complete map, the one it was writing, is in " + copies[0] + ".";
+                EXPECT_TRUE(box.starts_with(missing)) << box;
+                EXPECT_NE(box.find(named), std::string::npos) << box;
+                if (fromMenu) {
+                    EXPECT_NE(console.find(named), std::string::npos) << console;
+                }
+                if (!Frame()) {
+                    ASSERT_TRUE(Start());
+                }
+                COrvexDoc* opened = Frame()->OpenDocumentFile(copies[0].c_str());
+                ASSERT_NE(opened, nullptr);
+                EXPECT_EQ(CountObjects(opened), 3);
+            } else {
+                EXPECT_TRUE(copies.empty());
+                EXPECT_EQ(box, missing);
+                if (fromMenu) {
+                    EXPECT_NE(console.find(temp + " is left beside " + path + " by a save that was stopped before "
+                                           "its new content was complete"),
+                              std::string::npos)
+                        << console;
+                }
+            }
+            Stop();
+        }
+    }
 }
 
 TEST_F(ShellTest, SaveAsANameOfAnotherKindWritesTheNativeFileOfThatName)

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -147,6 +149,49 @@ protected:
         AddBox(doc.get(), vec3(0, 0, 0), vec3(16, 16, 16), false);
         EXPECT_TRUE(doc->OnSaveDocument(Path(name).c_str()));
         return Path(name);
+    }
+    // A save of a map of n boxes through path, killed at step.
+    void SaveKilled(ReplaceStep step, const std::string& path, int n)
+    {
+        std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+        for (int i = 0; i < n; ++i)
+            AddBox(doc.get(), vec3(float(i * 32), 0.5f, 0), vec3(float(i * 32 + 16), 16.5f, 16), false);
+        ASSERT_TRUE(SaveKilledAt(step, [&] { doc->OnSaveDocument(path.c_str()); }));
+    }
+    // What the console says of the leftovers of path as an open of it
+    // names them; counts the objects of the file in *objects (-1: it does
+    // not open).
+    std::string OpenSays(const std::string& path, int* objects = nullptr)
+    {
+        ConsoleLines console;
+        COrvexDoc doc;
+        const bool opened = doc.OnOpenDocument(path.c_str());
+        if (objects)
+            *objects = opened ? Count(&doc) : -1;
+        return console.text_;
+    }
+    int Objects(const std::string& path)
+    {
+        int n = -1;
+        OpenSays(path, &n);
+        return n;
+    }
+    // The copies a save of name left in folder.
+    std::vector<std::string> CopiesIn(const char* folder, const char* stem)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Path(folder)))
+            if (entry.path().filename().string().starts_with(std::string(stem) + " (saved copy "))
+                found.push_back(entry.path().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static size_t Occurrences(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
     }
     static int Count(COrvexDoc* doc)
     {
@@ -537,5 +582,185 @@ TEST_F(DocRoutes, ASaveKilledAtAnyStepLeavesAWholeMapTheConsoleNamesByEveryName)
                     << console.text_;
             }
         }
+    }
+}
+
+// Two saves of one map stopped when their new maps were whole, through one
+// name or through two names of the file in either order: only the later is
+// the newest complete map, and the earlier is an older complete copy. A
+// save that then ends well makes both older, said by the next open; after
+// that the records are over, and a copy beside the name is one whose age
+// cannot be told.
+TEST_F(DocRoutes, OfTwoStoppedSavesOnlyTheLaterIsTheNewestAndAGoodSaveMakesBothOlder)
+{
+    struct Layout {
+        const char* what;
+        const char* first;   // the earlier save goes through this name
+        const char* second;  // the later one through this
+        bool linked;         // backup/backup.ovx is a second name of the map
+    };
+    const Layout layouts[] = {
+        {"one name", "maps/level.ovx", "maps/level.ovx", false},
+        {"two names, its own first", "maps/level.ovx", "backup/backup.ovx", true},
+        {"two names, the other first", "backup/backup.ovx", "maps/level.ovx", true},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        std::filesystem::remove_all(Path("maps"));
+        std::filesystem::remove_all(Path("backup"));
+        std::filesystem::create_directories(Path("backup"));
+        std::filesystem::create_directories(Path("maps"));
+        const std::string path = SavedMap("maps/level.ovx");
+        if (l.linked) {
+            ASSERT_EQ(0, ::link(path.c_str(), Path("backup/backup.ovx").c_str()));
+        }
+        SaveKilled(ReplaceStep::TempWritten, Path(l.first), 10);
+        SaveKilled(ReplaceStep::TempWritten, Path(l.second), 20);
+
+        const std::string said = OpenSays(path);
+        std::vector<std::string> copies = CopiesIn("maps", "level");
+        for (const std::string& c : CopiesIn("backup", "backup"))
+            copies.push_back(c);
+        ASSERT_EQ(copies.size(), 2u) << said;
+        if (Objects(copies[0]) == 10)
+            std::swap(copies[0], copies[1]);
+        const std::string& newer = copies[0];
+        const std::string& older = copies[1];
+        ASSERT_EQ(Objects(newer), 20);
+        ASSERT_EQ(Objects(older), 10);
+        EXPECT_EQ(Occurrences(said, "the newest complete map"), 1u) << said;
+        const size_t newest = said.find("the newest complete map, the one it was writing, is in " + newer + ".");
+        const size_t old = said.find(older + " is an older complete copy of the map, from a save of ");
+        EXPECT_NE(newest, std::string::npos) << said;
+        EXPECT_NE(old, std::string::npos) << said;
+        EXPECT_LT(newest, old) << "the newest comes first: " << said;
+
+        // A good save of the map: both copies are older than the file.
+        std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+        AddBox(doc.get(), vec3(0, 0, 0), vec3(8, 8, 8), false);
+        ASSERT_TRUE(doc->OnSaveDocument(Path(l.second).c_str()));
+        const std::string after = OpenSays(path);
+        EXPECT_EQ(after.find("newest"), std::string::npos) << after;
+        for (const std::string& c : copies)
+            EXPECT_NE(after.find(c + " is an older complete copy of the map"), std::string::npos) << after;
+        // Said once: the records are over, the copies stay.
+        const std::string later = OpenSays(path);
+        EXPECT_EQ(later.find("older complete copy"), std::string::npos) << later;
+        EXPECT_EQ(later.find("newest"), std::string::npos) << later;
+        for (const std::string& c : CopiesIn("maps", "level"))
+            EXPECT_NE(later.find(c + " has the name of a copy a stopped save of " + path + " left, but no record of "
+                                     "a save tells when it was written"),
+                      std::string::npos)
+                << later;
+        for (const std::string& c : copies)
+            EXPECT_TRUE(std::filesystem::exists(c)) << c;
+    }
+}
+
+// A whole temporary that cannot take a copy's name stays hidden, ending in
+// ".saving", which an open reads as map text: the user is told to copy it
+// to a name ending in ".ovx" and open that.
+TEST_F(DocRoutes, AWholeMapThatCannotTakeACopysNameIsToBeCopiedToAnOvxName)
+{
+    std::filesystem::create_directories(Path("maps"));
+    const std::string path = SavedMap("maps/level.ovx");
+    SaveKilled(ReplaceStep::TempWritten, path, 40);
+    // Every name the copy could take is someone else's.
+    guard.folder.Write("maps/level (saved copy aaaaaa).ovx", "a user's file");
+    OS_SetReplaceFileSeam(nullptr, [] { return std::string("aaaaaa"); });
+    const std::string said = OpenSays(path);
+    OS_SetReplaceFileSeam(nullptr, nullptr);
+    std::string hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("maps")))
+        if (entry.path().filename().string().ends_with(".saving"))
+            hidden = entry.path().string();
+    ASSERT_FALSE(hidden.empty());
+    EXPECT_NE(said.find("the newest complete map, the one it was writing, is in " + hidden +
+                        ", a hidden file that could not be given a visible name. Copy it to a name ending in .ovx "
+                        "and open that to check it, and save it under the name you want."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(hidden + ". Open that file"), std::string::npos) << said;
+    std::filesystem::copy_file(hidden, Path("maps/rescued.ovx"));
+    EXPECT_EQ(Objects(Path("maps/rescued.ovx")), 40);
+}
+
+// Beside a map, a temporary and a copy that no record describes, as
+// another user or a hand leaves them: neither is called one that can be
+// deleted, nor the newest map.
+TEST_F(DocRoutes, WhatNoRecordDescribesIsNeverCalledDeletableOrNewest)
+{
+    std::filesystem::create_directories(Path("maps"));
+    const std::string path = SavedMap("maps/level.ovx");
+    const std::string whole = ReadAll(path);
+    guard.folder.Write("maps/.orvex-abc123.saving", whole);
+    guard.folder.Write("maps/level (saved copy abc123).ovx", whole);
+    const std::string said = OpenSays(path);
+    EXPECT_NE(said.find(Path("maps/.orvex-abc123.saving") + " is left beside " + path +
+                        " by a save that was stopped; whether it holds the whole map that save was writing cannot "
+                        "be told. To look at it, give it a name ending in .ovx and open it."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(Path("maps/level (saved copy abc123).ovx") + " has the name of a copy a stopped save of " +
+                        path + " left, but no record of a save tells when it was written, so whether it is newer "
+                        "or older than the file cannot be told."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("can be deleted"), std::string::npos) << said;
+    EXPECT_EQ(said.find("newest"), std::string::npos) << said;
+}
+
+// Where the records of saves cannot be kept (their folder is a file, or no
+// folder is named), a save goes on and is whole, and the console says once
+// what a stopped save then costs.
+TEST_F(DocRoutes, ASaveWithoutItsRecordIsWholeAndTheConsoleSaysSoOnce)
+{
+    guard.folder.Write("state/orvex/saves", "a file where the records' folder would be");
+    struct Case {
+        const char* what;
+        const char* state;  // XDG_STATE_HOME; null: neither it nor HOME is set
+    };
+    const Case cases[] = {
+        {"the records' folder is a file", "state"},
+        {"no folder is named", nullptr},
+    };
+    enum { kDone = 0, kNotSaved = 10, kNotWhole, kNotSaidOnce };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Path("maps"));
+        std::filesystem::create_directories(Path("maps"));
+        const std::string state = c.state ? Path(c.state) : std::string();
+        std::string said;
+        // A session of its own: the line is said once a session.
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            if (c.state) {
+                ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+            } else {
+                ::unsetenv("XDG_STATE_HOME");
+                ::unsetenv("HOME");
+            }
+            ConsoleLines console;
+            std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+            for (int i = 0; i < 5; ++i)
+                AddBox(doc.get(), vec3(float(i * 32), 0, 0), vec3(float(i * 32 + 16), 16, 16), false);
+            for (const char* name : {"maps/level.ovx", "maps/level.ovx", "maps/other.ovx"})
+                if (!doc->OnSaveDocument(Path(name).c_str()))
+                    ::_exit(kNotSaved);
+            const std::string line = "The records of saves cannot be kept: ";
+            const bool once = Occurrences(console.text_, line) == 1 &&
+                              console.text_.find("Saves go on, but a save that is stopped before it finishes (a "
+                                                 "crash, a kill) of a file with several names will be found only by "
+                                                 "an open of the name it was saved through") != std::string::npos;
+            std::ofstream(Path("said.txt")) << console.text_;
+            if (Objects(Path("maps/level.ovx")) != 5 || Objects(Path("maps/other.ovx")) != 5)
+                ::_exit(kNotWhole);
+            ::_exit(once ? kDone : kNotSaidOnce);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), int(kDone)) << ReadAll(Path("said.txt"));
     }
 }
