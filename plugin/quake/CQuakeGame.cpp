@@ -197,7 +197,7 @@ CString CQuakeGame::StartGameWith(const RunSettings& run, const char* mapPath, c
     CString program = run.exePath;
     program.Trim();
     if (program.IsEmpty())
-        return CStringFormat("%s has no program set; set its program in Configure.", gameName);
+        return CStringFormat("%s has no program set; set it in Configure.", gameName);
     // The program is started by its path as it is: a '"' in it cannot be
     // told apart from the command line's own quotes once they are one text.
     std::string why;

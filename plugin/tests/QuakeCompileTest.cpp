@@ -602,8 +602,8 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
     };
     const Case cases[] = {
         {"missing", 0, "no such quake", nullptr, nullptr, " could not be started: @: No such file or directory."},
-        {"blank", 0, nullptr, "", nullptr, " has no program set; set its program in Configure."},
-        {"blanks", 0, nullptr, " \t ", nullptr, " has no program set; set its program in Configure."},
+        {"blank", 0, nullptr, "", nullptr, " has no program set; set it in Configure."},
+        {"blanks", 0, nullptr, " \t ", nullptr, " has no program set; set it in Configure."},
         {"a script whose interpreter is missing", 0, "quake.sh", nullptr, "#!/no/such/interp\n",
          " could not be started: @: its interpreter /no/such/interp is missing."},
         {"Quake 2, missing", 1, "no such quake2", nullptr, nullptr,
