@@ -19,7 +19,8 @@ CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
       m_value(src.m_value),
       m_props(src.m_props),
       m_selected(src.m_selected),
-      m_linePoints(src.m_linePoints)
+      m_linePoints(src.m_linePoints),
+      m_lineAlignment(src.m_lineAlignment)
 {
     if (src.m_pointCount > 0) {
         m_points.reset(new Point_t[size_t(src.m_pointCount)]);
@@ -48,8 +49,47 @@ bool CQBrush::BrushFace_t::KeepsLinePoints() const
         return false;
     for (const auto& point : line.m_points)
         for (double x : point)
-            if (x != std::floor(x) || !(std::fabs(x) <= kMaxLinePointCoordinate))
+            if (!(std::fabs(x) <= kMaxLinePointCoordinate))
                 return false;
+    return line.m_decimals || LinePointsAreWhole();
+}
+
+bool CQBrush::BrushFace_t::LinePointsAreWhole() const
+{
+    for (const auto& point : m_linePoints.m_points)
+        for (double x : point)
+            if (x != std::floor(x))
+                return false;
+    return true;
+}
+
+float CQBrush::BrushFace_t::AlignmentFloat(AlignmentNumber which) const
+{
+    switch (which) {
+    case kXShiftNumber:
+        return m_xShift;
+    case kYShiftNumber:
+        return m_yShift;
+    case kRotationNumber:
+        return m_rotation;
+    case kXScaleNumber:
+        return m_xScale;
+    case kYScaleNumber:
+        return m_yScale;
+    }
+    return 0.0f;
+}
+
+bool CQBrush::BrushFace_t::HeldAlignment(AlignmentNumber which, double* value) const
+{
+    if (!m_lineAlignment.m_valid)
+        return false;
+    const double held = m_lineAlignment.m_values[which];
+    // An edit that set the float to anything else lets the face line's go.
+    const float now = AlignmentFloat(which);
+    if (!std::isfinite(held) || float(held) != now)
+        return false;
+    *value = held;
     return true;
 }
 
