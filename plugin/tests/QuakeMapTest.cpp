@@ -313,21 +313,31 @@ TEST(QuakeMapImport, Quake3FaceNumbersAndPatchBlocks)
         "{\npatchDef2\n{\ncommon/caulk\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 0 64 0 0 1 ) ( 0 128 0 0 2 ) )\n"
         "( ( 64 0 0 1 0 ) ( 64 64 0 1 1 ) ( 64 128 0 1 2 ) )\n"
         "( ( 128 0 0 2 0 ) ( 128 64 0 2 1 ) ( 128 128 0 2 2 ) )\n)\n}\n}\n";
+    // The third brush's lines carry no numbers.
     const std::string text =
         World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 134217728 0 0")) + patch +
-              Brush(BoxLines({128, 0, 0}, {192, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 0 0 0"))) +
+              Brush(BoxLines({128, 0, 0}, {192, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 0 0 0")) +
+              Brush(BoxLines({256, 0, 0}, {320, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5"))) +
         "{\n\"classname\" \"light\"\n\"origin\" \"8 16 24\"\n}\n";
     ASSERT_TRUE(t.Import(text));
-    EXPECT_EQ(BrushesOf(t.doc.get()).size(), 2u);
+    EXPECT_EQ(BrushesOf(t.doc.get()).size(), 3u);
     EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 1);
     EXPECT_EQ(t.format->GetSkippedBlockCount(), 1);
-    // The numbers are kept as read: the first brush is detail.
+    // The numbers are kept as read, and written after the scales: the first
+    // brush is detail; lines without them have 0 0 0.
     const auto brushes = BrushesOf(t.doc.get());
-    ASSERT_EQ(brushes.size(), 2u);
+    ASSERT_EQ(brushes.size(), 3u);
     for (int f = 0; f < brushes[0]->m_faceCount; ++f) {
         EXPECT_EQ(brushes[0]->m_faces[size_t(f)].m_contents, 134217728);
         EXPECT_EQ(brushes[1]->m_faces[size_t(f)].m_contents, 0);
+        EXPECT_EQ(brushes[2]->m_faces[size_t(f)].m_contents, 0);
         EXPECT_EQ(brushes[0]->m_faces[size_t(f)].m_surfaceFlags, 0);
+    }
+    const auto faces = FaceLines(t.Export());
+    ASSERT_EQ(faces.size(), 18u);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const std::string tail = i < 6 ? " 0.5 0.5 134217728 0 0" : " 0.5 0.5 0 0 0";
+        EXPECT_EQ(faces[i].substr(faces[i].size() - tail.size()), tail) << faces[i];
     }
 }
 
