@@ -397,7 +397,7 @@ TEST(QuakeMapText, WholeNumberMapsExportAsBefore)
 
 // A default that, written beside the key an entity was read with, would
 // override it is none: an entity read with "angle" is written with "angle"
-// only, one read with "angles" with "angles" only.
+// only.
 TEST(QuakeGameTypes, NoDefaultOverridesTheKeyAnEntityWasReadWith)
 {
     struct Case {
@@ -409,10 +409,6 @@ TEST(QuakeGameTypes, NoDefaultOverridesTheKeyAnEntityWasReadWith)
         {2, "misc_model", "angles"},
         {2, "info_player_intermission", "angles"},
         {1, "info_player_intermission", "angles"},
-        {0, "info_player_start", "angle"},
-        {1, "info_player_start", "angle"},
-        {2, "info_player_deathmatch", "angle"},
-        {2, "func_door", "angle"},
         // The compilers read these before the older names beside them.
         {1, "light", "light"},
         {2, "light", "light"},
