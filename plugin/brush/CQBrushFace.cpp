@@ -40,27 +40,23 @@ CQBrush::BrushFace_t& CQBrush::BrushFace_t::operator=(const BrushFace_t& src)
 
 CQBrush::BrushFace_t::~BrushFace_t() = default;
 
-bool CQBrush::BrushFace_t::KeepsLinePoints() const
+CQBrush::BrushFace_t::LinePointsKind CQBrush::BrushFace_t::KeptLinePoints() const
 {
     const LinePoints_t& line = m_linePoints;
     const plane3& p = m_plane;
     const plane3& q = line.m_plane;
     if (!line.m_valid || p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d)
-        return false;
+        return kNoLinePoints;
+    bool whole = true;
     for (const auto& point : line.m_points)
-        for (double x : point)
+        for (double x : point) {
             if (!(std::fabs(x) <= kMaxLinePointCoordinate))
-                return false;
-    return line.m_decimals || LinePointsAreWhole();
-}
-
-bool CQBrush::BrushFace_t::LinePointsAreWhole() const
-{
-    for (const auto& point : m_linePoints.m_points)
-        for (double x : point)
-            if (x != std::floor(x))
-                return false;
-    return true;
+                return kNoLinePoints;
+            whole = whole && x == std::floor(x);
+        }
+    if (whole)
+        return kWholeLinePoints;
+    return line.m_decimals ? kDecimalLinePoints : kNoLinePoints;
 }
 
 float CQBrush::BrushFace_t::AlignmentFloat(AlignmentNumber which) const

@@ -72,11 +72,12 @@ public:
     void SetPoints(std::unique_ptr<Point_t[]> points, int count);
 
     const vec3& Normal() const { return m_plane; }
-    // Whether the face keeps face-line points that give its plane: what an
-    // export writes and the native file stores.
-    bool KeepsLinePoints() const;
-    // Whether all the points kept are whole numbers.
-    bool LinePointsAreWhole() const;
+    // Whether the face keeps face-line points that give its plane (what an
+    // export writes and the native file stores), and whether they are all
+    // whole numbers.
+    enum LinePointsKind { kNoLinePoints, kWholeLinePoints, kDecimalLinePoints };
+    LinePointsKind KeptLinePoints() const;
+    bool KeepsLinePoints() const { return KeptLinePoints() != kNoLinePoints; }
     // The alignment number's float.
     float AlignmentFloat(AlignmentNumber which) const;
     // The face line's value of the alignment number while the face holds it;

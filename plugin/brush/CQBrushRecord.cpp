@@ -32,8 +32,8 @@ int DataVersionOf(int version) { return int(uint32_t(version) >> 16); }
 bool HasLinePoints(int version) { return DataVersionOf(version) >= CQBrush::kLinePointsDataVersion; }
 
 // From this one on the int tells the kind of points: 0 none, 1 whole numbers
-// as before, 2 decimals as nine doubles; then an int, non-zero when the
-// face line's five alignment numbers follow as doubles.
+// as before, 2 decimals as nine doubles; then an int, the mask of the face
+// line's five alignment numbers that follow as doubles.
 bool HasDecimalPoints(int version) { return DataVersionOf(version) >= CQBrush::kDecimalPointsDataVersion; }
 
 enum PointsKind { kNoPoints = 0, kWholePoints = 1, kDecimalPoints = 2 };
@@ -64,10 +64,12 @@ double GetDouble(const uint8_t* at)
 
 void WriteLinePoints(CFile* file, const CQBrush::BrushFace_t& face, int version)
 {
-    const bool kept = face.KeepsLinePoints();
-    const bool whole = kept && face.LinePointsAreWhole();
+    const CQBrush::BrushFace_t::LinePointsKind kept = face.KeptLinePoints();
     // A record of the earlier version keeps whole-number points only.
-    const PointsKind kind = whole ? kWholePoints : (kept && HasDecimalPoints(version) ? kDecimalPoints : kNoPoints);
+    const PointsKind kind = kept == CQBrush::BrushFace_t::kWholeLinePoints ? kWholePoints
+                            : kept == CQBrush::BrushFace_t::kDecimalLinePoints && HasDecimalPoints(version)
+                                ? kDecimalPoints
+                                : kNoPoints;
     uint8_t bytes[4 + kDecimalPointBytes] = {};
     bytes[0] = uint8_t(kind);
     unsigned at = 4;
@@ -86,37 +88,39 @@ void WriteLinePoints(CFile* file, const CQBrush::BrushFace_t& face, int version)
 }
 
 // Whether the face line's number is written as its float would be: the
-// same value, and a text no longer than the float's shortest.
+// same value, and a text no longer than the float's shortest. A value of at
+// most six digits is (most scales and shifts), which spares the text.
 bool FloatSaysAsMuch(double held, float value)
 {
     if (held != double(value))
         return false;
-    if (held == std::floor(held))
-        return true;
+    double scaled = held, below = 1e6;
+    for (int places = 0; places <= 4; ++places, scaled *= 10, below /= 10)
+        if (scaled == std::floor(scaled))
+            return std::fabs(held) < below;
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
     double read = 0;
     return written.ec == std::errc() && std::from_chars(buffer, written.ptr, read).ec == std::errc() && read == held;
 }
 
-// The alignment numbers go only where one of them says more than its float.
+// The alignment numbers that say more than their floats: a mask of them,
+// then each as a double.
 void WriteLineAlignment(CFile* file, const CQBrush::BrushFace_t& face)
 {
     uint8_t bytes[4 + kAlignmentBytes] = {};
-    bool more = false;
+    unsigned mask = 0, at = 4;
     for (int i = 0; i < 5; ++i) {
         const auto which = CQBrush::BrushFace_t::AlignmentNumber(i);
-        const float now = face.AlignmentFloat(which);
-        double value = now;
         double held = 0;
-        if (face.HeldAlignment(which, &held)) {
-            value = held;
-            more = more || !FloatSaysAsMuch(held, now);
+        if (face.HeldAlignment(which, &held) && !FloatSaysAsMuch(held, face.AlignmentFloat(which))) {
+            mask |= 1u << i;
+            PutDouble(bytes + at, held);
+            at += 8;
         }
-        PutDouble(bytes + 4 + 8 * i, value);
     }
-    bytes[0] = more ? 1 : 0;
-    file->Write(bytes, more ? 4 + kAlignmentBytes : 4);
+    bytes[0] = uint8_t(mask);
+    file->Write(bytes, at);
 }
 
 // Points that give no plane facing the face's way were not written by the
@@ -174,18 +178,29 @@ void ReadLinePoints(CFile* file, CQBrush::BrushFace_t& face, int version)
 void ReadLineAlignment(CFile* file, CQBrush::BrushFace_t& face)
 {
     face.m_lineAlignment = CQBrush::BrushFace_t::LineAlignment_t();
-    const int flag = MAP_ReadInt(file);
-    if (flag == 0)
+    const int mask = MAP_ReadInt(file);
+    if (mask == 0)
         return;
     uint8_t bytes[kAlignmentBytes];
-    if (flag != 1 || !file->ReadExact(bytes, kAlignmentBytes)) {
+    int count = 0;
+    for (int i = 0; i < 5; ++i)
+        count += mask >> i & 1;
+    if (mask < 0 || mask >= 32 || !file->ReadExact(bytes, unsigned(count) * 8)) {
         MAP_MarkReadFailed(file);
         return;
     }
     // Each number is held only while its float is that number rounded,
-    // which the face checks whenever it is asked.
-    for (int i = 0; i < 5; ++i)
-        face.m_lineAlignment.m_values[i] = GetDouble(bytes + 8 * i);
+    // which the face checks whenever it is asked; one not written says no
+    // more than its float.
+    const uint8_t* at = bytes;
+    for (int i = 0; i < 5; ++i) {
+        double& value = face.m_lineAlignment.m_values[i];
+        value = std::nan("");
+        if (mask >> i & 1) {
+            value = GetDouble(at);
+            at += 8;
+        }
+    }
     face.m_lineAlignment.m_valid = true;
 }
 

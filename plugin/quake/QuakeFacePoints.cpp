@@ -600,13 +600,11 @@ bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& pl
     return LatticePointsOfNormal(normal, nullptr, plane, corners, spread, allowed, out);
 }
 
-// The points of the face line the face was read from, while the face keeps
-// the plane the read gave it: they are that plane exactly.
+// The whole-number points of the face line the face was read from, kept
+// with the plane the read gave it: they are that plane exactly.
 bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
 {
     const plane3& p = face.m_plane;
-    if (!face.KeepsLinePoints())
-        return false;
     Point kept[3];
     __int128 n[3];
     if (!KeptPointsAndNormal(face.m_linePoints, kept, n))
@@ -618,12 +616,10 @@ bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
     return true;
 }
 
-// The decimal points of the face line the face was read from, while the
-// face keeps them and the plane the read gave it.
+// The decimal points of the face line the face was read from, kept with the
+// plane the read gave it, when they face the face's way.
 bool DecimalLinePointsHold(const CQBrush::BrushFace_t& face, double out[3][3])
 {
-    if (face.LinePointsAreWhole() || !face.KeepsLinePoints())
-        return false;
     const auto& q = face.m_linePoints.m_points;
     const double u[3] = {q[1][0] - q[2][0], q[1][1] - q[2][1], q[1][2] - q[2][2]};
     const double v[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
@@ -847,11 +843,12 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     const int count = face.m_pointCount;
     if (count < 3)
         return kNone;
-    if (DecimalLinePointsHold(face, decimalPoints)) {
+    const CQBrush::BrushFace_t::LinePointsKind kept = face.KeptLinePoints();
+    if (kept == CQBrush::BrushFace_t::kDecimalLinePoints && DecimalLinePointsHold(face, decimalPoints)) {
         decimals = true;
         return kOnPlane;
     }
-    if (LinePointsHold(face, points))
+    if (kept == CQBrush::BrushFace_t::kWholeLinePoints && LinePointsHold(face, points))
         return kOnPlane;
     // Kept between calls, for the faces that get this far.
     static std::vector<double> storage;
