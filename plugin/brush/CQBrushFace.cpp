@@ -1,6 +1,7 @@
 #include "plugin/brush/CQBrushFace.h"
 
 #include <cmath>
+#include <limits>
 
 CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
     : CPickObject(src),
@@ -83,7 +84,7 @@ bool CQBrush::BrushFace_t::HeldAlignment(AlignmentNumber which, double* value) c
     const double held = m_lineAlignment.m_values[which];
     // An edit that set the float to anything else lets the face line's go.
     const float now = AlignmentFloat(which);
-    if (!std::isfinite(held) || float(held) != now)
+    if (!(std::fabs(held) <= double(std::numeric_limits<float>::max())) || float(held) != now)
         return false;
     *value = held;
     return true;
