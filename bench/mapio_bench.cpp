@@ -16,9 +16,16 @@
 // for their times, file sizes and planes beside the games' own. With
 // --rotate DEG anywhere after the game, the whole map turns by DEG degrees
 // about +z around its centre through the editor's rotate service right
-// after the import, so before both exports and the native saves.
+// after the import, so before both exports and the native saves. With
+// --write-map KIND PATH alone it writes a generated map and ends: "quake",
+// the generated Quake map of 10,000 brushes of whole numbers, or
+// "quake3-decimals", a Quake 3 map of 40,000 brushes as Quake 3 maps are
+// made (decimal points, walls half a unit thick, turned trims, detail flags,
+// decimal shifts, a model turned by its "angle"), for timing one build's
+// import and export against another's on the same text.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -128,6 +135,109 @@ std::string GenerateMap(int brushes)
     }
     for (int l = 0; l < lights; ++l)
         out += "{\n\"classname\" \"light\"\n\"origin\" \"" + std::to_string(l * 32) + " 16 96\"\n\"light\" \"300\"\n}\n";
+    return out;
+}
+
+// A number as a real Quake 3 map writes it: at most ten decimals, the
+// shortest text that reads back, whole numbers whole.
+std::string Decimal(double v)
+{
+    v = std::round(v * 1e10) / 1e10 + 0.0;
+    char buffer[64];
+    if (v == std::trunc(v))
+        return std::to_string((long long)v);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    return std::string(buffer, written.ptr);
+}
+
+struct DPoint {
+    double x, y, z;
+};
+
+// A face line through three points, turned to face away from inside.
+void DecimalFace(std::string& out, DPoint a, DPoint b, DPoint c, const DPoint& inside, const std::string& tail)
+{
+    const auto round10 = [](DPoint p) {
+        return DPoint{std::stod(Decimal(p.x)), std::stod(Decimal(p.y)), std::stod(Decimal(p.z))};
+    };
+    const DPoint ra = round10(a), rb = round10(b), rc = round10(c);
+    const double u[3] = {rb.x - rc.x, rb.y - rc.y, rb.z - rc.z};
+    const double v[3] = {ra.x - rc.x, ra.y - rc.y, ra.z - rc.z};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    if (n[0] * (inside.x - rc.x) + n[1] * (inside.y - rc.y) + n[2] * (inside.z - rc.z) > 0)
+        std::swap(a, b);
+    for (const DPoint& p : {a, b, c})
+        out += "( " + Decimal(p.x) + " " + Decimal(p.y) + " " + Decimal(p.z) + " ) ";
+    out += tail + "\n";
+}
+
+void DecimalBox(std::string& out, DPoint lo, DPoint hi, const std::string& tail)
+{
+    const DPoint in{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    out += "{\n";
+    DecimalFace(out, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, hi.z}, in, tail);
+    DecimalFace(out, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, in, tail);
+    DecimalFace(out, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, in, tail);
+    DecimalFace(out, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, in, tail);
+    DecimalFace(out, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, in, tail);
+    DecimalFace(out, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, in, tail);
+    out += "}\n";
+}
+
+// A prism of sides faces around (cx, cy), turned by turn degrees.
+void DecimalPrism(std::string& out, double cx, double cy, double r, double turn, double z0, double z1, int sides,
+                  const std::string& tail)
+{
+    const DPoint in{cx, cy, (z0 + z1) / 2};
+    std::vector<DPoint> ring;
+    for (int i = 0; i < sides; ++i) {
+        const double a = (turn + 360.0 * i / sides) * M_PI / 180.0;
+        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 0});
+    }
+    out += "{\n";
+    for (int i = 0; i < sides; ++i) {
+        const DPoint& a = ring[size_t(i)];
+        const DPoint& b = ring[size_t((i + 1) % sides)];
+        DecimalFace(out, {a.x, a.y, z0}, {b.x, b.y, z0}, {a.x, a.y, z1}, in, tail);
+    }
+    for (double z : {z1, z0})
+        DecimalFace(out, {ring[0].x, ring[0].y, z}, {ring[1].x, ring[1].y, z}, {ring[2].x, ring[2].y, z}, in, tail);
+    out += "}\n";
+}
+
+// brushes in all, in rooms of a wall half a unit thick, turned trims and
+// sloped boxes.
+std::string GenerateQuake3Decimals(int brushes)
+{
+    const std::string wall = "base_wall/metal 0 16.5 0 0.5 0.5 0 0 0";
+    const std::string floor = "base_floor/concrete 31.2984619141 4.0728759766 0 0.5 0.5 0 0 0";
+    const std::string trim = "base_trim/border11 12.0439453125 -3.5 22.5 0.5 0.5 134217728 0 0";
+    const std::string clip = "common/clip 0 0 0 0.5 0.5 65536 128 0";
+    std::string out;
+    out.reserve(size_t(brushes) * 900);
+    out += "{\n\"classname\" \"worldspawn\"\n\"message\" \"generated\"\n";
+    for (int i = 0; i < brushes; ++i) {
+        const int cell = i / 4;
+        const double x = (cell % 100) * 300.125, y = ((cell / 100) % 100) * 300.375, z = (cell / 10000) * 200.0625;
+        switch (i % 4) {
+        case 0:
+            DecimalBox(out, {x, y, z - 16}, {x + 256.5, y + 256.25, z}, floor);
+            break;
+        case 1:
+            DecimalBox(out, {x + 128.25, y, z}, {x + 128.75, y + 256.25, z + 128}, wall);
+            break;
+        case 2:
+            DecimalPrism(out, x + 64.3333333333, y + 64.1234567891, 12.5, 37.0 + cell % 7, z, z + 128, 6, trim);
+            break;
+        default:
+            DecimalPrism(out, x + 200.0000305176, y + 190.4650878906, 20, 11.25, z, z + 40.75, 5, clip);
+            break;
+        }
+    }
+    out += "}\n";
+    for (int m = 0; m < 200; ++m)
+        out += "{\n\"classname\" \"misc_model\"\n\"model\" \"models/mapobjects/tree.md3\"\n\"angle\" \"" +
+               std::to_string(m * 15 % 360) + "\"\n\"origin\" \"" + Decimal(m * 300.125 + 30) + " 30 0\"\n}\n";
     return out;
 }
 
@@ -327,9 +437,39 @@ constexpr int kNativeRounds = 3;
 // Face lines of the through-native export on other planes than the direct
 // export's, brush by brush in file order; a brush whose face count differs
 // counts apart.
+// Every face line of a text, brush by brush, with its points read as whole
+// numbers where they are; decimal lines are compared by their text.
+struct TextLine {
+    bool whole;
+    facelines::Line points;
+    std::string text;  // up to the texture name
+};
+
+std::vector<std::vector<TextLine>> TextLinesByBrush(const std::string& text)
+{
+    std::vector<std::vector<TextLine>> brushes;
+    bool inBrush = false;
+    std::string line;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        line.assign(text, start, end - start);
+        if (line.rfind("( ", 0) != 0) {
+            inBrush = false;
+            continue;
+        }
+        if (!inBrush)
+            brushes.emplace_back();
+        inBrush = true;
+        TextLine l;
+        l.whole = facelines::ReadLine(line.c_str(), &l.points);
+        l.text = line.substr(0, line.rfind(") ") + 1);
+        brushes.back().push_back(std::move(l));
+    }
+    return brushes;
+}
+
 void ComparePlanes(const std::string& direct, const std::string& through, Run* run)
 {
-    const auto a = facelines::LinesByBrush(direct), b = facelines::LinesByBrush(through);
+    const auto a = TextLinesByBrush(direct), b = TextLinesByBrush(through);
     run->faceLines = run->movedLines = 0;
     run->brushesApart = int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -338,8 +478,10 @@ void ComparePlanes(const std::string& direct, const std::string& through, Run* r
             ++run->brushesApart;
             continue;
         }
-        for (size_t f = 0; f < a[i].size(); ++f)
-            run->movedLines += !facelines::OnePlane(a[i][f], b[i][f]);
+        for (size_t f = 0; f < a[i].size(); ++f) {
+            const TextLine &x = a[i][f], &y = b[i][f];
+            run->movedLines += x.whole && y.whole ? !facelines::OnePlane(x.points, y.points) : x.text != y.text;
+        }
     }
 }
 
@@ -618,6 +760,15 @@ int Shapes(Host& host)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--write-map") == 0) {
+        const std::string kind = argv[2];
+        if (kind != "quake" && kind != "quake3-decimals") {
+            std::fprintf(stderr, "unknown map '%s': use quake or quake3-decimals\n", argv[2]);
+            return 2;
+        }
+        std::ofstream(argv[3], std::ios::binary) << (kind == "quake" ? GenerateMap(10000) : GenerateQuake3Decimals(40000));
+        return 0;
+    }
     Host host;
     if (!TakeRotateOption(&argc, argv)) {
         std::fprintf(stderr, "--rotate needs an angle in degrees\n");
@@ -632,8 +783,9 @@ int main(int argc, char** argv)
     if (argc < 3 || argc > 5 || (argc == 5 && !throughNative)) {
         std::fprintf(stderr,
                      "usage: %s [map-file game [output-map [--through-native]] [--rotate DEG]]\n"
+                     "       %s --write-map quake|quake3-decimals path\n"
                      "  game: Quake, Quake2 or Quake3\n",
-                     argv[0]);
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string game = argv[2];

@@ -41,10 +41,12 @@ public:
     static constexpr float kVertexMergeEpsilon = 0.9f;
     static constexpr float kBaseWindingSize = 999999.0f;
 
-    // The data version of the brush record the plug-in writes, and the
-    // first that keeps each face's face-line points.
-    static constexpr int kDataVersion = 3;
+    // The data version of the brush record the plug-in writes, the first
+    // that keeps each face's whole-number face-line points, and the first
+    // that also keeps decimal ones and the face line's alignment numbers.
+    static constexpr int kDataVersion = 4;
     static constexpr int kLinePointsDataVersion = 3;
+    static constexpr int kDecimalPointsDataVersion = 4;
 
     // Quake 2 bits the brush code tests.
     static constexpr int kSurfNoDraw = 0x80;

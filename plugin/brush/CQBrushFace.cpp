@@ -1,6 +1,7 @@
 #include "plugin/brush/CQBrushFace.h"
 
 #include <cmath>
+#include <limits>
 
 CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
     : CPickObject(src),
@@ -19,7 +20,8 @@ CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
       m_value(src.m_value),
       m_props(src.m_props),
       m_selected(src.m_selected),
-      m_linePoints(src.m_linePoints)
+      m_linePoints(src.m_linePoints),
+      m_lineAlignment(src.m_lineAlignment)
 {
     if (src.m_pointCount > 0) {
         m_points.reset(new Point_t[size_t(src.m_pointCount)]);
@@ -39,17 +41,52 @@ CQBrush::BrushFace_t& CQBrush::BrushFace_t::operator=(const BrushFace_t& src)
 
 CQBrush::BrushFace_t::~BrushFace_t() = default;
 
-bool CQBrush::BrushFace_t::KeepsLinePoints() const
+CQBrush::BrushFace_t::LinePointsKind CQBrush::BrushFace_t::KeptLinePoints() const
 {
     const LinePoints_t& line = m_linePoints;
     const plane3& p = m_plane;
     const plane3& q = line.m_plane;
     if (!line.m_valid || p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d)
-        return false;
+        return kNoLinePoints;
+    bool whole = true;
     for (const auto& point : line.m_points)
-        for (double x : point)
-            if (x != std::floor(x) || !(std::fabs(x) <= kMaxLinePointCoordinate))
-                return false;
+        for (double x : point) {
+            if (!(std::fabs(x) <= kMaxLinePointCoordinate))
+                return kNoLinePoints;
+            whole = whole && x == std::floor(x);
+        }
+    if (whole)
+        return kWholeLinePoints;
+    return line.m_decimals ? kDecimalLinePoints : kNoLinePoints;
+}
+
+float CQBrush::BrushFace_t::AlignmentFloat(AlignmentNumber which) const
+{
+    switch (which) {
+    case kXShiftNumber:
+        return m_xShift;
+    case kYShiftNumber:
+        return m_yShift;
+    case kRotationNumber:
+        return m_rotation;
+    case kXScaleNumber:
+        return m_xScale;
+    case kYScaleNumber:
+        return m_yScale;
+    }
+    return 0.0f;
+}
+
+bool CQBrush::BrushFace_t::HeldAlignment(AlignmentNumber which, double* value) const
+{
+    if (!m_lineAlignment.m_valid)
+        return false;
+    const double held = m_lineAlignment.m_values[which];
+    // An edit that set the float to anything else lets the face line's go.
+    const float now = AlignmentFloat(which);
+    if (!(std::fabs(held) <= double(std::numeric_limits<float>::max())) || float(held) != now)
+        return false;
+    *value = held;
     return true;
 }
 

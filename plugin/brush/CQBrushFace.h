@@ -21,21 +21,34 @@ public:
         int m_vertex = 0;
         vec2 m_st;
     };
-    // The whole-number points of the face line a face was read from, with
-    // the face's plane as the read left it. The points are that plane exactly,
-    // which the face's single-float plane and corners are not, so they are
-    // what an export writes and the native file keeps for as long as the face
-    // keeps that plane. A move, a turn or a flip carries them along; a turn
-    // about a centre half a unit off the grid leaves them on halves until
-    // the move that follows it.
+    // The points of the face line a face was read from, as the text gave
+    // them, with the face's plane as the read left it. The points are that
+    // plane exactly, which the face's single-float plane and corners are not,
+    // so they are what an export writes and the native file keeps for as long
+    // as the face keeps that plane. A move, a turn or a flip carries them
+    // along. Points the face line gave as whole numbers are kept only while
+    // they stay whole: a turn about a centre half a unit off the grid leaves
+    // them on halves until the move that follows it. Points it gave with
+    // decimals are kept as they are.
     struct LinePoints_t {
         bool m_valid = false;
+        bool m_decimals = false;
         double m_points[3][3] = {};
         plane3 m_plane;
     };
     // Largest coordinate of points kept: far beyond any world, well inside
     // the integers the native file stores them in.
     static constexpr double kMaxLinePointCoordinate = 1.0e7;
+
+    // The five alignment numbers as the face line gave them, in the order
+    // x shift, y shift, rotation, x scale, y scale: the text's own values,
+    // which the face's single floats round. Each is held while its float is
+    // still that value rounded, so an edit of one lets it go.
+    struct LineAlignment_t {
+        bool m_valid = false;
+        double m_values[5] = {};
+    };
+    enum AlignmentNumber { kXShiftNumber, kYShiftNumber, kRotationNumber, kXScaleNumber, kYScaleNumber };
 
     BrushFace_t() = default;
     // Deep copies: the points and the made properties are the copy's own.
@@ -59,9 +72,17 @@ public:
     void SetPoints(std::unique_ptr<Point_t[]> points, int count);
 
     const vec3& Normal() const { return m_plane; }
-    // Whether the face keeps whole-number face-line points that give its
-    // plane: what an export writes and the native file stores.
-    bool KeepsLinePoints() const;
+    // Whether the face keeps face-line points that give its plane (what an
+    // export writes and the native file stores), and whether they are all
+    // whole numbers.
+    enum LinePointsKind { kNoLinePoints, kWholeLinePoints, kDecimalLinePoints };
+    LinePointsKind KeptLinePoints() const;
+    bool KeepsLinePoints() const { return KeptLinePoints() != kNoLinePoints; }
+    // The alignment number's float.
+    float AlignmentFloat(AlignmentNumber which) const;
+    // The face line's value of the alignment number while the face holds it;
+    // false when the float is all there is.
+    bool HeldAlignment(AlignmentNumber which, double* value) const;
 
     int m_axisIndex = -1;  // -1: from the normal; 0-5: a fixed row of the base-axis table
     int m_pointCount = 0;
@@ -80,4 +101,5 @@ public:
     CBrushFaceProps m_props;
     bool m_selected = false;
     LinePoints_t m_linePoints;
+    LineAlignment_t m_lineAlignment;
 };

@@ -1,7 +1,9 @@
 #include "plugin/brush/CQBrushLinePoints.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "plugin/brush/CQBrush.h"
@@ -89,6 +91,91 @@ bool FindMap(const std::vector<vec3>& before, const CQBrush& brush, AxisMap* fou
 }
 }  // namespace
 
+// Whole or half units, within the rounding the offset carries.
+bool SnapToHalves(double* x)
+{
+    const double whole = std::round(*x), half = std::round(2 * *x) / 2;
+    if (std::fabs(*x - whole) <= Tolerance(std::fabs(*x)))
+        *x = whole;
+    else if (std::fabs(*x - half) <= Tolerance(std::fabs(*x)))
+        *x = half;
+    else
+        return false;
+    return true;
+}
+
+// A decimal number as its shortest text gives it: digits and the number of
+// them after the point.
+struct Decimal {
+    __int128 digits = 0;
+    int places = 0;
+};
+
+// Points lie within a few million units, and their texts have some
+// seventeen digits: this many places keep the sum well inside 128 bits.
+constexpr int kMaxPlaces = 24;
+
+bool DecimalOf(double v, Decimal* out)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    if (result.ec != std::errc() || !(std::fabs(v) <= 1e12))
+        return false;
+    bool negative = false, after = false;
+    for (const char* p = buffer; p < result.ptr; ++p) {
+        if (*p == '-') {
+            negative = true;
+        } else if (*p == '.') {
+            after = true;
+        } else {
+            out->digits = out->digits * 10 + (*p - '0');
+            if (after && ++out->places > kMaxPlaces)
+                return false;
+        }
+    }
+    if (negative)
+        out->digits = -out->digits;
+    return true;
+}
+
+// a + b as their decimal texts add up, read back: a face line's
+// "1020.4650878906" moved by 16 becomes "1036.4650878906", where the sum in
+// binary may land one step beside that.
+double DecimalSum(double a, double b)
+{
+    const double sum = a + b;
+    Decimal x, y;
+    if (!DecimalOf(a, &x) || !DecimalOf(b, &y))
+        return sum;
+    for (; x.places < y.places; ++x.places)
+        x.digits *= 10;
+    for (; y.places < x.places; ++y.places)
+        y.digits *= 10;
+    __int128 digits = x.digits + y.digits;
+    const bool negative = digits < 0;
+    if (negative)
+        digits = -digits;
+    // The digits lowest first, at least one before the point.
+    char lowest[64];
+    int count = 0;
+    do {
+        lowest[count++] = char('0' + int(digits % 10));
+        digits /= 10;
+    } while (digits > 0 || count <= x.places);
+    std::string text = negative ? "-" : "";
+    for (int i = count - 1; i >= 0; --i) {
+        text += lowest[i];
+        if (i == x.places && x.places > 0)
+            text += '.';
+    }
+    const char* p = text.data();
+    const char* end = p + text.size();
+    double read = sum;
+    if (std::from_chars(p, end, read).ec != std::errc() || !(std::fabs(read - sum) <= 1e-9 * (1 + std::fabs(sum))))
+        return sum;
+    return read;
+}
+
 CQBrushLinePointsCarry::CQBrushLinePointsCarry(const CQBrush& brush)
 {
     for (int f = 0; f < brush.m_faceCount; ++f) {
@@ -121,16 +208,27 @@ void CQBrushLinePointsCarry::Apply(CQBrush& brush) const
             continue;
         double q[3][3];
         bool inRange = true;
-        for (int i = 0; i < 3; ++i) {
-            MapPoint(map, t, line.m_points[i], q[i]);
-            for (double& x : q[i]) {
-                // The rounding the offset carries goes; halves stay.
-                const double whole = std::round(x), half = std::round(2 * x) / 2;
-                if (std::fabs(x - whole) <= Tolerance(std::fabs(x)))
-                    x = whole;
-                else if (std::fabs(x - half) <= Tolerance(std::fabs(x)))
-                    x = half;
-                inRange = inRange && std::fabs(x) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate;
+        if (line.m_decimals) {
+            // Decimal points move as their text does, by whole or half units.
+            double offset[3] = {t[0], t[1], t[2]};
+            bool snapped = true;
+            for (double& x : offset)
+                snapped = snapped && SnapToHalves(&x);
+            if (!snapped)
+                continue;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    q[i][j] = DecimalSum(map.sign[j] * line.m_points[i][map.axis[j]], offset[j]);
+                    inRange = inRange && std::fabs(q[i][j]) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate;
+                }
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                MapPoint(map, t, line.m_points[i], q[i]);
+                for (double& x : q[i]) {
+                    // The rounding the offset carries goes; halves stay.
+                    SnapToHalves(&x);
+                    inRange = inRange && std::fabs(x) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate;
+                }
             }
         }
         if (!inRange)

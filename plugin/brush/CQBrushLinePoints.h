@@ -1,9 +1,11 @@
 #pragma once
-// Face-line points through the edits that keep them whole. A move, a turn
+// Face-line points through the edits that keep them exact. A move, a turn
 // by quarter turns or a flip maps whole-number points to whole-number
 // points (or halves, for a turn about a centre off the grid), so the faces
 // that kept their face line's points before such an edit keep them after
-// it, moved with the brush; after any other edit they are dropped.
+// it, moved with the brush; after any other edit they are dropped. Decimal
+// points move by whole or half units as their decimal text does, and are
+// dropped by any other offset.
 #include <vector>
 
 #include "foundation/Math.h"

@@ -1,5 +1,7 @@
 // The brush's record in the native map file.
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "editor/model/MapFile.h"
@@ -29,33 +31,124 @@ int DataVersionOf(int version) { return int(uint32_t(version) >> 16); }
 // ints each. Older records have none; their faces load without points.
 bool HasLinePoints(int version) { return DataVersionOf(version) >= CQBrush::kLinePointsDataVersion; }
 
+// From this one on the int tells the kind of points: 0 none, 1 whole numbers
+// as before, 2 decimals as nine doubles; then an int, the mask of the face
+// line's five alignment numbers that follow as doubles.
+bool HasDecimalPoints(int version) { return DataVersionOf(version) >= CQBrush::kDecimalPointsDataVersion; }
+
+enum PointsKind { kNoPoints = 0, kWholePoints = 1, kDecimalPoints = 2 };
+
 // The flag and the nine ints go in one block: they are a quarter of a
 // face's record, and the file's reads and writes are calls each.
 constexpr unsigned kLinePointBytes = 4 * 9;
+constexpr unsigned kDecimalPointBytes = 8 * 9;
+constexpr unsigned kAlignmentBytes = 8 * 5;
 
-void WriteLinePoints(CFile* file, const CQBrush::BrushFace_t& face)
+void PutDouble(uint8_t* at, double x)
 {
-    const bool kept = face.KeepsLinePoints();
-    uint8_t bytes[4 + kLinePointBytes] = {};
-    bytes[0] = kept ? 1 : 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        at[i] = uint8_t(bits >> (8 * i));
+}
+
+double GetDouble(const uint8_t* at)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= uint64_t(at[i]) << (8 * i);
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+void WriteLinePoints(CFile* file, const CQBrush::BrushFace_t& face, int version)
+{
+    const CQBrush::BrushFace_t::LinePointsKind kept = face.KeptLinePoints();
+    // A record of the earlier version keeps whole-number points only.
+    const PointsKind kind = kept == CQBrush::BrushFace_t::kWholeLinePoints ? kWholePoints
+                            : kept == CQBrush::BrushFace_t::kDecimalLinePoints && HasDecimalPoints(version)
+                                ? kDecimalPoints
+                                : kNoPoints;
+    uint8_t bytes[4 + kDecimalPointBytes] = {};
+    bytes[0] = uint8_t(kind);
     unsigned at = 4;
-    if (kept)
-        for (const auto& point : face.m_linePoints.m_points)
-            for (double x : point) {
+    for (const auto& point : face.m_linePoints.m_points)
+        for (double x : point) {
+            if (kind == kWholePoints) {
                 const uint32_t v = uint32_t(int32_t(x));
                 for (int i = 0; i < 4; ++i)
                     bytes[at++] = uint8_t(v >> (8 * i));
+            } else if (kind == kDecimalPoints) {
+                PutDouble(bytes + at, x);
+                at += 8;
             }
+        }
     file->Write(bytes, at);
 }
 
-void ReadLinePoints(CFile* file, CQBrush::BrushFace_t& face)
+// Whether the face line's number is written as its float would be: the
+// same value, and a text no longer than the float's shortest. A value of at
+// most six digits is (most scales and shifts), which spares the text.
+bool FloatSaysAsMuch(double held, float value)
+{
+    if (held != double(value))
+        return false;
+    double scaled = held, below = 1e6;
+    for (int places = 0; places <= 4; ++places, scaled *= 10, below /= 10)
+        if (scaled == std::floor(scaled))
+            return std::fabs(held) < below;
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double read = 0;
+    return written.ec == std::errc() && std::from_chars(buffer, written.ptr, read).ec == std::errc() && read == held;
+}
+
+// The alignment numbers that say more than their floats: a mask of them,
+// then each as a double.
+void WriteLineAlignment(CFile* file, const CQBrush::BrushFace_t& face)
+{
+    uint8_t bytes[4 + kAlignmentBytes] = {};
+    unsigned mask = 0, at = 4;
+    for (int i = 0; i < 5; ++i) {
+        const auto which = CQBrush::BrushFace_t::AlignmentNumber(i);
+        double held = 0;
+        if (face.HeldAlignment(which, &held) && !FloatSaysAsMuch(held, face.AlignmentFloat(which))) {
+            mask |= 1u << i;
+            PutDouble(bytes + at, held);
+            at += 8;
+        }
+    }
+    bytes[0] = uint8_t(mask);
+    file->Write(bytes, at);
+}
+
+// Points that give no plane facing the face's way were not written by the
+// editor; the face goes on without them, as one of an older file.
+bool FacesTheFacesWay(const CQBrush::BrushFace_t::LinePoints_t& line, const plane3& plane)
+{
+    const auto& q = line.m_points;
+    const double u[3] = {q[1][0] - q[2][0], q[1][1] - q[2][1], q[1][2] - q[2][2]};
+    const double v[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return n[0] * plane.a + n[1] * plane.b + n[2] * plane.c > 0;
+}
+
+void ReadLinePoints(CFile* file, CQBrush::BrushFace_t& face, int version)
 {
     face.m_linePoints = CQBrush::BrushFace_t::LinePoints_t();
-    if (MAP_ReadInt(file) == 0)
+    const int kind = MAP_ReadInt(file);
+    if (kind == kNoPoints)
         return;
-    uint8_t bytes[kLinePointBytes];
-    if (!file->ReadExact(bytes, kLinePointBytes)) {
+    // Before decimal points came any non-zero flag meant whole numbers.
+    const bool decimals = HasDecimalPoints(version) && kind == kDecimalPoints;
+    if (HasDecimalPoints(version) && kind != kWholePoints && kind != kDecimalPoints) {
+        MAP_MarkReadFailed(file);
+        return;
+    }
+    uint8_t bytes[kDecimalPointBytes];
+    const unsigned size = decimals ? kDecimalPointBytes : kLinePointBytes;
+    if (!file->ReadExact(bytes, size)) {
         MAP_MarkReadFailed(file);
         return;
     }
@@ -64,21 +157,51 @@ void ReadLinePoints(CFile* file, CQBrush::BrushFace_t& face)
     const uint8_t* at = bytes;
     for (auto& point : line.m_points)
         for (double& x : point) {
-            x = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
-            at += 4;
+            if (decimals) {
+                x = GetDouble(at);
+                at += 8;
+            } else {
+                x = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
+                            uint32_t(at[3]) << 24);
+                at += 4;
+            }
             inRange = inRange && std::fabs(x) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate;
         }
-    // Points that give no plane facing the face's way were not written by
-    // the editor; the face goes on without them, as one of an older file.
-    const auto& q = line.m_points;
-    const double u[3] = {q[1][0] - q[2][0], q[1][1] - q[2][1], q[1][2] - q[2][2]};
-    const double v[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    if (!inRange || !(n[0] * face.m_plane.a + n[1] * face.m_plane.b + n[2] * face.m_plane.c > 0))
+    if (!inRange || !FacesTheFacesWay(line, face.m_plane))
         return;
     line.m_plane = face.m_plane;
+    line.m_decimals = decimals;
     line.m_valid = true;
     face.m_linePoints = line;
+}
+
+void ReadLineAlignment(CFile* file, CQBrush::BrushFace_t& face)
+{
+    face.m_lineAlignment = CQBrush::BrushFace_t::LineAlignment_t();
+    const int mask = MAP_ReadInt(file);
+    if (mask == 0)
+        return;
+    uint8_t bytes[kAlignmentBytes];
+    int count = 0;
+    for (int i = 0; i < 5; ++i)
+        count += mask >> i & 1;
+    if (mask < 0 || mask >= 32 || !file->ReadExact(bytes, unsigned(count) * 8)) {
+        MAP_MarkReadFailed(file);
+        return;
+    }
+    // Each number is held only while its float is that number rounded,
+    // which the face checks whenever it is asked; one not written says no
+    // more than its float.
+    const uint8_t* at = bytes;
+    for (int i = 0; i < 5; ++i) {
+        double& value = face.m_lineAlignment.m_values[i];
+        value = std::nan("");
+        if (mask >> i & 1) {
+            value = GetDouble(at);
+            at += 8;
+        }
+    }
+    face.m_lineAlignment.m_valid = true;
 }
 
 void WriteFace(CFile* file, const CQBrush::BrushFace_t& face, int version)
@@ -101,7 +224,9 @@ void WriteFace(CFile* file, const CQBrush::BrushFace_t& face, int version)
         MAP_WriteVec2(file, &face.m_points[size_t(p)].m_st);
     }
     if (HasLinePoints(version))
-        WriteLinePoints(file, face);
+        WriteLinePoints(file, face, version);
+    if (HasDecimalPoints(version))
+        WriteLineAlignment(file, face);
 }
 }  // namespace
 
@@ -143,7 +268,8 @@ bool CQBrush::ReadVertices(CFile* file)
 bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc, int version)
 {
     int count = 0;
-    if (!MAP_ReadCount(file, &count, kFaceBytes + (HasLinePoints(version) ? 4 : 0), true))
+    if (!MAP_ReadCount(file, &count, kFaceBytes + (HasLinePoints(version) ? 4 : 0) + (HasDecimalPoints(version) ? 4 : 0),
+                       true))
         return false;
     if (count > kMaxPlanes) {
         MAP_MarkReadFailed(file);
@@ -191,7 +317,9 @@ bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc, int version)
         }
         face.SetPoints(std::move(read), points);
         if (HasLinePoints(version))
-            ReadLinePoints(file, face);
+            ReadLinePoints(file, face, version);
+        if (HasDecimalPoints(version))
+            ReadLineAlignment(file, face);
         if (MAP_ReadFailed(file))
             return false;
     }

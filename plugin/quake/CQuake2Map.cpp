@@ -2,7 +2,7 @@
 
 CQuake2Map::~CQuake2Map() = default;
 
-void CQuake2Map::WriteBrush(CQBrush* brush, COrvexDoc*) { WriteBrushFaces(brush, true); }
+void CQuake2Map::WriteBrush(CQBrush* brush, COrvexDoc*) { WriteBrushFaces(brush, FaceSyntax::kQuake2); }
 
 // Quake 2 textures are listed by the last component of their path.
 CShader* CQuake2Map::LookupShader(const CString& lowerName, COrvexDoc* doc)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "editor/sdk/CPluginGame.h"
@@ -253,7 +254,7 @@ void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
     m_out += "}\n";
 }
 
-void CQuakeMap::WriteBrush(CQBrush* brush, COrvexDoc*) { WriteBrushFaces(brush, false); }
+void CQuakeMap::WriteBrush(CQBrush* brush, COrvexDoc*) { WriteBrushFaces(brush, FaceSyntax::kQuake); }
 
 namespace {
 // Texture numbers as the tools can read them: whole shifts and rotation,
@@ -280,8 +281,10 @@ bool OppositeOnOnePlane(const QuakeFacePoints& a, const QuakeFacePoints& b)
 }
 }  // namespace
 
-void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
+void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
 {
+    const bool quake2Syntax = syntax == FaceSyntax::kQuake2;
+    const bool quake3Syntax = syntax == FaceSyntax::kQuake3;
     // A face without a plane's worth of corners ends the brush.
     int faceCount = 0;
     while (faceCount < brush->m_faceCount && brush->m_faces[size_t(faceCount)].m_pointCount >= 3)
@@ -293,7 +296,8 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
     int rounded = 0;
     std::string named;
     for (int f = 0; f < faceCount; ++f) {
-        const QuakeFacePoints::Result result = points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)]);
+        const QuakeFacePoints::Result result =
+            points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)], quake3Syntax);
         if (result == QuakeFacePoints::kNone) {
             ++m_unwritableBrushes;
             return;
@@ -332,10 +336,14 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
     m_out += "{\n";
     for (int f : written) {
         const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
-        for (const long long* p : points[size_t(f)].points) {
+        const QuakeFacePoints& found = points[size_t(f)];
+        for (int i = 0; i < 3; ++i) {
             m_out += "( ";
             for (int j = 0; j < 3; ++j) {
-                QuakeAppendInt(m_out, p[j]);
+                if (found.decimals)
+                    QuakeAppendShortest(m_out, found.decimalPoints[i][j]);
+                else
+                    QuakeAppendInt(m_out, found.points[i][j]);
                 m_out += ' ';
             }
             m_out += ") ";
@@ -346,17 +354,36 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, bool quake2Syntax)
         else
             name.MakeUpper();
         m_out += name.str();
-        for (float whole : {face.m_xShift, face.m_yShift, face.m_rotation}) {
-            m_out += ' ';
-            QuakeAppendInt(m_out, (long long)WholeOrZero(whole));
+        if (quake3Syntax) {
+            // As held: the face line's own text where the face still holds
+            // it, else the shortest that gives the float back.
+            using Face = CQBrush::BrushFace_t;
+            for (Face::AlignmentNumber which : {Face::kXShiftNumber, Face::kYShiftNumber, Face::kRotationNumber,
+                                                Face::kXScaleNumber, Face::kYScaleNumber}) {
+                m_out += ' ';
+                const bool scale = which == Face::kXScaleNumber || which == Face::kYScaleNumber;
+                double held = 0;
+                if (face.HeldAlignment(which, &held))
+                    QuakeAppendShortest(m_out, held);
+                else  // a shift or rotation that is not finite is written as 0
+                    QuakeAppendShortest(m_out, scale ? ScaleOrOne(face.AlignmentFloat(which))
+                                                     : face.AlignmentFloat(which));
+            }
+        } else {
+            for (float whole : {face.m_xShift, face.m_yShift, face.m_rotation}) {
+                m_out += ' ';
+                QuakeAppendInt(m_out, (long long)WholeOrZero(whole));
+            }
+            for (float scale : {face.m_xScale, face.m_yScale}) {
+                m_out += ' ';
+                QuakeAppendFloat(m_out, ScaleOrOne(scale));
+            }
         }
-        for (float scale : {face.m_xScale, face.m_yScale}) {
-            m_out += ' ';
-            QuakeAppendFloat(m_out, ScaleOrOne(scale));
-        }
-        if (quake2Syntax) {
-            // Solid alone is what the tools assume when nothing is written.
-            for (int number : {face.m_contents == 1 ? 0 : face.m_contents, face.m_surfaceFlags, face.m_value}) {
+        if (quake2Syntax || quake3Syntax) {
+            // Solid alone is what the Quake 2 tools assume when nothing is
+            // written; Quake 3 writes what the face holds.
+            const int contents = quake2Syntax && face.m_contents == 1 ? 0 : face.m_contents;
+            for (int number : {contents, face.m_surfaceFlags, face.m_value}) {
                 m_out += ' ';
                 QuakeAppendInt(m_out, number);
             }
@@ -751,8 +778,9 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
         }
     }
     if (GetFormatGameIndex() != 1) {
-        // Quake 3 faces take their contents and flags from their shaders.
-        *contents = *flags = *value = 0;
+        // Quake 3 keeps the numbers as the face line gave them (none: 0 0 0):
+        // the shaders give most of them, but not the detail bit, which keeps
+        // a brush out of the visibility tree.
         return;
     }
     if (!present) {
@@ -770,7 +798,7 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
 namespace {
 // Coordinates of plane points beyond this lie outside any world the tools
 // build; texture numbers beyond kMaxTextureNumber mean nothing either.
-constexpr float kMaxPointCoordinate = 1.0e7f;
+constexpr double kMaxPointCoordinate = 1.0e7;
 constexpr float kMaxTextureNumber = 1.0e6f;
 // A corner farther than this (and the rounding its coordinates carry) from
 // the plane of its face line was moved there by the vertex merge.
@@ -779,11 +807,11 @@ constexpr double kCornerOnGivenPlane = 0.001;
 // The face line's plane through its points in the order the tools take them
 // (the third, the first, the second), in double precision; false when the
 // points lie on one line and give no plane.
-bool PlaneOfPoints(const vec3 p[3], plane3* out)
+bool PlaneOfPoints(const double p[3][3], plane3* out)
 {
-    const double a[3] = {p[2].x, p[2].y, p[2].z};
-    const double u[3] = {double(p[1].x) - a[0], double(p[1].y) - a[1], double(p[1].z) - a[2]};
-    const double v[3] = {double(p[0].x) - a[0], double(p[0].y) - a[1], double(p[0].z) - a[2]};
+    const double* a = p[2];
+    const double u[3] = {p[1][0] - a[0], p[1][1] - a[1], p[1][2] - a[2]};
+    const double v[3] = {p[0][0] - a[0], p[0][1] - a[1], p[0][2] - a[2]};
     const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
@@ -796,17 +824,18 @@ bool PlaneOfPoints(const vec3 p[3], plane3* out)
     return true;
 }
 
-// The face line's points when all are whole numbers, as the export can
-// write them back.
-CQBrush::BrushFace_t::LinePoints_t LinePointsOf(const vec3 p[3])
+// The face line's points as the text gave them, decimals included, which
+// the export writes back.
+CQBrush::BrushFace_t::LinePoints_t LinePointsOf(const double p[3][3])
 {
     CQBrush::BrushFace_t::LinePoints_t line;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const float v = p[i][j];
-            if (!(std::fabs(v) <= kMaxPointCoordinate) || v != std::floor(v))
+            const double v = p[i][j];
+            if (!(std::fabs(v) <= kMaxPointCoordinate))
                 return CQBrush::BrushFace_t::LinePoints_t();
-            line.m_points[i][j] = int(v);
+            line.m_points[i][j] = v;
+            line.m_decimals = line.m_decimals || v != std::floor(v);
         }
     line.m_valid = true;
     return line;
@@ -814,16 +843,17 @@ CQBrush::BrushFace_t::LinePoints_t LinePointsOf(const vec3 p[3])
 
 bool SamePlane(const plane3& a, const plane3& b) { return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d; }
 
-// A texture number the tools can read back; counts what it changes.
-float TextureNumber(float v, float fallback, int* clamped)
+// A texture number the tools can read back, judged as the float the face
+// holds; counts what it changes.
+double TextureNumber(double v, float fallback, int* clamped)
 {
-    if (!std::isfinite(v)) {
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) {
         ++*clamped;
         return fallback;
     }
-    if (std::fabs(v) > kMaxTextureNumber) {
+    if (std::fabs(float(v)) > kMaxTextureNumber) {
         ++*clamped;
-        return std::copysign(kMaxTextureNumber, v);
+        return std::copysign(double(kMaxTextureNumber), v);
     }
     return v;
 }
@@ -946,6 +976,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     records.reserve(24);
     std::vector<CQBrush::BrushFace_t::LinePoints_t>& linePoints = m_linePoints;
     linePoints.clear();
+    m_lineAlignments.clear();
     bool refused = false;
     CString token;
     for (;;) {
@@ -955,32 +986,32 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             break;
         tokens.UngetToken();
         const int faceLine = tokens.GetLine();
-        vec3 p[3];
+        // Read as the doubles the text gives: a float would move a decimal
+        // point, and with it the plane.
+        double p[3][3];
         bool finite = true;
-        for (vec3& point : p) {
-            float xyz[3];
+        for (double* point : {p[0], p[1], p[2]}) {
             if (!tokens.GetToken(token))  // "("
                 return nullptr;
-            for (float& v : xyz) {
+            for (int j = 0; j < 3; ++j) {
                 if (!tokens.GetToken(token))
                     return nullptr;
-                v = QuakeParseFloat(token);
-                finite = finite && std::isfinite(v) && std::fabs(v) <= kMaxPointCoordinate;
+                point[j] = QuakeParseDouble(token);
+                finite = finite && std::isfinite(point[j]) && std::fabs(point[j]) <= kMaxPointCoordinate;
             }
             if (!tokens.GetToken(token))  // ")"
                 return nullptr;
-            point = vec3(xyz[0], xyz[1], xyz[2]);
         }
         CString name;
         if (!tokens.GetToken(name))
             return nullptr;
         name.MakeLower();
         CShader* shader = LookupShader(name, doc);
-        float numbers[5];
-        for (float& v : numbers) {
+        double numbers[5];
+        for (double& v : numbers) {
             if (!tokens.GetToken(token))
                 return nullptr;
-            v = QuakeParseFloat(token);
+            v = QuakeParseDouble(token);
         }
         int contents = 0, flags = 0, value = 0;
         if (ReadsFaceNumbers())
@@ -999,11 +1030,19 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             continue;
         }
         int clamped = 0;
-        record.m_xShift = TextureNumber(numbers[0], 0.0f, &clamped);
-        record.m_yShift = TextureNumber(numbers[1], 0.0f, &clamped);
-        record.m_rotation = TextureNumber(numbers[2], 0.0f, &clamped);
-        record.m_xScale = TextureNumber(numbers[3], 1.0f, &clamped);
-        record.m_yScale = TextureNumber(numbers[4], 1.0f, &clamped);
+        // In the order of the face's alignment numbers.
+        CQBrush::BrushFace_t::LineAlignment_t alignment;
+        alignment.m_valid = true;
+        alignment.m_values[CQBrush::BrushFace_t::kXShiftNumber] = TextureNumber(numbers[0], 0.0f, &clamped);
+        alignment.m_values[CQBrush::BrushFace_t::kYShiftNumber] = TextureNumber(numbers[1], 0.0f, &clamped);
+        alignment.m_values[CQBrush::BrushFace_t::kRotationNumber] = TextureNumber(numbers[2], 0.0f, &clamped);
+        alignment.m_values[CQBrush::BrushFace_t::kXScaleNumber] = TextureNumber(numbers[3], 1.0f, &clamped);
+        alignment.m_values[CQBrush::BrushFace_t::kYScaleNumber] = TextureNumber(numbers[4], 1.0f, &clamped);
+        record.m_xShift = float(alignment.m_values[CQBrush::BrushFace_t::kXShiftNumber]);
+        record.m_yShift = float(alignment.m_values[CQBrush::BrushFace_t::kYShiftNumber]);
+        record.m_rotation = float(alignment.m_values[CQBrush::BrushFace_t::kRotationNumber]);
+        record.m_xScale = float(alignment.m_values[CQBrush::BrushFace_t::kXScaleNumber]);
+        record.m_yScale = float(alignment.m_values[CQBrush::BrushFace_t::kYScaleNumber]);
         for (int i = 0; i < clamped; ++i)
             m_clampedNumbers.Add(faceLine);
         record.m_textureName = name;
@@ -1013,6 +1052,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         record.m_value = value;
         records.push_back(std::move(record));
         linePoints.push_back(LinePointsOf(p));
+        m_lineAlignments.push_back(alignment);
     }
     int mergedAway = 0;
     CQBrush* brush = refused || int(records.size()) < CQBrush::kMinFaces
@@ -1034,6 +1074,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         for (size_t r = records.size(); r-- > 0;)
             if (SamePlane(records[r].m_plane, face.m_plane)) {
                 face.m_linePoints = linePoints[r];
+                face.m_lineAlignment = m_lineAlignments[r];
                 break;
             }
     }

@@ -101,8 +101,14 @@ protected:
     virtual bool SkipsUnheldBlocks() const { return false; }
     // The face's texture, after the lower-cased name was read.
     virtual CShader* LookupShader(const CString& lowerName, COrvexDoc* doc);
+    // The face lines of the formats. Quake and Quake 3 write upper-case
+    // texture names, Quake 2 lower-case paths and the three numbers after
+    // the scales, contents 1 as 0. Quake 3 writes the three numbers as held,
+    // the alignment numbers as held rather than whole shifts, and decimal
+    // points on a face's plane where no whole-number points give it.
+    enum class FaceSyntax { kQuake, kQuake2, kQuake3 };
     // Brush writing shared by the formats.
-    void WriteBrushFaces(CQBrush* brush, bool quake2Syntax);
+    void WriteBrushFaces(CQBrush* brush, FaceSyntax syntax);
     void WriteKeyLine(const char* key, const char* value);
     // The object of a UID, from the table built once per export.
     CMapObject* ObjectForUID(int uid) const;
@@ -141,8 +147,10 @@ private:
     std::vector<int> m_writtenFaces;
     // The planes of the brush being read, as its face lines gave them.
     std::vector<plane3> m_givenPlanes;
-    // The whole-number points of its face lines, one per record.
+    // The points and alignment numbers of its face lines as the text gave
+    // them, one per record.
     std::vector<CQBrush::BrushFace_t::LinePoints_t> m_linePoints;
+    std::vector<CQBrush::BrushFace_t::LineAlignment_t> m_lineAlignments;
     // Whether the export running is a compile's.
     bool m_forCompile = false;
     int m_unwritableBrushes = 0;

@@ -1,6 +1,7 @@
 #include "plugin/quake/QuakeFacePoints.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -599,13 +600,11 @@ bool LatticePointsOfLineNormal(const CQBrush::BrushFace_t& face, const Plane& pl
     return LatticePointsOfNormal(normal, nullptr, plane, corners, spread, allowed, out);
 }
 
-// The points of the face line the face was read from, while the face keeps
-// the plane the read gave it: they are that plane exactly.
+// The whole-number points of the face line the face was read from, kept
+// with the plane the read gave it: they are that plane exactly.
 bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
 {
     const plane3& p = face.m_plane;
-    if (!face.KeepsLinePoints())
-        return false;
     Point kept[3];
     __int128 n[3];
     if (!KeptPointsAndNormal(face.m_linePoints, kept, n))
@@ -614,6 +613,73 @@ bool LinePointsHold(const CQBrush::BrushFace_t& face, Point out[3])
         return false;
     for (int i = 0; i < 3; ++i)
         Copy(kept[i], out[i]);
+    return true;
+}
+
+// The decimal points of the face line the face was read from, kept with the
+// plane the read gave it, when they face the face's way.
+bool DecimalLinePointsHold(const CQBrush::BrushFace_t& face, double out[3][3])
+{
+    const auto& q = face.m_linePoints.m_points;
+    const double u[3] = {q[1][0] - q[2][0], q[1][1] - q[2][1], q[1][2] - q[2][2]};
+    const double v[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const plane3& p = face.m_plane;
+    if (!(n[0] * p.a + n[1] * p.b + n[2] * p.c > 0))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = q[i][j];
+    return true;
+}
+
+// The value of the shortest decimal that reads back to the float x: the
+// text of a corner's coordinate as short as the corner allows.
+double ShortestOfFloat(double x)
+{
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, float(x));
+    double value = x;
+    if (written.ec != std::errc() || std::from_chars(buffer, written.ptr, value).ec != std::errc())
+        return x;
+    return value;
+}
+
+// Three points on the plane itself, decimals as they come: for each of
+// three corners far apart, its two coordinates across the axis the plane
+// faces most, in the shortest text its floats allow, and the third solved
+// on the plane in doubles.
+bool DecimalPointsOnPlane(const std::vector<const double*>& corners, const int spread[3], const Plane& plane,
+                          double out[3][3])
+{
+    int k = 0;
+    for (int j = 1; j < 3; ++j)
+        if (std::fabs(plane.n[j]) > std::fabs(plane.n[k]))
+            k = j;
+    const int u = (k + 1) % 3, v = (k + 2) % 3;
+    if (!(std::fabs(plane.n[k]) > 0))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const double* c = corners[size_t(spread[i])];
+        out[i][u] = ShortestOfFloat(c[u]);
+        out[i][v] = ShortestOfFloat(c[v]);
+        out[i][k] = (plane.d - plane.n[u] * out[i][u] - plane.n[v] * out[i][v]) / plane.n[k];
+        for (int j = 0; j < 3; ++j)
+            if (!(std::fabs(out[i][j]) <= kMaxCoordinate))
+                return false;
+    }
+    const auto& q = out;
+    const double a[3] = {q[1][0] - q[2][0], q[1][1] - q[2][1], q[1][2] - q[2][2]};
+    const double b[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
+    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double facing = Dot(n, plane.n);
+    if (!(std::fabs(facing) > 0) || !std::isfinite(facing))
+        return false;
+    // The corners run clockwise seen from outside, as the reader's points
+    // do; two change places should rounding have turned them.
+    if (facing < 0)
+        for (int j = 0; j < 3; ++j)
+            std::swap(out[0][j], out[1][j]);
     return true;
 }
 
@@ -770,12 +836,19 @@ bool NearestPointsAcross(const CQBrush& brush, const std::vector<const double*>&
 }
 }  // namespace
 
-QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face)
+QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face,
+                                               bool decimalsAllowed)
 {
+    decimals = false;
     const int count = face.m_pointCount;
     if (count < 3)
         return kNone;
-    if (LinePointsHold(face, points))
+    const CQBrush::BrushFace_t::LinePointsKind kept = face.KeptLinePoints();
+    if (kept == CQBrush::BrushFace_t::kDecimalLinePoints && DecimalLinePointsHold(face, decimalPoints)) {
+        decimals = true;
+        return kOnPlane;
+    }
+    if (kept == CQBrush::BrushFace_t::kWholeLinePoints && LinePointsHold(face, points))
         return kOnPlane;
     // Kept between calls, for the faces that get this far.
     static std::vector<double> storage;
@@ -869,6 +942,12 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
         GiveTheStoredPlane(ofLine, face.m_plane)) {
         for (int i = 0; i < 3; ++i)
             Copy(ofLine[i], points[i]);
+        return kOnPlane;
+    }
+    if (decimalsAllowed) {
+        if (!DecimalPointsOnPlane(corners, spread, plane, decimalPoints))
+            return kNone;
+        decimals = true;
         return kOnPlane;
     }
     if (!NearestPointsAcross(brush, corners, plane, centre, nearby ? found : nullptr, points))

@@ -1,11 +1,14 @@
 #pragma once
-// The three whole-number points a face line gives for a brush face. The
-// game tools read a face as the plane through three points, and the map text
-// writes them as whole numbers: rounding a face's own corners tilts the plane
-// wherever a corner lies off the grid (a ramp cut by an axial plane), which
-// opens cracks between brushes. A plane that whole-number points define (any
-// plane read from a map) holds a lattice of such points, and three of them
-// near the face's corners give exactly its plane.
+// The three points a face line gives for a brush face. The game tools read a
+// face as the plane through three points. A face read from a map writes the
+// points its face line gave, decimals included. Otherwise the points are
+// whole numbers where they can be: rounding a face's own corners tilts the
+// plane wherever a corner lies off the grid (a ramp cut by an axial plane),
+// which opens cracks between brushes. A plane that whole-number points define
+// (any plane read from a map of whole numbers) holds a lattice of such
+// points, and three of them near the face's corners give exactly its plane.
+// Where none do, a format whose tools read decimals takes decimal points on
+// the plane instead of whole ones near it.
 #include "plugin/brush/CQBrush.h"
 
 struct QuakeFacePoints {
@@ -16,12 +19,17 @@ struct QuakeFacePoints {
         kNoArea,   // the corners enclose no area: the face adds nothing
     };
     // In the order of a face line: the reader's plane through them faces the
-    // same way as the face.
+    // same way as the face. The whole-number points, or when decimals is set
+    // the decimal ones.
     long long points[3][3] = {};
+    bool decimals = false;
+    double decimalPoints[3][3] = {};
 
     // Finds the points of face. Corners that are not finite give kNone.
-    Result Find(const CQBrush& brush, const CQBrush::BrushFace_t& face);
-    // The plane through the points as the reader computes it, unnormalised:
-    // normal (p2 - p3) x (p1 - p3).
+    // With decimalsAllowed a face no whole-number points give is written on
+    // decimal points on its plane (kOnPlane) instead of rounded ones.
+    Result Find(const CQBrush& brush, const CQBrush::BrushFace_t& face, bool decimalsAllowed = false);
+    // The plane through the whole-number points as the reader computes it,
+    // unnormalised: normal (p2 - p3) x (p1 - p3).
     void Normal(__int128 out[3]) const;
 };

@@ -1,8 +1,10 @@
 #include "plugin/quake/QuakeText.h"
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 namespace {
 const char* SkipBlanks(const char* p)
@@ -24,8 +26,17 @@ int LastSeparator(const char* path)
 
 float QuakeParseFloat(const char* text)
 {
+    const double value = QuakeParseDouble(text);
+    // Past the largest float atof's float is infinite.
+    if (std::fabs(value) > std::numeric_limits<float>::max())
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return float(value);
+}
+
+double QuakeParseDouble(const char* text)
+{
     if (!text)
-        return 0.0f;
+        return 0.0;
     const char* p = SkipBlanks(text);
     bool negative = false;
     if (*p == '+' || *p == '-') {
@@ -34,7 +45,7 @@ float QuakeParseFloat(const char* text)
     }
     // from_chars takes no sign of its own beyond '-', and a second sign is no number.
     if (*p == '+' || *p == '-')
-        return 0.0f;
+        return 0.0;
     // Most numbers in map text are small whole numbers: read those directly.
     {
         const char* q = p;
@@ -42,7 +53,7 @@ float QuakeParseFloat(const char* text)
         while (*q >= '0' && *q <= '9' && q - p < 9)
             value = value * 10 + (*q++ - '0');
         if (q > p && (*q == 0 || (*q != '.' && *q != 'e' && *q != 'E' && (*q < '0' || *q > '9'))))
-            return float(negative ? -value : value);
+            return double(negative ? -value : value);
     }
     double value = 0.0;
     const auto result = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
@@ -54,11 +65,11 @@ float QuakeParseFloat(const char* text)
         while ((*e >= '0' && *e <= '9') || *e == '.')
             ++e;
         if (*e == 'e' || *e == 'E')
-            value = (e[1] == '-') ? 0.0 : 1e300;
+            value = (e[1] == '-') ? 0.0 : HUGE_VAL;
     } else if (result.ec != std::errc()) {
-        return 0.0f;
+        return 0.0;
     }
-    return float(negative ? -value : value);
+    return negative ? -value : value;
 }
 
 int QuakeParseInt(const char* text)
@@ -88,6 +99,29 @@ void QuakeAppendFloat(std::string& out, float v)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, double(v), std::chars_format::general, 6);
     out.append(buffer, result.ptr);
 }
+
+namespace {
+template <class T>
+void AppendShortest(std::string& out, T v)
+{
+    if (!std::isfinite(v))
+        v = 0;
+    // Adding zero turns -0 into 0: no tool needs the sign of nothing.
+    v += T(0);
+    if (v == std::trunc(v) && std::fabs(v) < T(1e15)) {
+        QuakeAppendInt(out, (long long)v);
+        return;
+    }
+    // The fixed notation of the tiniest double needs some 330 characters.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    out.append(buffer, result.ptr);
+}
+}  // namespace
+
+void QuakeAppendShortest(std::string& out, double v) { AppendShortest(out, v); }
+
+void QuakeAppendShortest(std::string& out, float v) { AppendShortest(out, v); }
 
 void QuakeAppendInt(std::string& out, long long v)
 {

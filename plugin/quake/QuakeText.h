@@ -7,11 +7,21 @@
 // Reads a float the way atof does in the "C" locale: leading blanks, an
 // optional sign, the longest number that fits; 0 when there is none.
 float QuakeParseFloat(const char* text);
+// The same in double precision: the value the text gives, which a float
+// would round ("1050.4650878906" is another plane to the tools as
+// 1050.4651). A number too large for a double reads as infinity.
+double QuakeParseDouble(const char* text);
 // The same for a decimal integer (atoi); values past int are clamped.
 int QuakeParseInt(const char* text);
 // Appends v in the general notation with at most 6 significant digits
 // (1, 0.5, 0.333333, 1e+06), as printf's "%g" writes it in the "C" locale.
 void QuakeAppendFloat(std::string& out, float v);
+// Appends v as the shortest decimal that reads back to the same value, in
+// plain notation (never an exponent), whole numbers without a point; a value
+// that is not finite is written as 0.
+void QuakeAppendShortest(std::string& out, double v);
+// The same for a float: the shortest decimal that reads back to that float.
+void QuakeAppendShortest(std::string& out, float v);
 // Appends a decimal integer.
 void QuakeAppendInt(std::string& out, long long v);
 

@@ -29,6 +29,12 @@ struct Bytes {
         std::memcpy(&v, &f, 4);
         return Int(int32_t(v));
     }
+    Bytes& Double(double d)
+    {
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        return Int(int32_t(uint32_t(v))).Int(int32_t(uint32_t(v >> 32)));
+    }
     Bytes& Str(const char* s)
     {
         Int(int32_t(std::strlen(s)));
@@ -79,9 +85,20 @@ BrushPtr Tetrahedron()
 
 // The points face 1 keeps in the tests of data version 3.
 const int kKeptPoints[3][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+// The decimal points face 2 keeps, and the x shift face 3 holds, in the
+// tests of data version 4: 3.0000001 is 3 as a float.
+const double kDecimalPoints[3][3] = {{0, 1.5, 0}, {1.25, 0, 0}, {0, 0, 0.1}};
+constexpr double kHeldShift = 3.0000001;
 
-// withPoints: the record of data version 3, where face 1 keeps points.
-Bytes TetrahedronBytes(bool withPoints = false)
+// Where a face's points kind and alignment mask lie in a record.
+struct TailPlaces {
+    size_t kind[4] = {}, mask[4] = {};
+};
+
+// withPoints: the record of data version 3, where face 1 keeps points;
+// decimals: of data version 4, where face 2 keeps decimal points too and
+// face 3 holds an x shift that says more than its float.
+Bytes TetrahedronBytes(bool withPoints = false, bool decimals = false, TailPlaces* places = nullptr)
 {
     Bytes b;
     b.Base("brush7", 7, 3, true, -1).Int(1).Int(4);
@@ -98,10 +115,22 @@ Bytes TetrahedronBytes(bool withPoints = false)
         for (int p = 0; p < 3; ++p)
             b.Int(corners[f][p]).Float(float(f * 10 + p)).Float(-float(p));
         if (withPoints) {
-            b.Int(f == 1 ? 1 : 0);
+            if (places)
+                places->kind[f] = b.data.size();
+            b.Int(f == 1 ? 1 : decimals && f == 2 ? 2 : 0);
             if (f == 1)
                 for (const auto& p : kKeptPoints)
                     b.Int(p[0]).Int(p[1]).Int(p[2]);
+            if (decimals && f == 2)
+                for (const auto& p : kDecimalPoints)
+                    b.Double(p[0]).Double(p[1]).Double(p[2]);
+        }
+        if (decimals) {
+            if (places)
+                places->mask[f] = b.data.size();
+            b.Int(f == 3 ? 1 : 0);
+            if (f == 3)
+                b.Double(kHeldShift);
         }
     }
     return b;
@@ -184,7 +213,72 @@ TEST(BrushRecord, DataVersion3EndsEachFaceWithItsFaceLinePoints)
 
     CMemFile later(expected.data);
     BrushPtr refused(new CQBrush(CQBrush::kQuake2));
-    EXPECT_FALSE(refused->ReadFromFile(&later, nullptr, 0x40001));
+    EXPECT_FALSE(refused->ReadFromFile(&later, nullptr, 0x50001));
+}
+
+// From data version 4 the flag tells whole-number points (1) from decimal
+// ones (2, nine doubles), and an alignment mask follows with the face
+// line's numbers that say more than their floats, each a double. Written
+// as version 3, the same brush gives the record of version 3; a kind or a
+// mask the reader does not know is damage.
+TEST(BrushRecord, DataVersion4KeepsDecimalPointsAndTheAlignmentNumbersThatSayMore)
+{
+    BrushPtr brush = Tetrahedron();
+    CQBrush::BrushFace_t& whole = brush->m_faces[1];
+    CQBrush::BrushFace_t& decimal = brush->m_faces[2];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            whole.m_linePoints.m_points[i][j] = kKeptPoints[i][j];
+            decimal.m_linePoints.m_points[i][j] = kDecimalPoints[i][j];
+        }
+    whole.m_linePoints.m_plane = whole.m_plane;
+    whole.m_linePoints.m_valid = true;
+    decimal.m_linePoints.m_plane = decimal.m_plane;
+    decimal.m_linePoints.m_decimals = true;
+    decimal.m_linePoints.m_valid = true;
+    // The held numbers of face 3: a shift finer than its float, and numbers
+    // its floats say as well (90 and 1.5 are the face's own).
+    CQBrush::BrushFace_t& held = brush->m_faces[3];
+    held.m_lineAlignment.m_valid = true;
+    const double values[5] = {kHeldShift, -3, 90, 1.5, 0.5};
+    for (int i = 0; i < 5; ++i)
+        held.m_lineAlignment.m_values[i] = values[i];
+
+    TailPlaces places;
+    const Bytes expected = TetrahedronBytes(true, true, &places);
+    CMemFile file;
+    EXPECT_TRUE(brush->WriteToFile(&file, nullptr, 0x40001));
+    EXPECT_EQ(file.Data(), expected.data);
+    CMemFile old;
+    EXPECT_TRUE(brush->WriteToFile(&old, nullptr, 0x30001));
+    EXPECT_EQ(old.Data(), TetrahedronBytes(true).data);
+
+    CMemFile in(expected.data);
+    BrushPtr back(new CQBrush(CQBrush::kQuake2));
+    ASSERT_TRUE(back->ReadFromFile(&in, nullptr, 0x40001));
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(back->m_faces[1].KeptLinePoints(), CQBrush::BrushFace_t::kWholeLinePoints);
+    EXPECT_EQ(back->m_faces[2].KeptLinePoints(), CQBrush::BrushFace_t::kDecimalLinePoints);
+    EXPECT_EQ(back->m_faces[2].m_linePoints.m_points[2][2], 0.1);
+    double shift = 0;
+    EXPECT_TRUE(back->m_faces[3].HeldAlignment(CQBrush::BrushFace_t::kXShiftNumber, &shift));
+    EXPECT_EQ(shift, kHeldShift);
+    EXPECT_FALSE(back->m_faces[3].HeldAlignment(CQBrush::BrushFace_t::kRotationNumber, &shift));
+    CMemFile again;
+    EXPECT_TRUE(back->WriteToFile(&again, nullptr, 0x40001));
+    EXPECT_EQ(again.Data(), expected.data);
+
+    for (const auto& [at, value] : {std::pair{places.kind[2], 3}, std::pair{places.mask[3], 32},
+                                    std::pair{places.mask[0], -1}}) {
+        SCOPED_TRACE(value);
+        std::vector<uint8_t> damaged = expected.data;
+        for (int i = 0; i < 4; ++i)
+            damaged[at + size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
+        CMemFile bad(damaged);
+        BrushPtr refused(new CQBrush(CQBrush::kQuake2));
+        EXPECT_FALSE(refused->ReadFromFile(&bad, nullptr, 0x40001));
+        EXPECT_EQ(refused->m_faceCount, 0);
+    }
 }
 
 TEST(BrushRecord, EmptyBrushWritesLockAndTwoZeroCounts)

@@ -1,5 +1,6 @@
 #include "plugin/tests/QuakeDocFixture.h"
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -34,13 +35,25 @@ std::unique_ptr<CQuakeGame> MakeGame(std::function<void(const char*, const char*
     };
     return game;
 }
+
+// The game's file as shipped, under the name the fixture's game binds.
+std::string ShippedGameTypeText(int gameIndex)
+{
+    std::string lower = kGameNames[gameIndex];
+    for (char& c : lower)
+        c = char(std::tolower((unsigned char)c));
+    std::ifstream in(std::string(ORVEX_DATA_BASE) + "/" + lower + ".txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 }  // namespace
 
-QuakeDocFixture::QuakeDocFixture(int gameIndex)
+QuakeDocFixture::QuakeDocFixture(int gameIndex, bool shippedGameType)
 {
     folder.UseAsStartFolder();
     const std::string file = std::string("base/") + kGameNames[gameIndex] + ".txt";
-    folder.Write(file, GameTypeText(gameIndex));
+    folder.Write(file, shippedGameType ? ShippedGameTypeText(gameIndex) : GameTypeText(gameIndex));
     m_gameDef = CGameDef::LoadFromFile(("/" + file).c_str());
     sysGameDefList.AddItem(m_gameDef);
     if (gameIndex == 0)

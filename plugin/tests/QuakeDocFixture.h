@@ -56,14 +56,16 @@ public:
 
 class QuakeDocFixture {
 public:
-    // gameIndex: 0 Quake, 1 Quake 2, 2 Quake 3.
-    explicit QuakeDocFixture(int gameIndex);
+    // gameIndex: 0 Quake, 1 Quake 2, 2 Quake 3. With shippedGameType the
+    // game's entity classes are those of its file in data/base.
+    explicit QuakeDocFixture(int gameIndex, bool shippedGameType = false);
     ~QuakeDocFixture();
     QuakeDocFixture(const QuakeDocFixture&) = delete;
     QuakeDocFixture& operator=(const QuakeDocFixture&) = delete;
 
     std::unique_ptr<COrvexDoc> NewDoc();
     CQuakeGame* Game() { return m_game.get(); }
+    CGameDef* GameDef() { return m_gameDef; }
     void AddWorldspawnProp(const char* name, const char* value);
     // Before NewDoc: a texture of the game's list.
     CShader* AddTexture(const char* name, const char* displayName);

@@ -160,18 +160,21 @@ TEST(QuakeMapImport, BoxBrushBuildsWithLowerCaseNamesAndSolidDefaults)
     }
 }
 
-TEST(QuakeMapExport, FaceLineTruncatesShiftsAndCasesNames)
+TEST(QuakeMapExport, FaceLineShiftsNumbersAndNamesAsEachGameWritesThem)
 {
     struct Case {
         int game;
         const char* expected;
     };
-    // Shifts -1.7 and 2.9, rotation -45.5, scales 0.5 and 1/3; contents 1 is
-    // written as 0.
+    // Shifts -1.7 and 2.9, rotation -45.5, scales 0.5 and 1/3. Quake and
+    // Quake 2 truncate the shifts and rotation and cut the scales to six
+    // digits, and Quake 2 writes contents 1 as 0; Quake 3 writes the floats
+    // as held, in the shortest text that gives them back, and the three
+    // numbers as held.
     const Case cases[] = {
         {0, "MIXED/CASE -1 2 -45 0.5 0.333333"},
         {1, "mixed/case -1 2 -45 0.5 0.333333 0 8 5"},
-        {2, "MIXED/CASE -1 2 -45 0.5 0.333333"},
+        {2, "MIXED/CASE -1.7 2.9 -45.5 0.5 0.33333334 1 8 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.game);
@@ -214,7 +217,7 @@ TEST(QuakeMapRoundTrip, ExportThenImportKeepsBrushesWithinTheRounding)
         SCOPED_TRACE(game);
         MapTest t(game);
         // A box, an eight-sided prism and a wedge, with fractional alignment
-        // that comes back whole.
+        // that comes back whole, or as held in Quake 3.
         brushtest::Planes wedge = brushtest::Box(vec3(200, 0, 0), vec3(264, 64, 64));
         const float r = 1.0f / std::sqrt(2.0f);
         // Box order is +x, -x, +y, -y, +z, -z: the slope replaces +x and +z.
@@ -268,8 +271,8 @@ TEST(QuakeMapRoundTrip, ExportThenImportKeepsBrushesWithinTheRounding)
         for (const CQBrush* b : after)
             for (int f = 0; f < b->m_faceCount; ++f) {
                 EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName, "wall/brick");
-                EXPECT_EQ(b->m_faces[size_t(f)].m_xShift, 3.0f);
-                EXPECT_EQ(b->m_faces[size_t(f)].m_rotation, 10.0f);
+                EXPECT_EQ(b->m_faces[size_t(f)].m_xShift, game == 2 ? 3.75f : 3.0f);
+                EXPECT_EQ(b->m_faces[size_t(f)].m_rotation, game == 2 ? 10.5f : 10.0f);
                 EXPECT_EQ(b->m_faces[size_t(f)].m_yScale, 0.5f);
             }
         // The text of the second export is the first one's.
@@ -310,16 +313,32 @@ TEST(QuakeMapImport, Quake3FaceNumbersAndPatchBlocks)
         "{\npatchDef2\n{\ncommon/caulk\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 0 64 0 0 1 ) ( 0 128 0 0 2 ) )\n"
         "( ( 64 0 0 1 0 ) ( 64 64 0 1 1 ) ( 64 128 0 1 2 ) )\n"
         "( ( 128 0 0 2 0 ) ( 128 64 0 2 1 ) ( 128 128 0 2 2 ) )\n)\n}\n}\n";
+    // The third brush's lines carry no numbers.
     const std::string text =
         World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 134217728 0 0")) + patch +
-              Brush(BoxLines({128, 0, 0}, {192, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 0 0 0"))) +
+              Brush(BoxLines({128, 0, 0}, {192, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5 0 0 0")) +
+              Brush(BoxLines({256, 0, 0}, {320, 64, 64}, "base_wall/concrete", "0 0 0 0.5 0.5"))) +
         "{\n\"classname\" \"light\"\n\"origin\" \"8 16 24\"\n}\n";
     ASSERT_TRUE(t.Import(text));
-    EXPECT_EQ(BrushesOf(t.doc.get()).size(), 2u);
+    EXPECT_EQ(BrushesOf(t.doc.get()).size(), 3u);
     EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 1);
     EXPECT_EQ(t.format->GetSkippedBlockCount(), 1);
-    for (const CQBrush* b : BrushesOf(t.doc.get()))
-        EXPECT_EQ(b->m_faces[0].m_surfaceFlags, 0);
+    // The numbers are kept as read, and written after the scales: the first
+    // brush is detail; lines without them have 0 0 0.
+    const auto brushes = BrushesOf(t.doc.get());
+    ASSERT_EQ(brushes.size(), 3u);
+    for (int f = 0; f < brushes[0]->m_faceCount; ++f) {
+        EXPECT_EQ(brushes[0]->m_faces[size_t(f)].m_contents, 134217728);
+        EXPECT_EQ(brushes[1]->m_faces[size_t(f)].m_contents, 0);
+        EXPECT_EQ(brushes[2]->m_faces[size_t(f)].m_contents, 0);
+        EXPECT_EQ(brushes[0]->m_faces[size_t(f)].m_surfaceFlags, 0);
+    }
+    const auto faces = FaceLines(t.Export());
+    ASSERT_EQ(faces.size(), 18u);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const std::string tail = i < 6 ? " 0.5 0.5 134217728 0 0" : " 0.5 0.5 0 0 0";
+        EXPECT_EQ(faces[i].substr(faces[i].size() - tail.size()), tail) << faces[i];
+    }
 }
 
 TEST(QuakeMapImport, EntitiesOriginKeysAndFuncGroups)

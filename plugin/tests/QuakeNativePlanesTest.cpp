@@ -247,8 +247,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
 // the table's brushes imported from map text, the first then deleted, so
 // that it lives on only in the undo history. It loads as it did, its faces
 // without points, exports on the planes the recovery proves, and saves as
-// version 3, which loads and exports the same.
-TEST(QuakeNativePlanes, AFileOfDataVersion2LoadsAndExportsAsBeforeAndSavesAsVersion3)
+// the current version, which loads and exports the same.
+TEST(QuakeNativePlanes, AFileOfDataVersion2LoadsAndExportsAsBeforeAndSavesAsTheCurrentVersion)
 {
     const std::vector<uint8_t> before = ReadBytes(std::string(ORVEX_PLUGIN_TEST_DATA) +
                                                   "/saved-before-plane-recovery.ovx");
@@ -261,7 +261,7 @@ TEST(QuakeNativePlanes, AFileOfDataVersion2LoadsAndExportsAsBeforeAndSavesAsVers
     const std::string direct = t.Export(fresh.get());
     auto doc = Load(before);
     const std::vector<uint8_t> again = Save(doc.get());
-    EXPECT_EQ(Get32(again, 8), 0x30001);
+    EXPECT_EQ(Get32(again, 8), 0x40001);
     auto reopened = Load(again);
     for (COrvexDoc* d : {doc.get(), reopened.get()}) {
         d->OnEditUndo();
@@ -568,7 +568,7 @@ TEST(QuakeNativePlanes, AFileOfAnUnknownDataVersionIsRefusedWithAMessage)
     struct Case {
         int word;
         bool loads;
-    } cases[] = {{0x30001, true}, {0x40001, false}};
+    } cases[] = {{0x40001, true}, {0x50001, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         std::vector<uint8_t> bytes = saved;
