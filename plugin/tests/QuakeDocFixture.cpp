@@ -5,8 +5,12 @@
 #include <functional>
 #include <sstream>
 
-#include "editor/sdk/SysGlobals.h"
+#include <gtest/gtest.h>
+
 #include "editor/model/CGameDef.h"
+#include "editor/model/OrvexMap.h"
+#include "editor/sdk/SysGlobals.h"
+#include "foundation/CFile.h"
 #include "plugin/brush/CQBrush.h"
 
 namespace {
@@ -119,4 +123,20 @@ int CountClass(COrvexDoc* doc, int classId)
             if (o->GetClass() == classId)
                 ++n;
     return n;
+}
+
+std::vector<uint8_t> SaveNative(COrvexDoc* doc)
+{
+    CMemFile file;
+    EXPECT_TRUE(WriteOrvexMap(&file, doc));
+    return file.Data();
+}
+
+std::unique_ptr<COrvexDoc> LoadNative(const std::vector<uint8_t>& bytes)
+{
+    auto doc = std::make_unique<COrvexDoc>();
+    CMemFile file(bytes);
+    CString error;
+    EXPECT_TRUE(ReadOrvexMap(&file, doc.get(), &error)) << error.c_str();
+    return doc;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Headless documents bound to one of the Quake games, through a small
 // game-type file written for the test, for the map-text tests.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,3 +88,6 @@ private:
 std::vector<CQBrush*> BrushesOf(COrvexDoc* doc);
 // Counts of the document's objects by class.
 int CountClass(COrvexDoc* doc, int classId);
+// The document as a native file, and a new document read from one.
+std::vector<uint8_t> SaveNative(COrvexDoc* doc);
+std::unique_ptr<COrvexDoc> LoadNative(const std::vector<uint8_t>& bytes);

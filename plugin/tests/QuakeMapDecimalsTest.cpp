@@ -169,22 +169,6 @@ std::string EntityBlock(const std::string& text, const std::string& className)
     return text.substr(at, text.find('}', at) - at);
 }
 
-std::vector<uint8_t> Save(COrvexDoc* doc)
-{
-    CMemFile file;
-    EXPECT_TRUE(WriteOrvexMap(&file, doc));
-    return file.Data();
-}
-
-std::unique_ptr<COrvexDoc> Load(const std::vector<uint8_t>& bytes)
-{
-    auto doc = std::make_unique<COrvexDoc>();
-    CMemFile file(bytes);
-    CString error;
-    EXPECT_TRUE(ReadOrvexMap(&file, doc.get(), &error)) << error.c_str();
-    return doc;
-}
-
 // A document of one game, the map format of that game, and its exports.
 struct GameMaps {
     explicit GameMaps(int game, bool shippedGameType = false) : fixture(game, shippedGameType), gameIndex(game) {}
@@ -239,13 +223,13 @@ TEST(Quake3MapText, ComesBackLineForLineDirectlyThroughTheNativeFileAndAfterAMov
     };
     const long long none[3] = {0, 0, 0};
     check(doc.get(), none, "imported");
-    check(Load(Save(doc.get())).get(), none, "saved and read back");
+    check(LoadNative(SaveNative(doc.get())).get(), none, "saved and read back");
 
     const long long by[3] = {64, -1344, 16};
     for (CQBrush* b : BrushesOf(doc.get()))
         b->SetObjectWorldPos(b->GetObjectWorldPos() + vec3(float(by[0]), float(by[1]), float(by[2])), doc.get());
     check(doc.get(), by, "moved");
-    check(Load(Save(doc.get())).get(), by, "moved, saved and read back");
+    check(LoadNative(SaveNative(doc.get())).get(), by, "moved, saved and read back");
 }
 
 namespace {
@@ -325,7 +309,7 @@ TEST(Quake3MapText, AFreeTurnLeavesNoFaceOffItsPlaneAndNoBrushOut)
 
     for (const bool throughNative : {false, true}) {
         SCOPED_TRACE(throughNative ? "saved and read back" : "turned");
-        std::unique_ptr<COrvexDoc> back = throughNative ? Load(Save(doc.get())) : nullptr;
+        std::unique_ptr<COrvexDoc> back = throughNative ? LoadNative(SaveNative(doc.get())) : nullptr;
         COrvexDoc* d = back ? back.get() : doc.get();
         const std::string text = maps.Export(d);
         EXPECT_EQ(maps.leftOut, 0) << console.Text();
@@ -354,18 +338,18 @@ TEST(QuakeMapText, FilesOfDataVersion3LoadAndExportAsBefore)
         // and its export were made.
         maps.Import(ReadData("quake-decimals.map"));
         const std::string before = ReadData("quake-decimals.data-version-3.exported.map");
-        auto doc = Load(ReadDataBytes("quake-decimals.data-version-3.ovx"));
+        auto doc = LoadNative(ReadDataBytes("quake-decimals.data-version-3.ovx"));
         EXPECT_EQ(maps.Export(doc.get()), before);
-        const std::vector<uint8_t> again = Save(doc.get());
+        const std::vector<uint8_t> again = SaveNative(doc.get());
         ASSERT_GE(again.size(), 12u);
         EXPECT_EQ(again[10], 4);
-        EXPECT_EQ(maps.Export(Load(again).get()), before);
+        EXPECT_EQ(maps.Export(LoadNative(again).get()), before);
     }
     {
         SCOPED_TRACE("Quake 3");
         GameMaps maps(2);
         fixtures::ConsoleRecorder console;
-        auto doc = Load(ReadDataBytes("quake3-two-rooms.data-version-3.ovx"));
+        auto doc = LoadNative(ReadDataBytes("quake3-two-rooms.data-version-3.ovx"));
         ASSERT_EQ(BrushesOf(doc.get()).size(), kTwoRoomsBrushes);
         const std::string text = maps.Export(doc.get());
         EXPECT_EQ(maps.leftOut, 0) << console.Text();

@@ -141,22 +141,6 @@ void ExpectSamePlanes(const std::string& want, const std::string& got)
     }
 }
 
-std::vector<uint8_t> Save(COrvexDoc* doc)
-{
-    CMemFile file;
-    EXPECT_TRUE(WriteOrvexMap(&file, doc));
-    return file.Data();
-}
-
-std::unique_ptr<COrvexDoc> Load(const std::vector<uint8_t>& bytes)
-{
-    auto doc = std::make_unique<COrvexDoc>();
-    CMemFile file(bytes);
-    CString error;
-    EXPECT_TRUE(ReadOrvexMap(&file, doc.get(), &error)) << error.c_str();
-    return doc;
-}
-
 struct NativeTest {
     NativeTest() : fixture(0) {}
     std::string Export(COrvexDoc* doc)
@@ -188,7 +172,7 @@ TEST(QuakeNativePlanes, ImportSaveLoadAndExportWritesTheDirectExportsPlanes)
         auto doc = t.Import(MapText({s}));
         ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
         const std::string direct = t.Export(doc.get());
-        auto back = Load(Save(doc.get()));
+        auto back = LoadNative(SaveNative(doc.get()));
         ASSERT_EQ(BrushesOf(back.get()).size(), 1u);
         ExpectSamePlanes(direct, t.Export(back.get()));
         EXPECT_EQ(t.rounded, 0) << console.Text();
@@ -198,7 +182,7 @@ TEST(QuakeNativePlanes, ImportSaveLoadAndExportWritesTheDirectExportsPlanes)
         doc->AddObjectToSelection(BrushesOf(doc.get())[0]);
         doc->OnEditDelete();
         ASSERT_TRUE(BrushesOf(doc.get()).empty());
-        auto restored = Load(Save(doc.get()));
+        auto restored = LoadNative(SaveNative(doc.get()));
         restored->OnEditUndo();
         ASSERT_EQ(BrushesOf(restored.get()).size(), 1u);
         ExpectSamePlanes(direct, t.Export(restored.get()));
@@ -259,10 +243,10 @@ TEST(QuakeNativePlanes, AFileOfDataVersion2LoadsAndExportsAsBeforeAndSavesAsTheC
     const std::vector<Solid> solids = Solids();
     auto fresh = t.Import(MapText(solids));
     const std::string direct = t.Export(fresh.get());
-    auto doc = Load(before);
-    const std::vector<uint8_t> again = Save(doc.get());
+    auto doc = LoadNative(before);
+    const std::vector<uint8_t> again = SaveNative(doc.get());
     EXPECT_EQ(Get32(again, 8), 0x40001);
-    auto reopened = Load(again);
+    auto reopened = LoadNative(again);
     for (COrvexDoc* d : {doc.get(), reopened.get()}) {
         d->OnEditUndo();
         ASSERT_EQ(BrushesOf(d).size(), solids.size());
@@ -429,14 +413,14 @@ TEST(QuakeNativePlanes, AFaceKeepsItsFaceLineThroughTheNativeFileAndItsUndoHisto
         ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
         const std::string direct = t.Export(doc.get());
         ExpectLinesOfTheMap(map, direct);
-        auto back = Load(Save(doc.get()));
+        auto back = LoadNative(SaveNative(doc.get()));
         ExpectEveryFaceKeepsItsPoints(back.get(), true);
         ExpectSameLines(direct, t.Export(back.get()));
         EXPECT_EQ(t.rounded, 0) << console.Text();
 
         doc->AddObjectToSelection(BrushesOf(doc.get())[0]);
         doc->OnEditDelete();
-        auto restored = Load(Save(doc.get()));
+        auto restored = LoadNative(SaveNative(doc.get()));
         restored->OnEditUndo();
         ASSERT_EQ(BrushesOf(restored.get()).size(), 1u);
         ExpectSameLines(direct, t.Export(restored.get()));
@@ -533,7 +517,7 @@ TEST(QuakeNativePlanes, EditsThatKeepThePointsWholeCarryThemAndOthersDropThem)
                 Sys_Rotate(brush, &record, nullptr);
             }
             const std::string direct = t.Export(doc.get());
-            auto back = Load(Save(doc.get()));
+            auto back = LoadNative(SaveNative(doc.get()));
             if (edit == kEighthTurn) {
                 ExpectEveryFaceKeepsItsPoints(doc.get(), false);
                 ExpectEveryFaceKeepsItsPoints(back.get(), false);
@@ -564,7 +548,7 @@ TEST(QuakeNativePlanes, AFileOfAnUnknownDataVersionIsRefusedWithAMessage)
 {
     NativeTest t;
     auto doc = t.Import(MapText({KeptSolids()[0]}));
-    const std::vector<uint8_t> saved = Save(doc.get());
+    const std::vector<uint8_t> saved = SaveNative(doc.get());
     struct Case {
         int word;
         bool loads;
@@ -907,7 +891,7 @@ TEST(QuakeNativePlanes, AQuarterTurnAboutACentreOnHalfUnitsDropsThePointsAndTheR
             Sys_Rotate(brush, &record, nullptr);
             ExpectEveryFaceKeepsItsPoints(doc.get(), false);
             const std::string direct = t.Export(doc.get());
-            auto back = Load(Save(doc.get()));
+            auto back = LoadNative(SaveNative(doc.get()));
             ASSERT_EQ(BrushesOf(back.get()).size(), 1u);
             ExpectEveryFaceKeepsItsPoints(back.get(), false);
             ExpectSameLines(direct, t.Export(back.get()));
