@@ -39,6 +39,13 @@ public:
     static constexpr float kOnPlaneEpsilon = 0.01f;
     // Winding points this close on every axis become one brush vertex.
     static constexpr float kVertexMergeEpsilon = 0.9f;
+    // The merge distance for brushes read from map text, whose faces are
+    // the text's exact planes: the builder works each corner out in double
+    // precision from them, so corners that are one point agree within the
+    // single floats that hold them (under 0.008 unit anywhere inside a
+    // game's world), and corners farther apart are distinct points of their
+    // faces' planes: a face 0.125 unit wide is a face of the brush.
+    static constexpr float kReadMergeEpsilon = 0.01f;
     static constexpr float kBaseWindingSize = 999999.0f;
 
     // The data version of the brush record the plug-in writes, the first
@@ -178,8 +185,10 @@ public:
     // planes or kMaxVertices vertices. Texture coordinates, bounds and the
     // render mesh are left to the caller. mergedAway, when given, gets the
     // number of faces the vertex merge took: planes that bound the solid
-    // whose corners merged to fewer than three.
-    static CQBrush* BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count, int* mergedAway = nullptr);
+    // whose corners merged to fewer than three. mergeEpsilon: the distance
+    // on every axis within which corners become one vertex.
+    static CQBrush* BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count, int* mergedAway = nullptr,
+                                    float mergeEpsilon = kVertexMergeEpsilon);
     // front: the part with normal . p >= d, back: the part with normal . p <= d;
     // either may be null. The brush is not changed.
     static void SplitByPlane(const CQBrush* brush, const BrushPlane_t& plane, CQBrush** front, CQBrush** back);

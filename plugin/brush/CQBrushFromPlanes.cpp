@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "editor/sdk/SysServices.h"
@@ -508,7 +509,8 @@ bool MergeKeptTheSolid(BuildPools& pools, int keptCount, const CQBrush::BrushFac
 }
 }  // namespace
 
-CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count, int* mergedAway)
+CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int count, int* mergedAway,
+                                  float mergeEpsilon)
 {
     if (mergedAway)
         *mergedAway = 0;
@@ -537,12 +539,12 @@ CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int 
     int faceCount = 0;
     int vertexCount = 0;
     bool joinedApart = false;
-    if (!MakeFaces(pools, keptCount, kVertexMergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
+    if (!MakeFaces(pools, keptCount, mergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
         return nullptr;  // more distinct vertices than the pool holds
     // A brush thinner than the merge distance is still a brush: its corners
     // merge only where they meet. Only a merge that joined corners apart can
     // have taken volume.
-    if ((joinedApart || faceCount < kMinFaces) && !MergeKeptTheSolid(pools, keptCount, faces.get(), faceCount) &&
+    if (mergeEpsilon > kThinMergeEpsilon && (joinedApart || faceCount < kMinFaces) && !MergeKeptTheSolid(pools, keptCount, faces.get(), faceCount) &&
         !MakeFaces(pools, keptCount, kThinMergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
         return nullptr;
     if (faceCount < kMinFaces)

@@ -33,8 +33,10 @@
 namespace {
 constexpr const char* kImportCaption = "Error Importing";
 constexpr const char* kExportCaption = "Error Exporting";
-// The weld distance for brushes read from map text.
-constexpr float kImportWeldEpsilon = 0.9f;
+// The weld distance for brushes read from map text: only corners that are
+// one point within the precision of the numbers read merge, so a face whose
+// corners are distinct points of its own plane stays.
+constexpr float kImportWeldEpsilon = CQBrush::kReadMergeEpsilon;
 
 bool IsNamed(const char* a, const char* b) { return CString(a ? a : "").CompareNoCase(b) == 0; }
 
@@ -521,8 +523,8 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
-    m_mergedFaces.Print("brush(es) that lost a face narrower than the 0.9-unit vertex merge");
-    m_movedCorners.Print("brush(es) whose corners the 0.9-unit vertex merge moved off their face lines' planes");
+    m_mergedFaces.Print("brush(es) that lost a face narrower than the 0.01-unit vertex merge");
+    m_movedCorners.Print("brush(es) whose corners the 0.01-unit vertex merge moved off their face lines' planes");
     return result;
 }
 
@@ -1058,7 +1060,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     CQBrush* brush = refused || int(records.size()) < CQBrush::kMinFaces
                          ? nullptr
                          : CQBrush::BrushFromPlanes(records.data(), m_gameIndexForRead, int(records.size()),
-                                                    &mergedAway);
+                                                    &mergedAway, kImportWeldEpsilon);
     if (!brush) {
         m_droppedBrushes.Add(brushLine);
         return nullptr;

@@ -716,39 +716,44 @@ TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsDefineTiltsLeastAcrossItsBrushAndIt
     }
 }
 
-TEST(QuakeMapPlanes, ABrushThatLosesAFaceToTheVertexMergeIsReported)
+// A face half a unit wide is a face of the brush; a bevel a 200th of a unit
+// wide is, at the builder's precision, the edge it bevels: the brush is the
+// box, and no merge took a face.
+TEST(QuakeMapPlanes, OnlyAFaceNarrowerThanTheReadPrecisionGoes)
 {
-    // The corner (64 64 64) of a box cut off by 3x + 2y + 2z = 447: the cut's
-    // corners lie within half a unit of each other and merge into one.
     const std::string box = "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE 0 0 0 1 1\n"
                             "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n"
                             "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n"
                             "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n"
                             "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) BASE 0 0 0 1 1\n"
                             "( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) BASE 0 0 0 1 1\n";
-    const Face cut = {{149, 0, 0}, {-148, 222, 0}, {-148, 0, 222}};
+    // The corner (64 64 64) of the box cut off by 3x + 2y + 2z = 447: the
+    // cut's corners lie half a unit apart, distinct points of its plane.
     PlaneD ignored;
-    const std::string corner = FaceLine(cut, {32, 32, 32}, &ignored);
+    const std::string halfUnit = FaceLine({{149, 0, 0}, {-148, 222, 0}, {-148, 0, 222}}, {32, 32, 32}, &ignored);
+    // The edge y = 0, z = 64 bevelled by -200y + 201z = 12863, a strip a
+    // 200th of a unit wide: its corners are one point with the box's.
+    const std::string underAHundredth = FaceLine({{0, -1, 63}, {1, 0, 0}, {0, 201, 200}}, {32, 32, 32}, &ignored);
     struct Case {
         const char* what;
         std::string text;
-        int reported;
-        const char* message;
+        int faces;  // of the last brush
     } cases[] = {
-        {"a whole box", World("{\n" + box + "}\n"), 0, nullptr},
-        {"a box with its corner cut off, second in the file", World("{\n" + box + "}\n{\n" + box + corner + "}\n"),
-         1, "There was 1 brush(es) that lost a face narrower than the 0.9-unit vertex merge, at line 11.\n"},
+        {"a whole box", World("{\n" + box + "}\n"), 6},
+        {"a box with its corner cut off half a unit wide", World("{\n" + box + halfUnit + "}\n"), 7},
+        {"a box with an edge bevelled under a hundredth wide, second in the file",
+         World("{\n" + box + "}\n{\n" + box + underAHundredth + "}\n"), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fixtures::ConsoleRecorder console;
         MapDoc m;
         ASSERT_TRUE(m.Import(c.text));
-        EXPECT_EQ(m.format.GetMergedFaceBrushCount(), c.reported);
+        EXPECT_EQ(m.format.GetMergedFaceBrushCount(), 0);
         EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
-        if (c.message)
-            EXPECT_NE(console.Text().find(c.message), std::string::npos) << console.Text();
-        else
-            EXPECT_EQ(console.Text().find("vertex merge"), std::string::npos) << console.Text();
+        const auto brushes = BrushesOf(m.doc.get());
+        ASSERT_FALSE(brushes.empty());
+        EXPECT_EQ(brushes.back()->m_faceCount, c.faces);
+        EXPECT_EQ(console.Text().find("vertex merge"), std::string::npos) << console.Text();
     }
 }

@@ -351,11 +351,12 @@ std::vector<Solid> KeptSolids()
     // Leaning 1 in 763: came back flat from the recovery alone.
     solids.push_back(CutBox("normal (2, -763, -1)", {{64, 64, 64}, {763, 2, 0}, {1, 0, 2}}, {64, 84, 64}));
     solids.push_back(CutBox("normal (49, -1, 12)", {{64, 64, 64}, {1, 49, 0}, {12, 0, -49}}, {45, 64, 59}));
-    // The slope meets the side x = 64 half a unit above the floor at y = 0,
-    // where the merge takes the corner down to the floor's; the face stays.
-    solids.push_back({"a slope whose corners the merge moved",
-                      {AxisX(0), AxisX(64), AxisY(0), AxisY(64), AxisZ(0), {{0, 0, 64}, {128, 0, -127}, {0, 128, 1}}},
-                      {32, 32, 16}});
+    // The slope meets the side x = 64 a 256th of a unit above the floor at
+    // y = 0, where the merge takes the corner to the floor's; the face stays.
+    solids.push_back(
+        {"a slope whose corners the merge moved",
+         {AxisX(0), AxisX(64), AxisY(0), AxisY(64), AxisZ(0), {{0, 0, 64}, {16384, 0, -16383}, {0, 128, 1}}},
+         {32, 32, 16}});
     return solids;
 }
 
@@ -785,7 +786,7 @@ TEST(QuakeNativePlanes, TheConsoleNamesTheEntityBrushAndFace)
     NativeTest t;
     fixtures::ConsoleRecorder console;
     auto doc = t.Import(map);
-    EXPECT_NE(console.Text().find("There was 1 brush(es) whose corners the 0.9-unit vertex merge moved off their "
+    EXPECT_NE(console.Text().find("There was 1 brush(es) whose corners the 0.01-unit vertex merge moved off their "
                                   "face lines' planes, at line 22.\n"),
               std::string::npos)
         << console.Text();

@@ -1,0 +1,367 @@
+// Brushes of real maps come back whole: a face narrower than a unit
+// (0.125-unit faces, the thin faces of a wedge) survives the import, the
+// export and later moves and turns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/model/COrientation.h"
+#include "editor/model/COrvexDoc.h"
+#include "editor/sdk/SysServices.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake3Map.h"
+#include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
+
+namespace {
+struct P {
+    double x, y, z;
+};
+
+// A number as a map writes it: the shortest text, whole numbers whole.
+std::string Num(double v)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, written.ptr);
+}
+
+// A face line through three points, turned to face away from inside.
+std::string Line(P a, P b, P c, const P& inside, const std::string& tail)
+{
+    const double u[3] = {b.x - c.x, b.y - c.y, b.z - c.z};
+    const double v[3] = {a.x - c.x, a.y - c.y, a.z - c.z};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    if (n[0] * (inside.x - c.x) + n[1] * (inside.y - c.y) + n[2] * (inside.z - c.z) > 0)
+        std::swap(a, b);
+    std::string out;
+    for (const P& p : {a, b, c})
+        out += "( " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + " ) ";
+    return out + tail + "\n";
+}
+
+std::vector<std::string> Tokens(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string t; in >> t;)
+        out.push_back(t);
+    return out;
+}
+
+// The face lines of every brush of a text, brush by brush, as tokens.
+std::vector<std::vector<std::vector<std::string>>> BrushLines(const std::string& text)
+{
+    std::vector<std::vector<std::vector<std::string>>> out;
+    std::istringstream in(text);
+    bool inBrush = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("( ", 0) != 0) {
+            inBrush = false;
+            continue;
+        }
+        if (!inBrush)
+            out.emplace_back();
+        inBrush = true;
+        out.back().push_back(Tokens(line));
+    }
+    return out;
+}
+
+constexpr int kCoordinates[9] = {1, 2, 3, 6, 7, 8, 11, 12, 13};
+constexpr size_t kTexture = 15;
+
+struct PlaneD {
+    double n[3];
+    double d;
+};
+
+// The plane the tools read from a face line, in double precision.
+PlaneD PlaneOfTokens(const std::vector<std::string>& t)
+{
+    double p[3][3];
+    for (int i = 0; i < 9; ++i)
+        p[i / 3][i % 3] = std::stod(t[size_t(kCoordinates[i])]);
+    const double u[3] = {p[1][0] - p[2][0], p[1][1] - p[2][1], p[1][2] - p[2][2]};
+    const double v[3] = {p[0][0] - p[2][0], p[0][1] - p[2][1], p[0][2] - p[2][2]};
+    PlaneD out;
+    out.n[0] = u[1] * v[2] - u[2] * v[1];
+    out.n[1] = u[2] * v[0] - u[0] * v[2];
+    out.n[2] = u[0] * v[1] - u[1] * v[0];
+    const double length = std::sqrt(out.n[0] * out.n[0] + out.n[1] * out.n[1] + out.n[2] * out.n[2]);
+    for (double& x : out.n)
+        x /= length;
+    out.d = out.n[0] * p[2][0] + out.n[1] * p[2][1] + out.n[2] * p[2][2];
+    return out;
+}
+
+double Off(const PlaneD& p, const vec3& v) { return p.n[0] * v.x + p.n[1] * v.y + p.n[2] * v.z - p.d; }
+
+std::string Points(const std::vector<std::string>& t)
+{
+    std::string out;
+    for (int i : kCoordinates)
+        out += t[size_t(i)] + " ";
+    return out;
+}
+
+// The tokens after the points, the texture name as the export writes it.
+std::string Tail(std::vector<std::string> t)
+{
+    t.erase(t.begin(), t.begin() + kTexture);
+    for (char& c : t[0])
+        c = char(std::toupper((unsigned char)c));
+    std::string out;
+    for (const std::string& s : t)
+        out += s + " ";
+    return out;
+}
+
+struct Game {
+    explicit Game(int index) : fixture(index, true), gameIndex(index) {}
+    std::unique_ptr<CQuakeMap> Format() const
+    {
+        if (gameIndex == 2)
+            return std::make_unique<CQuake3Map>();
+        if (gameIndex == 1)
+            return std::make_unique<CQuake2Map>();
+        return std::make_unique<CQuakeMap>();
+    }
+    std::unique_ptr<COrvexDoc> Import(const std::string& text)
+    {
+        auto doc = fixture.NewDoc();
+        auto format = Format();
+        EXPECT_TRUE(format->Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
+        dropped = format->GetDroppedBrushCount();
+        merged = format->GetMergedFaceBrushCount();
+        return doc;
+    }
+    std::string Export(COrvexDoc* doc)
+    {
+        auto format = Format();
+        const std::string path = fixture.folder.Native("out.map");
+        EXPECT_TRUE(format->Export(path.c_str(), false, doc));
+        leftOut = format->GetUnwritableBrushCount();
+        rounded = format->GetRoundedFaceCount();
+        return QuakeDocFixture::ReadFile(path);
+    }
+    QuakeDocFixture fixture;
+    int gameIndex;
+    int dropped = 0, merged = 0, leftOut = 0, rounded = 0;
+};
+
+std::string World(const std::string& brushes)
+{
+    return "{\n\"classname\" \"worldspawn\"\n" + brushes + "}\n";
+}
+
+struct Lined {
+    std::vector<std::string> tokens;
+    PlaneD plane;
+};
+
+std::vector<Lined> LinesOf(const std::string& brushText)
+{
+    std::vector<Lined> out;
+    for (const auto& brush : BrushLines(brushText))
+        for (const auto& t : brush)
+            out.push_back({t, PlaneOfTokens(t)});
+    return out;
+}
+
+}  // namespace
+
+namespace {
+// Whole-number brushes shaped as real maps' thin faces, moved by offset.
+// "lip": a block whose slope comes down to 0.125 above the floor at its +x
+// side, which is a face 0.125 unit tall. "bevel": a block whose top edge a
+// plane cuts off in a triangle half a unit wide at its widest.
+std::string ThinFaceBrush(const std::string& shape, const P& offset, const std::string& tail, int* faces)
+{
+    const auto at = [&](double x, double y, double z) { return P{x + offset.x, y + offset.y, z + offset.z}; };
+    std::string b = "{\n";
+    if (shape == "lip") {
+        const P in = at(16, 32, 4);
+        b += Line(at(0, 0, 0), at(64, 0, 0), at(0, 64, 0), in, tail);
+        b += Line(at(0, 0, 0), at(0, 64, 0), at(0, 0, 16), in, tail);
+        b += Line(at(0, 0, 0), at(64, 0, 0), at(0, 0, 16), in, tail);
+        b += Line(at(0, 64, 0), at(64, 64, 0), at(0, 64, 16), in, tail);
+        b += Line(at(0, 0, 16), at(64, 0, 16), at(0, 64, 16), in, tail);
+        b += Line(at(32, 0, 16), at(288, 0, -111), at(32, 64, 16), in, tail);
+        b += Line(at(64, 0, 0), at(64, 64, 0), at(64, 0, 16), in, tail);
+        *faces = 7;
+    } else {
+        const P in = at(256, 32, 32);
+        b += Line(at(0, 0, 0), at(512, 0, 0), at(0, 64, 0), in, tail);
+        b += Line(at(0, 0, 64), at(512, 0, 64), at(0, 64, 64), in, tail);
+        b += Line(at(0, 0, 0), at(0, 64, 0), at(0, 0, 64), in, tail);
+        b += Line(at(512, 0, 0), at(512, 64, 0), at(512, 0, 64), in, tail);
+        b += Line(at(0, 0, 0), at(512, 0, 0), at(0, 0, 64), in, tail);
+        b += Line(at(0, 64, 0), at(512, 64, 0), at(0, 64, 64), in, tail);
+        b += Line(at(0, 0, 64), at(1024, 0, 63), at(1024, 1, 64), in, tail);
+        *faces = 7;
+    }
+    return b + "}\n";
+}
+
+// The three points of a face line, edited.
+using Edit = std::function<P(const P&)>;
+
+PlaneD EditedPlane(const std::vector<std::string>& t, const Edit& edit)
+{
+    std::vector<std::string> moved = t;
+    for (int i = 0; i < 3; ++i) {
+        P p{std::stod(t[size_t(kCoordinates[3 * i])]), std::stod(t[size_t(kCoordinates[3 * i + 1])]),
+            std::stod(t[size_t(kCoordinates[3 * i + 2])])};
+        p = edit(p);
+        char text[3][64];
+        std::snprintf(text[0], sizeof text[0], "%.17g", p.x);
+        std::snprintf(text[1], sizeof text[1], "%.17g", p.y);
+        std::snprintf(text[2], sizeof text[2], "%.17g", p.z);
+        for (int j = 0; j < 3; ++j)
+            moved[size_t(kCoordinates[3 * i + j])] = text[j];
+    }
+    return PlaneOfTokens(moved);
+}
+
+// Every face line of the source has one face of the brush on its edited
+// plane: every corner on it and the face's own plane it, within tolerance.
+void ExpectEveryFaceOnItsEditedPlane(const CQBrush& b, const std::vector<Lined>& source, const Edit& edit,
+                                     double tolerance)
+{
+    EXPECT_EQ(b.m_faceCount, int(source.size()));
+    for (size_t s = 0; s < source.size(); ++s) {
+        const PlaneD plane = EditedPlane(source[s].tokens, edit);
+        double best = 1e30;
+        for (int f = 0; f < b.m_faceCount; ++f) {
+            const CQBrush::BrushFace_t& face = b.m_faces[size_t(f)];
+            const double facing =
+                plane.n[0] * face.m_plane.a + plane.n[1] * face.m_plane.b + plane.n[2] * face.m_plane.c;
+            if (facing < 0.99 || face.m_pointCount < 3)
+                continue;
+            // The face's plane and its corners, each as far as it is off.
+            double worst = std::fabs(double(face.m_plane.d) - plane.d) + (1 - facing) * 1000;
+            for (int c = 0; c < face.m_pointCount; ++c)
+                worst = std::max(worst,
+                                 std::fabs(Off(plane, b.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)])));
+            best = std::min(best, worst);
+        }
+        EXPECT_LT(best, tolerance) << "face line " << s + 1;
+    }
+}
+}  // namespace
+
+// A face narrower than a unit, 0.125 tall under a slope or a thin triangle
+// of a bevel, whole numbers in Quake and decimals in Quake 3: the import
+// keeps every face and names no brush, the export writes every face line as
+// read, and after moves by half and a third of a unit and a turn by 15
+// degrees every face still lies on its own exactly edited plane; Quake 3,
+// which writes decimals, writes each on that plane.
+TEST(QuakeMapPieces, FacesNarrowerThanAUnitComeThroughImportExportAndLaterEdits)
+{
+    struct GameCase {
+        const char* what;
+        int game;
+        P offset;
+        std::string tail;
+    } games[] = {
+        {"Quake, whole numbers", 0, {0, 0, 0}, "BASE 0 0 0 1 1"},
+        {"Quake 3, decimals", 2, {0.25, -8.5, 0.125}, "base_wall/metal 0 16.5 0 0.5 0.5 0 0 0"},
+    };
+    const vec3 half(0.5f, 0.5f, 0.5f), third(1.0f / 3, 1.0f / 3, 1.0f / 3);
+    for (const GameCase& g : games)
+        for (const std::string shape : {"lip", "bevel"}) {
+            SCOPED_TRACE(std::string(g.what) + ", " + shape);
+            int faces = 0;
+            const std::string brush = ThinFaceBrush(shape, g.offset, g.tail, &faces);
+            const std::string map = World(brush);
+            const std::vector<Lined> source = LinesOf(brush);
+            ASSERT_EQ(int(source.size()), faces);
+
+            Game game(g.game);
+            fixtures::ConsoleRecorder console;
+            auto doc = game.Import(map);
+            ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
+            EXPECT_EQ(game.merged, 0);
+            EXPECT_EQ(console.Text().find("vertex merge"), std::string::npos) << console.Text();
+            const Edit none = [](const P& p) { return p; };
+            ExpectEveryFaceOnItsEditedPlane(*BrushesOf(doc.get())[0], source, none, 1e-3);
+            const auto written = BrushLines(game.Export(doc.get()));
+            ASSERT_EQ(written.size(), 1u);
+            ASSERT_EQ(written[0].size(), source.size());
+            for (size_t f = 0; f < source.size(); ++f)
+                EXPECT_EQ(Points(written[0][f]), Points(source[f].tokens)) << "face line " << f + 1;
+
+            struct EditCase {
+                const char* what;
+                std::function<Edit(COrvexDoc*)> apply;
+            } edits[] = {
+                {"moved by half a unit",
+                 [&](COrvexDoc* d) {
+                     vec3 by = half;
+                     d->GetSelectedObjectList()->WalkList(Sys_Translate, &by, d);
+                     return Edit([](const P& p) { return P{p.x + 0.5, p.y + 0.5, p.z + 0.5}; });
+                 }},
+                {"moved by a third of a unit",
+                 [&](COrvexDoc* d) {
+                     vec3 by = third;
+                     d->GetSelectedObjectList()->WalkList(Sys_Translate, &by, d);
+                     const double t = double(third.x);
+                     return Edit([t](const P& p) { return P{p.x + t, p.y + t, p.z + t}; });
+                 }},
+                {"turned by 15 degrees",
+                 [&](COrvexDoc* d) {
+                     d->BuildSelectionBounds();
+                     SysRotateRecord record{AxisRotation(sysAxisZ, 15.0f), d->GetSelCenter(), d};
+                     d->GetSelectedObjectList()->WalkList(Sys_Rotate, &record, nullptr);
+                     const mat3x3 m = record.rotation;
+                     const vec3 c = record.centre;
+                     return Edit([m, c](const P& p) {
+                         const double q[3] = {p.x - c.x, p.y - c.y, p.z - c.z};
+                         double r[3];
+                         for (int i = 0; i < 3; ++i)
+                             r[i] = double(m.m[i][0]) * q[0] + double(m.m[i][1]) * q[1] + double(m.m[i][2]) * q[2];
+                         return P{r[0] + c.x, r[1] + c.y, r[2] + c.z};
+                     });
+                 }},
+            };
+            for (const EditCase& e : edits) {
+                SCOPED_TRACE(e.what);
+                auto edited = game.Import(map);
+                CQBrush* b = BrushesOf(edited.get())[0];
+                edited->AddObjectToSelection(b);
+                const Edit edit = e.apply(edited.get());
+                edited->ClearSelection();
+                ExpectEveryFaceOnItsEditedPlane(*b, source, edit, 2e-3);
+                const std::string text = game.Export(edited.get());
+                EXPECT_EQ(game.leftOut, 0) << console.Text();
+                if (g.game != 2)
+                    continue;
+                const auto lines = BrushLines(text);
+                ASSERT_EQ(lines.size(), 1u);
+                ASSERT_EQ(lines[0].size(), source.size());
+                for (size_t f = 0; f < source.size(); ++f) {
+                    // Written on a face's plane: the corners of the face the
+                    // line was written from lie on it.
+                    const PlaneD w = PlaneOfTokens(lines[0][f]);
+                    const CQBrush::BrushFace_t& face = b->m_faces[f];
+                    for (int c = 0; c < face.m_pointCount; ++c)
+                        EXPECT_LT(std::fabs(Off(w, b->m_vertices[size_t(face.m_points[size_t(c)].m_vertex)])), 2e-3)
+                            << "face line " << f + 1;
+                }
+            }
+        }
+}
