@@ -55,7 +55,28 @@ CQBrush::BrushPlane_t RecordOf(const CQBrush::BrushFace_t& face)
     p.m_yShift = face.m_yShift;
     p.m_xScale = face.m_xScale;
     p.m_yScale = face.m_yScale;
+    // A piece face on this plane writes the face's own line.
+    p.m_linePoints = face.m_linePoints;
+    p.m_lineAlignment = face.m_lineAlignment;
     return p;
+}
+
+// The planes through the corners, except for faces that keep their face
+// line's points: those keep the plane they were cut on, the one the points
+// give, where the corners (single floats) lie only near it.
+void ComputePlanesKeepingLines(CQBrush* brush)
+{
+    std::vector<plane3> cut(size_t(brush->m_faceCount));
+    for (int f = 0; f < brush->m_faceCount; ++f)
+        cut[size_t(f)] = brush->m_faces[size_t(f)].m_plane;
+    brush->ComputeFacePlanes();
+    for (int f = 0; f < brush->m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+        const plane3& p = cut[size_t(f)];
+        const plane3& q = face.m_linePoints.m_plane;
+        if (face.m_linePoints.m_valid && p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d)
+            face.m_plane = p;
+    }
 }
 
 void ProjectAllFaces(CQBrush* brush)
@@ -192,7 +213,7 @@ void CSG_CarveBrush(std::vector<CQBrush*>& out, CQBrush* brush, CLinkedList<CMap
     }
     for (CQBrush* piece : working) {
         piece->ComputeBounds();
-        piece->ComputeFacePlanes();
+        ComputePlanesKeepingLines(piece);
         ProjectAllFaces(piece);
         out.push_back(piece);
     }
@@ -205,6 +226,9 @@ void CQBrush::Hollow(const CQBrush* brush, int depth, CLinkedList<CMapObject>* o
     for (int f = 0; f < brush->m_faceCount; ++f) {
         BrushPlane_t record = RecordOf(brush->m_faces[size_t(f)]);
         record.m_plane.d -= float(depth);
+        // The wall's inside face lies on no face line's plane, but keeps the
+        // alignment numbers of the face it lines.
+        record.m_linePoints = CQBrush::BrushFace_t::LinePoints_t();
         CQBrush* front = nullptr;
         CQBrush* back = nullptr;
         SplitByPlane(rest, record, &front, &back);
@@ -232,7 +256,7 @@ void CQBrush::Hollow(const CQBrush* brush, int depth, CLinkedList<CMapObject>* o
         wall->UpdateRenderTexCoords();
         wall->UpdateRenderTangents();
         wall->ComputeBounds();
-        wall->ComputeFacePlanes();
+        ComputePlanesKeepingLines(wall);
         out->AddItem(wall);
     }
 }

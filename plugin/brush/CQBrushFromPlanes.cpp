@@ -293,6 +293,8 @@ void TakeRecord(CQBrush::BrushFace_t& face, const CQBrush::BrushPlane_t& record)
     face.SetAlignment(record.m_xShift, record.m_yShift, record.m_xScale, record.m_yScale, record.m_rotation);
     face.SetQuake2Numbers(record.m_surfaceFlags, record.m_contents, record.m_value);
     face.m_axisIndex = -1;
+    face.m_linePoints = record.m_linePoints;
+    face.m_lineAlignment = record.m_lineAlignment;
 }
 
 // Corners merge at this distance instead when the usual merge distance
@@ -347,7 +349,28 @@ CQBrush::BrushPlane_t RecordOfFace(const CQBrush::BrushFace_t& face)
     record.m_yShift = face.m_yShift;
     record.m_xScale = face.m_xScale;
     record.m_yScale = face.m_yScale;
+    record.m_linePoints = face.m_linePoints;
+    record.m_lineAlignment = face.m_lineAlignment;
     return record;
+}
+
+// The record of the other side of a plane: the same face line's points with
+// two of them changing places give exactly the plane turned round.
+CQBrush::BrushPlane_t Reversed(const CQBrush::BrushPlane_t& plane)
+{
+    CQBrush::BrushPlane_t reversed = plane;
+    reversed.m_plane = -plane.m_plane;
+    CQBrush::BrushFace_t::LinePoints_t& line = reversed.m_linePoints;
+    const plane3& q = line.m_plane;
+    const plane3& p = plane.m_plane;
+    if (line.m_valid && q.a == p.a && q.b == p.b && q.c == p.c && q.d == p.d) {
+        for (int j = 0; j < 3; ++j)
+            std::swap(line.m_points[0][j], line.m_points[1][j]);
+        line.m_plane = reversed.m_plane;
+    } else {
+        line = CQBrush::BrushFace_t::LinePoints_t();
+    }
+    return reversed;
 }
 }  // namespace
 
@@ -592,9 +615,7 @@ void CQBrush::SplitByPlane(const CQBrush* brush, const BrushPlane_t& plane, CQBr
             backRecords.push_back(RecordOfFace(face));
     }
     if (int(frontRecords.size()) + 1 >= kMinFaces) {
-        BrushPlane_t split = plane;
-        split.m_plane = -plane.m_plane;
-        frontRecords.push_back(split);
+        frontRecords.push_back(Reversed(plane));
         *front = BrushFromPlanes(frontRecords.data(), brush->m_gameKind, int(frontRecords.size()));
     }
     if (int(backRecords.size()) + 1 >= kMinFaces) {

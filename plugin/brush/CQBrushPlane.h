@@ -4,6 +4,7 @@
 #include "foundation/CString.h"
 #include "foundation/Math.h"
 #include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
 
 class CShader;
 
@@ -21,4 +22,10 @@ struct CQBrush::BrushPlane_t {
     float m_yShift = 0.0f;
     float m_xScale = 1.0f;
     float m_yScale = 1.0f;
+    // What the face the record was taken from holds of its face line (its
+    // points while it keeps its plane, its alignment numbers), which the
+    // face built on the record takes over: a carve or hollow piece lying on
+    // a face of the brush it was cut from then writes that face's line.
+    CQBrush::BrushFace_t::LinePoints_t m_linePoints;
+    CQBrush::BrushFace_t::LineAlignment_t m_lineAlignment;
 };

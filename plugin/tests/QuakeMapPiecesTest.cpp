@@ -1,6 +1,8 @@
-// Brushes of real maps come back whole: a face narrower than a unit
-// (0.125-unit faces, the thin faces of a wedge) survives the import, the
-// export and later moves and turns.
+// Brushes of real maps come back whole and their pieces keep their faces'
+// lines: a face narrower than a unit (0.125-unit faces, the thin faces of a
+// wedge) survives the import, the export and later moves and turns; a carve
+// or hollow piece face lying on a face of the brush it was cut from writes
+// that face's own line, points and alignment text as read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +20,16 @@
 #include "editor/model/COrientation.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/sdk/SysServices.h"
+#include "plugin/brush/BrushCSG.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/FakeBrushViews.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace {
 struct P {
@@ -168,6 +173,41 @@ std::string World(const std::string& brushes)
     return "{\n\"classname\" \"worldspawn\"\n" + brushes + "}\n";
 }
 
+// A Quake 3 brush of decimal points whose top slopes on two axes and whose
+// +x side leans on two axes, with alignment numbers a float shortens.
+const std::string kSlopedTail = "base_floor/concrete 31.2984619141 4.0728759766 22.5 0.4999999702 0.25 134217728 0 0";
+const std::string kSideTail = "base_wall/metal -7.7500000001 16.5 0 0.5 0.5 0 0 0";
+
+std::string SlopedBrush()
+{
+    const P in{64, 56, 40};
+    const double x0 = 0.25, x1 = 128.75, y0 = -8.5, y1 = 120.125, z0 = 0.125, z1 = 80.375;
+    std::string b = "{\n";
+    // The top: rises 16.5 along x and 9.75 along y.
+    b += Line({x0, y0, z1}, {x1 + 40, y0, z1 + 16.5 * (x1 + 40 - x0) / (x1 - x0)},
+              {x0, y1 + 40, z1 + 9.75 * (y1 + 40 - y0) / (y1 - y0)}, in, kSlopedTail);
+    b += Line({x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, in, kSideTail);
+    b += Line({x0, y0, z0}, {x0, y1, z0}, {x0, y0, z1}, in, kSideTail);
+    b += Line({x0, y0, z0}, {x1, y0, z0}, {x0, y0, z1}, in, kSideTail);
+    b += Line({x0, y1, z0}, {x1, y1, z0}, {x0, y1, z1}, in, kSideTail);
+    // The +x side leans in by 12.375 towards +y's end and 6.0625 at the top.
+    b += Line({x1, y0, z0}, {x1 - 12.375, y1, z0}, {x1 - 6.0625, y0, z1 + 20}, in, kSlopedTail);
+    return b + "}\n";
+}
+
+std::string DecimalBox(P lo, P hi, const std::string& tail)
+{
+    const P in{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    std::string b = "{\n";
+    b += Line({hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, hi.z}, in, tail);
+    b += Line({lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, hi.z}, in, tail);
+    b += Line({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, in, tail);
+    b += Line({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, in, tail);
+    b += Line({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, in, tail);
+    b += Line({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, in, tail);
+    return b + "}\n";
+}
+
 struct Lined {
     std::vector<std::string> tokens;
     PlaneD plane;
@@ -182,7 +222,115 @@ std::vector<Lined> LinesOf(const std::string& brushText)
     return out;
 }
 
+// The source line a face lies on: every corner on its plane, facing its
+// way (reversed: facing the other way); null when none.
+const Lined* LineUnder(const CQBrush& b, const CQBrush::BrushFace_t& face, const std::vector<Lined>& lines,
+                       bool reversed)
+{
+    for (const Lined& l : lines) {
+        const double facing = l.plane.n[0] * face.m_plane.a + l.plane.n[1] * face.m_plane.b +
+                              l.plane.n[2] * face.m_plane.c;
+        if (reversed ? facing > -0.9999 : facing < 0.9999)
+            continue;
+        bool on = face.m_pointCount >= 3;
+        for (int c = 0; c < face.m_pointCount && on; ++c)
+            on = std::fabs(Off(l.plane, b.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)])) < 0.01;
+        if (on)
+            return &l;
+    }
+    return nullptr;
+}
+
+// Every piece face on a face of the brush it was cut from writes that
+// face's line as read; every piece face on a cutter's face writes the
+// cutter's points, two changing places. The count of faces checked.
+int ExpectPiecesWriteTheirFacesLines(COrvexDoc* doc, const std::string& text, const std::vector<Lined>& victim,
+                                     const std::vector<Lined>& cutter)
+{
+    const auto written = BrushLines(text);
+    const std::vector<CQBrush*> brushes = BrushesOf(doc);
+    EXPECT_EQ(written.size(), brushes.size());
+    int checked = 0;
+    for (size_t i = 0; i < brushes.size() && i < written.size(); ++i) {
+        const CQBrush& b = *brushes[i];
+        EXPECT_EQ(int(written[i].size()), b.m_faceCount);
+        for (int f = 0; f < b.m_faceCount && f < int(written[i].size()); ++f) {
+            const auto& line = written[i][size_t(f)];
+            const CQBrush::BrushFace_t& face = b.m_faces[size_t(f)];
+            if (const Lined* l = LineUnder(b, face, victim, false)) {
+                ++checked;
+                EXPECT_EQ(Points(line), Points(l->tokens)) << "brush " << i << " face " << f;
+                EXPECT_EQ(Tail(line), Tail(l->tokens)) << "brush " << i << " face " << f;
+            } else if (const Lined* c = LineUnder(b, face, cutter, true)) {
+                ++checked;
+                std::vector<std::string> swapped = c->tokens;
+                for (int j = 0; j < 3; ++j)
+                    std::swap(swapped[size_t(kCoordinates[j])], swapped[size_t(kCoordinates[3 + j])]);
+                EXPECT_EQ(Points(line), Points(swapped)) << "brush " << i << " face " << f;
+            }
+        }
+    }
+    return checked;
+}
+
+void SelectOnly(COrvexDoc* doc, CQBrush* brush)
+{
+    doc->ClearSelection();
+    doc->AddObjectToSelection(brush);
+}
 }  // namespace
+
+// Carve and hollow of a decimal brush sloped on two axes: each piece face
+// lying on a face of the brush it came from keeps that face's points and
+// alignment text, directly, through the native file and through undo and
+// redo; a carve piece's face on the cutter's face is the cutter's plane
+// turned round, exactly.
+TEST(QuakeMapPieces, CarveAndHollowPiecesWriteTheFaceLinesTheyLieOn)
+{
+    const std::string sloped = SlopedBrush();
+    const std::string cutterText = DecimalBox({64.5, 32.25, -16}, {200.125, 80.75, 200}, kSideTail);
+    const auto victimLines = LinesOf(sloped);
+    const auto cutterLines = LinesOf(cutterText);
+    struct Case {
+        const char* what;
+        bool carve;
+        int checked;  // piece faces on the brush's or the cutter's faces
+    } cases[] = {{"carve", true, 16}, {"hollow", false, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game game(2);
+        fixtures::ConsoleRecorder console;
+        ScriptedPrompts prompts;
+        auto doc = game.Import(World(sloped + (c.carve ? cutterText : "")));
+        FakeBrushViews views(doc.get());
+        const auto brushes = BrushesOf(doc.get());
+        ASSERT_EQ(brushes.size(), c.carve ? 2u : 1u);
+        if (c.carve) {
+            SelectOnly(doc.get(), brushes[1]);
+            CSG_Carve(doc.get());
+            doc->ClearSelection();
+        } else {
+            CSG_SetHollowDepth(8);
+            SelectOnly(doc.get(), brushes[0]);
+            CSG_Hollow(doc.get());
+            CSG_SetHollowDepth(16);
+            doc->ClearSelection();
+        }
+        ASSERT_GT(BrushesOf(doc.get()).size(), c.carve ? 2u : 4u);
+        const auto check = [&](COrvexDoc* d, const char* when) {
+            SCOPED_TRACE(when);
+            const std::string text = game.Export(d);
+            EXPECT_EQ(game.leftOut, 0) << console.Text();
+            EXPECT_EQ(game.rounded, 0) << console.Text();
+            EXPECT_EQ(ExpectPiecesWriteTheirFacesLines(d, text, victimLines, cutterLines), c.checked) << text;
+        };
+        check(doc.get(), "made");
+        check(LoadNative(SaveNative(doc.get())).get(), "saved and read back");
+        doc->OnEditUndo();
+        doc->OnEditRedo();
+        check(doc.get(), "undone and done again");
+    }
+}
 
 namespace {
 // Whole-number brushes shaped as real maps' thin faces, moved by offset.
