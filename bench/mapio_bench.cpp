@@ -752,7 +752,8 @@ int Generated(Host& host)
     const double exportGrowth = runs[1].exportTime / runs[0].exportTime;
     std::printf("40,000 against 10,000: import %.2f times (target at most 5%s), export %.2f times (target at most "
                 "5%s)\n",
-                importGrowth, importGrowth <= 5.0 ? "" : ", MISSED", exportGrowth, exportGrowth <= 5.0 ? "" : ", MISSED");
+                importGrowth, importGrowth <= 5.0 ? "" : ", MISSED", exportGrowth,
+                exportGrowth <= 5.0 ? "" : ", MISSED");
     ok = ok && importGrowth <= 5.0 && exportGrowth <= 5.0;
     return ok ? 0 : 1;
 }

@@ -566,8 +566,9 @@ CQBrush* CQBrush::BrushFromPlanes(const BrushPlane_t* planes, int gameKind, int 
         return nullptr;  // more distinct vertices than the pool holds
     // A brush thinner than the merge distance is still a brush: its corners
     // merge only where they meet. Only a merge that joined corners apart can
-    // have taken volume.
-    if (mergeEpsilon > kThinMergeEpsilon && (joinedApart || faceCount < kMinFaces) && !MergeKeptTheSolid(pools, keptCount, faces.get(), faceCount) &&
+    // have taken volume; one at the thin distance already is that.
+    if (mergeEpsilon > kThinMergeEpsilon && (joinedApart || faceCount < kMinFaces) &&
+        !MergeKeptTheSolid(pools, keptCount, faces.get(), faceCount) &&
         !MakeFaces(pools, keptCount, kThinMergeEpsilon, faces, &faceCount, &vertexCount, &joinedApart))
         return nullptr;
     if (faceCount < kMinFaces)

@@ -67,8 +67,9 @@ TEST(FaceLines, DecimalLinesAreComparedByTheirPlanes)
     EXPECT_TRUE(facelines::OnePlaneWithin(read("( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) T"),
                                           read("( 5 5 0 ) ( 5 7 0 ) ( 6 5 0 ) T"), 0));
     // A brush is every run of face lines, decimal or whole.
-    const auto brushes = facelines::DecimalLinesByBrush(
-        "{\n( 1 2 3 ) ( 4 5 6 ) ( 7 8 9.5 ) T\n( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) T\n}\n{\n( 0.5 0 0 ) ( 0 1 0 ) ( 1 0 1 ) T\n}\n");
+    const auto brushes = facelines::DecimalLinesByBrush("{\n( 1 2 3 ) ( 4 5 6 ) ( 7 8 9.5 ) T\n"
+                                                        "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) T\n}\n"
+                                                        "{\n( 0.5 0 0 ) ( 0 1 0 ) ( 1 0 1 ) T\n}\n");
     ASSERT_EQ(brushes.size(), 2u);
     EXPECT_EQ(brushes[0].size(), 2u);
     EXPECT_EQ(brushes[1].size(), 1u);
