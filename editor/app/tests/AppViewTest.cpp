@@ -12,11 +12,13 @@
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QSlider>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -341,8 +343,8 @@ TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithI
     CChildFrame* child = Frame()->ActiveChildFrame();
     ASSERT_NE(child, nullptr);
     // The front view becomes a zoomed-in left view, the top view moves, the
-    // perspective view's clipping distance shrinks (its field of view goes
-    // back to 70 whenever the document gains the focus).
+    // perspective view's clipping distance shrinks and its field of view
+    // widens.
     CMapView* first = child->GetMapView(0);
     first->SetViewType(CMapView::kLeft);
     first->SetScale(1.0f);
@@ -352,6 +354,21 @@ TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithI
     top->m_fCenterY = -16.0f;
     top->CalcSize();
     child->GetMapView(3)->SetClipDistance(4000.0f);
+    child->GetMapView(3)->SetFieldOfView(95.5f);
+    // A click on another map's tab and back keeps the field of view.
+    run.Write("maps/other.map", BoxMap(kHalf));
+    ASSERT_NE(Frame()->OpenDocumentFile(run.Native("maps/other.map").c_str()), nullptr);
+    ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
+    auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    for (int tab : {0, 1, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+        ASSERT_TRUE(WaitFor([&] { return Frame()->ActiveChildFrame() == Frame()->ChildFrames()[size_t(tab)]; }))
+            << "tab " << tab;
+        EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 95.5f) << "after a click on tab " << tab;
+    }
+    ASSERT_EQ(Frame()->ActiveChildFrame(), child);
     ASSERT_TRUE(Frame()->SaveDocument(child, false));
     Stop();
 
@@ -366,7 +383,7 @@ TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithI
     EXPECT_FLOAT_EQ(top->m_fCenterX, 48.0f);
     EXPECT_FLOAT_EQ(top->m_fCenterY, -16.0f);
     EXPECT_FLOAT_EQ(child->GetMapView(3)->GetClipDistance(), 4000.0f);
-    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 70.0f);
+    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 95.5f);
     // Both 2D views draw the box where their own state puts it.
     for (CMapView* view : {first, top}) {
         const QImage image = qobject_cast<QOpenGLWidget*>(view->GetWidget())->grabFramebuffer();
