@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -215,6 +217,11 @@ int CTrackAnimDialog::TypedMs(QLineEdit* edit) const
 }
 
 void CTrackAnimDialog::Error(const char* text) { OS_Prompt("Error!", text, PromptButtons::Ok, PromptIcon::Warning); }
+
+void CTrackAnimDialog::TooLong()
+{
+    Error(CStringFormat("The track's total time cannot be greater than %s!", TrackTime_ToText(INT_MAX).c_str()).c_str());
+}
 
 // --- filling
 
@@ -491,19 +498,33 @@ void CTrackAnimDialog::OnApply()
     CSplineSegment* s = GetSegment();
     if (!m_pTrack)
         return;
-    const int newTotal = TypedMs(m_total);
+    // Times are whole milliseconds in an int: a total, end or duration that
+    // would take the track past the largest is refused, naming it.
+    bool beyond = false;
+    const int newTotal = TrackTime_FromText(m_total->text().toUtf8().constData(), &beyond);
     const int oldTotal = m_pTrack->GetTotalTime();
+    if (beyond) {
+        TooLong();
+        return;
+    }
     if (newTotal == oldTotal) {
         // Without a segment only the total is the window's to change.
         if (!s)
             return;
-        const int newEnd = TypedMs(m_end);
+        bool endBeyond = false, durationBeyond = false;
+        const int newEnd = TrackTime_FromText(m_end->text().toUtf8().constData(), &endBeyond);
+        const int newDuration = TrackTime_FromText(m_duration->text().toUtf8().constData(), &durationBeyond);
+        // The total the edit gives: the other segments' and the new one.
+        const int64_t others = int64_t(oldTotal) - s->m_nDuration;
         if (newEnd == s->m_nEnd) {
-            const int newDuration = TypedMs(m_duration);
             if (newDuration != s->m_nDuration) {
                 // A segment of no length could never be found at any time.
                 if (newDuration <= 0) {
                     Error("The spline segments duration must be greater than zero!");
+                    return;
+                }
+                if (durationBeyond || others + newDuration > INT_MAX) {
+                    TooLong();
                     return;
                 }
                 RecordEdit("Segment Time");
@@ -511,6 +532,10 @@ void CTrackAnimDialog::OnApply()
                 m_pTrack->RecalcSegmentTimes();
             }
         } else if (newEnd > s->m_nStart) {
+            if (endBeyond || others + (int64_t(newEnd) - s->m_nStart) > INT_MAX) {
+                TooLong();
+                return;
+            }
             RecordEdit("Segment Time");
             s->m_nEnd = newEnd;
             s->m_nDuration = s->m_nEnd - s->m_nStart;
@@ -526,7 +551,7 @@ void CTrackAnimDialog::OnApply()
             return;
         }
         RecordEdit("Track Total Time");
-        m_pTrack->ScaleTimes(float(newTotal) / float(oldTotal));
+        m_pTrack->ScaleTimes(double(newTotal) / double(oldTotal));
     }
     FillLists();
     FillSegmentFields();

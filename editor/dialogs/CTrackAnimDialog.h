@@ -136,6 +136,8 @@ private:
     void SetTimeField();
     void TakeTypedTime();
     void SetText(QLineEdit* edit, const char* text);
+    // The refusal of times past the largest a track holds.
+    void TooLong();
     int TypedMs(QLineEdit* edit) const;
     int PerspectiveView() const;
     vec3 DefaultAngles() const;

@@ -45,6 +45,17 @@ TEST(TrackTimes, TextBecomesMillisecondsExactly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.ms, TrackTime_FromText(c.text)) << c.text;
+    // Which texts lie past the int range.
+    const struct {
+        const char* text;
+        bool beyond;
+    } ranges[] = {{"2147483.647", false}, {"2147483.6471", true}, {"2147483.648", true}, {"99999999", true},
+                  {"-2147483.648", false}, {"-2147483.649", true}, {"3e6", true}, {"2e6", false}, {"1.5", false}};
+    for (const auto& r : ranges) {
+        bool beyond = !r.beyond;
+        TrackTime_FromText(r.text, &beyond);
+        EXPECT_EQ(r.beyond, beyond) << r.text;
+    }
     EXPECT_EQ(0, TrackTime_FromText(nullptr));
 }
 
@@ -305,6 +316,72 @@ TEST_F(TrackDialogTest, ATypedTotalStretchesEveryTimeAndTheSameTotalChangesNothi
     EXPECT_EQ(6000, m_track->GetTotalTime());
     ASSERT_EQ(1u, m_prompts.Shown().size());
     EXPECT_EQ("Error!|The track's total time must be greater than zero!", m_prompts.Shown()[0]);
+}
+
+// Times are whole milliseconds in an int: a total, an end or a duration
+// that would take the track past 2147483.647 s is refused with a message
+// naming that, and the largest total itself is taken without any time
+// turning negative.
+TEST_F(TrackDialogTest, TimesPastTheLargestATrackHoldsAreRefusedNamingIt)
+{
+    auto* track = new CSplineTrack;
+    track->AddSegment(vec3(0, 0, 0), vec3(100, 0, 0), vec3(200, 0, 0), vec3(300, 0, 0), 15000);
+    track->AddSegment(vec3(300, 0, 0), vec3(400, 0, 0), vec3(500, 0, 0), vec3(600, 0, 0), 15000);
+    track->RecalcSegmentTimes();
+    track->AddKeyFrame(CSplineTrack::kRotationKeys, 30000, vec3(0, 0, 90), nullptr);
+    m_doc.AssignUID(track);
+    m_doc.AddObjectToMap(track);
+    const char* const message = "Error!|The track's total time cannot be greater than 2147483.647!";
+    auto segment = [&](int i) {
+        CSplineSegment* s = track->GetSegments()->head;
+        while (i-- && s)
+            s = static_cast<CSplineSegment*>(s->next);
+        return s;
+    };
+    m_dialog.SetTrack(track, &m_doc, segment(0));
+
+    const struct {
+        int field;
+        const char* typed;
+    } refused[] = {
+        {CTrackAnimDialog::kTotalTime, "2147483.648"},
+        {CTrackAnimDialog::kTotalTime, "99999999"},
+        {CTrackAnimDialog::kEndTime, "2147483.647"},  // with the second segment's 15 s
+        {CTrackAnimDialog::kEndTime, "2147484"},
+        {CTrackAnimDialog::kDuration, "2147468.648"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        m_dialog.SetTrack(track, &m_doc, segment(0));
+        m_prompts.ExpectBox(IDOK);
+        const size_t shown = m_prompts.Shown().size();
+        Type(c.field, c.typed);
+        m_dialog.OnApply();
+        ASSERT_EQ(shown + 1, m_prompts.Shown().size());
+        EXPECT_EQ(message, m_prompts.Shown().back());
+        EXPECT_EQ(30000, track->GetTotalTime());
+        EXPECT_EQ(15000, segment(0)->m_nDuration);
+        EXPECT_EQ(30000, segment(1)->m_nEnd);
+    }
+
+    // The largest itself: every time stays in the track, none negative.
+    const size_t shown = m_prompts.Shown().size();
+    m_dialog.SetTrack(track, &m_doc, segment(0));
+    Type(CTrackAnimDialog::kTotalTime, "2147483.647");
+    m_dialog.OnApply();
+    EXPECT_EQ(shown, m_prompts.Shown().size());
+    const int total = track->GetTotalTime();
+    EXPECT_GT(total, INT_MAX - 2);
+    EXPECT_EQ(segment(1)->m_nEnd, total);
+    EXPECT_EQ(segment(0)->m_nEnd, segment(1)->m_nStart);
+    EXPECT_GT(segment(1)->m_nStart, 0);
+    // Each time is truncated on its own: the key at the old end may come a
+    // millisecond after the segments' truncated sum.
+    for (int t : Times(track, CSplineTrack::kRotationKeys))
+        EXPECT_TRUE(t > 0 && t >= total - 1) << t;
+    EXPECT_EQ(TrackTime_ToText(total).c_str(), Edit(CTrackAnimDialog::kTotalTime)->text().toStdString());
+    EXPECT_NE('-', Edit(CTrackAnimDialog::kTotalTime)->text().toStdString()[0]);
+    m_dialog.SetTrack(m_track, &m_doc, Segment(0));
 }
 
 TEST_F(TrackDialogTest, SegmentEndsMustLieAfterTheirStart)
