@@ -3,8 +3,9 @@
 // and odd sizes, with the server's own pointer: the drag puts the pointer on
 // the view's centre, and a pointer that moves only sideways moves nothing and
 // leaves no undo step, while a move along the arrow moves the selection by
-// its travel. Each scale runs in a run of this program of its own, as Qt takes
-// the scale once per process.
+// its travel; a camera drag's pointer put on the centre moves no camera.
+// Each scale runs in a run of this program of its own, as Qt takes the scale
+// once per process.
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -271,6 +272,25 @@ TEST_F(ScaledHandleDragAtOneScale, SidewaysMovesLeaveTheSelectionAndMovesAlongTh
                 ASSERT_NE(last, nullptr);
                 EXPECT_STREQ(last->GetTitle(), "Drag");
             }
+        }
+
+        // A camera drag puts the pointer on the centre as well: a pointer
+        // that has not moved since moves the camera nothing.
+        {
+            SCOPED_TRACE("camera drag");
+            const vec3 camera = view->m_vCamera;
+            const QPoint press(int(view->m_fHalfWidth / scale) + 40, int(view->m_fHalfHeight / scale) + 30);
+            ASSERT_TRUE(PointerTo(w->mapToGlobal(press)));
+            const size_t before = recorder.moves.size();
+            QTest::mousePress(w, Qt::MiddleButton, Qt::NoModifier, press);
+            ASSERT_TRUE(WaitFor([&] {
+                return recorder.moves.size() > before && recorder.moves.back().toPoint() == QCursor::pos();
+            })) << "the pointer was not put on the centre";
+            EXPECT_EQ(QPoint(view->m_nLastX, view->m_nLastY), centre);
+            EXPECT_EQ(Vec(view->m_vCamera), Vec(camera));
+            QTest::mouseRelease(w, Qt::MiddleButton, Qt::NoModifier, w->mapFromGlobal(QCursor::pos()));
+            DrainEvents();
+            EXPECT_EQ(Vec(view->m_vCamera), Vec(camera));
         }
         w->removeEventFilter(&recorder);
     }
