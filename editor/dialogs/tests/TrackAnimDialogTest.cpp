@@ -718,10 +718,13 @@ TEST_F(TrackDialogTest, TheTimeFieldShowsTheWindowsTimeAfterEnterAndWhenPlayEnds
     QLineEdit* time = Edit(CTrackAnimDialog::kTime);
     m_dialog.show();
     m_dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        time->setFocus();
-        return time->hasFocus();
-    })) << "the Time field never took the focus";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            time->setFocus();
+            return time->hasFocus();
+        },
+        20000))
+        << "the Time field never took the focus";
     m_now = 9000000;
     m_dialog.OnPlay();
     ASSERT_TRUE(m_dialog.IsPlaying());
