@@ -249,10 +249,16 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
             l->activate();
         OnClientResize();
     }
-    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove || event->type() == QEvent::FocusIn)
+    // The focus makes a pane active (for the keys); only the pointer makes
+    // it the one a paste goes to.
+    const bool pointer = event->type() == QEvent::Enter || event->type() == QEvent::MouseMove;
+    if (pointer || event->type() == QEvent::FocusIn)
         for (int i = 0; i < kPaneCount; ++i)
-            if (m_panes[size_t(i)]->Widget() == watched)
+            if (m_panes[size_t(i)]->Widget() == watched) {
                 m_active = i;
+                if (pointer)
+                    m_pointer = i;
+            }
     return QMdiSubWindow::eventFilter(watched, event);
 }
 

@@ -34,7 +34,9 @@ public:
 
     // The view the mouse was last over; -1 for none.
     int ActivePaneIndex() const { return m_active; }
-    void SetActivePane(int index) { m_active = index >= 0 && index < kPaneCount ? index : -1; }
+    // The pane the pointer moves in: the active one and the paste target.
+    void SetActivePane(int index) { m_active = m_pointer = index >= 0 && index < kPaneCount ? index : -1; }
+    int PointerPaneIndex() const { return m_pointer; }
 
     // Six sizes: column 0 and 1 widths, left rows 0 and 1, right rows 0 and 1.
     // The layout kept (in a file too): while one view is expanded, the four
@@ -59,6 +61,7 @@ public:
     void SetViewCentre(int index, float horizontal, float vertical) override;
     void RedrawNow(int index) override;
     int GetActiveView() override { return m_active; }
+    int GetPointerView() override { return m_pointer >= 0 ? m_pointer : m_active; }
     void KillTrackPicks(CPickObject* pick) override;
     void SetFieldOfView(int index, float degrees) override;
     CMapView* GetMapView(int index) override;
@@ -94,6 +97,7 @@ private:
     std::array<QSplitter*, 2> m_columns{};
     std::array<IMapPane*, kPaneCount> m_panes{};
     int m_active = -1;
+    int m_pointer = -1;  // the pane the pointer was last over
     bool m_collapsed = false;
     bool m_restorePending = false;
     bool m_created = false;

@@ -1,6 +1,7 @@
 #include "editor/app/CConsoleDialog.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
@@ -25,10 +26,16 @@ bool CConsoleDialog::Create(QWidget* owner)
 void CConsoleDialog::OnInitDialog()
 {
     m_bInitialised = true;
+    // Tool output lines up in columns: "Courier New" where it is installed,
+    // else the usual fixed-pitch families, else the system's own.
     m_Font = QFont("Courier New");
+    m_Font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"),
+                        QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
+                        QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    m_Font.setStyleHint(QFont::Monospace);
+    m_Font.setFixedPitch(true);
     m_Font.setPixelSize(16);
     m_Font.setWeight(QFont::Normal);
-    m_Font.setStyleHint(QFont::SansSerif);
     m_Edit.setFont(m_Font);
     m_Edit.SetLimitText(kTextLimit);
     // The text fills the whole client area at every size.

@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -216,6 +218,11 @@ int CTrackAnimDialog::TypedMs(QLineEdit* edit) const
 
 void CTrackAnimDialog::Error(const char* text) { OS_Prompt("Error!", text, PromptButtons::Ok, PromptIcon::Warning); }
 
+void CTrackAnimDialog::TooLong()
+{
+    Error(CStringFormat("The track's total time cannot be greater than %s!", TrackTime_ToText(INT_MAX).c_str()).c_str());
+}
+
 // --- filling
 
 void CTrackAnimDialog::SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegment* segment)
@@ -225,6 +232,7 @@ void CTrackAnimDialog::SetTrack(CSplineTrack* track, COrvexDoc* doc, CSplineSegm
     m_pTrack = track;
     m_pDoc = doc;
     m_nSegment = segment ? segment->m_nIdentity : -1;
+    m_nMissingPlace = -1;
     UpdateControls();
 }
 
@@ -279,6 +287,10 @@ void CTrackAnimDialog::TrackGone(CSplineTrack* track)
             if (s->m_nIdentity == m_nSegment)
                 m_nLostPlace = i;
         }
+        // Without a segment since a step took it out by place, the window
+        // still stands for that place.
+        if (m_nLostPlace < 0 && !GetSegment())
+            m_nLostPlace = m_nMissingPlace;
     }
     if (m_pLostDoc && doc->IsInUndoStep()) {
         // An undo step puts a track back as a copy of itself: until it ends
@@ -339,7 +351,11 @@ void CTrackAnimDialog::TakeBackTrack(COrvexDoc* doc)
             s = static_cast<CSplineSegment*>(s->next);
         segment = s ? s->m_nIdentity : -1;
     }
+    // A place the track put back does not reach (a split undone) is kept
+    // for the step that brings it back.
+    const int missing = segment < 0 && !copied ? m_nLostPlace : -1;
     ForgetLostTrack();
+    m_nMissingPlace = missing;
     doc->StartTrackAnimationMode();
     // The same track as the window had: its time stays.
     m_pTrack = track;
@@ -352,6 +368,8 @@ void CTrackAnimDialog::TrackEdited(CSplineTrack* track)
 {
     if (!track || track != m_pTrack)
         return;
+    // An edit of the track's own makes no segment the window's.
+    m_nMissingPlace = -1;
     // A deleted segment leaves the window without one: no segment made
     // later has its identity.
     ShowAsItIs();
@@ -491,19 +509,33 @@ void CTrackAnimDialog::OnApply()
     CSplineSegment* s = GetSegment();
     if (!m_pTrack)
         return;
-    const int newTotal = TypedMs(m_total);
+    // Times are whole milliseconds in an int: a total, end or duration that
+    // would take the track past the largest is refused, naming it.
+    bool beyond = false;
+    const int newTotal = TrackTime_FromText(m_total->text().toUtf8().constData(), &beyond);
     const int oldTotal = m_pTrack->GetTotalTime();
+    if (beyond) {
+        TooLong();
+        return;
+    }
     if (newTotal == oldTotal) {
         // Without a segment only the total is the window's to change.
         if (!s)
             return;
-        const int newEnd = TypedMs(m_end);
+        bool endBeyond = false, durationBeyond = false;
+        const int newEnd = TrackTime_FromText(m_end->text().toUtf8().constData(), &endBeyond);
+        const int newDuration = TrackTime_FromText(m_duration->text().toUtf8().constData(), &durationBeyond);
+        // The total the edit gives: the other segments' and the new one.
+        const int64_t others = int64_t(oldTotal) - s->m_nDuration;
         if (newEnd == s->m_nEnd) {
-            const int newDuration = TypedMs(m_duration);
             if (newDuration != s->m_nDuration) {
                 // A segment of no length could never be found at any time.
                 if (newDuration <= 0) {
                     Error("The spline segments duration must be greater than zero!");
+                    return;
+                }
+                if (durationBeyond || others + newDuration > INT_MAX) {
+                    TooLong();
                     return;
                 }
                 RecordEdit("Segment Time");
@@ -511,6 +543,10 @@ void CTrackAnimDialog::OnApply()
                 m_pTrack->RecalcSegmentTimes();
             }
         } else if (newEnd > s->m_nStart) {
+            if (endBeyond || others + (int64_t(newEnd) - s->m_nStart) > INT_MAX) {
+                TooLong();
+                return;
+            }
             RecordEdit("Segment Time");
             s->m_nEnd = newEnd;
             s->m_nDuration = s->m_nEnd - s->m_nStart;
@@ -526,7 +562,7 @@ void CTrackAnimDialog::OnApply()
             return;
         }
         RecordEdit("Track Total Time");
-        m_pTrack->ScaleTimes(float(newTotal) / float(oldTotal));
+        m_pTrack->ScaleTimes(double(newTotal) / double(oldTotal));
     }
     FillLists();
     FillSegmentFields();
@@ -733,6 +769,7 @@ void CTrackAnimDialog::OnUpdateTime()
     // lose the focus: the passes go on meanwhile.
     if (m_bPlaying && m_timeEdit->hasFocus()) {
         m_bTimeTyped = true;
+        m_bTimeFollows = false;
         return;
     }
     TakeTypedTime();
@@ -810,6 +847,11 @@ void CTrackAnimDialog::OnPlay()
 {
     if (m_bPlaying) {
         StopPlaying();
+        // Stopped from the keyboard, the field may still hold a time typed
+        // during Play: it is taken, as a click elsewhere takes it.
+        if (m_bTimeTyped)
+            TakeTypedTime();
+        SetTimeField();
         return;
     }
     if (!m_pTrack || !GetSegment() || !m_pDoc)
@@ -842,12 +884,15 @@ void CTrackAnimDialog::OnPlayTick()
     m_nTime = time >= m_nPlayTotal ? m_nPlayTotal : int(time);
     ApplyTime();
     // A field the user is in, or has typed into, keeps its text, its
-    // selection and its cursor.
-    if (!m_timeEdit->hasFocus() && !m_bTimeTyped)
+    // selection and its cursor, unless what was typed has been taken.
+    if ((!m_timeEdit->hasFocus() || m_bTimeFollows) && !m_bTimeTyped)
         SetTimeField();
     UpdateSlider();
-    if (m_nTime >= m_nPlayTotal)
+    if (m_nTime >= m_nPlayTotal) {
         StopPlaying();
+        // The pose is at the end: so is the field, whatever it held.
+        SetTimeField();
+    }
 }
 
 void CTrackAnimDialog::StopPlaying()
@@ -877,6 +922,8 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
             TakeTypedTime();
         SetTimeField();
     }
+    if (event->type() == QEvent::FocusOut && watched == m_timeEdit)
+        m_bTimeFollows = false;
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -907,6 +954,7 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_timeEdit && m_bTimeTyped) {
             TakeTypedTime();
             SetTimeField();
+            m_bTimeFollows = true;
         }
         if (watched == this || qobject_cast<QLineEdit*>(watched) || qobject_cast<QListWidget*>(watched))
             return true;

@@ -136,6 +136,8 @@ private:
     void SetTimeField();
     void TakeTypedTime();
     void SetText(QLineEdit* edit, const char* text);
+    // The refusal of times past the largest a track holds.
+    void TooLong();
     int TypedMs(QLineEdit* edit) const;
     int PerspectiveView() const;
     vec3 DefaultAngles() const;
@@ -184,6 +186,9 @@ private:
     bool m_bPlaying = false;
     // A time typed into the field during Play, not yet taken.
     bool m_bTimeTyped = false;
+    // A time typed during Play was taken with Enter: the field, though it
+    // keeps the focus, shows the window's time again until the next typing.
+    bool m_bTimeFollows = false;
     int m_nTime = 0;
     int m_nPlayTotal = 0;
     // The clock at the last pass, and the microseconds not yet a whole
@@ -203,6 +208,10 @@ private:
     std::vector<int> m_lostIdentities;
     int m_nLostSegment = -1;
     int m_nLostPlace = -1;
+    // The place of a segment the last step took out of the window's track
+    // when only its place was left to find it by (-1 none): a step that
+    // puts the segment back at that place gives the window it again.
+    int m_nMissingPlace = -1;
     // Lost to the undo step now running: the mode goes on and the time is
     // kept until the step's end says whether the track is back.
     bool m_bLostInStep = false;

@@ -24,7 +24,10 @@ CString TrackTime_ToText(int ms)
     return CStringFormat("%s%lld.%03lld", v < 0 ? "-" : "", a / 1000, a % 1000);
 }
 
-int TrackTime_FromText(const char* text)
+namespace {
+// The milliseconds of text, held to a little beyond the int range on either
+// side.
+long long ReadMs(const char* text)
 {
     if (!text)
         return 0;
@@ -33,8 +36,10 @@ int TrackTime_FromText(const char* text)
         ++p;
     // An exponent is rare in a time; it goes through the floating reading.
     if (std::strpbrk(p, "eE")) {
-        const double v = std::strtod(p, nullptr);
-        return Saturate(std::ceil(v * 1000.0));
+        const double v = std::ceil(std::strtod(p, nullptr) * 1000.0);
+        if (v != v)
+            return 0;
+        return v > 4e9 ? 4000000000LL : (v < -4e9 ? -4000000000LL : (long long)v);
     }
     bool negative = false;
     if (*p == '+' || *p == '-')
@@ -69,11 +74,21 @@ int TrackTime_FromText(const char* text)
     if (negative)
         ms = -ms;
     if (saturated)
-        return negative ? INT_MIN : INT_MAX;
-    if (ms > INT_MAX)
-        return INT_MAX;
-    if (ms < INT_MIN)
-        return INT_MIN;
+        return negative ? -4000000000LL : 4000000000LL;
+    return ms;
+}
+}  // namespace
+
+int TrackTime_FromText(const char* text, bool* beyond)
+{
+    if (beyond)
+        *beyond = false;
+    const long long ms = ReadMs(text);
+    if (ms > INT_MAX || ms < INT_MIN) {
+        if (beyond)
+            *beyond = true;
+        return ms > INT_MAX ? INT_MAX : INT_MIN;
+    }
     return int(ms);
 }
 

@@ -716,10 +716,13 @@ void COrvexDoc::SetInTrackAnimationMode(bool)
 {
     // The flag first: hiding the window ends the mode of its document,
     // which must find this one out of it already.
+    const bool wasOn = m_bTrackAnimationMode;
     m_bTrackAnimationMode = false;
     if (sysDocDialogs)
         sysDocDialogs->HideTrackAnimation();
-    if (m_pViews)
+    // Only the mode's camera animation changes a view's field of view; the
+    // one the user set (and the map file keeps) stays outside it.
+    if (wasOn && m_pViews)
         for (int i = 0; i < IDocViews::kViewCount; ++i)
             m_pViews->SetFieldOfView(i, 70.0f);
 }

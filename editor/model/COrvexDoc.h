@@ -191,8 +191,9 @@ public:
     CSplineControlPoint_Manipulator3D** GetSpline3DManipulators() { return m_pSpline3DManipulators; }
     bool IsInTrackAnimationMode() const { return m_bTrackAnimationMode; }
     // Ends track-animation mode, whatever the argument: the track window is
-    // hidden, the four views return to a field of view of 70 and the flag is
-    // cleared (the commands of the mode tell the objects themselves).
+    // hidden, the four views return to a field of view of 70 when the mode
+    // was on (else they keep theirs) and the flag is cleared (the commands of
+    // the mode tell the objects themselves).
     void SetInTrackAnimationMode(bool on);
     // Starts the mode (the track window does as it opens): the selected
     // objects, and every object selected from now on, enter animation mode.

@@ -67,7 +67,8 @@ void COrvexDoc::OnUpdateEditCopy(CCmdUI* cmdUI) { cmdUI->Enable(m_SelectedObject
 
 void COrvexDoc::OnEditPaste()
 {
-    const int view = m_pViews ? m_pViews->GetActiveView() : -1;
+    // The view the pointer was last over, whichever pane has the focus.
+    const int view = m_pViews ? m_pViews->GetPointerView() : -1;
     const int kind = view >= 0 ? m_pViews->GetViewKind(view) : kPerspectiveView;
     if (kind == kTextureView) {
         OS_Prompt("Cannot Paste Objects",

@@ -16,6 +16,10 @@ void CPasteUndoRedoAction::Undo(COrvexDoc* doc)
 {
     doc->ClearSelection();
     SelectUIDs(doc, m_uidsB);
+    // Redo gives back the objects as Undo takes them: a Shift-drag's copies
+    // move within this same step, after it stored them.
+    if (doc->GetSelectedObjectList()->head)
+        CUndoRedoManager::CopyObjectList(doc->GetSelectedObjectList(), &m_stored, doc);
     doc->DeleteSelection();
     SelectUIDs(doc, m_uidsA);
     Finish(doc);

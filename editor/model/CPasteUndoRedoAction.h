@@ -1,7 +1,7 @@
 #pragma once
 // A paste: UIDs A are the selection before it, UIDs B and the stored copies
-// the pasted objects. Undo deletes them, Redo re-creates them with their
-// former UIDs and names.
+// the pasted objects. Undo stores them as they are then and deletes them,
+// Redo re-creates them with their former UIDs, names and places.
 #include "editor/model/CDeleteUndoRedoAction.h"
 
 class CPasteUndoRedoAction : public CDeleteUndoRedoAction {

@@ -29,12 +29,12 @@ T* PrevOf(T* item)
 }
 
 // factor x t truncated toward zero, held to the int range.
-int ScaleMs(float factor, int t)
+int ScaleMs(double factor, int t)
 {
-    const float scaled = factor * float(t);
-    if (!(scaled < 2147483648.0f))
+    const double scaled = factor * double(t);
+    if (!(scaled < 2147483648.0))
         return INT_MAX;
-    if (!(scaled > -2147483648.0f))
+    if (!(scaled > -2147483648.0))
         return INT_MIN;
     return int(scaled);
 }
@@ -185,11 +185,11 @@ void CSplineTrack::RecalcSegmentTimes()
     }
 }
 
-void CSplineTrack::ScaleTimes(float factor)
+void CSplineTrack::ScaleTimes(double factor)
 {
     // A factor of zero or less (or not a number) would collapse every time
     // beyond recovery: it changes nothing.
-    if (!(factor > 0.0f) || !std::isfinite(factor))
+    if (!(factor > 0.0) || !std::isfinite(factor))
         return;
     for (CSplineSegment* s = m_Segments.head; s; s = NextOf(s)) {
         s->m_nStart = ScaleMs(factor, s->m_nStart);

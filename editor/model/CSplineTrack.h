@@ -51,7 +51,9 @@ public:
     // --- times and keys
     int GetTotalTime();
     void RecalcSegmentTimes();
-    void ScaleTimes(float factor);
+    // Every segment and key time times factor, truncated (in double: the
+    // scaled total is never above the old total times factor).
+    void ScaleTimes(double factor);
     CLinkedList<CSplineKeyFrame>* GetKeyList(int kind);
     void AddKeyFrame(int kind, int time, const vec3& value, const char* text);
     bool KeyFrameExists(int kind, int time);

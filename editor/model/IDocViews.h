@@ -25,6 +25,10 @@ public:
     virtual void RedrawNow(int index) = 0;
     // Index of the active view, -1 when the frame has none.
     virtual int GetActiveView() = 0;
+    // The view the mouse pointer was last over, where a paste goes (a
+    // keyboard focus change does not move it); the active view while the
+    // pointer has been over none.
+    virtual int GetPointerView() { return GetActiveView(); }
     // Every view forgets the pick wherever it tracks it.
     virtual void KillTrackPicks(CPickObject* pick) = 0;
     // Field of view of view i in degrees (used by perspective views).

@@ -78,7 +78,11 @@ void Outline(float x0, float y0, float x1, float y1)
 void DrawCell(CRenderView* view, CShader* s, const RTextureCell& c)
 {
     const int bottom = c.y + c.thumbHeight;
-    const bool selected = s->IsSelected();
+    // The game's shaders are shared by its documents: the current texture
+    // is the view's own document's, not the shader's flag, which the last
+    // document to choose one set.
+    const COrvexDoc* doc = view->GetDocument();
+    const bool selected = doc ? s == doc->SelectedShader() : s->IsSelected();
     if (selected) {
         glColor3f(1, 0, 0);
         Quad(float(c.x - 4), float(c.y - 4), float(c.x + c.cellWidth + 4), float(bottom + 36));

@@ -57,8 +57,16 @@ void CMapViewWidget::SetCursorPos(int x, int y)
         StartRelativeMotion(x, y);
         return;
     }
+    // The pointer stands only on whole logical points, which on a scaled
+    // screen are not every device pixel: it goes to the one nearest the
+    // view's point, and until the cursor shows again the view is told its
+    // point plus the pointer's travel from there (see ViewPoint).
     const qreal dpr = devicePixelRatioF();
-    QCursor::setPos(mapToGlobal(QPoint(int(x / dpr), int(y / dpr))));
+    const QPoint logical(qRound(x / dpr), qRound(y / dpr));
+    m_bWarped = true;
+    m_warpAnchor = logical;
+    m_warpBase = QPoint(x, y);
+    QCursor::setPos(mapToGlobal(logical));
 }
 
 void CMapViewWidget::ShowArrowCursor() { setCursor(Qt::ArrowCursor); }

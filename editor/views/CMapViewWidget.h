@@ -62,6 +62,11 @@ private:
     CMapView* m_pView;
     QMetaObject::Connection m_contextLost;
     bool m_bRelative = false;
+    // Where the pointer was last put (logical) and the view's point it
+    // stands for (device pixels).
+    bool m_bWarped = false;
+    QPointF m_warpAnchor;
+    QPoint m_warpBase;
     QPointF m_lastPointer;
     QPointF m_relativeAnchor;
     QPoint m_relativeBase;

@@ -70,6 +70,14 @@ QPoint CMapViewWidget::ViewPoint(const QPointF& pos)
         const QPointF travel = (pos - m_relativeAnchor) * dpr;
         return m_relativeBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
+    if (m_bWarped) {
+        // The window system reports the pointer it put there up to a device
+        // pixel off the anchor (its own rounding of the scale, and of the
+        // window's place): travel under a whole pixel is none, so a pointer
+        // that does not move never reads as a movement.
+        const QPointF travel = (pos - m_warpAnchor) * dpr;
+        return m_warpBase + QPoint(int(travel.x()), int(travel.y()));
+    }
     return QPoint(int(pos.x() * dpr), int(pos.y() * dpr));
 }
 
@@ -86,6 +94,7 @@ void CMapViewWidget::SetCursorHidden(bool hidden)
         return;
     }
     m_bRelative = false;
+    m_bWarped = false;
     const int index = m_pView && m_pView->m_bOwnCursor ? m_pView->m_nOwnCursor : 0;
     setCursor(kCursorTable[index >= 0 && index <= 9 ? index : 0]);
 }

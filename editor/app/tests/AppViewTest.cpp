@@ -12,11 +12,13 @@
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QOpenGLWidget>
 #include <QSettings>
 #include <QSlider>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -341,8 +343,8 @@ TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithI
     CChildFrame* child = Frame()->ActiveChildFrame();
     ASSERT_NE(child, nullptr);
     // The front view becomes a zoomed-in left view, the top view moves, the
-    // perspective view's clipping distance shrinks (its field of view goes
-    // back to 70 whenever the document gains the focus).
+    // perspective view's clipping distance shrinks and its field of view
+    // widens.
     CMapView* first = child->GetMapView(0);
     first->SetViewType(CMapView::kLeft);
     first->SetScale(1.0f);
@@ -352,6 +354,21 @@ TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithI
     top->m_fCenterY = -16.0f;
     top->CalcSize();
     child->GetMapView(3)->SetClipDistance(4000.0f);
+    child->GetMapView(3)->SetFieldOfView(95.5f);
+    // A click on another map's tab and back keeps the field of view.
+    run.Write("maps/other.map", BoxMap(kHalf));
+    ASSERT_NE(Frame()->OpenDocumentFile(run.Native("maps/other.map").c_str()), nullptr);
+    ASSERT_EQ(Frame()->ChildFrames().size(), 2u);
+    auto* tabs = Frame()->MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    for (int tab : {0, 1, 0}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tab).center());
+        ASSERT_TRUE(WaitFor([&] { return Frame()->ActiveChildFrame() == Frame()->ChildFrames()[size_t(tab)]; }))
+            << "tab " << tab;
+        EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 95.5f) << "after a click on tab " << tab;
+    }
+    ASSERT_EQ(Frame()->ActiveChildFrame(), child);
     ASSERT_TRUE(Frame()->SaveDocument(child, false));
     Stop();
 
@@ -366,7 +383,7 @@ TEST_F(AppViewTest, TheNativeFileKeepsEachViewsStateAndTheReopenedViewsDrawWithI
     EXPECT_FLOAT_EQ(top->m_fCenterX, 48.0f);
     EXPECT_FLOAT_EQ(top->m_fCenterY, -16.0f);
     EXPECT_FLOAT_EQ(child->GetMapView(3)->GetClipDistance(), 4000.0f);
-    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 70.0f);
+    EXPECT_FLOAT_EQ(child->GetMapView(3)->GetFieldOfView(), 95.5f);
     // Both 2D views draw the box where their own state puts it.
     for (CMapView* view : {first, top}) {
         const QImage image = qobject_cast<QOpenGLWidget*>(view->GetWidget())->grabFramebuffer();
@@ -559,6 +576,60 @@ TEST_F(AppViewTest, PasteFromTheEditMenuOrTheToolbarPutsTheCopiesWhereTheMouseLa
 }
 
 // Whether some pixel within a few of x, y is the blue of a hovered handle.
+// Paste goes to the view the pointer was last over, whichever pane a
+// keyboard focus change made active since; and it refuses, naming the
+// textures view, only with the pointer over that view.
+TEST_F(AppViewTest, PasteGoesToTheViewThePointerWasLastOverNotToTheOneTheFocusMovedTo)
+{
+    run.Write("maps/box.map", BoxMap(kHalf));
+    ASSERT_TRUE(Start({run.Native("maps/box.map").c_str()}));
+    CChildFrame* child = Frame()->ActiveChildFrame();
+    COrvexDoc* doc = child->GetDocument();
+    CMapView* top = child->GetMapView(1);
+    CMapView* textures = child->GetMapView(2);
+    ASSERT_EQ(top->GetViewType(), CMapView::kTop);
+    ASSERT_EQ(textures->GetViewType(), CMapView::kTexture);
+    CMapObject* brush = doc->GetObjectList()->head;
+    ASSERT_NE(brush, nullptr);
+    brush->Select(doc, nullptr, true);
+    doc->UpdateSelectionInterface();
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_COPY));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35017));  // Deselect
+
+    // The pointer over the top view, then the focus to the textures view.
+    const QSize size = top->GetWidget()->size();
+    const QPoint point(size.width() * 3 / 4, size.height() / 4);
+    PointerTo(top, point);
+    FocusPane(child, 2);
+    ASSERT_EQ(child->ActivePaneIndex(), 2);
+    const int before = CountObjects(doc);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_PASTE));
+    EXPECT_TRUE(prompts.Shown().empty()) << prompts.Shown().front();
+    ASSERT_EQ(CountObjects(doc), before + 1) << "nothing pasted";
+    CMapObject* copy = doc->GetSelectedObjectList()->head;
+    ASSERT_NE(copy, nullptr);
+    vec3 mins, maxs;
+    copy->GetWorldMinsMaxs(&mins, &maxs);
+    float x = 0, y = 0;
+    top->MapXYToWinXY((mins.x + maxs.x) / 2, (mins.y + maxs.y) / 2, &x, &y);
+    EXPECT_NEAR(x, float(point.x()), 1.5f);
+    EXPECT_NEAR(y, float(point.y()), 1.5f);
+
+    // The pointer over the textures view, then the focus to the top view:
+    // the paste is refused, and the refusal names the view the pointer is
+    // over.
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(35017));  // Deselect
+    PointerTo(textures, QPoint(textures->GetWidget()->width() / 2, textures->GetWidget()->height() / 2));
+    FocusPane(child, 1);
+    ASSERT_EQ(child->ActivePaneIndex(), 1);
+    prompts.ExpectBox(IDOK);
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_EDIT_PASTE));
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "Cannot Paste Objects|Your mouse cursor is over the textures view. Move your "
+                                  "cursor over a valid view to paste objects.");
+    EXPECT_EQ(CountObjects(doc), before + 1);
+}
+
 bool BlueNear(const QImage& image, int x, int y)
 {
     for (int dy = -6; dy <= 6; ++dy)

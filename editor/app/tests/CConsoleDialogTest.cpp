@@ -1,4 +1,5 @@
 #include "editor/app/CConsoleDialog.h"
+#include "editor/app/CCompileWindow.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/tests/OffscreenApp.h"
 
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -75,6 +78,27 @@ TEST_F(ConsoleTest, IsReadOnlyWithoutUndoAndHoldsTheLimit)
     console->AppendText("text");
     EXPECT_FALSE(console->Edit().document()->isUndoAvailable());
     EXPECT_EQ(console->Edit().GetLimitText(), 1048576);
+}
+
+// Columns of tool output line up: the console and the compile window draw in
+// a font whose letters all take the same width, at the asked-for size.
+TEST_F(ConsoleTest, TheConsoleAndTheCompileWindowDrawInAFixedPitchFont)
+{
+    std::unique_ptr<ICompileWindow> compile = CCompileWindow::Make();
+    ASSERT_NE(compile, nullptr);
+    const struct {
+        const char* name;
+        CConsoleEdit& edit;
+    } windows[] = {{"console", console->Edit()}, {"compile window", static_cast<CCompileWindow&>(*compile).Dialog()->Edit()}};
+    for (const auto& w : windows) {
+        const QFont font = w.edit.font();
+        const QFontInfo info(font);
+        EXPECT_TRUE(info.fixedPitch()) << w.name << ": " << info.family().toStdString();
+        const QFontMetricsF metrics(font);
+        EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"))
+            << w.name << ": " << info.family().toStdString();
+        EXPECT_EQ(info.pixelSize(), 16) << w.name;
+    }
 }
 
 TEST_F(ConsoleTest, FullConsoleIsClearedAndOutputGoesOn)

@@ -24,9 +24,13 @@
 #include "editor/dialogs/CScriptKeyframeDialog.h"
 #include "editor/dialogs/CTrackAnimDialog.h"
 #include "editor/dialogs/TrackTimes.h"
+#include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CSplineTrack.h"
 #include "editor/model/IDocViews.h"
+#include "editor/model/tests/DocTestSupport.h"
+#include "editor/sdk/IDocDialogs.h"
+#include "editor/sdk/SysGlobals.h"
 #include "foundation/tests/OffscreenApp.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -45,6 +49,17 @@ TEST(TrackTimes, TextBecomesMillisecondsExactly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.ms, TrackTime_FromText(c.text)) << c.text;
+    // Which texts lie past the int range.
+    const struct {
+        const char* text;
+        bool beyond;
+    } ranges[] = {{"2147483.647", false}, {"2147483.6471", true}, {"2147483.648", true}, {"99999999", true},
+                  {"-2147483.648", false}, {"-2147483.649", true}, {"3e6", true}, {"2e6", false}, {"1.5", false}};
+    for (const auto& r : ranges) {
+        bool beyond = !r.beyond;
+        TrackTime_FromText(r.text, &beyond);
+        EXPECT_EQ(r.beyond, beyond) << r.text;
+    }
     EXPECT_EQ(0, TrackTime_FromText(nullptr));
 }
 
@@ -139,13 +154,14 @@ public:
         bool ok = true;
     };
     std::vector<Answer> answers;
-    std::vector<std::string> titles, values;
+    std::vector<std::string> titles, values, proposedTimes;
 
 protected:
     int RunKeyframeDialog(CKeyframeDialog& d) override
     {
         titles.push_back(d.m_title.c_str());
         values.push_back(d.m_valueText.c_str());
+        proposedTimes.push_back(d.m_timeText.c_str());
         return Answer1(&d.m_timeText, &d.m_valueText);
     }
     int RunScriptKeyframeDialog(CScriptKeyframeDialog& d) override
@@ -305,6 +321,173 @@ TEST_F(TrackDialogTest, ATypedTotalStretchesEveryTimeAndTheSameTotalChangesNothi
     EXPECT_EQ(6000, m_track->GetTotalTime());
     ASSERT_EQ(1u, m_prompts.Shown().size());
     EXPECT_EQ("Error!|The track's total time must be greater than zero!", m_prompts.Shown()[0]);
+}
+
+// Times are whole milliseconds in an int: a total, an end or a duration
+// that would take the track past 2147483.647 s is refused with a message
+// naming that, and the largest total itself is taken without any time
+// turning negative.
+TEST_F(TrackDialogTest, TimesPastTheLargestATrackHoldsAreRefusedNamingIt)
+{
+    auto* track = new CSplineTrack;
+    track->AddSegment(vec3(0, 0, 0), vec3(100, 0, 0), vec3(200, 0, 0), vec3(300, 0, 0), 15000);
+    track->AddSegment(vec3(300, 0, 0), vec3(400, 0, 0), vec3(500, 0, 0), vec3(600, 0, 0), 15000);
+    track->RecalcSegmentTimes();
+    track->AddKeyFrame(CSplineTrack::kRotationKeys, 30000, vec3(0, 0, 90), nullptr);
+    m_doc.AssignUID(track);
+    m_doc.AddObjectToMap(track);
+    const char* const message = "Error!|The track's total time cannot be greater than 2147483.647!";
+    auto segment = [&](int i) {
+        CSplineSegment* s = track->GetSegments()->head;
+        while (i-- && s)
+            s = static_cast<CSplineSegment*>(s->next);
+        return s;
+    };
+    m_dialog.SetTrack(track, &m_doc, segment(0));
+
+    const struct {
+        int field;
+        const char* typed;
+    } refused[] = {
+        {CTrackAnimDialog::kTotalTime, "2147483.648"},
+        {CTrackAnimDialog::kTotalTime, "99999999"},
+        {CTrackAnimDialog::kEndTime, "2147483.647"},  // with the second segment's 15 s
+        {CTrackAnimDialog::kEndTime, "2147484"},
+        {CTrackAnimDialog::kDuration, "2147468.648"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        m_dialog.SetTrack(track, &m_doc, segment(0));
+        m_prompts.ExpectBox(IDOK);
+        const size_t shown = m_prompts.Shown().size();
+        Type(c.field, c.typed);
+        m_dialog.OnApply();
+        ASSERT_EQ(shown + 1, m_prompts.Shown().size());
+        EXPECT_EQ(message, m_prompts.Shown().back());
+        EXPECT_EQ(30000, track->GetTotalTime());
+        EXPECT_EQ(15000, segment(0)->m_nDuration);
+        EXPECT_EQ(30000, segment(1)->m_nEnd);
+    }
+
+    // The largest itself: every time stays in the track, none negative.
+    const size_t shown = m_prompts.Shown().size();
+    m_dialog.SetTrack(track, &m_doc, segment(0));
+    Type(CTrackAnimDialog::kTotalTime, "2147483.647");
+    m_dialog.OnApply();
+    EXPECT_EQ(shown, m_prompts.Shown().size());
+    const int total = track->GetTotalTime();
+    EXPECT_GT(total, INT_MAX - 2);
+    EXPECT_EQ(segment(1)->m_nEnd, total);
+    EXPECT_EQ(segment(0)->m_nEnd, segment(1)->m_nStart);
+    EXPECT_GT(segment(1)->m_nStart, 0);
+    // Each time is truncated on its own: the key at the old end may come a
+    // millisecond after the segments' truncated sum.
+    for (int t : Times(track, CSplineTrack::kRotationKeys))
+        EXPECT_TRUE(t > 0 && t >= total - 1) << t;
+    EXPECT_EQ(TrackTime_ToText(total).c_str(), Edit(CTrackAnimDialog::kTotalTime)->text().toStdString());
+    EXPECT_NE('-', Edit(CTrackAnimDialog::kTotalTime)->text().toStdString()[0]);
+    m_dialog.SetTrack(m_track, &m_doc, Segment(0));
+}
+
+// Forwards a document's track news to the window, as the main frame does.
+class TrackWindowDialogs : public IDocDialogs {
+public:
+    explicit TrackWindowDialogs(CTrackAnimDialog* window) : m_window(window), m_previous(sysDocDialogs)
+    {
+        sysDocDialogs = this;
+    }
+    ~TrackWindowDialogs() override { sysDocDialogs = m_previous; }
+    void HideCheckMap() override {}
+    void ResetCheckMap() override {}
+    void ClearTrackAnimation() override { m_window->SetTrack(nullptr, nullptr, nullptr); }
+    void HideTrackAnimation() override { m_window->HideWithMode(); }
+    void ForgetTrack(CSplineTrack* track) override { m_window->TrackGone(track); }
+    void TrackDestroyed(CSplineTrack* track) override { m_window->TrackDestroyed(track); }
+    void UndoApplied(COrvexDoc* doc) override { m_window->TakeBackTrack(doc); }
+    void TrackEdited(CSplineTrack* track) override { m_window->TrackEdited(track); }
+    bool ChooseGameType(const char*, const char*, CString*) override { return false; }
+    void BuildPluginMenus(COrvexDoc*) override {}
+
+private:
+    CTrackAnimDialog* m_window;
+    IDocDialogs* m_previous;
+};
+
+CSplineTrack* FirstTrack(COrvexDoc* doc)
+{
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            if (auto* t = dynamic_cast<CSplineTrack*>(o))
+                return t;
+    return nullptr;
+}
+
+int PlaceOf(CSplineTrack* track, CSplineSegment* segment)
+{
+    int i = 0;
+    for (CSplineSegment* s = track->GetSegments()->head; s; s = static_cast<CSplineSegment*>(s->next), ++i)
+        if (s == segment)
+            return i;
+    return -1;
+}
+
+// A split saved with its undo step and read back: the track the steps put
+// back has segments of other identities, so the window finds its segment by
+// its place. Undo takes the split's new half away (the window has no segment
+// then); Redo brings it back, and the window onto it.
+TEST(TrackDialogAfterReopen, UndoThenRedoOfASplitKeepsTheWindowOnItsSegment)
+{
+    TestApp();
+    DocGameGuard guard;
+    const std::string path = guard.folder.Native("split.ovx");
+    {
+        std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+        ASSERT_NE(doc, nullptr);
+        auto* track = new CSplineTrack;
+        track->AddSegment(vec3(0, 0, 0), vec3(100, 0, 0), vec3(200, 0, 0), vec3(300, 0, 0), 1000);
+        track->AddSegment(vec3(300, 0, 0), vec3(400, 0, 0), vec3(500, 0, 0), vec3(600, 0, 0), 2000);
+        track->RecalcSegmentTimes();
+        doc->AssignUID(track);
+        doc->AddObjectToSelection(track);
+        CGenericUndoRedoAction* step = doc->GenericUndoRedoFromSelection();
+        ASSERT_NE(step, nullptr);
+        step->SetTitle("Split SplineTrack Segment");
+        track->SplitSegment(static_cast<CSplineSegment*>(track->GetSegments()->head->next));
+        track->RecalcSegmentTimes();
+        ASSERT_EQ(3, track->GetSegmentCount());
+        ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+    }
+    CTrackAnimDialog window;
+    TrackWindowDialogs dialogs(&window);
+    for (int place = 0; place < 3; ++place) {
+        SCOPED_TRACE("the window on segment " + std::to_string(place));
+        COrvexDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        CSplineTrack* track = FirstTrack(&doc);
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(3, track->GetSegmentCount());
+        CSplineSegment* segment = track->GetSegments()->head;
+        for (int i = 0; i < place; ++i)
+            segment = static_cast<CSplineSegment*>(segment->next);
+        window.ShowTrack(track, &doc, segment);
+        ASSERT_EQ(segment, window.GetSegment());
+
+        doc.OnEditUndo();
+        track = FirstTrack(&doc);
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(2, track->GetSegmentCount());
+        // The new half (the third) is gone with the split.
+        EXPECT_EQ(place < 2 ? place : -1, window.GetSegment() ? PlaceOf(track, window.GetSegment()) : -1);
+
+        doc.OnEditRedo();
+        track = FirstTrack(&doc);
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(3, track->GetSegmentCount());
+        ASSERT_NE(nullptr, window.GetSegment()) << "no segment after the redo";
+        EXPECT_EQ(place, PlaceOf(track, window.GetSegment()));
+        window.DocumentClosing(&doc);
+        doc.OnCloseDocument();
+    }
 }
 
 TEST_F(TrackDialogTest, SegmentEndsMustLieAfterTheirStart)
@@ -524,6 +707,62 @@ TEST_F(TrackDialogTest, PlayingGoesOnFromWhereTheSliderOrATypedTimePutsIt)
     EXPECT_EQ(3000, m_dialog.GetTime());
     EXPECT_FALSE(m_dialog.IsPlaying()) << "the end of the track ends playing";
     EXPECT_EQ("Play", Plain(Button(CTrackAnimDialog::kPlay)->text()));
+}
+
+// With the focus in the Time field during Play, the field keeps what the
+// user types until it is taken; taken with Enter, the field shows the
+// window's time again as Play goes on; and when Play ends the field shows
+// the window's time, the end, whatever it held.
+TEST_F(TrackDialogTest, TheTimeFieldShowsTheWindowsTimeAfterEnterAndWhenPlayEnds)
+{
+    QLineEdit* time = Edit(CTrackAnimDialog::kTime);
+    m_dialog.show();
+    m_dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            time->setFocus();
+            return time->hasFocus();
+        },
+        20000))
+        << "the Time field never took the focus";
+    m_now = 9000000;
+    m_dialog.OnPlay();
+    ASSERT_TRUE(m_dialog.IsPlaying());
+    m_now += 400000;
+    m_dialog.OnPlayTick();
+    ASSERT_EQ(400, m_dialog.GetTime());
+
+    // Typed during Play, taken with Enter: the field follows the time.
+    Type(CTrackAnimDialog::kTime, "1.5");
+    m_now += 100000;
+    m_dialog.OnPlayTick();
+    EXPECT_EQ("1.5", time->text()) << "what is being typed stays";
+    QTest::keyClick(time, Qt::Key_Return);
+    EXPECT_EQ(1500, m_dialog.GetTime());
+    EXPECT_EQ("1.500", time->text());
+    m_now += 200000;
+    m_dialog.OnPlayTick();
+    ASSERT_TRUE(m_dialog.IsPlaying());
+    EXPECT_EQ(1700, m_dialog.GetTime());
+    EXPECT_EQ("1.700", time->text());
+    EXPECT_TRUE(time->hasFocus());
+
+    // Typed again and not taken when Play reaches the end: the field shows
+    // the end, where the pose is and where a key added now goes.
+    Type(CTrackAnimDialog::kTime, "2.25");
+    m_now += 100000;
+    m_dialog.OnPlayTick();
+    EXPECT_EQ("2.25", time->text());
+    m_now += 5000000;
+    m_dialog.OnPlayTick();
+    EXPECT_FALSE(m_dialog.IsPlaying());
+    EXPECT_EQ(3000, m_dialog.GetTime());
+    EXPECT_EQ("3.000", time->text());
+    m_dialog.answers = {{nullptr, nullptr, false}};
+    m_dialog.OnAddRotation();
+    ASSERT_FALSE(m_dialog.proposedTimes.empty());
+    EXPECT_EQ(time->text().toStdString(), m_dialog.proposedTimes.back());
+    m_dialog.hide();
 }
 
 TEST_F(TrackDialogTest, PlaybackEndsWhenTheApplicationQuits)

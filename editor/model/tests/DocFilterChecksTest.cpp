@@ -658,7 +658,10 @@ TEST(AnimationState, MaterialLoopStopsWhenTheApplicationEnds)
     EXPECT_EQ(COrvexDoc::m_spAnimDoc, nullptr);
 }
 
-TEST(AnimationState, SwitchingBackToTheDocumentResetsTheFieldOfView)
+// The field of view the user set stays when the document gains the focus
+// again; only the end of the track mode (whose camera animation sets it)
+// takes the views back to 70.
+TEST(AnimationState, SwitchingBackToTheDocumentKeepsTheFieldOfViewOutsideTheTrackMode)
 {
     class FovViews : public DocRecordingViews {
     public:
@@ -668,8 +671,14 @@ TEST(AnimationState, SwitchingBackToTheDocumentResetsTheFieldOfView)
     COrvexDoc doc;
     doc.SetViews(&views);
     doc.SetSetUp(true);
-    views.fov[0] = 90;
+    views.fov[3] = 45;
     EXPECT_TRUE(doc.OnGainFocus());
+    EXPECT_EQ(views.fov[0], 90.0f);
+    EXPECT_EQ(views.fov[3], 45.0f);
+    doc.StartTrackAnimationMode();
+    ASSERT_TRUE(doc.IsInTrackAnimationMode());
+    EXPECT_TRUE(doc.OnGainFocus());
+    EXPECT_FALSE(doc.IsInTrackAnimationMode());
     for (float f : views.fov)
         EXPECT_EQ(f, 70.0f);
     doc.SetViews(nullptr);

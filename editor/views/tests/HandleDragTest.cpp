@@ -157,6 +157,31 @@ TEST_F(HandleDragTest, ShiftAtTheFirstMoveMovesCopiesAndLeavesTheOriginals)
     EXPECT_FLOAT_EQ(static_cast<InputBox*>(copy)->m_mins.x, 15.0f);
     EXPECT_EQ(UndoCount(), undo + 1);
     EXPECT_EQ(UndoTitle(), "Clone");
+    h->OnMouseUp(view, 0, 0, 0, h);
+
+    // Undo takes the copy away; Redo puts it back where it was dragged, not
+    // on top of the original, as often as they alternate.
+    const int copyUID = copy->GetUID();
+    const int boxUID = box->GetUID();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m_doc.OnEditUndo();
+        EXPECT_EQ(m_doc.ObjectForUID(copyUID), nullptr);
+        auto* original = dynamic_cast<InputBox*>(m_doc.ObjectForUID(boxUID));
+        ASSERT_NE(original, nullptr);
+        EXPECT_FLOAT_EQ(original->m_mins.x, 0.0f);
+        EXPECT_TRUE(original->IsSelected());
+        m_doc.OnEditRedo();
+        auto* again = dynamic_cast<InputBox*>(m_doc.ObjectForUID(copyUID));
+        ASSERT_NE(again, nullptr);
+        EXPECT_FLOAT_EQ(again->m_mins.x, 15.0f);
+        EXPECT_FLOAT_EQ(again->m_maxs.x, 31.0f);
+        EXPECT_TRUE(again->IsSelected());
+        original = dynamic_cast<InputBox*>(m_doc.ObjectForUID(boxUID));
+        ASSERT_NE(original, nullptr);
+        EXPECT_FLOAT_EQ(original->m_mins.x, 0.0f);
+        EXPECT_FALSE(original->IsSelected());
+    }
 }
 
 TEST_F(HandleDragTest, ThreeDScaleNeverFlattensMirrorsOrDividesByAFlatSide)

@@ -203,4 +203,32 @@ TEST_F(TextureBrowserTest, DrawsTheSelectionBackingLabelsAndThumbnails)
     EXPECT_NEAR(Red(background), 153, 1);
 }
 
+// Two maps of one game share its textures: each browser frames its own
+// document's current texture, whichever document chose last.
+TEST_F(TextureBrowserTest, EachDocumentsBrowserFramesItsOwnCurrentTexture)
+{
+    std::unique_ptr<COrvexDoc> other = m_guard.NewDoc();
+    ASSERT_NE(other, nullptr);
+    auto otherView = std::make_unique<CMapView>(other.get(), CMapView::kTexture, m_host);
+    otherView->CalcSize();
+    m_context.MakeCurrent();
+    m_browserDoc->SetSelectedShader(m_shaders[0]);  // Metal1
+    other->SetSelectedShader(m_shaders[1]);          // metal2, chosen last
+    const uint32_t red = 0x0000ffu;
+    const struct {
+        const char* name;
+        CMapView* view;
+        int framedX, plainX;
+    } browsers[] = {{"the first map's", m_view.get(), 20, 100}, {"the second map's", otherView.get(), 100, 20}};
+    for (const auto& b : browsers) {
+        const std::vector<uint32_t> f = Draw(b.view);
+        EXPECT_EQ(Rgb(Pixel(f, b.framedX, 72 + 30)), red) << b.name << " current texture is not framed";
+        EXPECT_NE(Rgb(Pixel(f, b.plainX, 72 + 30)), red) << b.name << " browser frames the other's";
+    }
+    // New objects in each get their own document's texture.
+    EXPECT_STREQ(m_browserDoc->SelectedShaderName(), "Metal1");
+    EXPECT_STREQ(other->SelectedShaderName(), "metal2");
+    otherView.reset();
+}
+
 }  // namespace
