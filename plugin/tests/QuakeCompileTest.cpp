@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +38,7 @@
 #include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/CCaptureFolder.h"
+#include "foundation/OSAlerts.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
@@ -878,6 +880,42 @@ TEST_F(QuakeCompile, ClosingTheDocumentEndsTheCompileAndItsTool)
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
     EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+}
+
+// A fatal exit while a tool runs ends the editor at once, and the tool's
+// keeper ends the tool: nothing waits for a tool that never ends.
+using QuakeCompileDeathTest = QuakeCompile;
+TEST_F(QuakeCompileDeathTest, AFatalExitDuringACompileEndsTheEditorAndTheToolAtOnce)
+{
+    // The death test's new run of the program writes the tool's id where
+    // this one reads it.
+    TestFolder mine;
+    if (!std::getenv("ORVEX_FATAL_TOOL_PID"))
+        ::setenv("ORVEX_FATAL_TOOL_PID", mine.Native("qbsp.pid").c_str(), 1);
+    const std::string pidFile = std::getenv("ORVEX_FATAL_TOOL_PID");
+    EXPECT_EXIT(
+        {
+            // An editor still there a minute on was kept by the tool.
+            ::alarm(60);
+            Bind(0, "games/quake");
+            Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=3600000")});
+            doc->OnToolsCompilemap();
+            if (!WaitForFile(pidFile, 60000ms))
+                ::_exit(3);
+            CPromptService::Install(nullptr);
+            OS_ExitMsg("Memory Allocation Failure! file: %s, line %d", "QuakeCompile.cpp", 120);
+        },
+        ::testing::ExitedWithCode(255), "OS_Exit: Memory Allocation Failure! file: QuakeCompile.cpp, line 120");
+    const long pid = ReadPidFile(pidFile);
+    ASSERT_GT(pid, 0);
+    // The keeper gives it the grace time after SIGTERM; this waits far longer.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (ProcessIsAlive(pid) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(ProcessIsAlive(pid)) << "the tool outlived the editor";
+    if (ProcessIsAlive(pid))
+        ::kill(pid_t(pid), SIGKILL);
+    ::unsetenv("ORVEX_FATAL_TOOL_PID");
 }
 
 // A PACK archive holding the given files.
