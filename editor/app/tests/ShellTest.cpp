@@ -2514,8 +2514,9 @@ TEST_F(ShellTest, AnUndoStepReadFromTheSavedFileKeepsTheTrackWindowOnItsSegment)
     track->Select(again, nullptr, true);
     top = TopPaneOnTheTrack(Frame());
     ASSERT_NE(top.pane, nullptr);
-    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[2]));
-    ASSERT_EQ(ShownSegment(window), "1.500-2.000");
+    // The middle one: neither the first nor the last place stands in for it.
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[1]));
+    ASSERT_EQ(ShownSegment(window), "1.000-1.500");
     for (unsigned step : {CMainFrame::ID_EDIT_UNDO, CMainFrame::ID_EDIT_REDO}) {
         SCOPED_TRACE(step == CMainFrame::ID_EDIT_UNDO ? "Undo" : "Redo");
         ASSERT_TRUE(CCommandRouter::Instance().Execute(step));
@@ -2523,7 +2524,7 @@ TEST_F(ShellTest, AnUndoStepReadFromTheSavedFileKeepsTheTrackWindowOnItsSegment)
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(track->GetMotion(), step == CMainFrame::ID_EDIT_UNDO);
         EXPECT_EQ(window->GetTrack(), track);
-        EXPECT_EQ(ShownSegment(window), "1.500-2.000");
+        EXPECT_EQ(ShownSegment(window), "1.000-1.500");
     }
     window->close();
     again->SetModifiedFlag(false);
