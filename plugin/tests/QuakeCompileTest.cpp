@@ -237,16 +237,17 @@ protected:
 
     bool WaitForEnd()
     {
-        for (int i = 0; i < 3000; ++i) {
-            if (doc->GetLiveCompileCount() == 0)
-                return true;
+        const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+        while (doc->GetLiveCompileCount() != 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
             std::this_thread::sleep_for(10ms);
         }
-        return false;
+        return true;
     }
 
-    // The game, when started, records itself; give it time to do so.
-    bool GameStarted() { return WaitForFile(Native("game.rec"), 3000ms); }
+    // The game, when started, records itself.
+    bool GameStarted() { return WaitForFile(Native("game.rec")); }
 
     SeamGuard m_seams;
     ScriptedPrompts prompts;
@@ -481,7 +482,7 @@ TEST_F(QuakeCompile, AbortDuringTheSecondToolSkipsTheRestAndStartsNoGame)
                Tool("QVis", "fake:pid=" + Native("qvis.pid") + " fake:sleep=30000"),
                Tool("QLight", "fake:record=" + Native("qlight.rec"))});
     doc->OnToolsCompilerunmap();
-    ASSERT_TRUE(WaitForFile(Native("qvis.pid"), 5000ms));
+    ASSERT_TRUE(WaitForFile(Native("qvis.pid")));
     const long pid = ReadPidFile(Native("qvis.pid"));
     doc->OnToolsAbortactivecompile();
     EXPECT_EQ(doc->GetMapCompiler(), nullptr);
@@ -716,7 +717,8 @@ TEST_F(QuakeCompile, ProcessesAToolLeavesRunningEndWithIt)
     ASSERT_GT(sleeper, 0);
     // Killed, the sleeper may take a moment to be gone.
     bool gone = false;
-    for (int i = 0; i < 300 && !gone; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+         !gone && std::chrono::steady_clock::now() < until;) {
         gone = !GroupRuns(leader);
         if (!gone)
             std::this_thread::sleep_for(10ms);
@@ -788,7 +790,7 @@ TEST_F(QuakeCompile, TheGameAnEarlierCompileStartedOutlivesTheNextCompile)
     g_settings = nullptr;
     doc->OnToolsCompilerunmap();
     ASSERT_TRUE(WaitForEnd());
-    ASSERT_TRUE(WaitForFile(gamePid, 5000ms));
+    ASSERT_TRUE(WaitForFile(gamePid));
     const long game = ReadPidFile(gamePid);
     ASSERT_GT(game, 0);
     doc->OnToolsCompilemap();
@@ -871,7 +873,7 @@ TEST_F(QuakeCompile, ClosingTheDocumentEndsTheCompileAndItsTool)
     Configure({Tool("QBsp", "fake:pid=" + Native("qbsp.pid") + " fake:sleep=30000"),
                Tool("QVis", "fake:record=" + Native("qvis.rec"))});
     doc->OnToolsCompilerunmap();
-    ASSERT_TRUE(WaitForFile(Native("qbsp.pid"), 5000ms));
+    ASSERT_TRUE(WaitForFile(Native("qbsp.pid")));
     const long pid = ReadPidFile(Native("qbsp.pid"));
     doc->OnCloseDocument();
     EXPECT_EQ(doc->GetLiveCompileCount(), 0);
@@ -900,7 +902,7 @@ TEST_F(QuakeCompileDeathTest, AFatalExitDuringACompileEndsTheEditorAndTheToolAtO
             Bind(0, "games/quake");
             Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=3600000")});
             doc->OnToolsCompilemap();
-            if (!WaitForFile(pidFile, 60000ms))
+            if (!WaitForFile(pidFile))
                 ::_exit(3);
             CPromptService::Install(nullptr);
             OS_ExitMsg("Memory Allocation Failure! file: %s, line %d", "QuakeCompile.cpp", 120);
@@ -909,7 +911,7 @@ TEST_F(QuakeCompileDeathTest, AFatalExitDuringACompileEndsTheEditorAndTheToolAtO
     const long pid = ReadPidFile(pidFile);
     ASSERT_GT(pid, 0);
     // The keeper gives it the grace time after SIGTERM; this waits far longer.
-    const auto until = std::chrono::steady_clock::now() + 60s;
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
     while (ProcessIsAlive(pid) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(ProcessIsAlive(pid)) << "the tool outlived the editor";
@@ -1021,7 +1023,7 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
         Configure({QBspBuildingNothing(c.tool)});
         doc->OnToolsCompilerunmap();
         if (c.abort) {
-            ASSERT_TRUE(WaitForFile(Native("qbsp.pid"), 5000ms));
+            ASSERT_TRUE(WaitForFile(Native("qbsp.pid")));
             doc->OnToolsAbortactivecompile();
         }
         ASSERT_TRUE(WaitForEnd());
@@ -1803,7 +1805,7 @@ TEST_F(QuakeCompile, TheBuildOptionsDialogChoosesWhatTheCompileRunsAndTheDocumen
         QListWidget* tools = dialog->ToolList();
         QListWidget* options = dialog->OptionList();
         QLineEdit* edit = dialog->CommandLineEdit();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kWaitLimitMs));
         EXPECT_EQ(Rows(tools), (Strings{"+QBsp", "+QVis", "+QLight"}));
         EXPECT_EQ(tools->currentRow(), 0);
         EXPECT_EQ(Rows(options), (Strings{"+Fast", "-Leak Test"})) << "the always option is not shown";
@@ -1866,7 +1868,7 @@ TEST_F(QuakeCompile, TheBuildOptionsDialogChoosesWhatTheCompileRunsAndTheDocumen
         shown = true;
         auto* dialog = dynamic_cast<CQuakeBuildOptionsDialog*>(d);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kWaitLimitMs));
         EXPECT_EQ(Rows(dialog->ToolList()), (Strings{"+QBsp", "-QVis", "+QLight"}));
         EXPECT_EQ(Rows(dialog->OptionList()), (Strings{"-Fast", "+Leak Test"}));
         EXPECT_EQ(dialog->CommandLineEdit()->text(), "-extra 1");
@@ -1936,7 +1938,7 @@ TEST_F(QuakeCompile, EachChangeInBuildOptionsMarksTheDocumentModified)
             shown = true;
             auto* dialog = dynamic_cast<CQuakeBuildOptionsDialog*>(d);
             ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kWaitLimitMs));
             c.change(dialog);
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             ASSERT_NE(buttons, nullptr);
