@@ -897,14 +897,14 @@ TEST_F(QuakeCompileDeathTest, AFatalExitDuringACompileEndsTheEditorAndTheToolAtO
     const std::string pidFile = std::getenv("ORVEX_FATAL_TOOL_PID");
     EXPECT_EXIT(
         {
-            // An editor still there a minute on was kept by the tool.
-            ::alarm(60);
             Bind(0, "games/quake");
             Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=3600000")});
             doc->OnToolsCompilemap();
             if (!WaitForFile(pidFile))
                 ::_exit(3);
             CPromptService::Install(nullptr);
+            // An editor still there a minute after its fatal exit was kept by the tool.
+            ::alarm(60);
             OS_ExitMsg("Memory Allocation Failure! file: %s, line %d", "QuakeCompile.cpp", 120);
         },
         ::testing::ExitedWithCode(255), "OS_Exit: Memory Allocation Failure! file: QuakeCompile.cpp, line 120");
