@@ -453,6 +453,18 @@ bool CKeptProcess::HasEnded()
     return !IsStarted();
 }
 
+bool CKeptProcess::WaitForEnd(std::chrono::milliseconds timeout)
+{
+    if (!IsStarted() || m_notes < 0)
+        return true;
+    // The keeper's next note is its last: the tool and what it left have ended.
+    pollfd fd = {m_notes, POLLIN, 0};
+    int ready;
+    do ready = poll(&fd, 1, int(timeout.count()));
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
 void CKeptProcess::End()
 {
     if (!IsStarted()) return;

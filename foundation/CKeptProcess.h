@@ -39,6 +39,9 @@ public:
     // True once the tool has ended and everything it left running has been
     // ended too; never blocks.
     bool HasEnded();
+    // Waits up to timeout for the tool's end without taking it in; true
+    // when HasEnded would now say so (or nothing is started).
+    bool WaitForEnd(std::chrono::milliseconds timeout);
     // After HasEnded: whether processes the tool started still ran when it
     // ended (they were ended).
     bool LeftProcesses() const { return m_left; }

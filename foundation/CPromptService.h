@@ -21,6 +21,9 @@ struct PromptRequest {
     CString text;
     PromptButtons buttons = PromptButtons::Ok;
     PromptIcon icon = PromptIcon::Warning;
+    // The box of a fatal exit: the process ends as soon as Ask returns, so a
+    // service shows it before returning, from whichever thread it is asked.
+    bool fatal = false;
 };
 
 // Boxes may be asked for from any thread (a compile worker reports a tool

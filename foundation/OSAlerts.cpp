@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 void OS_OkAlertMessage(const char* caption, const char* text)
 {
@@ -18,6 +19,16 @@ int OS_OkCancelAlertMessage(const char* caption, const char* text)
 
 namespace {
 
+// Ends the process at once with exit code -1. No static destructor runs:
+// one of them waits for the compile workers, which wait for their tools, so
+// a tool that never ends would keep the editor alive. The tools' keepers end
+// the tools when the editor's end closes their control pipes.
+[[noreturn]] void EndNow()
+{
+    std::fflush(nullptr);
+    ::_exit(255);
+}
+
 [[noreturn]] void FatalBox(const char* title, const char* format, va_list args)
 {
     // The text is cut at 1023 characters, as the box has always shown it.
@@ -26,8 +37,14 @@ namespace {
     // Written to standard error as well, so the reason survives when no box can be shown.
     std::fprintf(stderr, "%s %s\n", title, text);
     std::fflush(stderr);
-    OS_Prompt(title, text, PromptButtons::Ok, PromptIcon::Error);
-    std::exit(-1);
+    PromptRequest box;
+    box.caption = title;
+    box.text = text;
+    box.buttons = PromptButtons::Ok;
+    box.icon = PromptIcon::Error;
+    box.fatal = true;
+    CPromptService::Current().Ask(box);
+    EndNow();
 }
 
 } // namespace
@@ -46,6 +63,6 @@ void OS_ExitMsg(const char* format, ...)
     FatalBox("OS_Exit:", format, args);
 }
 
-void OS_Break() { std::exit(-1); }
+void OS_Break() { EndNow(); }
 
-void OS_Exit() { std::exit(-1); }
+void OS_Exit() { EndNow(); }

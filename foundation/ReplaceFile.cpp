@@ -432,12 +432,13 @@ std::function<void(const std::string&)>& NoticeSink()
     return sink;
 }
 
+std::atomic<bool> g_recordsNoticeSaid{false};
+
 // A save goes on without its record; the user hears once a session what
 // that costs.
 void SayRecordsCannotBeKept(const std::string& why)
 {
-    static std::atomic<bool> said{false};
-    if (said.exchange(true))
+    if (g_recordsNoticeSaid.exchange(true))
         return;
     const std::string text = "The records of saves cannot be kept: " + why +
                              ". Saves go on, but a save that is stopped before it finishes (a crash, a kill) of a "
@@ -948,3 +949,5 @@ void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<
 }
 
 void OS_SetSaveNoticeSink(std::function<void(const std::string&)> sink) { NoticeSink() = std::move(sink); }
+
+void OS_ForgetSaveNoticesSaid() { g_recordsNoticeSaid = false; }

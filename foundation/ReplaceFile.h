@@ -97,3 +97,6 @@ void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<
 // record could not be kept, once a session): a sentence ending in a line
 // feed. Without a sink the sentence goes to standard error.
 void OS_SetSaveNoticeSink(std::function<void(const std::string&)> sink);
+// For tests that stand for a new session: the once-a-session notices are
+// said again.
+void OS_ForgetSaveNoticesSaid();

@@ -91,11 +91,14 @@ void ShowError(const std::string& text)
 
 bool Aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
 
-void SleepUnlessAborted(const std::atomic<bool>* abort)
+// Leaves the output alone for the poll interval, or less: an abort, or the
+// tool's end (what it wrote last is read then), ends the wait at once.
+void WaitUnlessAborted(const std::atomic<bool>* abort, CKeptProcess& tool)
 {
     auto until = std::chrono::steady_clock::now() + kPollInterval;
     while (!Aborted(abort) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (tool.WaitForEnd(std::chrono::milliseconds(20)))
+            return;
 }
 
 // The capture file: created new and private, never through a link, with one
@@ -231,7 +234,7 @@ private:
                 m_report.endSignal = m_tool.EndSignal();
                 return true;
             }
-            SleepUnlessAborted(m_abort);
+            WaitUnlessAborted(m_abort, m_tool);
         }
         m_tool.End();
         Emit("\n\nCompilation Aborted.\n");

@@ -5,6 +5,12 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "editor/app/PluginHost.h"
 #include "editor/sdk/SysServices.h"
 
 namespace {
@@ -50,13 +56,82 @@ int CQtPromptService::AskHere(const PromptRequest& request)
     }
 }
 
+namespace {
+// A fatal box handed to the user-interface thread, between the thread that
+// asks and the call that shows it.
+struct FatalHandOver {
+    enum State { kWaiting, kShowing, kClosed, kDropped };
+    std::mutex lock;
+    std::condition_variable changed;
+    State state = kWaiting;
+
+    void Set(State to)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        // Dropped counts only for a box that never came up.
+        if (to != kDropped || state == kWaiting)
+            state = to;
+        changed.notify_all();
+    }
+};
+
+// Goes with the queued call: a call Qt deletes without running it (the
+// application went first) tells the waiting thread so.
+struct DropNotice {
+    std::shared_ptr<FatalHandOver> handOver;
+    ~DropNotice() { handOver->Set(FatalHandOver::kDropped); }
+};
+}  // namespace
+
+void CQtPromptService::KeepUnshown(const PromptRequest& request)
+{
+    const std::string line = std::string(request.caption.c_str()) + " " + request.text.c_str();
+    Sys_AppendToLog(line.c_str());
+}
+
+void CQtPromptService::AskFatalElsewhere(const PromptRequest& request)
+{
+    auto handOver = std::make_shared<FatalHandOver>();
+    // Made in place: a temporary's end would tell of a drop.
+    std::shared_ptr<DropNotice> notice(new DropNotice{handOver});
+    const PromptRequest copy = request;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [handOver, notice, copy] {
+            handOver->Set(FatalHandOver::kShowing);
+            AskHere(copy);
+            handOver->Set(FatalHandOver::kClosed);
+            // The asking thread ends the process now; nothing of the editor
+            // runs here in the meantime.
+            std::unique_lock<std::mutex> hold(handOver->lock);
+            handOver->changed.wait(hold, [] { return false; });
+        },
+        Qt::QueuedConnection);
+    // From here only the queued call holds the notice.
+    notice.reset();
+    std::unique_lock<std::mutex> hold(handOver->lock);
+    handOver->changed.wait_for(hold, m_fatalPickUp, [&] { return handOver->state != FatalHandOver::kWaiting; });
+    // Once up, the box stays until the user closes it.
+    if (handOver->state == FatalHandOver::kShowing)
+        handOver->changed.wait(hold, [&] { return handOver->state != FatalHandOver::kShowing; });
+    if (handOver->state != FatalHandOver::kClosed)
+        KeepUnshown(request);
+}
+
 int CQtPromptService::Ask(const PromptRequest& request)
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!qobject_cast<QApplication*>(app))
+    if (!qobject_cast<QApplication*>(app)) {
+        if (request.fatal)
+            KeepUnshown(request);
         return DefaultAnswer(request.buttons);
+    }
     if (OnUiThread())
         return AskHere(request);
+    if (request.fatal) {
+        AskFatalElsewhere(request);
+        return IDOK;
+    }
     if (request.buttons == PromptButtons::Ok) {
         PromptRequest copy = request;
         QMetaObject::invokeMethod(app, [copy] { AskHere(copy); }, Qt::QueuedConnection);

@@ -520,10 +520,15 @@ void Sys_SaveSettingsAtExit()
         return;
     // The windows are gone: the log, beside the settings, and standard error keep it.
     std::fprintf(stderr, "%s\n", why.c_str());
+    Sys_AppendToLog(why.c_str());
+}
+
+void Sys_AppendToLog(const char* line)
+{
     const char* settings = Sys_PluginSettingsPath();
     const std::string log = OS_PathToNativeString(settings[0] == '@' ? "@:orvex:LogFile.txt" : "9:LogFile.txt");
     if (std::FILE* file = log.empty() ? nullptr : std::fopen(log.c_str(), "a")) {
-        std::fprintf(file, "%s\n", why.c_str());
+        std::fprintf(file, "%s\n", line ? line : "");
         std::fclose(file);
     }
 }

@@ -35,6 +35,9 @@ const char* Sys_PluginSettingsPath();
 // Sys_SaveSettings at shutdown, when no window is left: a failure is said on
 // standard error and in the log ("LogFile.txt" beside the settings file).
 void Sys_SaveSettingsAtExit();
+// Appends a line to the log ("LogFile.txt" beside the settings file, made
+// anew at each start), which keeps what no window is left to show.
+void Sys_AppendToLog(const char* line);
 
 // Where the editor's icons go: the texture cache sets it; without one the
 // icons are found but not loaded.

@@ -223,7 +223,7 @@ TEST(RunConsoleProcess, AbortEndsTheToolsWholeProcessGroup)
         ASSERT_GT(grandchild, 0);
         EXPECT_FALSE(ProcessIsAlive(tool)) << "ignores SIGTERM: " << ignoresTerm;
         // The grandchild was not ours to reap; give init a moment to collect it.
-        auto until = Clock::now() + milliseconds(2000);
+        auto until = Clock::now() + kWaitLimit;
         while (ProcessIsAlive(grandchild) && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
         EXPECT_FALSE(ProcessIsAlive(grandchild)) << "ignores SIGTERM: " << ignoresTerm;
     }
@@ -323,8 +323,8 @@ TEST(CaptureFolder, IsPrivateAndItsFilesNeverCollide)
     }
     // While both run, their capture files are there, private, in the folder.
     FakeToolRecord a, b;
-    ASSERT_TRUE(WaitForFile(dir / "rec0", milliseconds(3000)));
-    ASSERT_TRUE(WaitForFile(dir / "rec1", milliseconds(3000)));
+    ASSERT_TRUE(WaitForFile(dir / "rec0"));
+    ASSERT_TRUE(WaitForFile(dir / "rec1"));
     ASSERT_TRUE(ReadFakeToolRecord(dir / "rec0", a));
     ASSERT_TRUE(ReadFakeToolRecord(dir / "rec1", b));
     for (const FakeToolRecord* r : {&a, &b}) {
@@ -424,7 +424,7 @@ TEST(RunProcess, StartsTheGameWithoutWaitingAndReapsItLater)
     TempFolder dir;
     std::string line = ToolLine({"record=" + (dir / "rec"), "sleep=30000"}) + " +map " + Quoted("my map");
     ASSERT_TRUE(RunProcess(nullptr, line.c_str(), dir.path.c_str()));
-    ASSERT_TRUE(WaitForFile(dir / "rec", milliseconds(5000)));
+    ASSERT_TRUE(WaitForFile(dir / "rec"));
     FakeToolRecord rec;
     ASSERT_TRUE(ReadFakeToolRecord(dir / "rec", rec));
     EXPECT_EQ(rec.cwd, dir.path);
@@ -436,7 +436,7 @@ TEST(RunProcess, StartsTheGameWithoutWaitingAndReapsItLater)
     ASSERT_EQ(kill(pid_t(rec.pid), 0), 0);
     kill(pid_t(rec.pid), SIGTERM);
     // A zombie still answers kill(pid, 0); a reaped process does not.
-    auto until = Clock::now() + milliseconds(3000);
+    auto until = Clock::now() + kWaitLimit;
     while (kill(pid_t(rec.pid), 0) == 0 && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
     EXPECT_NE(kill(pid_t(rec.pid), 0), 0);
 }

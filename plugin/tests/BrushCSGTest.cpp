@@ -32,6 +32,7 @@
 #include "plugin/brush/CUndoRedoHollow.h"
 #include "plugin/tests/BrushFixtures.h"
 #include "plugin/tests/FakeBrushViews.h"
+#include "plugin/tests/InputLineAnswer.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -598,7 +599,7 @@ TEST(BrushHollow, TheDepthDialogKeepsTheLastAcceptedDepth)
         FakeBrushViews views(doc);
         CSG_SetHollowDepth(c.depthAfter == 16 ? 16 : 8);
         doc->AddObjectToSelection(AddBox(doc, vec3(0, 0, 0), vec3(64, 64, 64)));
-        t.prompts.ExpectLine(c.text, c.ok);
+        AnswerInputLine(t.prompts, "Specify Hollow Depth", c.text, c.ok);
         if (c.depthAfter == INT_MAX || c.depthAfter < 0)
             t.prompts.ExpectBox(IDOK);
         CSG_HollowCommand(doc);

@@ -15,6 +15,7 @@
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/tests/BrushFixtures.h"
 #include "plugin/tests/FakeBrushViews.h"
+#include "plugin/tests/InputLineAnswer.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -382,7 +383,7 @@ TEST(BrushPrimitives, SideCountDialogAcceptsThreeToNinetySixAndRemembersOnlyAcce
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ScriptedPrompts prompts;
-        prompts.ExpectLine(c.text, c.ok);
+        std::vector<std::string> shown = AnswerInputLine(prompts, "Number of Cylinder Sides", c.text, c.ok);
         if (c.box)
             prompts.ExpectBox(IDOK);
         std::unique_ptr<CQBrush> b(CQBrush::MakeCylinder(doc.get()));
@@ -391,7 +392,6 @@ TEST(BrushPrimitives, SideCountDialogAcceptsThreeToNinetySixAndRemembersOnlyAcce
             EXPECT_EQ(b->m_faceCount, c.sides + 2);
             EXPECT_EQ(b->m_gameKind, CQBrush::kQuake2);
         }
-        std::vector<std::string> shown = {"Number of Cylinder Sides|"};
         if (c.box)
             shown.push_back(c.box);
         EXPECT_EQ(prompts.Shown(), shown);
@@ -399,11 +399,11 @@ TEST(BrushPrimitives, SideCountDialogAcceptsThreeToNinetySixAndRemembersOnlyAcce
     }
     // The cone asks with its own words and its own remembered count.
     ScriptedPrompts prompts;
-    prompts.ExpectLine("1", true);
+    std::vector<std::string> shown = AnswerInputLine(prompts, "Number of Cone Sides", "1", true);
     prompts.ExpectBox(IDOK);
     EXPECT_EQ(CQBrush::MakeCone(doc.get()), nullptr);
-    EXPECT_EQ(prompts.Shown(), (std::vector<std::string>{"Number of Cone Sides|",
-                                                          "Make Cone|A cone must have at least 3 sides."}));
+    shown.push_back("Make Cone|A cone must have at least 3 sides.");
+    EXPECT_EQ(prompts.Shown(), shown);
 }
 
 TEST(BrushPrimitives, TheGameHandsOutTheThreeCreatorsAndTheDocumentListsThem)

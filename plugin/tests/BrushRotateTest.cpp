@@ -2,9 +2,11 @@
 // touch after it, at any angle, through the rotate service (which the menu
 // commands use) and through angles typed into a track's keyframe; an entity
 // and a track in the selection turn with the brushes. The 3D handle's drag
-// is in BrushViewTest.
+// is in BrushViewTest. Rotation keys on two axes turn the carried brushes
+// in the one order the track window and the pose share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -174,4 +176,85 @@ TEST(BrushRotate, AnglesTypedIntoATrackKeyframeTurnTheBrushesAsOneBody)
             doc->ClearSelection();
             doc->SetViews(nullptr);
         }
+}
+
+namespace {
+// d turned by degrees about one axis (0 X, 1 Y, 2 Z), right-handed.
+vec3 TurnedAbout(int axis, float degrees, const vec3& d)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    switch (axis) {
+    case 0: return vec3(d.x, float(d.y * c - d.z * s), float(d.y * s + d.z * c));
+    case 1: return vec3(float(d.x * c + d.z * s), d.y, float(-d.x * s + d.z * c));
+    default: return vec3(float(d.x * c - d.y * s), float(d.x * s + d.y * c), d.z);
+    }
+}
+}  // namespace
+
+// Rotation keys on two axes: the carried brushes take the turn about Y
+// first, then about X, then about Z, as one body about their centre, at
+// the track's point. The other orders give other poses.
+TEST(BrushRotate, RotationKeysOnTwoAxesTurnTheCarriedBrushesAboutYThenXThenZ)
+{
+    TestApp();
+    const Scene scene = TouchingScenes().back();  // an L of three cubes
+    struct Case {
+        const char* key;
+        vec3 angles;
+    } cases[] = {
+        {"90 0 90", vec3(90, 0, 90)},
+        {"0 90 90", vec3(0, 90, 90)},
+        {"90 90 0", vec3(90, 90, 0)},
+        {"30 0 45", vec3(30, 0, 45)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QuakeDocFixture fixture(0);
+        std::unique_ptr<COrvexDoc> doc = fixture.NewDoc();
+        TopView views;
+        doc->SetViews(&views);
+        ASSERT_TRUE(ImportAndSelectAll(fixture, doc.get(), scene));
+        const vec3 at(32, 32, 32);
+        auto* track = new CSplineTrack;
+        track->AddSegment(at, at, at, at, 1000);
+        track->RecalcSegmentTimes();
+        doc->AssignUID(track);
+        doc->AddObjectToMap(track);
+        vec3 sum = vec3::zero;
+        int count = 0;
+        for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next)) {
+            o->SetInAnimationMode(doc.get(), true);
+            sum = sum + o->GetObjectWorldPos();
+            ++count;
+        }
+        ASSERT_EQ(count, 3);
+        const vec3 centre = sum * (1.0f / float(count));
+        const std::vector<vec3> before = SelectionPoints(doc.get());
+        {
+            TypedKeyframes window;
+            window.SetTrack(track, doc.get(), track->GetSegments()->head);
+            window.Add("0", "0 0 0");
+            window.Add("1", c.key);
+            window.OnHScroll(10000);
+            ASSERT_EQ(window.GetTime(), 1000);
+            const std::vector<vec3> after = SelectionPoints(doc.get());
+            ASSERT_EQ(after.size(), before.size());
+            float off = 0;
+            for (size_t i = 0; i < before.size(); ++i) {
+                vec3 d = before[i] - centre;
+                d = TurnedAbout(1, c.angles.y, d);
+                d = TurnedAbout(0, c.angles.x, d);
+                d = TurnedAbout(2, c.angles.z, d);
+                const vec3 want = at + d;
+                const vec3 miss = after[i] - want;
+                off = std::max(off, std::sqrt(miss.x * miss.x + miss.y * miss.y + miss.z * miss.z));
+            }
+            EXPECT_LT(off, 0.01f) << "the pose is not the turn about Y, then X, then Z";
+            window.SetTrack(nullptr, nullptr, nullptr);
+        }
+        for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+            o->SetInAnimationMode(doc.get(), false);
+        doc->ClearSelection();
+        doc->SetViews(nullptr);
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +38,7 @@
 #include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/CCaptureFolder.h"
+#include "foundation/OSAlerts.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuake2Compiler.h"
@@ -235,16 +237,17 @@ protected:
 
     bool WaitForEnd()
     {
-        for (int i = 0; i < 3000; ++i) {
-            if (doc->GetLiveCompileCount() == 0)
-                return true;
+        const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+        while (doc->GetLiveCompileCount() != 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
             std::this_thread::sleep_for(10ms);
         }
-        return false;
+        return true;
     }
 
-    // The game, when started, records itself; give it time to do so.
-    bool GameStarted() { return WaitForFile(Native("game.rec"), 3000ms); }
+    // The game, when started, records itself.
+    bool GameStarted() { return WaitForFile(Native("game.rec")); }
 
     SeamGuard m_seams;
     ScriptedPrompts prompts;
@@ -479,7 +482,7 @@ TEST_F(QuakeCompile, AbortDuringTheSecondToolSkipsTheRestAndStartsNoGame)
                Tool("QVis", "fake:pid=" + Native("qvis.pid") + " fake:sleep=30000"),
                Tool("QLight", "fake:record=" + Native("qlight.rec"))});
     doc->OnToolsCompilerunmap();
-    ASSERT_TRUE(WaitForFile(Native("qvis.pid"), 5000ms));
+    ASSERT_TRUE(WaitForFile(Native("qvis.pid")));
     const long pid = ReadPidFile(Native("qvis.pid"));
     doc->OnToolsAbortactivecompile();
     EXPECT_EQ(doc->GetMapCompiler(), nullptr);
@@ -714,7 +717,8 @@ TEST_F(QuakeCompile, ProcessesAToolLeavesRunningEndWithIt)
     ASSERT_GT(sleeper, 0);
     // Killed, the sleeper may take a moment to be gone.
     bool gone = false;
-    for (int i = 0; i < 300 && !gone; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+         !gone && std::chrono::steady_clock::now() < until;) {
         gone = !GroupRuns(leader);
         if (!gone)
             std::this_thread::sleep_for(10ms);
@@ -786,7 +790,7 @@ TEST_F(QuakeCompile, TheGameAnEarlierCompileStartedOutlivesTheNextCompile)
     g_settings = nullptr;
     doc->OnToolsCompilerunmap();
     ASSERT_TRUE(WaitForEnd());
-    ASSERT_TRUE(WaitForFile(gamePid, 5000ms));
+    ASSERT_TRUE(WaitForFile(gamePid));
     const long game = ReadPidFile(gamePid);
     ASSERT_GT(game, 0);
     doc->OnToolsCompilemap();
@@ -869,7 +873,7 @@ TEST_F(QuakeCompile, ClosingTheDocumentEndsTheCompileAndItsTool)
     Configure({Tool("QBsp", "fake:pid=" + Native("qbsp.pid") + " fake:sleep=30000"),
                Tool("QVis", "fake:record=" + Native("qvis.rec"))});
     doc->OnToolsCompilerunmap();
-    ASSERT_TRUE(WaitForFile(Native("qbsp.pid"), 5000ms));
+    ASSERT_TRUE(WaitForFile(Native("qbsp.pid")));
     const long pid = ReadPidFile(Native("qbsp.pid"));
     doc->OnCloseDocument();
     EXPECT_EQ(doc->GetLiveCompileCount(), 0);
@@ -878,6 +882,42 @@ TEST_F(QuakeCompile, ClosingTheDocumentEndsTheCompileAndItsTool)
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
     EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+}
+
+// A fatal exit while a tool runs ends the editor at once, and the tool's
+// keeper ends the tool: nothing waits for a tool that never ends.
+using QuakeCompileDeathTest = QuakeCompile;
+TEST_F(QuakeCompileDeathTest, AFatalExitDuringACompileEndsTheEditorAndTheToolAtOnce)
+{
+    // The death test's new run of the program writes the tool's id where
+    // this one reads it.
+    TestFolder mine;
+    if (!std::getenv("ORVEX_FATAL_TOOL_PID"))
+        ::setenv("ORVEX_FATAL_TOOL_PID", mine.Native("qbsp.pid").c_str(), 1);
+    const std::string pidFile = std::getenv("ORVEX_FATAL_TOOL_PID");
+    EXPECT_EXIT(
+        {
+            Bind(0, "games/quake");
+            Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=3600000")});
+            doc->OnToolsCompilemap();
+            if (!WaitForFile(pidFile))
+                ::_exit(3);
+            CPromptService::Install(nullptr);
+            // An editor still there a minute after its fatal exit was kept by the tool.
+            ::alarm(60);
+            OS_ExitMsg("Memory Allocation Failure! file: %s, line %d", "QuakeCompile.cpp", 120);
+        },
+        ::testing::ExitedWithCode(255), "OS_Exit: Memory Allocation Failure! file: QuakeCompile.cpp, line 120");
+    const long pid = ReadPidFile(pidFile);
+    ASSERT_GT(pid, 0);
+    // The keeper gives it the grace time after SIGTERM; this waits far longer.
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    while (ProcessIsAlive(pid) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(ProcessIsAlive(pid)) << "the tool outlived the editor";
+    if (ProcessIsAlive(pid))
+        ::kill(pid_t(pid), SIGKILL);
+    ::unsetenv("ORVEX_FATAL_TOOL_PID");
 }
 
 // A PACK archive holding the given files.
@@ -983,7 +1023,7 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
         Configure({QBspBuildingNothing(c.tool)});
         doc->OnToolsCompilerunmap();
         if (c.abort) {
-            ASSERT_TRUE(WaitForFile(Native("qbsp.pid"), 5000ms));
+            ASSERT_TRUE(WaitForFile(Native("qbsp.pid")));
             doc->OnToolsAbortactivecompile();
         }
         ASSERT_TRUE(WaitForEnd());
@@ -1765,7 +1805,7 @@ TEST_F(QuakeCompile, TheBuildOptionsDialogChoosesWhatTheCompileRunsAndTheDocumen
         QListWidget* tools = dialog->ToolList();
         QListWidget* options = dialog->OptionList();
         QLineEdit* edit = dialog->CommandLineEdit();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kWaitLimitMs));
         EXPECT_EQ(Rows(tools), (Strings{"+QBsp", "+QVis", "+QLight"}));
         EXPECT_EQ(tools->currentRow(), 0);
         EXPECT_EQ(Rows(options), (Strings{"+Fast", "-Leak Test"})) << "the always option is not shown";
@@ -1828,7 +1868,7 @@ TEST_F(QuakeCompile, TheBuildOptionsDialogChoosesWhatTheCompileRunsAndTheDocumen
         shown = true;
         auto* dialog = dynamic_cast<CQuakeBuildOptionsDialog*>(d);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kWaitLimitMs));
         EXPECT_EQ(Rows(dialog->ToolList()), (Strings{"+QBsp", "-QVis", "+QLight"}));
         EXPECT_EQ(Rows(dialog->OptionList()), (Strings{"-Fast", "+Leak Test"}));
         EXPECT_EQ(dialog->CommandLineEdit()->text(), "-extra 1");
@@ -1898,7 +1938,7 @@ TEST_F(QuakeCompile, EachChangeInBuildOptionsMarksTheDocumentModified)
             shown = true;
             auto* dialog = dynamic_cast<CQuakeBuildOptionsDialog*>(d);
             ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kWaitLimitMs));
             c.change(dialog);
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             ASSERT_NE(buttons, nullptr);

@@ -708,10 +708,10 @@ TEST(QuakeGame, RunGameStartsTheGameInItsFolder)
         CQuakeGame game;
         game.LoadSettings(prefs.section);
         game.RunGame(c.map);
-        ASSERT_TRUE(WaitForFile(record, std::chrono::seconds(10)));
+        ASSERT_TRUE(WaitForFile(record));
         FakeToolRecord run;
         // The file is there before the game has finished writing it.
-        const auto failSafe = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto failSafe = std::chrono::steady_clock::now() + kWaitLimit;
         while (!ReadFakeToolRecord(record, run) && std::chrono::steady_clock::now() < failSafe)
             usleep(20000);
         ASSERT_TRUE(ReadFakeToolRecord(record, run));

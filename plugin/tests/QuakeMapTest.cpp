@@ -822,8 +822,10 @@ TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
         "{\n{\npatchDef2\n{\nx\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) )\n)\n}\n}\n}\n";
     CountingPrompts prompts;
     for (int game = 0; game < 3; ++game) {
+        // One game for all of them; each text goes into a new document.
+        MapTest t(game);
         for (size_t cut = 0; cut < text.size(); cut += 5) {
-            MapTest t(game);
+            t.doc = t.fixture.NewDoc();
             t.Import(text.substr(0, cut));
         }
         std::mt19937 rng(1234 + game);
@@ -834,7 +836,7 @@ TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
                 const char bytes[] = {'{', '}', '(', ')', '"', ' ', '\n', '/', '*', '9', '\0', char(0xff)};
                 damaged[at] = bytes[rng() % sizeof bytes];
             }
-            MapTest t(game);
+            t.doc = t.fixture.NewDoc();
             t.Import(damaged);
         }
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,28 @@ bool UsesComma()
     return std::string(probe) == "0,5";
 }
 
+// The comma locale compiled in folder, switched to; false when it is not
+// there or is no comma locale.
+bool UseCompiled(const std::string& folder)
+{
+    setenv("LOCPATH", folder.c_str(), 1);
+    const bool used = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && UsesComma();
+    unsetenv("LOCPATH");
+    return used;
+}
+
+// Where a compiled locale is kept for every later test of this user: the
+// compiler takes seconds, and each test is a program of its own.
+std::string KeptFolder() { return "/tmp/orvex-comma-locale-" + std::to_string(getuid()); }
+
+// The kept folder, when it is this user's private folder.
+bool KeptFolderIsSafe()
+{
+    struct stat st;
+    return lstat(KeptFolder().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
 } // namespace
 
 CommaLocale::CommaLocale() : m_previous(std::setlocale(LC_NUMERIC, nullptr))
@@ -38,14 +62,20 @@ CommaLocale::CommaLocale() : m_previous(std::setlocale(LC_NUMERIC, nullptr))
             m_active = true;
             return;
         }
+    if (KeptFolderIsSafe() && UseCompiled(KeptFolder())) {
+        m_active = true;
+        return;
+    }
     char folder[] = "/tmp/orvex-locale-XXXXXX";
     if (!mkdtemp(folder)) return;
     m_folder = folder;
-    if (CompileLocale(m_folder + "/de_DE.UTF-8")) {
-        setenv("LOCPATH", m_folder.c_str(), 1);
-        m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && UsesComma();
-        unsetenv("LOCPATH");
-    }
+    if (!CompileLocale(m_folder + "/de_DE.UTF-8"))
+        return;
+    m_active = UseCompiled(m_folder);
+    // Kept whole or not at all: a test beside this one finds either none
+    // or the finished one.
+    if (m_active && !KeptFolderIsSafe() && ::rename(m_folder.c_str(), KeptFolder().c_str()) == 0)
+        m_folder.clear();
 }
 
 CommaLocale::~CommaLocale()

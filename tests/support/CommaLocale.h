@@ -2,7 +2,8 @@
 // Switches LC_NUMERIC to a locale whose decimal separator is a comma, so tests
 // can show that number text never depends on the user's locale. When no such
 // locale is installed, one is compiled from the system's locale sources into a
-// private folder. The previous locale comes back when the guard ends.
+// private folder, kept for the user's later tests. The previous locale comes
+// back when the guard ends.
 #include <string>
 
 class CommaLocale {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WaitLimit.h"
+
 // What one run of the fake tool wrote with its record action.
 struct FakeToolRecord {
     long pid = 0;
@@ -18,7 +20,7 @@ std::string FakeToolPath();
 // Reads a record file; false when it is missing or incomplete.
 bool ReadFakeToolRecord(const std::string& path, FakeToolRecord& record);
 // Waits until the file exists; false after timeout.
-bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout);
+bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout = kWaitLimit);
 // Reads a process id that the fake tool's pid or spawn action wrote; 0 when none.
 long ReadPidFile(const std::string& path);
 // Whether the process is still there (a zombie counts as gone).

@@ -4,6 +4,8 @@
 // is only how long a broken program is waited for before the test fails).
 #include <functional>
 
+#include "tests/support/WaitLimit.h"
+
 // True when an X display is there.
 bool HasXDisplay();
 // The widget application on the xcb platform, with every GL context in one
@@ -17,4 +19,4 @@ bool EnsureXcbApplication();
 void DrainEvents();
 // Runs the event loop until condition holds; false if it never did within
 // the fail-safe. The queue is drained after it holds.
-bool WaitFor(const std::function<bool()>& condition, int failSafeMs = 20000);
+bool WaitFor(const std::function<bool()>& condition, int failSafeMs = kWaitLimitMs);

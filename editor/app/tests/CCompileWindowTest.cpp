@@ -1,6 +1,7 @@
 // A document's "Map Compile" window over the console dialog.
 #include "editor/app/CCompileWindow.h"
 #include "foundation/tests/OffscreenApp.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ void ProcessUntil(CCompileWindow& window, const QString& text)
 {
     QElapsedTimer timer;
     timer.start();
-    while (Text(window) != text && timer.elapsed() < 10000)
+    while (Text(window) != text && timer.elapsed() < kWaitLimitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 

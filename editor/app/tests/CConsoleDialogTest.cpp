@@ -2,6 +2,7 @@
 #include "editor/app/CCompileWindow.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/tests/OffscreenApp.h"
+#include "tests/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,12 @@ protected:
 
     QString Text() { return console->Edit().toPlainText(); }
 
-    // Runs the event loop until the console's text reaches length, or a few seconds pass.
+    // Runs the event loop until the console's text reaches length.
     void ProcessUntilLength(int length)
     {
         QElapsedTimer timer;
         timer.start();
-        while (console->Edit().TextLength() < length && timer.elapsed() < 10000)
+        while (console->Edit().TextLength() < length && timer.elapsed() < kWaitLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 

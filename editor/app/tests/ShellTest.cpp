@@ -1450,7 +1450,7 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     Frame()->CheckMapDialog()->hide();
     Frame()->activateWindow();
     pane->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pane; }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
 
     // Ctrl+C, then Ctrl+V: two copies, selected, under one undo step.
     QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
@@ -1566,7 +1566,7 @@ TEST_F(ShellTest, TheDocumentLeftShownAfterATabSwitchOrACloseDrawsItsViewsAtOnce
 {
     ASSERT_TRUE(Start());
     Frame()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame(), kWaitLimitMs));
     ASSERT_TRUE(NewDocWithThings(1) && NewDocWithThings(1));
     CChildFrame* first = Frame()->ChildFrames().front();
     CChildFrame* second = Frame()->ChildFrames().back();
@@ -1576,14 +1576,14 @@ TEST_F(ShellTest, TheDocumentLeftShownAfterATabSwitchOrACloseDrawsItsViewsAtOnce
     first->Pane(1)->SetViewKind(1);
     second->Pane(0)->SetViewKind(1);
     auto grey = [](IMapPane* pane) { return (OnScreenAtCentre(pane->Widget()) & 0xFFFFFF) != 0; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return grey(second->Pane(1)); }));
 
     Frame()->MdiArea()->setActiveSubWindow(first);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grey(first->Pane(0)); }, 20000)) << "the tab switched to stays black";
+    EXPECT_TRUE(WaitFor([&] { return grey(first->Pane(0)); })) << "the tab switched to stays black";
     prompts.ExpectBox(IDNO);  // not saved
     ASSERT_TRUE(CCommandRouter::Instance().Execute(CMainFrame::ID_FILE_CLOSE));
     ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grey(second->Pane(1)); }, 20000)) << "the document left open stays black";
+    EXPECT_TRUE(WaitFor([&] { return grey(second->Pane(1)); })) << "the document left open stays black";
 }
 
 // W over a pane expands it and W again restores the four; every pane the
@@ -1594,7 +1594,7 @@ TEST_F(ShellTest, AfterWExpandsAnyPaneAndWRestoresTheFourEveryPaneDrawsAtOnce)
 {
     ASSERT_TRUE(Start());
     Frame()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame(), kWaitLimitMs));
     ASSERT_NE(NewDocWithThings(1), nullptr);
     CChildFrame* child = Frame()->ActiveChildFrame();
     ASSERT_NE(child, nullptr);
@@ -1609,7 +1609,7 @@ TEST_F(ShellTest, AfterWExpandsAnyPaneAndWRestoresTheFourEveryPaneDrawsAtOnce)
                 return false;
         return true;
     };
-    ASSERT_TRUE(QTest::qWaitFor(allDrawn, 20000));
+    ASSERT_TRUE(WaitFor(allDrawn));
 
     for (int expanded = 0; expanded < CChildFrame::kPaneCount; ++expanded) {
         SCOPED_TRACE("pane " + std::to_string(expanded) + " expanded");
@@ -1620,10 +1620,10 @@ TEST_F(ShellTest, AfterWExpandsAnyPaneAndWRestoresTheFourEveryPaneDrawsAtOnce)
         ASSERT_EQ(child->ActivePaneIndex(), expanded);
         QTest::keyClick(pane, Qt::Key_W);
         ASSERT_TRUE(child->IsCollapsed());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return drawn(child->Pane(expanded)); }, 20000)) << "the expanded pane";
+        EXPECT_TRUE(WaitFor([&] { return drawn(child->Pane(expanded)); })) << "the expanded pane";
         QTest::keyClick(pane, Qt::Key_W);
         ASSERT_FALSE(child->IsCollapsed());
-        EXPECT_TRUE(QTest::qWaitFor(allDrawn, 10000)) << [&] {
+        EXPECT_TRUE(WaitFor(allDrawn)) << [&] {
             std::string black;
             for (int i = 0; i < CChildFrame::kPaneCount; ++i)
                 if (!drawn(child->Pane(i)))
@@ -1644,7 +1644,7 @@ TEST_F(ShellTest, OneArrowPressInAViewIsOneNudgeAndOneUndoStepAndDeleteTakesAnyM
     child->SetActivePane(1);  // the top view
     QWidget* pane = child->Pane(1)->Widget();
     pane->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pane; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
 
     CMapObject* thing = doc->GetObjectList()->head;
     doc->AddObjectToSelection(thing);
@@ -1735,7 +1735,7 @@ TEST_F(ShellTest, ATrackMadeAtTheCursorOpensItsAnimationWindowFromItsMenuAndPlay
             top = child->GetMapView(i);
     ASSERT_NE(top, nullptr);
     QWidget* pane = top->GetWidget();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane, kWaitLimitMs));
     // Off the grid the track's middle lies exactly under the cursor.
     top->SetGridSnap(false);
 
@@ -1764,7 +1764,7 @@ TEST_F(ShellTest, ATrackMadeAtTheCursorOpensItsAnimationWindowFromItsMenuAndPlay
     bool chosen = false;
     WhenPopupShows([&](QMenu* popup) { chosen = ChooseInPopup(popup, "Track Animation..."); });
     QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen && Frame()->TrackAnimDialog()->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return chosen && Frame()->TrackAnimDialog()->isVisible(); }));
     CTrackAnimDialog* window = Frame()->TrackAnimDialog();
     EXPECT_EQ(window->GetTrack(), track);
     EXPECT_EQ(window->GetSegment(), track->GetSegments()->head);
@@ -1772,9 +1772,9 @@ TEST_F(ShellTest, ATrackMadeAtTheCursorOpensItsAnimationWindowFromItsMenuAndPlay
     EXPECT_TRUE(window->Control(CTrackAnimDialog::kSlider)->isEnabled());
     // Going back to the map from the window keeps the window and the mode.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
     Frame()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->isActiveWindow(); }));
+    ASSERT_TRUE(WaitFor([&] { return Frame()->isActiveWindow(); }));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(doc->IsInTrackAnimationMode());
 
@@ -1799,7 +1799,7 @@ TEST_F(ShellTest, ATrackMadeAtTheCursorOpensItsAnimationWindowFromItsMenuAndPlay
     window->Control(CTrackAnimDialog::kAnimateCamera)->setProperty("checked", true);
     QTest::mouseClick(static_cast<QPushButton*>(window->Control(CTrackAnimDialog::kPlay)), Qt::LeftButton);
     EXPECT_TRUE(window->IsPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsPlaying(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !window->IsPlaying(); }));
     EXPECT_EQ(window->GetTime(), CSplineTrackCreator::kDuration);
 
     // Deleted with the window open: the mode ends with it, and the window
@@ -1912,7 +1912,7 @@ TopPane TopPaneOnTheTrack(CMainFrame* frame)
     for (int i = 0; i < 4 && !top.view; ++i)
         if (child->GetMapView(i)->GetViewType() == CMapView::kTop)
             top.view = child->GetMapView(i);
-    if (!top.view || !QTest::qWaitForWindowExposed(top.view->GetWidget()))
+    if (!top.view || !QTest::qWaitForWindowExposed(top.view->GetWidget(), kWaitLimitMs))
         return TopPane();
     top.pane = top.view->GetWidget();
     top.view->SetScale(1.0f);
@@ -2514,8 +2514,9 @@ TEST_F(ShellTest, AnUndoStepReadFromTheSavedFileKeepsTheTrackWindowOnItsSegment)
     track->Select(again, nullptr, true);
     top = TopPaneOnTheTrack(Frame());
     ASSERT_NE(top.pane, nullptr);
-    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[2]));
-    ASSERT_EQ(ShownSegment(window), "1.500-2.000");
+    // The middle one: neither the first nor the last place stands in for it.
+    ASSERT_TRUE(OpenWindowOnSegment(top, window, kSegmentMiddle[1]));
+    ASSERT_EQ(ShownSegment(window), "1.000-1.500");
     for (unsigned step : {CMainFrame::ID_EDIT_UNDO, CMainFrame::ID_EDIT_REDO}) {
         SCOPED_TRACE(step == CMainFrame::ID_EDIT_UNDO ? "Undo" : "Redo");
         ASSERT_TRUE(CCommandRouter::Instance().Execute(step));
@@ -2523,7 +2524,7 @@ TEST_F(ShellTest, AnUndoStepReadFromTheSavedFileKeepsTheTrackWindowOnItsSegment)
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(track->GetMotion(), step == CMainFrame::ID_EDIT_UNDO);
         EXPECT_EQ(window->GetTrack(), track);
-        EXPECT_EQ(ShownSegment(window), "1.500-2.000");
+        EXPECT_EQ(ShownSegment(window), "1.000-1.500");
     }
     window->close();
     again->SetModifiedFlag(false);
@@ -2706,7 +2707,7 @@ TEST_F(ShellTest, AnEditInTheModeIsCarriedFromWhereItLeftTheObjectAndItsUndoAndR
     child->SetActivePane(1);  // the top view
     QWidget* pane = child->Pane(1)->Widget();
     pane->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == pane; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
 
     // A nudge: the thing comes off its pose, moved from where it belongs.
     QTest::keyClick(pane, Qt::Key_Right);
@@ -2762,7 +2763,7 @@ TEST_F(ShellTest, ACameraKeyTakesTheAnglesThePerspectiveViewLooksAtAfterAMouseTu
             view = child->GetMapView(i);
     ASSERT_NE(view, nullptr);
     QWidget* pane = view->GetWidget();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane, kWaitLimitMs));
     // The camera rides the track (its angles set from the keys, none yet).
     static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kAnimateCamera))->click();
     ASSERT_TRUE(static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kAnimateCamera))->isChecked());
@@ -2834,7 +2835,7 @@ TEST_F(ShellTest, ACameraKeyAfterASmallMouseTurnTakesTheViewsCurrentAnglesExactl
                 view = child->GetMapView(i);
         ASSERT_NE(view, nullptr);
         QWidget* pane = view->GetWidget();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane, kWaitLimitMs));
         auto* animateCamera = static_cast<QCheckBox*>(window->Control(CTrackAnimDialog::kAnimateCamera));
         if (!animateCamera->isChecked())
             animateCamera->click();
@@ -3239,7 +3240,7 @@ TEST_F(ShellTest, AFailedOpenOrNewAndABackgroundCloseLeaveThePanelAndWindowsOnTh
     prompts.ExpectBox(IDNO);  // not saved
     QPointer<CChildFrame> closing = background;
     background->close();  // its tab's close button
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return closing.isNull(); }));
     ASSERT_EQ(Frame()->ChildFrames().size(), 1u);
     expectBoundToShown("a background tab closed");
 }

@@ -16,6 +16,7 @@
 #include "editor/dialogs/tests/PanelTestObjects.h"
 #include "editor/model/CObjectGroup.h"
 #include "foundation/tests/OffscreenApp.h"
+#include "tests/support/WaitLimit.h"
 
 namespace {
 // The tree as text: "text(image)" per item, children in brackets.
@@ -218,7 +219,7 @@ TEST_F(TreeFixture, RenamesAndGroupDeleteMarkTheDocument)
     window.addAction(command);
     Tree()->setParent(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitLimitMs));
     Tree()->setFocus();
     Tree()->setCurrentItem(ItemOf(a->GetUID()));
     QTest::keyClick(Tree(), Qt::Key_Delete);
@@ -316,7 +317,7 @@ TEST_F(TreeFixture, KeysWhileALabelIsEditedGoToTheLabel)
     }
     Tree()->setParent(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitLimitMs));
     Tree()->setCurrentItem(ItemOf(g->GetUID()));
     Tree()->editItem(ItemOf(g->GetUID()));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());

@@ -205,7 +205,8 @@ private:
 
 bool WaitFor(const std::atomic<bool>& flag)
 {
-    for (int i = 0; i < 400 && !flag; ++i)
+    const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!flag && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return flag;
 }

@@ -731,10 +731,12 @@ TEST_F(DocRoutes, ASaveWithoutItsRecordIsWholeAndTheConsoleSaysSoOnce)
         std::filesystem::create_directories(Path("maps"));
         const std::string state = c.state ? Path(c.state) : std::string();
         std::string said;
-        // A session of its own: the line is said once a session.
+        // A session of its own: the line is said once a session, whatever
+        // the tests before this one said.
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
+            OS_ForgetSaveNoticesSaid();
             if (c.state) {
                 ::setenv("XDG_STATE_HOME", state.c_str(), 1);
             } else {

@@ -157,12 +157,44 @@ TEST_F(SelectionTest, GroupExpansionAndItsGuards)
         for (CMapObject* m : members)
             EXPECT_FALSE(m->GetEntGroupCall() && m != members[2]);  // guards cleared again
 
-        // Deselecting mirrors it.
+        // Deselecting mirrors it: from the whole group selected, the whole
+        // group leaves, or only the one deselected.
+        doc.GetObjectGroupList()->tail->SelectObjects(&doc);
+        ASSERT_EQ(SelectedUIDs(), UIDs(members));
         EXPECT_TRUE(members[2]->Deselect(&doc, nullptr, true));
-        EXPECT_EQ(SelectedUIDs(), std::vector<int>{});
+        std::vector<CMapObject*> stay;
+        for (CMapObject* m : members)
+            if (!c.wholeGroup && m != members[2])
+                stay.push_back(m);
+        EXPECT_EQ(SelectedUIDs(), UIDs(stay));
+        EXPECT_FALSE(members[2]->IsSelected());
+        doc.ClearSelection();
         members[2]->SetEntGroupCall(false);
         doc.OpenGroups(false);
     }
+}
+
+// Only an object in the document belongs to a group: one that is not
+// attached, though it carries the group's UID, has none and is selected alone.
+TEST_F(SelectionTest, AnObjectThatIsNotAttachedHasNoGroup)
+{
+    Thing* a = AddThing();
+    Thing* b = AddThing();
+    CObjectGroup* group = Group({a, b});
+    EXPECT_EQ(a->GetGroup(&doc), group);
+    EXPECT_EQ(a->GetGroup(nullptr), nullptr);
+
+    Thing loose;
+    loose.SetGroupUID(group->GetUID());
+    ASSERT_FALSE(loose.IsAttached());
+    EXPECT_EQ(loose.GetGroup(&doc), nullptr);
+
+    // Taken out of the document's lists, a member has no group either.
+    doc.DetachObject(b);
+    ASSERT_FALSE(b->IsAttached());
+    EXPECT_EQ(b->GetGroup(&doc), nullptr);
+    doc.AddObjectToMap(b);
+    EXPECT_EQ(b->GetGroup(&doc), group);
 }
 
 TEST_F(SelectionTest, OwnerExpansionAndItsGuard)
