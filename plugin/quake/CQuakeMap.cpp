@@ -224,26 +224,24 @@ void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
     ++m_entityNumber;
     m_brushNumber = 0;
     WriteKeyLine("classname", entity->GetClassname());
+    int count = 0;
+    const int* uids = entity->GetOwnedObjectUIDs(&count);
+    const bool ownsNothing = count == 0 || !uids;
+    // An entity that owns brushes writes the origin it was read with as a
+    // key; one that owns nothing writes its position after its keys.
+    CObjProp* originKey = entity->OriginKey();
     for (CObjProp* p = entity->GetKeys()->head; p; p = static_cast<CObjProp*>(p->next)) {
         const char* value = p->GetString();
-        if (!value || !value[0])
+        if (!value || !value[0] || (ownsNothing && p == originKey))
             continue;
         CString text = value;
         text.Replace('"', '\'');
         WriteKeyLine(p->GetName(), text);
     }
-    int count = 0;
-    const int* uids = entity->GetOwnedObjectUIDs(&count);
-    if (count == 0 || !uids) {
-        const vec3 origin = entity->GetObjectWorldPos();
-        std::string text;
-        // No tool reads "nan" or "inf".
-        for (float v : {origin.x, origin.y, origin.z}) {
-            if (!text.empty())
-                text += ' ';
-            QuakeAppendFloat(text, std::isfinite(v) ? v : 0.0f);
-        }
-        WriteKeyLine("origin", text.c_str());
+    if (ownsNothing) {
+        CString text = entity->PointOriginText();
+        text.Replace('"', '\'');
+        WriteKeyLine("origin", text);
     } else {
         for (int i = 0; i < count; ++i) {
             if (CQBrush* brush = dynamic_cast<CQBrush*>(ObjectForUID(uids[i])))
