@@ -30,30 +30,6 @@ std::unique_ptr<CQuakeMap> FormatOf(int game)
     return std::make_unique<CQuakeMap>();
 }
 
-// A box brush from lo to hi as each game's face lines write it.
-std::string Box(int game, const int lo[3], const int hi[3])
-{
-    const char* tail = game == 2 ? " 0 0 0 0.5 0.5 0 0 0\n" : game == 1 ? " 0 0 0 1 1 0 0 0\n" : " 0 0 0 1 1\n";
-    const char* texture = game == 2 ? "base_wall/metal" : game == 1 ? "e1u1/metal1_1" : "metal1_1";
-    std::ostringstream out;
-    out << "{\n";
-    for (int axis = 0; axis < 3; ++axis)
-        for (int high = 0; high < 2; ++high) {
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            int base[3] = {lo[0], lo[1], lo[2]};
-            base[axis] = high ? hi[axis] : lo[axis];
-            int a[3] = {base[0], base[1], base[2]}, c[3] = {base[0], base[1], base[2]};
-            // The third point minus the first, crossed with the second minus
-            // the first, faces out of the box.
-            (high ? a : c)[u] += 64;
-            (high ? c : a)[v] += 64;
-            out << "( " << a[0] << ' ' << a[1] << ' ' << a[2] << " ) ( " << base[0] << ' ' << base[1] << ' '
-                << base[2] << " ) ( " << c[0] << ' ' << c[1] << ' ' << c[2] << " ) " << texture << tail;
-        }
-    out << "}\n";
-    return out.str();
-}
-
 // The key lines of the entity of a class, up to its first brush.
 std::vector<std::string> KeysOf(const std::string& text, const std::string& className)
 {
@@ -142,13 +118,13 @@ TEST(QuakeEntityOrigins, ComeBackThroughTheNativeFileAMoveAndATurnInEveryGame)
         SCOPED_TRACE("game " + std::to_string(game));
         Game g(game);
         fixtures::ConsoleRecorder console;
-        const std::string text = "{\n\"classname\" \"worldspawn\"\n" + Box(game, world[0], world[1]) + "}\n" +
+        const std::string text = "{\n\"classname\" \"worldspawn\"\n" + BoxBrushText(game, world[0], world[1]) + "}\n" +
                                  "{\n\"classname\" \"func_rotating\"\n\"model2\" \"models/fan.md3\"\n"
                                  "\"origin\" \"8 -16 -82\"\n" +
-                                 Box(game, fan[0], fan[1]) + "}\n" +
+                                 BoxBrushText(game, fan[0], fan[1]) + "}\n" +
                                  "{\n\"classname\" \"func_door\"\n\"origin\" \"480.3333333333333 -16 12345.25\"\n" +
-                                 Box(game, door[0], door[1]) + "}\n" + "{\n\"classname\" \"func_wall\"\n" +
-                                 Box(game, wall[0], wall[1]) + "}\n" +
+                                 BoxBrushText(game, door[0], door[1]) + "}\n" + "{\n\"classname\" \"func_wall\"\n" +
+                                 BoxBrushText(game, wall[0], wall[1]) + "}\n" +
                                  "{\n\"classname\" \"light\"\n\"origin\" \"480.3333333333333 12345.25 -0.125\"\n}\n";
         auto doc = g.Import(text);
         const Origins asRead = {"8 -16 -82", "480.3333333333333 -16 12345.25", "480.3333333333333 12345.25 -0.125"};
