@@ -106,7 +106,9 @@ TEST_F(Entities, AnUnboundClassIsASixteenUnitBlueBoxThatKeepsAllItsKeys)
     EXPECT_STREQ("no_such_class", back->GetClassname());
     EXPECT_STREQ("wall/brick", back->GetShaderName());
     ExpectVec(vec3(10, 20, 30), back->GetObjectWorldPos());
-    EXPECT_EQ((std::vector<std::string>{"target", "wait"}), KeyNames(back.get()));
+    // The origin is kept as read too, for the game reads it so.
+    EXPECT_EQ((std::vector<std::string>{"origin", "target", "wait"}), KeyNames(back.get()));
+    EXPECT_EQ("10 20 30", KeyValue(back.get(), "origin"));
     EXPECT_EQ("t1", KeyValue(back.get(), "target"));
     EXPECT_EQ("2", KeyValue(back.get(), "wait"));
 }
@@ -284,10 +286,10 @@ TEST_F(Entities, KeyListsMakeEntities)
         std::vector<std::string> wantKeys;
     };
     const Case cases[] = {
-        {"nalmesh", "models/x/a/b", "nalmesh@@a:b", {"extra"}},
-        {"NALMESH", "123456789", "nalmesh@@", {"extra"}},
-        {"nalmesh", nullptr, "nalmesh@@", {"extra"}},
-        {"info_thing", "models/x", "info_thing", {"model", "shader", "extra"}},
+        {"nalmesh", "models/x/a/b", "nalmesh@@a:b", {"Origin", "extra"}},
+        {"NALMESH", "123456789", "nalmesh@@", {"Origin", "extra"}},
+        {"nalmesh", nullptr, "nalmesh@@", {"Origin", "extra"}},
+        {"info_thing", "models/x", "info_thing", {"model", "shader", "Origin", "extra"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wantClass);
