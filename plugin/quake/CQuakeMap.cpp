@@ -38,10 +38,26 @@ constexpr float kImportWeldEpsilon = 0.9f;
 
 bool IsNamed(const char* a, const char* b) { return CString(a ? a : "").CompareNoCase(b) == 0; }
 
+bool IsPatchName(const CString& token) { return IsNamed(token, "patchDef2") || IsNamed(token, "patchDef3"); }
+
 bool IsUnheldBlockName(const CString& token)
 {
-    return IsNamed(token, "patchDef2") || IsNamed(token, "patchDef3") || IsNamed(token, "brushDef") ||
-           IsNamed(token, "brushDef3");
+    return IsPatchName(token) || IsNamed(token, "brushDef") || IsNamed(token, "brushDef3");
+}
+
+// "47 patches and 3 brush-primitive brushes", naming only the kinds there are.
+std::string UnheldBlocksText(int patches, int brushPrimitives)
+{
+    std::string text;
+    if (patches > 0)
+        text = std::to_string(patches) + (patches == 1 ? " patch" : " patches");
+    if (brushPrimitives > 0) {
+        if (!text.empty())
+            text += " and ";
+        text += std::to_string(brushPrimitives) +
+                (brushPrimitives == 1 ? " brush-primitive brush" : " brush-primitive brushes");
+    }
+    return text;
 }
 
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
@@ -483,6 +499,8 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     Sys_SetStatusBarRange(0, blocks);
     Sys_SetStatusBarPos(0);
     m_skippedBlocks = 0;
+    m_skippedPatches = 0;
+    m_importNotice.Empty();
     m_entitiesRead = 0;
     m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = m_movedCorners = LineReport();
     m_shaderCache.clear();
@@ -514,8 +532,16 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
         OS_OkAlertMessage(kImportCaption, "Error parsing entity!");
         result = false;
     }
-    if (m_skippedBlocks > 0)
-        Sys_printf("Skipped %d patch and brush-primitive blocks, which the editor cannot hold.\n", m_skippedBlocks);
+    if (m_skippedBlocks > 0) {
+        const std::string what = UnheldBlocksText(m_skippedPatches, m_skippedBlocks - m_skippedPatches);
+        Sys_printf("Skipped %s, which the editor cannot hold.\n", what.c_str());
+        // Said where the user looks: an export or compile over the file
+        // writes it without them.
+        m_importNotice = CStringFormat("%s holds %s, which the editor cannot hold: %s left out. An export or a "
+                                       "compile over that file loses %s.",
+                                       path, what.c_str(), m_skippedBlocks == 1 ? "it was" : "they were",
+                                       m_skippedBlocks == 1 ? "it" : "them");
+    }
     m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
@@ -623,6 +649,58 @@ bool CQuakeMap::SkipBlock(C_Tokenizer& tokens)
     return true;
 }
 
+void CQuakeMap::CountUnheldBlocks(const char* text, size_t length, int* patches, int* brushPrimitives)
+{
+    *patches = *brushPrimitives = 0;
+    C_Tokenizer tokens;
+    if (!text || length == 0 || length > 0x7ffffffeU || !tokens.InitParsing(text, int(length)))
+        return;
+    // Only a block inside an entity is a brush or a patch.
+    int depth = 0;
+    CString token, next;
+    while (tokens.GetToken(token)) {
+        if (token == "}") {
+            depth -= depth > 0;
+            continue;
+        }
+        if (token != "{")
+            continue;
+        if (depth != 1) {
+            ++depth;
+            continue;
+        }
+        if (!tokens.GetToken(next))
+            return;
+        if (!IsUnheldBlockName(next)) {
+            tokens.UngetToken();
+            ++depth;
+            continue;
+        }
+        ++*(IsPatchName(next) ? patches : brushPrimitives);
+        if (!SkipBlock(tokens))
+            return;
+    }
+}
+
+CString CQuakeMap::WhatExportLoses(const char* path)
+{
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return CString();
+    std::string text;
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    int patches = 0, brushPrimitives = 0;
+    CountUnheldBlocks(text.data(), text.size(), &patches, &brushPrimitives);
+    if (patches + brushPrimitives == 0)
+        return CString();
+    return CStringFormat("It holds %s, which the editor cannot hold: the export loses %s.",
+                         UnheldBlocksText(patches, brushPrimitives).c_str(),
+                         patches + brushPrimitives == 1 ? "it" : "them");
+}
+
 bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
 {
     // The entity's "{" has just been read: its line names the entity.
@@ -644,6 +722,7 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
                     if (!SkipBlock(tokens))
                         return false;
                     ++m_skippedBlocks;
+                    m_skippedPatches += IsPatchName(next);
                     continue;
                 }
                 tokens.UngetToken();
@@ -708,6 +787,10 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
     } else if (IsNamed(className, "worldspawn")) {
         TakeWorldspawnKeys(keys, doc);
     } else if (IsNamed(className, "func_group")) {
+        // A group whose brushes were all left out (patches, brush-primitive
+        // brushes) would be an empty group in the tree.
+        if (!brushes->head)
+            return;
         CObjectGroup* group = new CObjectGroup();
         doc->AssignUID(group);
         group->SetName(doc->MakeUniqueGroupName(group));
