@@ -819,12 +819,14 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
 
 CShader* CQuakeMap::CachedShader(const CString& key, COrvexDoc* doc, bool byDisplayName)
 {
-    // One lookup per distinct name, not one walk of the texture list per face.
-    const auto found = m_shaderCache.find(key.str());
+    // One lookup per distinct name, not one walk of the texture list per face;
+    // a display name is kept apart from a whole name of the same text.
+    const std::string cacheKey = (byDisplayName ? "d:" : "n:") + key.str();
+    const auto found = m_shaderCache.find(cacheKey);
     if (found != m_shaderCache.end())
         return found->second;
     CShader* shader = byDisplayName ? doc->ShaderForDisplayName(key) : doc->ShaderForName(key);
-    m_shaderCache.emplace(key.str(), shader);
+    m_shaderCache.emplace(cacheKey, shader);
     return shader;
 }
 
