@@ -39,6 +39,7 @@ struct Plan {
     char** envp = nullptr;
     const char* directory = nullptr;
     int stdoutFd = -1;
+    bool errorToo = false;
     int controlFd = -1;
     int notesFd = -1;
     long graceMs = 0;
@@ -292,12 +293,14 @@ bool WaitForToolOrControl(pid_t tool)
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     prctl(PR_SET_NAME, "orvex-keeper");
 
-    // Standard output to the capture, the two pipes at fixed numbers, every
-    // other descriptor of the editor closed.
+    // Standard output (and error, when asked: one open file, so what the two
+    // streams write stays in the order written) to the capture, the two
+    // pipes at fixed numbers, every other descriptor of the editor closed.
     const int out = fcntl(plan.stdoutFd, F_DUPFD, 10);
     const int control = fcntl(plan.controlFd, F_DUPFD, 10);
     const int notes = fcntl(plan.notesFd, F_DUPFD, 10);
-    if (out < 0 || control < 0 || notes < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(control, kControlFd) < 0 ||
+    if (out < 0 || control < 0 || notes < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        (plan.errorToo && dup2(out, STDERR_FILENO) < 0) || dup2(control, kControlFd) < 0 ||
         dup2(notes, kNotesFd) < 0)
         _exit(127);
     if (close_range(kNotesFd + 1, ~0U, 0) != 0)
@@ -354,7 +357,7 @@ CKeptProcess::~CKeptProcess()
 }
 
 int CKeptProcess::Start(const std::string& program, const std::vector<std::string>& args, const char* directory,
-                        int stdoutFd, std::chrono::milliseconds grace)
+                        int stdoutFd, std::chrono::milliseconds grace, bool errorToo)
 {
     if (IsStarted() || program.empty()) return program.empty() ? ENOENT : EBUSY;
     const std::vector<std::string> candidates = CChildProcess::ProgramCandidates(program);
@@ -366,6 +369,7 @@ int CKeptProcess::Start(const std::string& program, const std::vector<std::strin
     plan.envp = environ;
     plan.directory = directory && *directory ? directory : nullptr;
     plan.stdoutFd = stdoutFd >= 0 ? stdoutFd : STDOUT_FILENO;
+    plan.errorToo = errorToo && stdoutFd >= 0;
     plan.graceMs = long(grace.count());
 
     int control[2], notes[2];

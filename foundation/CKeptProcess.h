@@ -27,12 +27,13 @@ public:
 
     // Starts program with args (args[0] is the name it sees) in directory
     // (null or empty: the editor's), in a process group of its own, its
-    // standard output on stdoutFd, the editor's standard input and error,
-    // every other descriptor closed. The program is found as CChildProcess
-    // finds it. grace is what a process gets between SIGTERM and SIGKILL.
-    // 0 when it started, else the errno of the failure.
+    // standard output on stdoutFd, its standard error there too with
+    // errorToo (else the editor's), the editor's standard input, every other
+    // descriptor closed. The program is found as CChildProcess finds it.
+    // grace is what a process gets between SIGTERM and SIGKILL. 0 when it
+    // started, else the errno of the failure.
     int Start(const std::string& program, const std::vector<std::string>& args, const char* directory,
-              int stdoutFd, std::chrono::milliseconds grace);
+              int stdoutFd, std::chrono::milliseconds grace, bool errorToo = false);
 
     bool IsStarted() const { return m_keeper > 0; }
 

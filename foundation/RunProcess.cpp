@@ -200,7 +200,10 @@ private:
 
     bool Start(const Invocation& inv, int error, bool boxOnFailedStart)
     {
-        if (!error) error = m_tool.Start(inv.program, inv.args, inv.directory.c_str(), m_capture.WriteFd(), kEndGrace);
+        // The compilers write their logs, leaks and failures to standard
+        // error as much as to standard output: both reach the window.
+        if (!error)
+            error = m_tool.Start(inv.program, inv.args, inv.directory.c_str(), m_capture.WriteFd(), kEndGrace, true);
         if (error) {
             m_report.startError = error;
             m_report.startFailure = StartFailureText(inv, error);

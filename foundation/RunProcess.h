@@ -34,9 +34,9 @@ bool RunProgram(const char* program, const char* arguments, const char* director
 using ConsoleOutputSink = std::function<void(const char* text)>;
 
 // Runs the tool to its end, or until *abort becomes true (abort may be null).
-// Its standard output goes through a capture file in the editor's private
-// capture folder and reaches sink while it runs; its standard error stays the
-// editor's. True when the tool ran (ended or aborted); false when it could
+// Its standard output and standard error go, in the order written, through
+// one capture file in the editor's private capture folder and reach sink
+// while it runs. True when the tool ran (ended or aborted); false when it could
 // not be started ("Unable to connect to process.\n", after an "Error!" box) or
 // its output could not be captured ("Child I/O failure: " and the capture
 // file, or folder, that could not be made and why). exitStatus, when

@@ -1,7 +1,9 @@
 #include "editor/model/CEntity.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <strings.h>
 
@@ -88,6 +90,51 @@ float WrapAngle(float a)
 }
 
 CGameDef* GameOf(COrvexDoc* doc) { return doc ? doc->GameDef() : nullptr; }
+
+// Up to three numbers of a point's text, as the games read them whatever the
+// user's locale; the ones the text lacks are 0. Answers how many it gave.
+int ParsePoint(const char* text, double out[3])
+{
+    out[0] = out[1] = out[2] = 0.0;
+    const char* p = text ? text : "";
+    const char* end = p + std::strlen(p);
+    int count = 0;
+    while (count < 3) {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p < end && *p == '+')
+            ++p;
+        double v = 0.0;
+        const std::from_chars_result r = std::from_chars(p, end, v);
+        if (r.ec != std::errc())
+            break;
+        out[count++] = v;
+        p = r.ptr;
+    }
+    return count;
+}
+
+// The shortest decimals that read back to each value, never an exponent;
+// what no tool can read is written as 0.
+template <class T>
+CString ShortestPoint(const T v[3])
+{
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        char buffer[400];
+        const T value = std::isfinite(v[i]) ? v[i] + T(0) : T(0);
+        const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        if (i > 0)
+            text += ' ';
+        text.append(buffer, r.ptr);
+    }
+    return CString(text.c_str());
+}
+
+bool SamePosition(const double point[3], const vec3& position)
+{
+    return float(point[0]) == position.x && float(point[1]) == position.y && float(point[2]) == position.z;
+}
 }  // namespace
 
 CEntity::CEntityParmsMenu CEntity::m_EntityMenu;
@@ -147,8 +194,10 @@ void CEntity::MovedOrigin()
 
 void CEntity::SetObjectWorldPos(const vec3& pos, COrvexDoc*)
 {
+    const vec3 from = m_origin;
     m_origin = pos;
     MovedOrigin();
+    CarryOriginKey(from);
 }
 
 void CEntity::FlipObject(const vec3& point, const vec3& normal)
@@ -156,10 +205,22 @@ void CEntity::FlipObject(const vec3& point, const vec3& normal)
     const float distance = Dot(normal, m_origin) - Dot(normal, point);
     m_origin = m_origin - normal * (2.0f * distance);
     MovedOrigin();
+    CObjProp* key = OriginKey();
+    double p[3];
+    if (m_ownedCount > 0 && key && ParsePoint(key->GetString(), p) == 3) {
+        // The point the game turns the brushes about is mirrored with them.
+        const double along = (p[0] - point.x) * normal.x + (p[1] - point.y) * normal.y + (p[2] - point.z) * normal.z;
+        for (int i = 0; i < 3; ++i)
+            p[i] -= 2.0 * along * double(normal[i]);
+        key->SetString(ShortestPoint(p));
+    } else {
+        KeepOriginKeyInStep();
+    }
 }
 
 void CEntity::SnapToGrid(float grid, bool x, bool y, bool z)
 {
+    const vec3 from = m_origin;
     if (x)
         m_origin.x = Sys_Snapf(m_origin.x, grid);
     if (y)
@@ -167,10 +228,67 @@ void CEntity::SnapToGrid(float grid, bool x, bool y, bool z)
     if (z)
         m_origin.z = Sys_Snapf(m_origin.z, grid);
     MovedOrigin();
+    CarryOriginKey(from);
+}
+
+CObjProp* CEntity::OriginKey() { return CObjProp::FindProp(&m_keys, "origin"); }
+
+void CEntity::CarryOriginKey(const vec3& from)
+{
+    CObjProp* key = OriginKey();
+    if (!key)
+        return;
+    double p[3];
+    if (m_ownedCount > 0) {
+        // The brushes' own origin moves with them by what the entity moved.
+        if (ParsePoint(key->GetString(), p) != 3 || (from.x == m_origin.x && from.y == m_origin.y &&
+                                                     from.z == m_origin.z))
+            return;
+        for (int i = 0; i < 3; ++i)
+            p[i] += double(m_origin[i]) - double(from[i]);
+        key->SetString(ShortestPoint(p));
+        return;
+    }
+    KeepOriginKeyInStep();
+}
+
+void CEntity::KeepOriginKeyInStep()
+{
+    // An entity that owns nothing is where its position says; the key keeps
+    // the text it was read with for as long as that gives the position.
+    CObjProp* key = OriginKey();
+    double p[3];
+    if (!key || m_ownedCount > 0)
+        return;
+    ParsePoint(key->GetString(), p);
+    if (SamePosition(p, m_origin))
+        return;
+    const float position[3] = {m_origin.x, m_origin.y, m_origin.z};
+    key->SetString(ShortestPoint(position));
+}
+
+CString CEntity::PointOriginText()
+{
+    CObjProp* key = OriginKey();
+    double p[3];
+    if (key && ParsePoint(key->GetString(), p) == 3 && SamePosition(p, m_origin) && std::isfinite(p[0]) &&
+        std::isfinite(p[1]) && std::isfinite(p[2]))
+        return key->GetString();
+    const float position[3] = {m_origin.x, m_origin.y, m_origin.z};
+    return ShortestPoint(position);
 }
 
 void CEntity::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
 {
+    CObjProp* originKey = OriginKey();
+    double p[3];
+    if (m_ownedCount > 0 && originKey && ParsePoint(originKey->GetString(), p) == 3) {
+        // The brushes' own origin turns with them about the entity's position.
+        const double d[3] = {p[0] - m_origin.x, p[1] - m_origin.y, p[2] - m_origin.z};
+        for (int i = 0; i < 3; ++i)
+            p[i] = double(m_origin[i]) + double(m.m[i][0]) * d[0] + double(m.m[i][1]) * d[1] + double(m.m[i][2]) * d[2];
+        originKey->SetString(ShortestPoint(p));
+    }
     // euler_from_matrix answers radians about Y, about Z, about X.
     const vec3 e = euler_from_matrix(m);
     const vec3 turn(e.z * kRadToDeg, e.x * kRadToDeg, e.y * kRadToDeg);
@@ -284,6 +402,13 @@ void CEntity::SetPropA(COrvexDoc* doc, CObjProp* source)
     if (!key)
         return;
     key->SetString(source->GetString());
+    if (key == OriginKey() && m_ownedCount == 0) {
+        // An entity that owns nothing goes where its origin key says.
+        double p[3];
+        ParsePoint(key->GetString(), p);
+        m_origin = vec3(float(p[0]), float(p[1]), float(p[2]));
+        MovedOrigin();
+    }
     if (!m_entDef)
         return;
     if (IsSkeletal() && NameIs(key->GetName(), m_entDef->GetRotationKey())) {
@@ -440,6 +565,16 @@ void CEntity::CopyObject(CMapObject* src, COrvexDoc*)
     CObjProp* theirs = CObjProp::FindProp(&from->m_keys, "angles");
     if (mine && theirs)
         mine->SetString(theirs->GetString());
+    CObjProp* myOrigin = OriginKey();
+    if (CObjProp* theirOrigin = from->OriginKey()) {
+        if (!myOrigin) {
+            myOrigin = new CObjProp(*theirOrigin);
+            m_keys.AddItem(myOrigin);
+        }
+        myOrigin->SetString(theirOrigin->GetString());
+    } else if (myOrigin) {
+        m_keys.DeleteItem(myOrigin);
+    }
     MovedOrigin();
 }
 
@@ -618,9 +753,16 @@ CMapObject* CEntity::MakeFromKeyList(COrvexDoc* doc, CLinkedList<CEntKey>* keys)
         if (nalmesh && (NameIs(key->GetName(), "model") || NameIs(key->GetName(), "shader")))
             continue;
         if (NameIs(key->GetName(), "origin")) {
-            std::sscanf(key->StringForKey(), "%f %f %f", &entity->m_origin.x, &entity->m_origin.y,
-                        &entity->m_origin.z);
-            continue;
+            // The position, and the key as read: an entity that comes to own
+            // brushes keeps it as the point the game places them by.
+            double p[3];
+            ParsePoint(key->StringForKey(), p);
+            entity->m_origin = vec3(float(p[0]), float(p[1]), float(p[2]));
+            // Given twice, the last one counts, as the games read it.
+            if (CObjProp* earlier = entity->OriginKey()) {
+                earlier->SetString(key->StringForKey());
+                continue;
+            }
         }
         auto prop = std::make_unique<CObjProp>();
         prop->SetName(key->GetName());

@@ -92,6 +92,15 @@ public:
     CEntDef* GetEntDef() const { return m_entDef; }
     CLinkedList<CObjProp>* GetKeys() { return &m_keys; }
     vec3 GetAngles() const { return m_modelAngles; }
+    // The "origin" key the entity was read or given with, if any. An entity
+    // that owns brushes keeps it as the point the game places and turns them
+    // by, and it moves, turns and mirrors with the entity; for one that owns
+    // nothing it is the text of its position.
+    CObjProp* OriginKey();
+    // The position of an entity that owns nothing as map text: its origin
+    // key's own text while that gives the position, else the shortest
+    // decimals that give it back.
+    CString PointOriginText();
 
     int* GetOwnedObjectUIDs(int* count);
     int GetOwnedCount() const { return m_ownedCount; }
@@ -143,6 +152,10 @@ private:
     void SetupBoxMesh();
     void FaceIcon(CMapView* view);
     void MovedOrigin();
+    // After the position moved from from: the key of an entity that owns
+    // brushes moves by as much, that of one that owns nothing follows it.
+    void CarryOriginKey(const vec3& from);
+    void KeepOriginKeyInStep();
     void TakeModelAnglesFromKeys(COrvexDoc* doc);
     bool IsOwnerDef() const;
     bool IsSkeletal() const;

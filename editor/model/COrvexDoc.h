@@ -543,6 +543,10 @@ private:
     void LoadRoute(CArchive& ar);
     void StoreRoute(CArchive& ar);
     void ImportRoute(CArchive& ar, CPluginFileImport* importer);
+    // Asked before File > Export writes over map text holding what the
+    // document does not: the map it was imported from, or a file holding
+    // blocks the editor cannot hold. False: Cancel, nothing is written.
+    bool MayExportOver(CPluginFileExport* exporter, const char* path);
     void FinishLoad();
     void ReleaseCreators();
     void ToggleFilterFlag(int index);
@@ -660,4 +664,6 @@ private:
     bool MayReplaceForCompile(const std::vector<CString>& paths);
     vec3 m_vHandleBoxMins;
     vec3 m_vHandleBoxMaxs;
+    // The file the last File > Export wrote, as it left it (no path: none).
+    FileStamp m_PlainExport;
 };

@@ -171,6 +171,13 @@ void COrvexDoc::ImportRoute(CArchive& ar, CPluginFileImport* importer)
     if (!ok)
         Warn(CStringFormat("Failed to import %s\n", path.c_str()).c_str());
     Ready();
+    // What the import left out is said where the user looks, not only on
+    // the console.
+    if (ok) {
+        const CString notice = importer->GetImportNotice();
+        if (!notice.IsEmpty())
+            OS_Prompt("Import", notice.c_str(), PromptButtons::Ok, PromptIcon::Warning);
+    }
     ar.ReopenFile();
     if (!ok)
         throw CArchiveException(CArchiveException::kBadData);
@@ -206,6 +213,10 @@ void COrvexDoc::StoreRoute(CArchive& ar)
             Ready();
             throw CArchiveException(CArchiveException::kReadOnly);
         }
+        if (!MayExportOver(exporter, path.c_str())) {
+            Ready();
+            throw CArchiveException();
+        }
         // The exporter writes the path itself; the framework writes nothing.
         ar.CloseFile();
         bool ok = false;
@@ -216,6 +227,8 @@ void COrvexDoc::StoreRoute(CArchive& ar)
         ar.ReopenFile();
         if (!ok)
             throw CArchiveException();
+        if (!StampOf(path.c_str(), &m_PlainExport))
+            m_PlainExport = FileStamp();
         return;
     }
     // The native save writes only native files: map text written under a
@@ -244,6 +257,37 @@ void COrvexDoc::StoreRoute(CArchive& ar)
                  .c_str());
         throw CArchiveException();
     }
+}
+
+bool COrvexDoc::MayExportOver(CPluginFileExport* exporter, const char* path)
+{
+    FileStamp there;
+    if (!StampOf(path, &there))
+        return true;
+    // A file this document's last export wrote and nothing changed since
+    // holds only what the document does.
+    const bool ownExport = !m_PlainExport.path.IsEmpty() && SameFileAsStamped(m_PlainExport, there);
+    FileStamp source;
+    const bool isSource = !ownExport && !m_strImportedFrom.IsEmpty() &&
+                          StampOf(m_strImportedFrom.c_str(), &source) && source.device == there.device &&
+                          source.inode == there.inode;
+    const CString lost = exporter->WhatExportLoses(path);
+    if (!isSource && lost.IsEmpty())
+        return true;
+    CString question =
+        isSource ? CStringFormat("%s is the map this document was imported from. The export writes the map as the "
+                                 "editor holds it in its place: what the editor does not keep of that file "
+                                 "(comments, patches, brushes it could not read) is lost.",
+                                 path)
+                 : CStringFormat("%s is already there. The export writes the map as the editor holds it in its place.",
+                                 path);
+    if (!lost.IsEmpty())
+        question += CStringFormat(" %s", lost.c_str());
+    question += "\n\nReplace it?";
+    if (OS_Prompt("Export", question.c_str(), PromptButtons::OkCancel, PromptIcon::Warning) == IDOK)
+        return true;
+    Sys_printf("Export cancelled: %s was not replaced.\n", path);
+    return false;
 }
 
 bool COrvexDoc::NativeSavePath(CString* path)

@@ -26,4 +26,13 @@ public:
         (void)path;
         return {};
     }
+    // slot 6: what the file at path holds that an Export over it would lose
+    // because the editor cannot hold it (blocks the importer leaves out), as
+    // a sentence for the question the editor asks first; empty when the file
+    // holds nothing of the kind or is not there. None by default.
+    virtual CString WhatExportLoses(const char* path)
+    {
+        (void)path;
+        return CString();
+    }
 };

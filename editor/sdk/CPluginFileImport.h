@@ -1,6 +1,7 @@
 #pragma once
 // A reader of a foreign map format, offered by a plug-in.
 #include "foundation/CLLObject.h"
+#include "foundation/CString.h"
 
 class COrvexDoc;
 
@@ -17,4 +18,8 @@ public:
     virtual const char* GetTypeName() = 0;
     virtual const char* GetExtension() = 0;
     virtual const char* GetGameName() = 0;
+    // slot 6: what the last Import left out that the user must be told
+    // where he looks (a box, after the import), as the box's text; empty
+    // when it left out nothing of the kind. None by default.
+    virtual CString GetImportNotice() { return CString(); }
 };

@@ -72,18 +72,20 @@ long ElapsedMs(Clock::time_point since)
 
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-TEST(RunConsoleProcess, StreamsStandardOutputInOrderAndSeesTheExitCode)
+// Standard error too: the compilers write their logs and failures there.
+TEST(RunConsoleProcess, StreamsStandardOutputAndErrorInOrderAndSeesTheExitCode)
 {
     Collected out;
     int status = -2;
     ASSERT_TRUE(RunConsoleProcessInto(nullptr,
-                                      ToolLine({"line=first", "sleep=700", "err=not captured", "out=100%d done\\n",
-                                                "sleep=700", "bytes=600", "exit=3"})
+                                      ToolLine({"line=first", "sleep=700", "err=**** leaked ****", "out=100%d done\\n",
+                                                "errout=half a line ", "out=ended on the other\\n", "sleep=700",
+                                                "bytes=600", "exit=3"})
                                           .c_str(),
                                       nullptr, out.Sink(), nullptr, &status));
     std::string pattern;
     for (int i = 0; i < 600; ++i) pattern += "0123456789abcdefghijklmnopqrstuvwxyz"[i % 36];
-    EXPECT_EQ(out.All(), "first\n100%d done\n" + pattern);
+    EXPECT_EQ(out.All(), "first\n**** leaked ****\n100%d done\nhalf a line ended on the other\n" + pattern);
     EXPECT_EQ(status, 3);
     ASSERT_FALSE(out.chunks.empty());
     // Printed a poll before the next text, so seen while the tool still ran.
@@ -134,6 +136,7 @@ TEST(RunConsoleProcess, SilentToolReturnsWithinAPollAndLeavesNoCaptureFile)
     FakeToolRecord rec;
     ASSERT_TRUE(ReadFakeToolRecord(dir / "rec", rec));
     EXPECT_NE(rec.stdoutTarget.find("orvex_temp_build_file_"), std::string::npos) << rec.stdoutTarget;
+    EXPECT_EQ(rec.stderrTarget, rec.stdoutTarget);
     EXPECT_FALSE(FileExists(rec.stdoutTarget));
 }
 

@@ -4,9 +4,12 @@ CQuake2Map::~CQuake2Map() = default;
 
 void CQuake2Map::WriteBrush(CQBrush* brush, COrvexDoc*) { WriteBrushFaces(brush, FaceSyntax::kQuake2); }
 
-// Quake 2 textures are listed by the last component of their path.
+// A face takes the texture its map names, by its whole path; a name no
+// texture has whole is taken as the last component of a listed one's.
 CShader* CQuake2Map::LookupShader(const CString& lowerName, COrvexDoc* doc)
 {
+    if (CShader* named = CachedShader(lowerName, doc, false))
+        return named;
     int cut = lowerName.ReverseFind('/');
     if (cut < 0)
         cut = lowerName.ReverseFind('\\');

@@ -26,6 +26,7 @@
 #include "plugin/brush/CVertDrag3D_Manipulator.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/CQuakePak.h"
+#include "plugin/quake/CQuakeTex.h"
 #include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/CTextureFactory.h"
 #include "plugin/quake/QuakePrefs.h"
@@ -363,10 +364,12 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             m_sources.push_back(source.release());
     }
     std::vector<CTextureFactory*> kept = m_sources;
-    // One lookup per texture rather than a walk of the list so far.
+    // One lookup per texture rather than a walk of the list so far. The
+    // first of each name is listed: Quake 2's e1u1/floor1_1 and
+    // e2u1/floor1_1 are two textures, and a map names either.
     std::unordered_set<std::string> listedNames;
     for (CShader* t = m_textures.head; t; t = t->next)
-        listedNames.insert(t->GetDisplayName());
+        listedNames.insert(t->GetName());
     for (CTextureFactory* source : kept) {
         if (!source->Resolve(kept)) {
             // A source that cannot bind is dropped and freed, not leaked.
@@ -379,14 +382,27 @@ CLinkedList<CShader>* CQuakeGame::GetTextureList()
             CShader* texture = source->NewTexture(i);
             if (!texture)
                 continue;
-            if (!listedNames.insert(texture->GetDisplayName()).second)
+            if (!listedNames.insert(texture->GetName()).second)
                 delete texture;
             else
                 m_textures.AddItem(texture);
         }
     }
+    NameApartSameDisplayNames();
     m_texturesBuilt = true;
     return &m_textures;
+}
+
+void CQuakeGame::NameApartSameDisplayNames()
+{
+    // The first keeps its display name, which lookups by that name (a map
+    // that names a texture without its folder, the special faces) find as
+    // before; the later ones show their whole names.
+    std::unordered_set<std::string> seen;
+    for (CShader* t = m_textures.head; t; t = t->next)
+        if (!seen.insert(t->GetDisplayName()).second)
+            if (CQuakeTex* texture = dynamic_cast<CQuakeTex*>(t))
+                texture->SetDisplayName(texture->GetName());
 }
 
 void CQuakeGame::RetireTextures()

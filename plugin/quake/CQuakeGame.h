@@ -156,6 +156,9 @@ protected:
 private:
     void DeleteSources();
     void RetireTextures();
+    // Textures listed with the display name of one listed before them get
+    // their whole names instead.
+    void NameApartSameDisplayNames();
     CString MapPathForTitle(const char* title);
 
     bool m_texturesBuilt = false;

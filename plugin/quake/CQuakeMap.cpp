@@ -40,10 +40,26 @@ constexpr float kImportWeldEpsilon = CQBrush::kReadMergeEpsilon;
 
 bool IsNamed(const char* a, const char* b) { return CString(a ? a : "").CompareNoCase(b) == 0; }
 
+bool IsPatchName(const CString& token) { return IsNamed(token, "patchDef2") || IsNamed(token, "patchDef3"); }
+
 bool IsUnheldBlockName(const CString& token)
 {
-    return IsNamed(token, "patchDef2") || IsNamed(token, "patchDef3") || IsNamed(token, "brushDef") ||
-           IsNamed(token, "brushDef3");
+    return IsPatchName(token) || IsNamed(token, "brushDef") || IsNamed(token, "brushDef3");
+}
+
+// "47 patches and 3 brush-primitive brushes", naming only the kinds there are.
+std::string UnheldBlocksText(int patches, int brushPrimitives)
+{
+    std::string text;
+    if (patches > 0)
+        text = std::to_string(patches) + (patches == 1 ? " patch" : " patches");
+    if (brushPrimitives > 0) {
+        if (!text.empty())
+            text += " and ";
+        text += std::to_string(brushPrimitives) +
+                (brushPrimitives == 1 ? " brush-primitive brush" : " brush-primitive brushes");
+    }
+    return text;
 }
 
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
@@ -226,26 +242,24 @@ void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
     ++m_entityNumber;
     m_brushNumber = 0;
     WriteKeyLine("classname", entity->GetClassname());
+    int count = 0;
+    const int* uids = entity->GetOwnedObjectUIDs(&count);
+    const bool ownsNothing = count == 0 || !uids;
+    // An entity that owns brushes writes the origin it was read with as a
+    // key; one that owns nothing writes its position after its keys.
+    CObjProp* originKey = entity->OriginKey();
     for (CObjProp* p = entity->GetKeys()->head; p; p = static_cast<CObjProp*>(p->next)) {
         const char* value = p->GetString();
-        if (!value || !value[0])
+        if (!value || !value[0] || (ownsNothing && p == originKey))
             continue;
         CString text = value;
         text.Replace('"', '\'');
         WriteKeyLine(p->GetName(), text);
     }
-    int count = 0;
-    const int* uids = entity->GetOwnedObjectUIDs(&count);
-    if (count == 0 || !uids) {
-        const vec3 origin = entity->GetObjectWorldPos();
-        std::string text;
-        // No tool reads "nan" or "inf".
-        for (float v : {origin.x, origin.y, origin.z}) {
-            if (!text.empty())
-                text += ' ';
-            QuakeAppendFloat(text, std::isfinite(v) ? v : 0.0f);
-        }
-        WriteKeyLine("origin", text.c_str());
+    if (ownsNothing) {
+        CString text = entity->PointOriginText();
+        text.Replace('"', '\'');
+        WriteKeyLine("origin", text);
     } else {
         for (int i = 0; i < count; ++i) {
             if (CQBrush* brush = dynamic_cast<CQBrush*>(ObjectForUID(uids[i])))
@@ -487,6 +501,8 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     Sys_SetStatusBarRange(0, blocks);
     Sys_SetStatusBarPos(0);
     m_skippedBlocks = 0;
+    m_skippedPatches = 0;
+    m_importNotice.Empty();
     m_entitiesRead = 0;
     m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = m_movedCorners = LineReport();
     m_shaderCache.clear();
@@ -518,8 +534,16 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
         OS_OkAlertMessage(kImportCaption, "Error parsing entity!");
         result = false;
     }
-    if (m_skippedBlocks > 0)
-        Sys_printf("Skipped %d patch and brush-primitive blocks, which the editor cannot hold.\n", m_skippedBlocks);
+    if (m_skippedBlocks > 0) {
+        const std::string what = UnheldBlocksText(m_skippedPatches, m_skippedBlocks - m_skippedPatches);
+        Sys_printf("Skipped %s, which the editor cannot hold.\n", what.c_str());
+        // Said where the user looks: an export or compile over the file
+        // writes it without them.
+        m_importNotice = CStringFormat("%s holds %s, which the editor cannot hold: %s left out. An export or a "
+                                       "compile over that file loses %s.",
+                                       path, what.c_str(), m_skippedBlocks == 1 ? "it was" : "they were",
+                                       m_skippedBlocks == 1 ? "it" : "them");
+    }
     m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
@@ -627,6 +651,58 @@ bool CQuakeMap::SkipBlock(C_Tokenizer& tokens)
     return true;
 }
 
+void CQuakeMap::CountUnheldBlocks(const char* text, size_t length, int* patches, int* brushPrimitives)
+{
+    *patches = *brushPrimitives = 0;
+    C_Tokenizer tokens;
+    if (!text || length == 0 || length > 0x7ffffffeU || !tokens.InitParsing(text, int(length)))
+        return;
+    // Only a block inside an entity is a brush or a patch.
+    int depth = 0;
+    CString token, next;
+    while (tokens.GetToken(token)) {
+        if (token == "}") {
+            depth -= depth > 0;
+            continue;
+        }
+        if (token != "{")
+            continue;
+        if (depth != 1) {
+            ++depth;
+            continue;
+        }
+        if (!tokens.GetToken(next))
+            return;
+        if (!IsUnheldBlockName(next)) {
+            tokens.UngetToken();
+            ++depth;
+            continue;
+        }
+        ++*(IsPatchName(next) ? patches : brushPrimitives);
+        if (!SkipBlock(tokens))
+            return;
+    }
+}
+
+CString CQuakeMap::WhatExportLoses(const char* path)
+{
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return CString();
+    std::string text;
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    int patches = 0, brushPrimitives = 0;
+    CountUnheldBlocks(text.data(), text.size(), &patches, &brushPrimitives);
+    if (patches + brushPrimitives == 0)
+        return CString();
+    return CStringFormat("It holds %s, which the editor cannot hold: the export loses %s.",
+                         UnheldBlocksText(patches, brushPrimitives).c_str(),
+                         patches + brushPrimitives == 1 ? "it" : "them");
+}
+
 bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
 {
     // The entity's "{" has just been read: its line names the entity.
@@ -648,6 +724,7 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
                     if (!SkipBlock(tokens))
                         return false;
                     ++m_skippedBlocks;
+                    m_skippedPatches += IsPatchName(next);
                     continue;
                 }
                 tokens.UngetToken();
@@ -712,6 +789,10 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
     } else if (IsNamed(className, "worldspawn")) {
         TakeWorldspawnKeys(keys, doc);
     } else if (IsNamed(className, "func_group")) {
+        // A group whose brushes were all left out (patches, brush-primitive
+        // brushes) would be an empty group in the tree.
+        if (!brushes->head)
+            return;
         CObjectGroup* group = new CObjectGroup();
         doc->AssignUID(group);
         group->SetName(doc->MakeUniqueGroupName(group));
@@ -740,12 +821,14 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
 
 CShader* CQuakeMap::CachedShader(const CString& key, COrvexDoc* doc, bool byDisplayName)
 {
-    // One lookup per distinct name, not one walk of the texture list per face.
-    const auto found = m_shaderCache.find(key.str());
+    // One lookup per distinct name, not one walk of the texture list per face;
+    // a display name is kept apart from a whole name of the same text.
+    const std::string cacheKey = (byDisplayName ? "d:" : "n:") + key.str();
+    const auto found = m_shaderCache.find(cacheKey);
     if (found != m_shaderCache.end())
         return found->second;
     CShader* shader = byDisplayName ? doc->ShaderForDisplayName(key) : doc->ShaderForName(key);
-    m_shaderCache.emplace(key.str(), shader);
+    m_shaderCache.emplace(cacheKey, shader);
     return shader;
 }
 

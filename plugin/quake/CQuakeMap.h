@@ -47,6 +47,10 @@ public:
     bool Export(const char* path, bool forCompile, COrvexDoc* doc) override;
     // The WAD beside the map.
     std::vector<CString> GetCompileSideFiles(const char* path) override;
+    // The patches and brush-primitive brushes of the last import, which the
+    // editor cannot hold, and the export over a map text that holds some.
+    CString GetImportNotice() override { return m_importNotice; }
+    CString WhatExportLoses(const char* path) override;
 
     // Quake writes the map's texture WAD beside it; the others need none.
     virtual bool ExportWad(const char* mapPath, COrvexDoc* doc);
@@ -67,8 +71,13 @@ public:
     // none does).
     static int ScanBlocks(const char* text, const char** unclosedComment);
 
-    // Blocks the editor cannot hold that the last import skipped.
+    // Blocks the editor cannot hold that the last import skipped: all of
+    // them, and the patches ("patchDef2", "patchDef3") among them; the others
+    // are brush-primitive brushes ("brushDef", "brushDef3").
     int GetSkippedBlockCount() const { return m_skippedBlocks; }
+    int GetSkippedPatchCount() const { return m_skippedPatches; }
+    // The same blocks in a map text, counted as the import would skip them.
+    static void CountUnheldBlocks(const char* text, size_t length, int* patches, int* brushPrimitives);
     // Brushes the last import dropped, face lines it left out for having no
     // plane, and texture numbers it clamped; each is reported on the console.
     int GetDroppedBrushCount() const { return m_droppedBrushes.count; }
@@ -120,7 +129,7 @@ protected:
 private:
     bool ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length);
     void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
-    bool SkipBlock(C_Tokenizer& tokens);
+    static bool SkipBlock(C_Tokenizer& tokens);
     static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     static bool CornersMovedOffGivenPlanes(const CQBrush& brush, const std::vector<plane3>& given);
     // entityLine: the line of the entity's "{", for the console.
@@ -167,6 +176,8 @@ private:
     std::vector<UIDEntry> m_uidTable;
     std::unordered_map<std::string, CShader*> m_shaderCache;
     int m_skippedBlocks = 0;
+    int m_skippedPatches = 0;
+    CString m_importNotice;
     LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers, m_mergedFaces, m_movedCorners;
     // Entities the import has read so far.
     int m_entitiesRead = 0;

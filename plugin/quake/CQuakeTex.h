@@ -21,6 +21,9 @@ public:
     bool IsDisplayable() override { return true; }
     const char* GetName() override { return m_name.c_str(); }
     const char* GetDisplayName() override { return m_displayName.c_str(); }
+    // The texture list names a texture whose display name one listed before
+    // it has by its whole name, so that the browser tells them apart.
+    void SetDisplayName(const CString& name) { m_displayName = name; }
     void GetSize(int* width, int* height) override;
     int GetNumBytes() override;
 

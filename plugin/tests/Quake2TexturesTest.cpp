@@ -256,4 +256,68 @@ TEST(Quake2Game, FacesTakeTheWalDefaultsAndTheExportWritesEachFileOnce)
     EXPECT_TRUE(listed);
 }
 
+// Two textures of one last name in two folders are two textures: a face
+// keeps the one its map names and takes its defaults, the list holds both
+// under names that tell them apart, and the export writes each.
+TEST(Quake2Game, TexturesOfOneNameInTwoFoldersAreEachTheirOwn)
+{
+    QuakeDocFixture fixture(1);
+    const std::string pak = fixture.folder.Native("pak0.pak");
+    const Bytes first = Wal("floor1_1", 4, 4, 0x20, 8, 50), second = Wal("floor1_1", 8, 2, 0x4, 32, 7);
+    const Bytes bytes = fixtures::Pack({
+        {"textures/e1u1/floor1_1.wal", first},
+        {"textures/e2u1/floor1_1.wal", second},
+        {"textures/e1u1/wall.wal", Wal("wall", 4, 4, 0, 1, 0)},
+    });
+    fixture.folder.Write("pak0.pak", std::string(bytes.begin(), bytes.end()));
+    CQuakeGameSettings settings{"", "", fixture.folder.Native("game").c_str(), fixture.Game()->GetTools(),
+                                {pak.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (CShader* t = fixture.Game()->GetTextureList()->head; t; t = t->next)
+        listed.emplace_back(t->GetName(), t->GetDisplayName());
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"e1u1/floor1_1", "floor1_1"},
+                                                                         {"e2u1/floor1_1", "e2u1/floor1_1"},
+                                                                         {"e1u1/wall", "wall"}}));
+
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    // A name without its folder is the first of that last name, as before.
+    const std::string map = "{\n\"classname\" \"worldspawn\"\n" +
+                            Box({"e1u1/floor1_1", "e2u1/floor1_1", "E2U1/FLOOR1_1", "floor1_1", "wall", "wall"}) +
+                            "}\n";
+    CQuake2Map format;
+    ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+    const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+    ASSERT_EQ(1u, brushes.size());
+    const struct {
+        const char* texture;
+        int flags, contents, value;
+    } want[] = {{"e1u1/floor1_1", 0x20, 8, 50},
+                {"e2u1/floor1_1", 0x4, 32, 7},
+                {"e2u1/floor1_1", 0x4, 32, 7},
+                {"e1u1/floor1_1", 0x20, 8, 50}};
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE(want[f].texture);
+        const CQBrush::BrushFace_t& face = brushes[0]->m_faces[size_t(f)];
+        ASSERT_NE(nullptr, face.m_shader);
+        EXPECT_STREQ(want[f].texture, face.m_shader->GetName());
+        EXPECT_EQ(want[f].flags, face.m_surfaceFlags);
+        EXPECT_EQ(want[f].contents, face.m_contents);
+        EXPECT_EQ(want[f].value, face.m_value);
+    }
+
+    const std::string out = fixture.folder.Native("game/baseq2/textures");
+    fixture.Game()->ExportWals(out.c_str(), doc.get());
+    EXPECT_EQ(first, fixtures::ReadFile(out + "/e1u1/floor1_1.wal"));
+    EXPECT_EQ(second, fixtures::ReadFile(out + "/e2u1/floor1_1.wal"));
+    EXPECT_NE(std::string::npos, window.find("e2u1/floor1_1\n")) << window;
+}
+
 }  // namespace

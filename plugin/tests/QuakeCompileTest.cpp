@@ -819,6 +819,33 @@ TEST_F(QuakeCompile, ToolOutputAfterANulByteIsShown)
         << window->Text();
 }
 
+// The compilers write their logs, leaks and missing shaders to standard
+// error as much as to standard output: the window shows both, in the order
+// the tool wrote them, in every game.
+TEST_F(QuakeCompile, WhatAToolWritesToStandardErrorIsShownInOrderWithItsOutput)
+{
+    const struct {
+        int game;
+        const char* folder;
+    } cases[] = {{0, "games/quake"}, {1, "games/quake2"}, {2, "games/quake3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("game " + std::to_string(c.game));
+        Bind(c.game, c.folder);
+        if (c.game == 1)
+            QuakeSetWalExporter([](CQuakeGame*, const char*, COrvexDoc*) {});
+        if (c.game == 2)
+            QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+        Configure({Tool("QBsp", "\"fake:line=reading the map\" \"fake:err=**** leaked ****\" \"fake:out=written \" "
+                                "\"fake:errout=half on error, \" \"fake:line=half on output\"")});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "************\nreading the map\n**** leaked ****\n"
+                                                             "written half on error, half on output\n",
+                                             "done.\n"}))
+            << window->Text();
+    }
+}
+
 TEST_F(QuakeCompile, TwoCompilesInARowEachGetTheirOwnWindowText)
 {
     Bind(0, "games/quake");

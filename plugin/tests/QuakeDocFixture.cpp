@@ -140,3 +140,26 @@ std::unique_ptr<COrvexDoc> LoadNative(const std::vector<uint8_t>& bytes)
     EXPECT_TRUE(ReadOrvexMap(&file, doc.get(), &error)) << error.c_str();
     return doc;
 }
+
+std::string BoxBrushText(int game, const int lo[3], const int hi[3])
+{
+    const char* tail = game == 2 ? " 0 0 0 0.5 0.5 0 0 0\n" : game == 1 ? " 0 0 0 1 1 0 0 0\n" : " 0 0 0 1 1\n";
+    const char* texture = game == 2 ? "base_wall/metal" : game == 1 ? "e1u1/metal1_1" : "metal1_1";
+    std::ostringstream out;
+    out << "{\n";
+    for (int axis = 0; axis < 3; ++axis)
+        for (int high = 0; high < 2; ++high) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            int base[3] = {lo[0], lo[1], lo[2]};
+            base[axis] = high ? hi[axis] : lo[axis];
+            int a[3] = {base[0], base[1], base[2]}, c[3] = {base[0], base[1], base[2]};
+            // The third point minus the first, crossed with the second minus
+            // the first, faces out of the box.
+            (high ? a : c)[u] += 64;
+            (high ? c : a)[v] += 64;
+            out << "( " << a[0] << ' ' << a[1] << ' ' << a[2] << " ) ( " << base[0] << ' ' << base[1] << ' '
+                << base[2] << " ) ( " << c[0] << ' ' << c[1] << ' ' << c[2] << " ) " << texture << tail;
+        }
+    out << "}\n";
+    return out.str();
+}

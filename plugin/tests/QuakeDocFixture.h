@@ -84,6 +84,9 @@ private:
     CGameDef* m_gameDef = nullptr;
 };
 
+// A box brush from lo to hi as map text of the game (0 Quake, 1 Quake 2,
+// 2 Quake 3), its faces facing out.
+std::string BoxBrushText(int gameIndex, const int lo[3], const int hi[3]);
 // Every brush of the document, map and selection.
 std::vector<CQBrush*> BrushesOf(COrvexDoc* doc);
 // Counts of the document's objects by class.

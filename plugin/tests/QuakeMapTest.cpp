@@ -855,9 +855,10 @@ TEST(QuakeMapImport, FacesFindTheirTexturesAsEachGameListsThem)
     const Case cases[] = {
         {0, "BASE/Floor", "base/floor", "floor", true},       // by the lower-cased name
         {0, "base/floor", "BASE/FLOOR", "floor", false},      // names compare exactly
-        {1, "E1U1/Floor1_1", "e1u1/floor1_1", "floor1_1", true},  // by the last component
-        {1, "other\\floor1_1", "x", "floor1_1", true},
-        {1, "e1u1/floor1_1", "e1u1/floor1_1", "e1u1/floor1_1", false},
+        {1, "E1U1/Floor1_1", "e1u1/floor1_1", "floor1_1", true},  // by the whole name
+        {1, "other\\floor1_1", "x", "floor1_1", true},  // else by the last component
+        {1, "e1u1/floor1_1", "e1u1/floor1_1", "e1u1/floor1_1", true},  // by the whole name first
+        {1, "e2u1/floor1_1", "e1u1/floor1_1", "e1u1/floor1_1", false},
         {2, "textures/base_wall/Metal", "textures/base_wall/metal", "metal", true},
     };
     for (const Case& c : cases) {

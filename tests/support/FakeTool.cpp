@@ -46,6 +46,7 @@ bool ReadFakeToolRecord(const std::string& path, FakeToolRecord& record)
         if (key == "pid") record.pid = std::stol(value);
         else if (key == "cwd") record.cwd = value;
         else if (key == "stdout") record.stdoutTarget = value;
+        else if (key == "stderr") record.stderrTarget = value;
         else if (key == "arg") record.args.push_back(value);
     }
     return false;

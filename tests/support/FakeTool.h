@@ -12,6 +12,7 @@ struct FakeToolRecord {
     long pid = 0;
     std::string cwd;
     std::string stdoutTarget;        // what its standard output was connected to
+    std::string stderrTarget;        // and its standard error
     std::vector<std::string> args;   // args[0] is the name it was started under
 };
 

@@ -5,11 +5,12 @@
 // "fake:" (one action each); all other arguments are only recorded.
 //
 // Actions:
-//   record=FILE    write pid, working folder, standard-output target and the
-//                  arguments to FILE (see FakeTool.h for the reader)
+//   record=FILE    write pid, working folder, standard-output and -error
+//                  targets and the arguments to FILE (see FakeTool.h)
 //   out=TEXT       write TEXT to standard output; \n \t \\ \xNN are decoded
 //   line=TEXT      the same followed by a line break
 //   err=TEXT       write TEXT and a line break to standard error
+//   errout=TEXT    write TEXT to standard error, decoded as out= decodes it
 //   bytes=N        write N bytes of a repeating 36-character pattern
 //   sleep=MS       sleep MS milliseconds
 //   file=PATH=TEXT write TEXT (decoded) to PATH, relative to the working folder
@@ -95,12 +96,15 @@ std::string Record()
 {
     char cwd[PATH_MAX] = "";
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-    char target[PATH_MAX] = "";
+    char target[PATH_MAX] = "", errorTarget[PATH_MAX] = "";
     ssize_t n = readlink("/proc/self/fd/1", target, sizeof target - 1);
     target[n > 0 ? n : 0] = '\0';
+    n = readlink("/proc/self/fd/2", errorTarget, sizeof errorTarget - 1);
+    errorTarget[n > 0 ? n : 0] = '\0';
     std::string r = "pid=" + std::to_string(getpid()) + "\n";
     r += "cwd=" + Escape(cwd) + "\n";
     r += "stdout=" + Escape(target) + "\n";
+    r += "stderr=" + Escape(errorTarget) + "\n";
     for (const std::string& a : g_args) r += "arg=" + Escape(a) + "\n";
     r += "end\n";
     return r;
@@ -135,6 +139,7 @@ void Act(const std::string& action)
     else if (name == "out") WriteAll(1, Decode(value));
     else if (name == "line") WriteAll(1, Decode(value) + "\n");
     else if (name == "err") WriteAll(2, Decode(value) + "\n");
+    else if (name == "errout") WriteAll(2, Decode(value));
     else if (name == "bytes") {
         static const char pattern[] = "0123456789abcdefghijklmnopqrstuvwxyz";
         std::string out;

@@ -106,9 +106,43 @@ TEST_F(Entities, AnUnboundClassIsASixteenUnitBlueBoxThatKeepsAllItsKeys)
     EXPECT_STREQ("no_such_class", back->GetClassname());
     EXPECT_STREQ("wall/brick", back->GetShaderName());
     ExpectVec(vec3(10, 20, 30), back->GetObjectWorldPos());
-    EXPECT_EQ((std::vector<std::string>{"target", "wait"}), KeyNames(back.get()));
+    // The origin is kept as read too, for the game reads it so.
+    EXPECT_EQ((std::vector<std::string>{"origin", "target", "wait"}), KeyNames(back.get()));
+    EXPECT_EQ("10 20 30", KeyValue(back.get(), "origin"));
     EXPECT_EQ("t1", KeyValue(back.get(), "target"));
     EXPECT_EQ("2", KeyValue(back.get(), "wait"));
+}
+
+// The origin key of an entity that owns nothing is the text of its
+// position: kept as read while it gives the position, rewritten when the
+// entity moves or is mirrored, and an edit of it in the properties moves
+// the entity.
+TEST_F(Entities, TheOriginKeyOfAPointEntityFollowsItsPosition)
+{
+    CLinkedList<CEntKey> keys(true);
+    AddKey(&keys, "classname", "no_such_class");
+    AddKey(&keys, "origin", "480.3333333333333 +16 -0.125");
+    std::unique_ptr<CEntity> e(static_cast<CEntity*>(CEntity::MakeFromKeyList(doc.get(), &keys)));
+    ExpectVec(vec3(480.3333333333333f, 16, -0.125f), e->GetObjectWorldPos());
+    EXPECT_STREQ(e->PointOriginText(), "480.3333333333333 +16 -0.125");
+
+    e->SetObjectWorldPos(e->GetObjectWorldPos() + vec3(16, 0, 0), doc.get());
+    EXPECT_EQ(KeyValue(e.get(), "origin"), "496.33334 16 -0.125");
+    EXPECT_STREQ(e->PointOriginText(), "496.33334 16 -0.125");
+    e->FlipObject(vec3(0, 0, 0), vec3(0, 0, 1));
+    EXPECT_EQ(KeyValue(e.get(), "origin"), "496.33334 16 0.125");
+
+    CObjProp edited;
+    edited.SetName("origin");
+    edited.SetString("8 16.5 24");
+    e->SetPropA(doc.get(), &edited);
+    ExpectVec(vec3(8, 16.5f, 24), e->GetObjectWorldPos());
+    EXPECT_STREQ(e->PointOriginText(), "8 16.5 24");
+
+    // A text no tool reads as a position is not written as one.
+    edited.SetString("nan 0 0");
+    e->SetPropA(doc.get(), &edited);
+    EXPECT_STREQ(e->PointOriginText(), "0 0 0");
 }
 
 TEST_F(Entities, BindingPutsUnknownKeysFirstAndTypesKnownOnesKeepingTheirValues)
@@ -284,10 +318,10 @@ TEST_F(Entities, KeyListsMakeEntities)
         std::vector<std::string> wantKeys;
     };
     const Case cases[] = {
-        {"nalmesh", "models/x/a/b", "nalmesh@@a:b", {"extra"}},
-        {"NALMESH", "123456789", "nalmesh@@", {"extra"}},
-        {"nalmesh", nullptr, "nalmesh@@", {"extra"}},
-        {"info_thing", "models/x", "info_thing", {"model", "shader", "extra"}},
+        {"nalmesh", "models/x/a/b", "nalmesh@@a:b", {"Origin", "extra"}},
+        {"NALMESH", "123456789", "nalmesh@@", {"Origin", "extra"}},
+        {"nalmesh", nullptr, "nalmesh@@", {"Origin", "extra"}},
+        {"info_thing", "models/x", "info_thing", {"model", "shader", "Origin", "extra"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wantClass);

@@ -379,21 +379,32 @@ TEST_F(DocRoutes, ExportRoutes)
 
 // Map text exported back over the file it was imported from: the export
 // is this document's own writing, and only another program's change asks.
-TEST_F(DocRoutes, AnExportOverTheImportedFileAsksOnlyAfterAnotherProgramChangedIt)
+// The first export over the file the document was imported from asks, as
+// that file holds what the document does not; the file it wrote is its own.
+TEST_F(DocRoutes, AnExportOverTheImportedFileAsksOnceAndAgainOnlyAfterAnotherProgramChangedIt)
 {
     guard.folder.Write("dm1.dmap", "the imported text\n");
     sysPendingImporter = &importer;
     COrvexDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(Path("dm1.dmap").c_str()));
     RouteExporter exporter;
+    prompts.ExpectBox(IDCANCEL);
+    EXPECT_FALSE(doc.ExportThrough(&exporter, Path("dm1.dmap").c_str()));
+    EXPECT_EQ(ReadAll(Path("dm1.dmap")), "the imported text\n");
+    EXPECT_TRUE(exporter.paths.empty());
+    prompts.ExpectBox(IDOK);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(doc.ExportThrough(&exporter, Path("dm1.dmap").c_str())) << i;
-    EXPECT_TRUE(prompts.Shown().empty());
+    ASSERT_EQ(prompts.Shown().size(), 2u);
+    EXPECT_EQ(prompts.Shown()[1], "Export|" + Path("dm1.dmap") +
+                                      " is the map this document was imported from. The export writes the map as the "
+                                      "editor holds it in its place: what the editor does not keep of that file "
+                                      "(comments, patches, brushes it could not read) is lost.\n\nReplace it?");
     guard.folder.Write("dm1.dmap", "another program's longer text\n");
     prompts.ExpectBox(IDNO);
     EXPECT_FALSE(doc.ExportThrough(&exporter, Path("dm1.dmap").c_str()));
-    ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0], "Save|" + Path("dm1.dmap") +
+    ASSERT_EQ(prompts.Shown().size(), 3u);
+    EXPECT_EQ(prompts.Shown()[2], "Save|" + Path("dm1.dmap") +
                                       " has changed on disk since this map was opened or last saved (by another "
                                       "program or another editor).\nReplace it with this map?");
     EXPECT_EQ(ReadAll(Path("dm1.dmap")), "another program's longer text\n");
