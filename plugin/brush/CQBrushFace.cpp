@@ -21,7 +21,8 @@ CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
       m_props(src.m_props),
       m_selected(src.m_selected),
       m_linePoints(src.m_linePoints),
-      m_lineAlignment(src.m_lineAlignment)
+      m_lineAlignment(src.m_lineAlignment),
+      m_shownAlignment(src.m_shownAlignment)
 {
     if (src.m_pointCount > 0) {
         m_points.reset(new Point_t[size_t(src.m_pointCount)]);
@@ -135,17 +136,35 @@ void CQBrush::BrushFace_t::HoldAlignment(AlignmentNumber which, double value)
         break;
     }
     m_props.SetFloat(PropOf(which), rounded);
+    m_shownAlignment.m_valid = false;
 }
 
 void CQBrush::BrushFace_t::ShowAlignment()
 {
+    // A float shown is the double of that float: either way the value says
+    // which text the property has.
+    double shown[5];
+    for (AlignmentNumber which : {kXShiftNumber, kYShiftNumber, kRotationNumber, kXScaleNumber, kYScaleNumber})
+        if (!HeldAlignment(which, &shown[which]))
+            shown[which] = double(AlignmentFloat(which));
+    if (m_shownAlignment.m_valid && m_props.AreMade()) {
+        bool same = true;
+        for (int i = 0; i < 5 && same; ++i) {
+            const double was = m_shownAlignment.m_values[i];
+            same = shown[i] == was || (std::isnan(shown[i]) && std::isnan(was));
+        }
+        if (same)
+            return;
+    }
     for (AlignmentNumber which : {kXShiftNumber, kYShiftNumber, kRotationNumber, kXScaleNumber, kYScaleNumber}) {
         double held = 0;
         if (HeldAlignment(which, &held))
             m_props.Get(PropOf(which))->SetDouble(held);
         else
             m_props.Get(PropOf(which))->SetFloat(AlignmentFloat(which));
+        m_shownAlignment.m_values[which] = shown[which];
     }
+    m_shownAlignment.m_valid = true;
 }
 
 void CQBrush::BrushFace_t::SetAlignment(float xShift, float yShift, float xScale, float yScale, float rotation)
@@ -160,6 +179,7 @@ void CQBrush::BrushFace_t::SetAlignment(float xShift, float yShift, float xScale
     m_props.SetFloat(CBrushFaceProps::kXScale, xScale);
     m_props.SetFloat(CBrushFaceProps::kYScale, yScale);
     m_props.SetFloat(CBrushFaceProps::kRotation, rotation);
+    m_shownAlignment.m_valid = false;
 }
 
 void CQBrush::BrushFace_t::SetQuake2Numbers(int surfaceFlags, int contents, int value)

@@ -114,4 +114,12 @@ public:
     bool m_selected = false;
     LinePoints_t m_linePoints;
     LineAlignment_t m_lineAlignment;
+    // What ShowAlignment last gave the properties, so that showing the same
+    // again costs no text: the panel asks for a big selection's properties
+    // many times over.
+    struct ShownAlignment_t {
+        bool m_valid = false;
+        double m_values[5] = {};
+    };
+    ShownAlignment_t m_shownAlignment;
 };
