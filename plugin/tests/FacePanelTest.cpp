@@ -183,6 +183,7 @@ TEST(FacePanel, ShiftFieldsShowTheShiftAndTakeADecimalPointKeptOrRoundedByGame)
         float shift;           // the face's x shift after Apply
         const char* exported;  // the face line's x shift
     } cases[] = {
+        {"Quake rounds to whole", 0, "12 0 0 1 1", "12", "2.5", "3", 3.0f, "3"},
         {"Quake 2 rounds to whole", 1, "12 0 0 1 1 0 0 0", "12", "2.5", "3", 3.0f, "3"},
         {"Quake 2 rounds a negative", 1, "12 0 0 1 1 0 0 0", "12", "-7.75", "-8", -8.0f, "-8"},
         {"Quake 3 keeps the decimal", 2, "12 0 0 1 1 0 0 0", "12", "2.5", "2.5", 2.5f, "2.5"},
