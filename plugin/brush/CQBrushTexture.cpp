@@ -265,9 +265,12 @@ int CQBrush::ApplyFaceChangeCallback(CMapObject* object, void* changeData, void*
             face.m_points[size_t(p)].m_st.y += change->m_yShift;
         }
     }
+    // Only the faces changed are projected again: the others keep their
+    // alignment, which on a locked brush is not their projection.
     if (change->m_xScale != 0.0f || change->m_yScale != 0.0f || change->m_rotation != 0.0f)
         for (int f = 0; f < brush->m_faceCount; ++f)
-            brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
+            if (brush->m_faces[size_t(f)].m_selected)
+                brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
     // A new texture brings its Quake 2 numbers; a drag that only moves the
     // texture keeps the face's own.
     if (brush->m_gameKind == kQuake2 && !change->m_textureName.IsEmpty())

@@ -16,6 +16,7 @@
 #include "foundation/C_Tokenizer.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushFaceChange.h"
 #include "plugin/brush/CQBrushParmsMenu.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
@@ -617,6 +618,26 @@ TEST(BrushMenu, ALockedBrushMovedCarriesItsShiftsIntoTheExportAndARepaint)
     }
     b->RepaintShader(nullptr, t.doc.get());
     expectSame(before, st(b), "repainted");
+    // A turn dragged on one face leaves the other faces' alignment alone,
+    // also where a locked face's alignment is not its projection (as after
+    // a turn of the brush).
+    {
+        CQBrush dragged(*b);
+        for (int f = 1; f < dragged.m_faceCount; ++f)
+            for (int p = 0; p < dragged.m_faces[size_t(f)].m_pointCount; ++p)
+                dragged.m_faces[size_t(f)].m_points[size_t(p)].m_st = dragged.m_faces[size_t(f)].m_points[size_t(p)].m_st + vec2(5, 7);
+        const std::vector<vec2> kept = st(&dragged);
+        dragged.DeselectAllFaces();
+        dragged.SetFaceSelected(0, true);
+        CQBrush::BrushFaceChange_t change;
+        change.m_rotation = 10;
+        CQBrush::ApplyFaceChangeCallback(&dragged, &change, t.doc.get());
+        std::vector<vec2> others = st(&dragged), want = kept;
+        const int first = dragged.m_faces[0].m_pointCount;
+        others.erase(others.begin(), others.begin() + first);
+        want.erase(want.begin(), want.begin() + first);
+        expectSame(want, others, "the other faces after a drag on one");
+    }
 
     // Exported and read back, the faces show the picture they had.
     const std::string path = t.fixture.folder.Native("locked.map");
