@@ -140,7 +140,8 @@ void CQBrush::CQBrushParmsMenu::OnUpdateCmdUI(int id, CCmdUI* cmdUI)
         cmdUI->Enable(selected > 0 && doc->GetSelectedObjectCount(kClassBrush, 1) == selected);
         break;
     default:
-        // Only free brushes: one an entity owns is unlinked first.
+        // Only free brushes: one an entity owns is unlinked before it is
+        // linked to another.
         if (id >= kLinkToEntity)
             cmdUI->Enable(selected > 0 && doc->GetSelectedObjectCount(kClassBrush, 1) == selected);
         break;

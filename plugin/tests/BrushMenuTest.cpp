@@ -506,28 +506,35 @@ TEST(BrushMenu, SelectFacesWithSelectsExactlyTheMatchingFaces)
 
 // A face never goes without a name: a freed portal keeps its names when no
 // texture is chosen, and a brush made with no texture at all takes the name
-// the game gives a missing one; both export and read back.
+// the game gives a missing one, which the export also writes for a face of
+// an older file that has none; all of them export and read back.
 TEST(BrushTextureNames, NoFaceIsLeftWithoutANameThroughExportAndImport)
 {
+    enum Made { kPortal, kCube, kNameless };
     struct Case {
         const char* what;
         int game;
-        bool portal;  // unlinked from an area portal; else a new cube
-        const char* name;
+        Made made;
+        const char* name;  // every face's name before the export and after the import
     } cases[] = {
-        {"Quake 2 portal unlinked", 1, true, "e1u1/water"},
-        {"Quake cube", 0, false, "notexture"},
-        {"Quake 2 cube", 1, false, "notexture"},
-        {"Quake 3 cube", 2, false, "noshader"},
+        {"Quake 2 portal unlinked", 1, kPortal, "e1u1/water"},
+        {"Quake cube", 0, kCube, "notexture"},
+        {"Quake 2 cube", 1, kCube, "notexture"},
+        {"Quake 3 cube", 2, kCube, "noshader"},
+        {"Quake 3 faces of an older file without names", 2, kNameless, "noshader"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QuakeDocFixture fixture(c.game);
-        if (c.portal)
+        if (c.made == kPortal)
             fixture.AddTexture("base/wall", "wall");
         auto doc = fixture.NewDoc();
         FakeBrushViews views(doc.get());
-        if (c.portal) {
+        if (c.made == kNameless) {
+            CQBrush* b = AddBox(doc.get(), vec3(0, 0, 0), vec3(64, 64, 64), c.game);
+            for (int f = 0; f < b->m_faceCount; ++f)
+                b->m_faces[size_t(f)].m_textureName = "";
+        } else if (c.made == kPortal) {
             AddAreaPortalClass(doc.get());
             CQBrush* b = AddBox(doc.get(), vec3(0, 0, 0), vec3(64, 64, 64), c.game);
             for (int f = 0; f < b->m_faceCount; ++f)
@@ -550,7 +557,7 @@ TEST(BrushTextureNames, NoFaceIsLeftWithoutANameThroughExportAndImport)
         }
         for (CQBrush* b : BrushesOf(doc.get()))
             for (int f = 0; f < b->m_faceCount; ++f)
-                EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName.c_str(), c.name);
+                EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName.c_str(), c.made == kNameless ? "" : c.name);
 
         std::unique_ptr<CQuakeMap> format;
         if (c.game == 2)
