@@ -444,6 +444,12 @@ TEST(BrushMenu, UndoAndRedoOfAreaPortalLinksGiveTheFacesBackAsTheyWere)
         t.doc->OnEditRedo();
         EXPECT_EQ(Faces(t.doc.get(), uid), unlinked);
     }
+    // The history goes into the native file as the editor's own link steps.
+    auto reread = LoadNative(SaveNative(t.doc.get()));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(Faces(reread.get(), uid), unlinked);
+    reread->OnEditUndo();
+    EXPECT_NE(dynamic_cast<CQBrush*>(reread->ObjectForUID(uid))->GetOwnerUID(), -1);
 }
 
 // A brush another entity owns is not linked to a second one: the items are
