@@ -574,6 +574,12 @@ CObjPropView::CDProp* CObjPropView::BaselineOf(CDProp* prop)
     return nullptr;
 }
 
+bool CObjPropView::Changed(CDProp* prop)
+{
+    CDProp* base = BaselineOf(prop);
+    return !base || !SameValue(prop->GetString(), base->GetString()) || prop->differs != base->differs;
+}
+
 bool CObjPropView::AnyPropChanged()
 {
     CDProp* b = m_baseline.head;
@@ -655,7 +661,7 @@ void CObjPropView::ApplyProps(COrvexDoc* doc)
     if (m_bWorldspawn) {
         CLinkedList<CObjProp>* world = WorldspawnProps(doc);
         for (CDProp* p = m_merged.head; p && world; p = Next(p)) {
-            if (p->differs)
+            if (p->differs || !Changed(p))
                 continue;
             if (CObjProp* target = CObjProp::FindProp(world, p->GetName())) {
                 wrote = wrote || !SameValue(target->GetString(), p->GetString());
@@ -667,9 +673,11 @@ void CObjPropView::ApplyProps(COrvexDoc* doc)
         std::vector<CMapObject*> selected;
         for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = Next(o))
             selected.push_back(o);
+        // Only what the user changed: the others are written back as the
+        // panel shows them, which need not be all the object holds.
         std::vector<CDProp*> props;
         for (CDProp* p = m_merged.head; p; p = Next(p))
-            if (!p->differs)
+            if (!p->differs && Changed(p))
                 props.push_back(p);
         // Objects tell the panel of each change (entities do); read in the
         // middle of the walk, the selection would look mixed and the next

@@ -99,6 +99,8 @@ public:
     CDProp* CurrentProp() const { return m_pCurrent; }
     bool InWorldspawnMode() const { return m_bWorldspawn; }
     bool AnyPropChanged();
+    // Whether the user changed the merged property since it was read.
+    bool Changed(CDProp* prop);
     static int FilterForType(int type);
 
     // --- controls

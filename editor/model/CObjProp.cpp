@@ -1,5 +1,6 @@
 #include "editor/model/CObjProp.h"
 
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -178,13 +179,21 @@ float CObjProp::GetFloat() const
     return value;
 }
 
-void CObjProp::SetFloat(float value)
+namespace {
+// The shortest text that reads back to the same value: a number shown and
+// edited is the number held, and an untouched one writes back unchanged.
+template <class T>
+CString ShortestText(T value)
 {
     char buffer[kFormatBuffer];
-    const CLocaleScope cLocale;
-    std::snprintf(buffer, sizeof buffer, "%f", double(value));
-    m_value = buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return written.ec == std::errc() ? CString(std::string(buffer, written.ptr)) : CString("0");
 }
+}  // namespace
+
+void CObjProp::SetFloat(float value) { m_value = ShortestText(value); }
+
+void CObjProp::SetDouble(double value) { m_value = ShortestText(value); }
 
 vec3 CObjProp::GetVector() const
 {

@@ -63,7 +63,9 @@ public:
     int GetInt() const;
     void SetInt(int value);
     float GetFloat() const;
+    // The shortest text that reads back to the same value ("1.5", "12").
     void SetFloat(float value);
+    void SetDouble(double value);
     vec3 GetVector() const;
     void SetVector(const vec3& value);
 

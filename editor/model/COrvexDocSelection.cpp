@@ -681,6 +681,11 @@ void COrvexDoc::SnapSelectionToGrid(float grid, bool x, bool y, bool z)
 void COrvexDoc::SelectObjectsByShader(const char* name)
 {
     MakeUndoDeselectAction();
+    // In face mode the objects already selected select exactly their faces
+    // with the texture too, so that what follows paints only those.
+    if (IsEditingFaces())
+        for (CMapObject* o : SnapshotSelection())
+            o->SelectByShader(name, this);
     CMapObject* o = m_ObjectList.head;
     while (o) {
         CMapObject* next = NextObject(o);

@@ -6,6 +6,8 @@
 
 struct CBrushFaceProps::Made {
     CObjProp props[kCount];
+    // The game whose names each flag property's choices have, -1 for none.
+    int8_t names[kCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 namespace {
@@ -40,6 +42,44 @@ const Choice kContentChoices[] = {
     {"Ladder", 0x20000000},
 };
 
+// Quake 3 gives the bits other meanings; the names are those of the game's
+// own flag definitions (surfaceflags.h), as its shader scripts spell them.
+const Choice kQuake3SurfaceChoices[] = {
+    {"nodamage", 0x1},       {"slick", 0x2},        {"sky", 0x4},          {"ladder", 0x8},
+    {"noimpact", 0x10},      {"nomarks", 0x20},     {"flesh", 0x40},       {"nodraw", 0x80},
+    {"hint", 0x100},         {"skip", 0x200},       {"nolightmap", 0x400}, {"pointlight", 0x800},
+    {"metalsteps", 0x1000},  {"nosteps", 0x2000},   {"nonsolid", 0x4000},  {"lightfilter", 0x8000},
+    {"alphashadow", 0x10000}, {"nodlight", 0x20000}, {"dust", 0x40000},
+};
+
+const Choice kQuake3ContentChoices[] = {
+    {"solid", 0x1},
+    {"lava", 0x8},
+    {"slime", 0x10},
+    {"water", 0x20},
+    {"fog", 0x40},
+    {"notteam1", 0x80},
+    {"notteam2", 0x100},
+    {"nobotclip", 0x200},
+    {"areaportal", 0x8000},
+    {"playerclip", 0x10000},
+    {"monsterclip", 0x20000},
+    {"teleporter", 0x40000},
+    {"jumppad", 0x80000},
+    {"clusterportal", 0x100000},
+    {"donotenter", 0x200000},
+    {"botclip", 0x400000},
+    {"mover", 0x800000},
+    {"origin", 0x1000000},
+    {"body", 0x2000000},
+    {"corpse", 0x4000000},
+    {"detail", 0x8000000},
+    {"structural", 0x10000000},
+    {"translucent", 0x20000000},
+    {"trigger", 0x40000000},
+    {"nodrop", int(0x80000000u)},
+};
+
 struct PropSpec {
     const char* name;
     int type;
@@ -47,7 +87,9 @@ struct PropSpec {
 };
 
 const PropSpec kSpecs[CBrushFaceProps::kCount] = {
-    {"x shift", CObjProp::integer, 0.0f},       {"y shift", CObjProp::integer, 0.0f},
+    // Shifts take a decimal point: Quake 3 keeps decimal shifts, and the
+    // other games' whole shifts are rounded where the user sees it.
+    {"x shift", CObjProp::floatnum, 0.0f},      {"y shift", CObjProp::floatnum, 0.0f},
     {"x scale", CObjProp::floatnum, 1.0f},      {"y scale", CObjProp::floatnum, 1.0f},
     {"rotation", CObjProp::floatnum, 0.0f},     {"surface flags", CObjProp::integer, 0.0f},
     {"content flags", CObjProp::integer, 0.0f}, {"value", CObjProp::integer, 0.0f},
@@ -126,15 +168,26 @@ void CBrushFaceProps::Make()
     }
 }
 
-void CBrushFaceProps::GiveChoices(Index index)
+void CBrushFaceProps::GiveChoices(Index index, FlagNames names)
 {
-    CObjProp& prop = m_made->props[index];
-    if (prop.GetChoices()->head)
+    if (index != kSurfaceFlags && index != kContentFlags)
         return;
-    if (index == kSurfaceFlags)
-        AddChoices(prop, kSurfaceChoices, int(std::size(kSurfaceChoices)));
-    else if (index == kContentFlags)
+    CObjProp& prop = m_made->props[index];
+    if (prop.GetChoices()->head && m_made->names[index] == int8_t(names))
+        return;
+    prop.GetChoices()->ReleaseList();
+    m_made->names[index] = int8_t(names);
+    const bool quake3 = names == kQuake3FlagNames;
+    if (index == kSurfaceFlags) {
+        if (quake3)
+            AddChoices(prop, kQuake3SurfaceChoices, int(std::size(kQuake3SurfaceChoices)));
+        else
+            AddChoices(prop, kSurfaceChoices, int(std::size(kSurfaceChoices)));
+    } else if (quake3) {
+        AddChoices(prop, kQuake3ContentChoices, int(std::size(kQuake3ContentChoices)));
+    } else {
         AddChoices(prop, kContentChoices, int(std::size(kContentChoices)));
+    }
 }
 
 void CBrushFaceProps::SetFloat(Index index, float value)
@@ -165,14 +218,24 @@ void CBrushFaceProps::SetInt(Index index, int value)
 
 void CBrushFaceProps::SetValue(Index index, CObjProp* other)
 {
-    Get(index)->SetValue(other);
+    // The value alone: the choices are the business of whoever shows them.
+    if (!m_made)
+        Make();
+    m_made->props[index].SetValue(other);
 }
 
-CObjProp* CBrushFaceProps::Get(Index index)
+void CBrushFaceProps::SetText(Index index, const char* text)
 {
     if (!m_made)
         Make();
-    GiveChoices(index);
+    m_made->props[index].SetString(text);
+}
+
+CObjProp* CBrushFaceProps::Get(Index index, FlagNames names)
+{
+    if (!m_made)
+        Make();
+    GiveChoices(index, names);
     return &m_made->props[index];
 }
 

@@ -40,9 +40,13 @@ public:
     void SetInt(Index index, int value);
     // The property takes other's value text (the properties are made).
     void SetValue(Index index, CObjProp* other);
+    void SetText(Index index, const char* text);
+    // Whose names a flag property's choices have: Quake 3 gives the bits
+    // other meanings than Quake 2.
+    enum FlagNames { kQuake2FlagNames, kQuake3FlagNames };
     // The property itself, made on the first call of any index; a flag
-    // property comes with its choices.
-    CObjProp* Get(Index index);
+    // property comes with its choices, named as asked.
+    CObjProp* Get(Index index, FlagNames names = kQuake2FlagNames);
     bool AreMade() const { return m_made != nullptr; }
     // What the property holds, without making it.
     float GetFloat(Index index) const;
@@ -53,7 +57,7 @@ public:
 private:
     struct Made;
     void Make();
-    void GiveChoices(Index index);
+    void GiveChoices(Index index, FlagNames names);
 
     union Pending {
         float f;

@@ -155,6 +155,9 @@ public:
     // Face planes, projection and texture operations.
     void ComputeFacePlanes();
     static void TextureAxisFromPlane(const vec3& normal, vec3* sAxis, vec3* tAxis);
+    // The name the game gives a texture it lacks: what a face gets when no
+    // texture is there to give it, so that its face line still has a name.
+    static const char* MissingTextureName(int gameKind);
     // After vertices moved: bounds, planes, texture coordinates unless the
     // texture is locked, then the render mesh.
     void UpdateGeometry();

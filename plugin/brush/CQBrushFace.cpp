@@ -21,7 +21,8 @@ CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
       m_props(src.m_props),
       m_selected(src.m_selected),
       m_linePoints(src.m_linePoints),
-      m_lineAlignment(src.m_lineAlignment)
+      m_lineAlignment(src.m_lineAlignment),
+      m_shownAlignment(src.m_shownAlignment)
 {
     if (src.m_pointCount > 0) {
         m_points.reset(new Point_t[size_t(src.m_pointCount)]);
@@ -90,6 +91,82 @@ bool CQBrush::BrushFace_t::HeldAlignment(AlignmentNumber which, double* value) c
     return true;
 }
 
+CBrushFaceProps::Index CQBrush::BrushFace_t::PropOf(AlignmentNumber which)
+{
+    switch (which) {
+    case kXShiftNumber:
+        return CBrushFaceProps::kXShift;
+    case kYShiftNumber:
+        return CBrushFaceProps::kYShift;
+    case kRotationNumber:
+        return CBrushFaceProps::kRotation;
+    case kXScaleNumber:
+        return CBrushFaceProps::kXScale;
+    case kYScaleNumber:
+        return CBrushFaceProps::kYScale;
+    }
+    return CBrushFaceProps::kXShift;
+}
+
+void CQBrush::BrushFace_t::HoldAlignment(AlignmentNumber which, double value)
+{
+    if (!m_lineAlignment.m_valid) {
+        // Nothing held so far: the other numbers are their floats alone.
+        for (double& held : m_lineAlignment.m_values)
+            held = std::nan("");
+        m_lineAlignment.m_valid = true;
+    }
+    m_lineAlignment.m_values[which] = value;
+    const float rounded = float(value);
+    switch (which) {
+    case kXShiftNumber:
+        m_xShift = rounded;
+        break;
+    case kYShiftNumber:
+        m_yShift = rounded;
+        break;
+    case kRotationNumber:
+        m_rotation = rounded;
+        break;
+    case kXScaleNumber:
+        m_xScale = rounded;
+        break;
+    case kYScaleNumber:
+        m_yScale = rounded;
+        break;
+    }
+    m_props.SetFloat(PropOf(which), rounded);
+    m_shownAlignment.m_valid = false;
+}
+
+void CQBrush::BrushFace_t::ShowAlignment()
+{
+    // A float shown is the double of that float: either way the value says
+    // which text the property has.
+    double shown[5];
+    for (AlignmentNumber which : {kXShiftNumber, kYShiftNumber, kRotationNumber, kXScaleNumber, kYScaleNumber})
+        if (!HeldAlignment(which, &shown[which]))
+            shown[which] = double(AlignmentFloat(which));
+    if (m_shownAlignment.m_valid && m_props.AreMade()) {
+        bool same = true;
+        for (int i = 0; i < 5 && same; ++i) {
+            const double was = m_shownAlignment.m_values[i];
+            same = shown[i] == was || (std::isnan(shown[i]) && std::isnan(was));
+        }
+        if (same)
+            return;
+    }
+    for (AlignmentNumber which : {kXShiftNumber, kYShiftNumber, kRotationNumber, kXScaleNumber, kYScaleNumber}) {
+        double held = 0;
+        if (HeldAlignment(which, &held))
+            m_props.Get(PropOf(which))->SetDouble(held);
+        else
+            m_props.Get(PropOf(which))->SetFloat(AlignmentFloat(which));
+        m_shownAlignment.m_values[which] = shown[which];
+    }
+    m_shownAlignment.m_valid = true;
+}
+
 void CQBrush::BrushFace_t::SetAlignment(float xShift, float yShift, float xScale, float yScale, float rotation)
 {
     m_xShift = xShift;
@@ -102,6 +179,7 @@ void CQBrush::BrushFace_t::SetAlignment(float xShift, float yShift, float xScale
     m_props.SetFloat(CBrushFaceProps::kXScale, xScale);
     m_props.SetFloat(CBrushFaceProps::kYScale, yScale);
     m_props.SetFloat(CBrushFaceProps::kRotation, rotation);
+    m_shownAlignment.m_valid = false;
 }
 
 void CQBrush::BrushFace_t::SetQuake2Numbers(int surfaceFlags, int contents, int value)
@@ -216,5 +294,53 @@ void CQBrush::BrushFace_t::UpdateTexCoords(const CQBrush& brush)
             continue;
         const vec3& v = brush.m_vertices[size_t(point.m_vertex)];
         point.m_st = vec2(Dot(v, s) + m_xShift, Dot(v, t) + m_yShift);
+    }
+}
+
+void CQBrush::BrushFace_t::MoveShiftsWith(const vec3& delta)
+{
+    vec3 s, t;
+    if (m_axisIndex >= 0 && m_axisIndex < 6) {
+        s = kBaseAxes[m_axisIndex].s;
+        t = kBaseAxes[m_axisIndex].t;
+    } else {
+        TextureAxisFromPlane(Normal(), &s, &t);
+    }
+    const int sv = FirstNonZero(s);
+    const int tv = FirstNonZero(t);
+    // The projection's own turn, in double; the quarter turns exact.
+    double sinv = 0, cosv = 1;
+    const float degrees = m_rotation;
+    if (degrees == 90.0f) {
+        sinv = 1;
+        cosv = 0;
+    } else if (degrees == 180.0f) {
+        cosv = -1;
+    } else if (degrees == 270.0f) {
+        sinv = -1;
+        cosv = 0;
+    } else if (degrees != 0.0f) {
+        const double radians = double(degrees) / 180.0 * M_PI;
+        sinv = std::sin(radians);
+        cosv = std::cos(radians);
+    }
+    double axes[2][3] = {{s.x, s.y, s.z}, {t.x, t.y, t.z}};
+    for (auto& a : axes) {
+        const double as = a[sv], at = a[tv];
+        a[sv] = cosv * as - sinv * at;
+        a[tv] = sinv * as + cosv * at;
+    }
+    const double scales[2] = {m_xScale == 0.0f ? 1.0 : double(m_xScale), m_yScale == 0.0f ? 1.0 : double(m_yScale)};
+    const AlignmentNumber numbers[2] = {kXShiftNumber, kYShiftNumber};
+    for (int i = 0; i < 2; ++i) {
+        const double moved = (axes[i][0] * delta.x + axes[i][1] * delta.y + axes[i][2] * delta.z) / scales[i];
+        if (moved == 0)
+            continue;
+        double shift = 0;
+        if (!HeldAlignment(numbers[i], &shift))
+            shift = AlignmentFloat(numbers[i]);
+        const double carried = shift - moved;
+        if (std::isfinite(carried) && std::fabs(carried) <= double(std::numeric_limits<float>::max()))
+            HoldAlignment(numbers[i], carried);
     }
 }

@@ -61,6 +61,10 @@ public:
     // Projects the corners' st from the brush vertices by the base axis (or
     // the fixed row), shift, scale and rotation.
     void UpdateTexCoords(const CQBrush& brush);
+    // A locked face moved by delta: the shifts change by what the move adds
+    // to the projection, in double precision, so that the numbers give the
+    // picture the face keeps.
+    void MoveShiftsWith(const vec3& delta);
     // The texture the face shows: a Quake 2 special texture by its flags,
     // else the texture of its name; doc null: the active document.
     void ResolveShader(const CQBrush& brush, COrvexDoc* doc);
@@ -83,6 +87,14 @@ public:
     // The face line's value of the alignment number while the face holds it;
     // false when the float is all there is.
     bool HeldAlignment(AlignmentNumber which, double* value) const;
+    // The number as the user gave it: its float becomes the value rounded
+    // and the face holds the value itself beside it.
+    void HoldAlignment(AlignmentNumber which, double value);
+    // The five alignment properties show what the face holds: the number it
+    // holds where it holds one, else its float, each in the shortest text
+    // that reads back the same.
+    void ShowAlignment();
+    static CBrushFaceProps::Index PropOf(AlignmentNumber which);
 
     int m_axisIndex = -1;  // -1: from the normal; 0-5: a fixed row of the base-axis table
     int m_pointCount = 0;
@@ -102,4 +114,12 @@ public:
     bool m_selected = false;
     LinePoints_t m_linePoints;
     LineAlignment_t m_lineAlignment;
+    // What ShowAlignment last gave the properties, so that showing the same
+    // again costs no text: the panel asks for a big selection's properties
+    // many times over.
+    struct ShownAlignment_t {
+        bool m_valid = false;
+        double m_values[5] = {};
+    };
+    ShownAlignment_t m_shownAlignment;
 };

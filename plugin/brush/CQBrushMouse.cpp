@@ -216,7 +216,10 @@ void CQBrush::UpdateOwnerContents(COrvexDoc* doc)
         return;
     ClearSurfaceFlags();
     ClearContents();
-    PaintFaces(doc->SelectedShaderName(), doc->SelectedShader());
+    // With no texture selected each face keeps its own name.
+    const char* selected = doc->SelectedShaderName();
+    if (selected && *selected)
+        PaintFaces(selected, doc->SelectedShader());
     DefaultContentsFromTexture(false);
     DefaultSurfaceFromTexture(false);
     DefaultValueFromTexture(false);

@@ -1,6 +1,7 @@
 #include "plugin/brush/CQBrushParmsMenu.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "editor/sdk/SysServices.h"
@@ -139,8 +140,10 @@ void CQBrush::CQBrushParmsMenu::OnUpdateCmdUI(int id, CCmdUI* cmdUI)
         cmdUI->Enable(selected > 0 && doc->GetSelectedObjectCount(kClassBrush, 1) == selected);
         break;
     default:
+        // Only free brushes: one an entity owns is unlinked before it is
+        // linked to another.
         if (id >= kLinkToEntity)
-            cmdUI->Enable(selected > 0 && doc->GetSelectedObjectCount(kClassBrush, -1) == selected);
+            cmdUI->Enable(selected > 0 && doc->GetSelectedObjectCount(kClassBrush, 1) == selected);
         break;
     }
 }
@@ -160,8 +163,14 @@ void CQBrush::CQBrushParmsMenu::OnMenuItem(int id)
     case kLockTexture:
         if (m_brush) {
             const bool lock = !m_brush->m_lockTexture;
-            for (CQBrush* b : SelectedBrushes(doc))
+            bool changed = false;
+            for (CQBrush* b : SelectedBrushes(doc)) {
+                changed = changed || b->m_lockTexture != lock;
                 b->m_lockTexture = lock;
+            }
+            // The lock is saved with the brush.
+            if (changed)
+                doc->SetModifiedFlag(true);
         }
         break;
     case kGrabTexture:
@@ -294,9 +303,25 @@ void CQBrush::CQBrushParmsMenu::UnlinkFromEntity(COrvexDoc* doc)
         entity = dynamic_cast<CEntity*>(o);
     if (!entity)
         return;
+    // The faces of the brushes it owns, before and after they go free.
+    std::vector<CQBrush*> owned;
+    const int count = entity->GetOwnedCount();
+    if (count > 0 && entity->GetUID() != -1) {
+        std::unique_ptr<CMapObject*[]> objects(doc->GetObjectsForOwner(entity->GetUID(), count, true, true));
+        for (int i = 0; objects && i < count && objects[size_t(i)]; ++i)
+            if (CQBrush* b = dynamic_cast<CQBrush*>(objects[size_t(i)]))
+                owned.push_back(b);
+    }
+    auto* action = new CUndoRedoUnlinkFaces;
+    for (CQBrush* b : owned)
+        action->Before().Remember(b);
     entity->UnlinkOwnedObjects(doc);
+    for (CQBrush* b : owned)
+        action->After().Remember(b);
     doc->DetachObject(entity);
-    doc->MakeUndoUnlinkAction(entity);
+    action->InitUndo(entity);
+    action->SetTitle("Unlink From Entity");
+    doc->AddUndoItem(action);
     doc->Prop_UpdateSelection();
     doc->UpdateSelectionInterface();
     Sys_RedrawWindows(kRedrawAll);
@@ -308,17 +333,22 @@ void CQBrush::CQBrushParmsMenu::LinkToEntity(COrvexDoc* doc, int n)
     if (n < 0 || n >= int(defs.size()) || !doc->GetSelectedObjectList()->head)
         return;
     CEntDef* def = defs[size_t(n)];
-    // The repaint is part of the link's undo step, so Undo gives the faces
-    // their textures back.
+    // A brush one entity owns is not given to a second: it would be written
+    // with both.
+    const std::vector<CQBrush*> brushes = SelectedBrushes(doc);
+    for (CQBrush* b : brushes)
+        if (b->GetOwnerUID() != -1)
+            return;
+    // The repaint and what the owner does to the faces are part of the
+    // link's undo step, so Undo gives the faces back as they were.
     CUndoRedoLinkRepaint* action = new CUndoRedoLinkRepaint;
+    for (CQBrush* b : brushes)
+        action->Before().Remember(b);
     const char* repaint = def->GetRepaint();
     if (repaint && *repaint) {
-        action->SetRepaint(repaint);
         CShader* shader = doc->ShaderForName(repaint);
-        for (CQBrush* b : SelectedBrushes(doc)) {
-            action->Remember(b);
+        for (CQBrush* b : brushes)
             b->PaintFaces(repaint, shader);
-        }
     }
     CMapObject* made = CEntity::MakeEntity(doc, def);
     CEntity* entity = dynamic_cast<CEntity*>(made);
@@ -331,6 +361,8 @@ void CQBrush::CQBrushParmsMenu::LinkToEntity(COrvexDoc* doc, int n)
     doc->AssignUID(entity);
     doc->AddObjectToMap(entity);
     entity->OwnObjectList(doc, doc->GetSelectedObjectList());
+    for (CQBrush* b : brushes)
+        action->After().Remember(b);
     doc->AddObjectToSelection(entity);
     Refresh(doc);
     action->InitUndo(entity);

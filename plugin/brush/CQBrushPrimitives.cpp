@@ -48,7 +48,7 @@ CQBrush* Finish(CQBrush* brush, COrvexDoc* doc)
         return nullptr;
     brush->ComputeFacePlanes();
     const char* texture = doc ? doc->SelectedShaderName() : nullptr;
-    brush->SetShaderAllFaces(texture ? texture : "");
+    brush->SetShaderAllFaces(texture && *texture ? texture : CQBrush::MissingTextureName(brush->m_gameKind));
     // The texture comes from this document, whichever one is active.
     for (int f = 0; doc && f < brush->m_faceCount; ++f)
         brush->m_faces[size_t(f)].ResolveShader(*brush, doc);

@@ -1,5 +1,9 @@
 // Face planes, texture lookup and the brush's texture operations.
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/COrvexDoc.h"
@@ -10,6 +14,14 @@
 #include "plugin/brush/Quake2TextureDefaults.h"
 
 namespace {
+// A number of the panel's text, read with the C locale's rules; text that
+// is no number is 0.
+double ParseNumber(const char* text)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return text ? strtod_l(text, nullptr, c) : 0.0;
+}
+
 // Texture lookups prefer the document being worked on; callers without one
 // fall back to the active document.
 COrvexDoc* DocOr(COrvexDoc* doc) { return doc ? doc : Sys_GetActiveDocument(); }
@@ -86,6 +98,13 @@ void CQBrush::BrushFace_t::ResolveShader(const CQBrush& brush, COrvexDoc* doc)
         return;  // nothing to look the texture up in: keep what the face has
     const char* special = brush.m_gameKind == kQuake2 ? SpecialTextureFor(*this) : nullptr;
     m_shader = special ? from->ShaderForDisplayName(special) : from->ShaderForName(m_textureName);
+}
+
+const char* CQBrush::MissingTextureName(int gameKind)
+{
+    // Quake 3's tools and game call a missing shader "noshader"; Quake's
+    // stand-in texture is "notexture", a name Quake 2 maps take as well.
+    return gameKind == kQuake3 ? "noshader" : "notexture";
 }
 
 void CQBrush::ComputeFacePlanes()
@@ -172,22 +191,30 @@ int CQBrush::GetSurfaceFlags() const
     return all;
 }
 
+// The properties show what the faces hold, the numbers an owner sets too.
 void CQBrush::ClearContents()
 {
-    for (int f = 0; f < m_faceCount; ++f)
+    for (int f = 0; f < m_faceCount; ++f) {
         m_faces[size_t(f)].m_contents = 0;
+        m_faces[size_t(f)].m_props.SetInt(CBrushFaceProps::kContentFlags, 0);
+    }
 }
 
 void CQBrush::ClearSurfaceFlags()
 {
-    for (int f = 0; f < m_faceCount; ++f)
+    for (int f = 0; f < m_faceCount; ++f) {
         m_faces[size_t(f)].m_surfaceFlags = 0;
+        m_faces[size_t(f)].m_props.SetInt(CBrushFaceProps::kSurfaceFlags, 0);
+    }
 }
 
 void CQBrush::SetAreaportalContents()
 {
-    for (int f = 0; f < m_faceCount; ++f)
-        m_faces[size_t(f)].m_contents |= kContentsAreaPortal;
+    for (int f = 0; f < m_faceCount; ++f) {
+        BrushFace_t& face = m_faces[size_t(f)];
+        face.m_contents |= kContentsAreaPortal;
+        face.m_props.SetInt(CBrushFaceProps::kContentFlags, face.m_contents);
+    }
 }
 
 void CQBrush::SetShaderAllFaces(const char* name)
@@ -238,10 +265,15 @@ int CQBrush::ApplyFaceChangeCallback(CMapObject* object, void* changeData, void*
             face.m_points[size_t(p)].m_st.y += change->m_yShift;
         }
     }
+    // Only the faces changed are projected again: the others keep their
+    // alignment, which on a locked brush is not their projection.
     if (change->m_xScale != 0.0f || change->m_yScale != 0.0f || change->m_rotation != 0.0f)
         for (int f = 0; f < brush->m_faceCount; ++f)
-            brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
-    if (brush->m_gameKind == kQuake2)
+            if (brush->m_faces[size_t(f)].m_selected)
+                brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
+    // A new texture brings its Quake 2 numbers; a drag that only moves the
+    // texture keeps the face's own.
+    if (brush->m_gameKind == kQuake2 && !change->m_textureName.IsEmpty())
         TakeAllDefaults(*brush, true);
     brush->UpdateRenderTexCoords();
     brush->UpdateRenderTangents();
@@ -278,7 +310,9 @@ void CQBrush::RepaintShader(const char* name, COrvexDoc* doc)
         if (name && face.m_textureName.CompareNoCase(name) != 0)
             continue;
         face.m_shader = ShaderFor(doc, face.m_textureName);
-        face.UpdateTexCoords(*this);
+        // A locked face keeps its alignment; the others are projected again.
+        if (!m_lockTexture)
+            face.UpdateTexCoords(*this);
     }
     UpdateRenderTexCoords();
     UpdateRenderTangents();
@@ -312,12 +346,15 @@ CLinkedList<CObjProp>* CQBrush::GetPropList(COrvexDoc* doc)
     // Emptied, not released: the faces own the properties it links.
     m_propList.UnlinkAll();
     const int shown = m_gameKind > kQuake ? CBrushFaceProps::kCount : CBrushFaceProps::kSurfaceFlags;
+    const CBrushFaceProps::FlagNames names =
+        m_gameKind == kQuake3 ? CBrushFaceProps::kQuake3FlagNames : CBrushFaceProps::kQuake2FlagNames;
     for (int f = 0; f < m_faceCount; ++f) {
         BrushFace_t& face = m_faces[size_t(f)];
         if (!face.m_selected)
             continue;
+        face.ShowAlignment();
         for (int i = 0; i < shown; ++i)
-            m_propList.AddItem(face.m_props.Get(CBrushFaceProps::Index(i)));
+            m_propList.AddItem(face.m_props.Get(CBrushFaceProps::Index(i), names));
     }
     return &m_propList;
 }
@@ -338,7 +375,14 @@ void CQBrush::SetPropA(COrvexDoc* doc, CObjProp* prop)
     if (!(surface || contents || value || xShift || yShift || xScale || yScale || rotation))
         return;
     const int asInt = prop->GetInt();
-    const float asFloat = prop->GetFloat();
+    // The number as typed, which the face holds beside its float.
+    double typed = ParseNumber(prop->GetString());
+    // Quake and Quake 2 keep whole shifts: a decimal one is rounded, and the
+    // panel shows what the face took.
+    if ((xShift || yShift) && m_gameKind != kQuake3)
+        typed = std::round(typed);
+    const bool usable = std::isfinite(typed) && std::fabs(typed) <= double(std::numeric_limits<float>::max());
+    bool alignment = false;
     for (int f = 0; f < m_faceCount; ++f) {
         BrushFace_t& face = m_faces[size_t(f)];
         if (!face.m_selected)
@@ -350,22 +394,33 @@ void CQBrush::SetPropA(COrvexDoc* doc, CObjProp* prop)
         } else if (value) {
             face.m_value = asInt;
             face.m_props.SetValue(CBrushFaceProps::kValue, prop);
+        } else if (!usable) {
+            // No number a face can hold: the face keeps what it has.
+            alignment = true;
         } else if (xShift || yShift) {
             // The corners move by the change; the projection is not run again.
-            float& shift = xShift ? face.m_xShift : face.m_yShift;
-            const float delta = asFloat - shift;
-            shift = asFloat;
-            face.m_props.SetValue(xShift ? CBrushFaceProps::kXShift : CBrushFaceProps::kYShift, prop);
+            const float old = xShift ? face.m_xShift : face.m_yShift;
+            face.HoldAlignment(xShift ? BrushFace_t::kXShiftNumber : BrushFace_t::kYShiftNumber, typed);
+            const float delta = (xShift ? face.m_xShift : face.m_yShift) - old;
             for (int p = 0; p < face.m_pointCount; ++p)
                 (xShift ? face.m_points[size_t(p)].m_st.x : face.m_points[size_t(p)].m_st.y) += delta;
+            alignment = true;
         } else {
-            (xScale ? face.m_xScale : (yScale ? face.m_yScale : face.m_rotation)) = asFloat;
-            face.m_props.SetValue(
-                xScale ? CBrushFaceProps::kXScale : (yScale ? CBrushFaceProps::kYScale : CBrushFaceProps::kRotation),
-                prop);
+            face.HoldAlignment(xScale ? BrushFace_t::kXScaleNumber
+                                      : (yScale ? BrushFace_t::kYScaleNumber : BrushFace_t::kRotationNumber),
+                               typed);
             face.UpdateTexCoords(*this);
+            alignment = true;
         }
     }
     UpdateRenderTexCoords();
     UpdateRenderTangents();
+    // The panel shows what the faces took, which a rounded shift or text
+    // that is no number makes other than what was typed.
+    if (alignment)
+        doc->Prop_PropChange(CBrushFaceProps::NameOf(xShift   ? CBrushFaceProps::kXShift
+                                                     : yShift ? CBrushFaceProps::kYShift
+                                                     : xScale ? CBrushFaceProps::kXScale
+                                                     : yScale ? CBrushFaceProps::kYScale
+                                                              : CBrushFaceProps::kRotation));
 }

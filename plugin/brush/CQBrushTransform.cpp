@@ -20,6 +20,10 @@ void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
         m_vertices[size_t(i)] += delta;
     UpdateGeometry();
     carry.Apply(*this);
+    // A locked texture stays where it was on the faces: their shifts say so.
+    if (m_lockTexture)
+        for (int f = 0; f < m_faceCount; ++f)
+            m_faces[size_t(f)].MoveShiftsWith(delta);
     CMapObject::SetObjectWorldPos(pos, doc);
 }
 

@@ -364,7 +364,10 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
             }
             m_out += ") ";
         }
-        CString name = face.m_textureName;
+        // A face line needs a name to be read back: a face without one is
+        // written with the name the game gives a missing texture.
+        CString name = face.m_textureName.IsEmpty() ? CString(CQBrush::MissingTextureName(brush->m_gameKind))
+                                                     : face.m_textureName;
         if (quake2Syntax)
             name.MakeLower();
         else

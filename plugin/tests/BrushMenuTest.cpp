@@ -2,6 +2,7 @@
 // document with a recording stand-in for the view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,7 +16,11 @@
 #include "foundation/C_Tokenizer.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushFaceChange.h"
 #include "plugin/brush/CQBrushParmsMenu.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake3Map.h"
+#include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/FakeBrushViews.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -71,6 +76,46 @@ CEntDef* AddRepaintingClass(COrvexDoc* doc)
     EXPECT_TRUE(def->Parse(&t, doc->GameDef()));
     doc->GameDef()->EntDefList()->AddItem(def.get());
     return def.release();
+}
+// Quake 2's area-portal class, which owns brushes, added to the game type.
+CEntDef* AddAreaPortalClass(COrvexDoc* doc)
+{
+    const char* text = "func_areaportal : \"Area portal\" { $att owner true }\n";
+    C_Tokenizer t;
+    EXPECT_TRUE(t.InitParsing(text, int(strlen(text))));
+    auto def = std::make_unique<CEntDef>();
+    EXPECT_TRUE(def->Parse(&t, doc->GameDef()));
+    doc->GameDef()->EntDefList()->AddItem(def.get());
+    return def.release();
+}
+
+// Every face of the brush of that UID: its name and Quake 2 numbers, and
+// whether it shows them in its properties too.
+std::string Faces(COrvexDoc* doc, int uid)
+{
+    CQBrush* b = dynamic_cast<CQBrush*>(doc->ObjectForUID(uid));
+    if (!b)
+        return "gone";
+    std::string out;
+    for (int f = 0; f < b->m_faceCount; ++f) {
+        CQBrush::BrushFace_t& face = b->m_faces[size_t(f)];
+        out += CStringFormat("%s %d %d %d", face.m_textureName.c_str(), face.m_contents, face.m_surfaceFlags,
+                             face.m_value)
+                   .c_str();
+        if (face.m_props.GetInt(CBrushFaceProps::kContentFlags) != face.m_contents ||
+            face.m_props.GetInt(CBrushFaceProps::kValue) != face.m_value)
+            out += " (shown otherwise)";
+        out += "; ";
+    }
+    return out;
+}
+
+CEntity* FirstEntity(CLinkedList<CMapObject>* list)
+{
+    for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+        if (auto* e = dynamic_cast<CEntity*>(o))
+            return e;
+    return nullptr;
 }
 }  // namespace
 
@@ -187,12 +232,13 @@ TEST(BrushMenu, ItemStatesAndTexts)
     EXPECT_TRUE(t.Update(Menu::kCarve)->IsEnabled());
     EXPECT_TRUE(t.Update(Menu::kLinkToEntity)->IsEnabled());
     EXPECT_FALSE(t.Update(Menu::kUnlinkFromEntity)->IsEnabled());
-    // An entity-owned brush in the selection: no carve, no hollow.
+    // An entity-owned brush in the selection: no carve, no hollow, and no
+    // link to a second entity.
     CQBrush* owned = t.Selected(vec3(100, 0, 0), vec3(164, 64, 64));
     owned->SetOwnerUID(12345);
     EXPECT_FALSE(t.Update(Menu::kCarve)->IsEnabled());
     EXPECT_FALSE(t.Update(Menu::kHollow)->IsEnabled());
-    EXPECT_TRUE(t.Update(Menu::kLinkToEntity + 3)->IsEnabled());
+    EXPECT_FALSE(t.Update(Menu::kLinkToEntity + 3)->IsEnabled());
     // Not selected: no menu.
     t.doc->ClearSelection();
     EXPECT_FALSE(b->OnPopupMenu(kView, 0, 0, 0, nullptr));
@@ -350,4 +396,291 @@ TEST(BrushOwnerContents, AnAreaPortalKeepsItsContentsOnlyWhileAnAreaPortalOwnsIt
     qb->SetAreaportalContents();
     qb->UpdateOwnerContents(q.doc.get());
     EXPECT_NE(qb->GetContents() & CQBrush::kContentsAreaPortal, 0);
+}
+
+// Each undo step of linking a brush to a Quake 2 area portal and unlinking
+// it again gives back the faces as they were: names and numbers.
+TEST(BrushMenu, UndoAndRedoOfAreaPortalLinksGiveTheFacesBackAsTheyWere)
+{
+    MenuDoc t(1);
+    AddAreaPortalClass(t.doc.get());
+    CQBrush* b = t.Selected(vec3(0, 0, 0), vec3(64, 64, 64));
+    const int uid = b->GetUID();
+    for (int f = 0; f < b->m_faceCount; ++f) {
+        b->m_faces[size_t(f)].m_textureName = f == 2 ? "base/wall" : "e1u1/water";
+        b->m_faces[size_t(f)].SetQuake2Numbers(1, 32, 300);  // light, water, 300
+    }
+    ASSERT_STREQ(t.doc->SelectedShaderName(), "base/wall");
+    const std::string free = Faces(t.doc.get(), uid);
+    t.Open(b);
+    // func_door first, then the area portal.
+    t.menu.OnMenuItem(Menu::kLinkToEntity + 1);
+    ASSERT_NE(b->GetOwnerUID(), -1);
+    const std::string linked = Faces(t.doc.get(), uid);
+    EXPECT_NE(linked, free);
+    EXPECT_EQ(b->m_faces[0].m_contents, CQBrush::kContentsAreaPortal);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        t.doc->OnEditUndo();
+        EXPECT_EQ(Faces(t.doc.get(), uid), free);
+        t.doc->OnEditRedo();
+        EXPECT_EQ(Faces(t.doc.get(), uid), linked);
+    }
+
+    // Unlinked with another texture chosen, which the freed portal takes.
+    t.doc->ClearSelection();
+    CEntity* portal = FirstEntity(t.doc->GetObjectList());
+    ASSERT_NE(portal, nullptr);
+    portal->SelectOwnedObjects(t.doc.get());
+    t.doc->SetSelectedShader(t.doc->ShaderForName("base/trim"));
+    t.menu.OnMenuItem(Menu::kUnlinkFromEntity);
+    EXPECT_EQ(t.Title(), "Unlink From Entity");
+    const std::string unlinked = Faces(t.doc.get(), uid);
+    EXPECT_NE(unlinked.find("base/trim"), std::string::npos);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        t.doc->OnEditUndo();
+        EXPECT_EQ(Faces(t.doc.get(), uid), linked);
+        t.doc->OnEditRedo();
+        EXPECT_EQ(Faces(t.doc.get(), uid), unlinked);
+    }
+    // The history goes into the native file as the editor's own link steps.
+    auto reread = LoadNative(SaveNative(t.doc.get()));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(Faces(reread.get(), uid), unlinked);
+    reread->OnEditUndo();
+    EXPECT_NE(dynamic_cast<CQBrush*>(reread->ObjectForUID(uid))->GetOwnerUID(), -1);
+}
+
+// A brush another entity owns is not linked to a second one: the items are
+// off, and the command refuses, so no brush is written twice.
+TEST(BrushMenu, LinkToEntityRefusesABrushAnotherEntityOwns)
+{
+    MenuDoc t;
+    CQBrush* b = t.Selected(vec3(0, 0, 0), vec3(64, 64, 64));
+    t.Open(b);
+    t.menu.OnMenuItem(Menu::kLinkToEntity);
+    CEntity* door = FirstEntity(t.doc->GetSelectedObjectList());
+    ASSERT_NE(door, nullptr);
+    const int owner = b->GetOwnerUID();
+    ASSERT_EQ(owner, door->GetUID());
+    // The brush alone in the selection, as a face-mode pick leaves it.
+    t.doc->ClearSelection();
+    t.doc->AddObjectToSelection(b);
+    ASSERT_EQ(t.doc->GetSelectedObjectCount(-1, -1), 1);
+    t.Open(b);
+    EXPECT_FALSE(t.Update(Menu::kLinkToEntity)->IsEnabled());
+    const int undo = t.doc->GetUndoRedoManager()->GetUndoHistoryCount();
+    t.menu.OnMenuItem(Menu::kLinkToEntity);
+    EXPECT_EQ(b->GetOwnerUID(), owner);
+    EXPECT_EQ(CountClass(t.doc.get(), CMapObject::kClassEntity), 1);
+    EXPECT_EQ(door->GetOwnedCount(), 1);
+    EXPECT_EQ(t.doc->GetUndoRedoManager()->GetUndoHistoryCount(), undo);
+}
+
+// In face mode "Select Faces With" leaves exactly the faces with the texture
+// selected, on the menu's own brush and the other selected brushes too.
+TEST(BrushMenu, SelectFacesWithSelectsExactlyTheMatchingFaces)
+{
+    MenuDoc t;
+    CQBrush* a = t.Selected(vec3(0, 0, 0), vec3(64, 64, 64));
+    CQBrush* b = t.Selected(vec3(100, 0, 0), vec3(164, 64, 64));
+    CQBrush* c = AddBox(t.doc.get(), vec3(200, 0, 0), vec3(264, 64, 64), 0);  // not selected
+    for (CQBrush* brush : {a, b, c})
+        for (int f = 0; f < brush->m_faceCount; ++f)
+            brush->m_faces[size_t(f)].m_textureName = "base/wall";
+    a->m_faces[1].m_textureName = "base/trim";
+    a->m_faces[4].m_textureName = "base/trim";
+    c->m_faces[2].m_textureName = "base/trim";
+    t.Open(a);
+    t.menu.OnMenuItem(Menu::kEditFaces);
+    ASSERT_TRUE(t.doc->IsEditingFaces());
+    t.menu.m_face = &a->m_faces[1];
+    t.menu.OnMenuItem(Menu::kSelectAllWithTexture);
+    const auto selectedFaces = [](CQBrush* brush) {
+        std::vector<int> out;
+        for (int f = 0; f < brush->m_faceCount; ++f)
+            if (brush->m_faces[size_t(f)].m_selected)
+                out.push_back(f);
+        return out;
+    };
+    EXPECT_EQ(selectedFaces(a), (std::vector<int>{1, 4}));
+    EXPECT_EQ(selectedFaces(b), std::vector<int>{});
+    EXPECT_TRUE(c->IsSelected());
+    EXPECT_EQ(selectedFaces(c), std::vector<int>{2});
+}
+
+// A face never goes without a name: a freed portal keeps its names when no
+// texture is chosen, and a brush made with no texture at all takes the name
+// the game gives a missing one, which the export also writes for a face of
+// an older file that has none; all of them export and read back.
+TEST(BrushTextureNames, NoFaceIsLeftWithoutANameThroughExportAndImport)
+{
+    enum Made { kPortal, kCube, kNameless };
+    struct Case {
+        const char* what;
+        int game;
+        Made made;
+        const char* name;  // every face's name before the export and after the import
+    } cases[] = {
+        {"Quake 2 portal unlinked", 1, kPortal, "e1u1/water"},
+        {"Quake cube", 0, kCube, "notexture"},
+        {"Quake 2 cube", 1, kCube, "notexture"},
+        {"Quake 3 cube", 2, kCube, "noshader"},
+        {"Quake 3 faces of an older file without names", 2, kNameless, "noshader"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuakeDocFixture fixture(c.game);
+        if (c.made == kPortal)
+            fixture.AddTexture("base/wall", "wall");
+        auto doc = fixture.NewDoc();
+        FakeBrushViews views(doc.get());
+        if (c.made == kNameless) {
+            CQBrush* b = AddBox(doc.get(), vec3(0, 0, 0), vec3(64, 64, 64), c.game);
+            for (int f = 0; f < b->m_faceCount; ++f)
+                b->m_faces[size_t(f)].m_textureName = "";
+        } else if (c.made == kPortal) {
+            AddAreaPortalClass(doc.get());
+            CQBrush* b = AddBox(doc.get(), vec3(0, 0, 0), vec3(64, 64, 64), c.game);
+            for (int f = 0; f < b->m_faceCount; ++f)
+                b->m_faces[size_t(f)].m_textureName = c.name;
+            doc->AddObjectToSelection(b);
+            Menu menu;
+            views.menu = &menu;
+            ASSERT_TRUE(b->OnPopupMenu(kView, 0, 0, 0, &b->m_faces[0]));
+            menu.OnMenuItem(Menu::kLinkToEntity + 1);
+            ASSERT_NE(b->GetOwnerUID(), -1);
+            doc->SetSelectedShader(nullptr);
+            menu.OnMenuItem(Menu::kUnlinkFromEntity);
+            ASSERT_EQ(b->GetOwnerUID(), -1);
+        } else {
+            ASSERT_EQ(doc->SelectedShaderName(), nullptr);
+            CQBrush* cube = CQBrush::MakeCube(doc.get());
+            ASSERT_NE(cube, nullptr);
+            doc->AssignUID(cube);
+            doc->AddObjectToMap(cube);
+        }
+        for (CQBrush* b : BrushesOf(doc.get()))
+            for (int f = 0; f < b->m_faceCount; ++f)
+                EXPECT_STREQ(b->m_faces[size_t(f)].m_textureName.c_str(), c.made == kNameless ? "" : c.name);
+
+        std::unique_ptr<CQuakeMap> format;
+        if (c.game == 2)
+            format = std::make_unique<CQuake3Map>();
+        else if (c.game == 1)
+            format = std::make_unique<CQuake2Map>();
+        else
+            format = std::make_unique<CQuakeMap>();
+        const std::string path = fixture.folder.Native("out.map");
+        ASSERT_TRUE(format->Export(path.c_str(), false, doc.get()));
+        auto back = fixture.NewDoc();
+        EXPECT_TRUE(format->Import(path.c_str(), back.get()));
+        const std::vector<CQBrush*> brushes = BrushesOf(back.get());
+        ASSERT_EQ(brushes.size(), 1u);
+        for (int f = 0; f < brushes[0]->m_faceCount; ++f)
+            EXPECT_STRCASEEQ(brushes[0]->m_faces[size_t(f)].m_textureName.c_str(), c.name);
+    }
+}
+
+// Lock Texture: a locked brush moved keeps its picture, and its faces'
+// shifts move with it, so that the numbers, a repaint and the export all
+// give that picture; the command marks the document modified.
+TEST(BrushMenu, ALockedBrushMovedCarriesItsShiftsIntoTheExportAndARepaint)
+{
+    MenuDoc t(2);
+    CQBrush* b = t.Selected(vec3(0, 0, 0), vec3(64, 64, 64));
+    // One face turned and scaled, as real maps have them.
+    b->m_faces[0].SetAlignment(3.25f, -1.5f, 0.5f, 0.25f, 30.0f);
+    for (int f = 0; f < b->m_faceCount; ++f)
+        b->m_faces[size_t(f)].UpdateTexCoords(*b);
+    t.Open(b);
+    t.doc->SetModifiedFlag(false);
+    t.menu.OnMenuItem(Menu::kLockTexture);
+    ASSERT_TRUE(b->m_lockTexture);
+    EXPECT_TRUE(t.doc->IsModified());
+
+    const auto st = [](const CQBrush* brush) {
+        std::vector<vec2> out;
+        for (int f = 0; f < brush->m_faceCount; ++f)
+            for (int p = 0; p < brush->m_faces[size_t(f)].m_pointCount; ++p)
+                out.push_back(brush->m_faces[size_t(f)].m_points[size_t(p)].m_st);
+        return out;
+    };
+    const auto expectSame = [](const std::vector<vec2>& want, const std::vector<vec2>& got, const char* what) {
+        ASSERT_EQ(want.size(), got.size()) << what;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i].x, want[i].x, 1e-3) << what << " corner " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 1e-3) << what << " corner " << i;
+        }
+    };
+    const std::vector<vec2> before = st(b);
+    b->SetObjectWorldPos(b->GetObjectWorldPos() + vec3(8, 8, 8), t.doc.get());
+    expectSame(before, st(b), "moved");
+    // The top face's shifts as a move by whole units gives them, exactly.
+    double held = 0;
+    ASSERT_TRUE(b->m_faces[4].HeldAlignment(CQBrush::BrushFace_t::kXShiftNumber, &held));
+    EXPECT_EQ(held, -8.0);
+
+    // Projected again from its numbers, the picture is the same.
+    {
+        CQBrush copy(*b);
+        for (int f = 0; f < copy.m_faceCount; ++f)
+            copy.m_faces[size_t(f)].UpdateTexCoords(copy);
+        expectSame(before, st(&copy), "projected from the numbers");
+    }
+    b->RepaintShader(nullptr, t.doc.get());
+    expectSame(before, st(b), "repainted");
+    // A turn dragged on one face leaves the other faces' alignment alone,
+    // also where a locked face's alignment is not its projection (as after
+    // a turn of the brush).
+    {
+        CQBrush dragged(*b);
+        for (int f = 1; f < dragged.m_faceCount; ++f)
+            for (int p = 0; p < dragged.m_faces[size_t(f)].m_pointCount; ++p)
+                dragged.m_faces[size_t(f)].m_points[size_t(p)].m_st = dragged.m_faces[size_t(f)].m_points[size_t(p)].m_st + vec2(5, 7);
+        const std::vector<vec2> kept = st(&dragged);
+        dragged.DeselectAllFaces();
+        dragged.SetFaceSelected(0, true);
+        CQBrush::BrushFaceChange_t change;
+        change.m_rotation = 10;
+        CQBrush::ApplyFaceChangeCallback(&dragged, &change, t.doc.get());
+        std::vector<vec2> others = st(&dragged), want = kept;
+        const int first = dragged.m_faces[0].m_pointCount;
+        others.erase(others.begin(), others.begin() + first);
+        want.erase(want.begin(), want.begin() + first);
+        expectSame(want, others, "the other faces after a drag on one");
+    }
+
+    // Exported and read back, the faces show the picture they had.
+    const std::string path = t.fixture.folder.Native("locked.map");
+    CQuake3Map format;
+    ASSERT_TRUE(format.Export(path.c_str(), false, t.doc.get()));
+    auto back = t.fixture.NewDoc();
+    ASSERT_TRUE(format.Import(path.c_str(), back.get()));
+    const std::vector<CQBrush*> brushes = BrushesOf(back.get());
+    ASSERT_EQ(brushes.size(), 1u);
+    ASSERT_EQ(brushes[0]->m_faceCount, b->m_faceCount);
+    for (int f = 0; f < b->m_faceCount; ++f) {
+        SCOPED_TRACE(f);
+        const CQBrush::BrushFace_t& mine = b->m_faces[size_t(f)];
+        // The read face on the same plane.
+        const CQBrush::BrushFace_t* read = nullptr;
+        for (int g = 0; g < brushes[0]->m_faceCount; ++g)
+            if (const vec3& n = brushes[0]->m_faces[size_t(g)].Normal(), &m = mine.Normal();
+                n.x * m.x + n.y * m.y + n.z * m.z > 0.999f)
+                read = &brushes[0]->m_faces[size_t(g)];
+        ASSERT_NE(read, nullptr);
+        // Each corner's st, by the corner's position.
+        for (int p = 0; p < mine.m_pointCount; ++p) {
+            const vec3& v = b->m_vertices[size_t(mine.m_points[size_t(p)].m_vertex)];
+            for (int q = 0; q < read->m_pointCount; ++q) {
+                const vec3& w = brushes[0]->m_vertices[size_t(read->m_points[size_t(q)].m_vertex)];
+                if (std::fabs(v.x - w.x) + std::fabs(v.y - w.y) + std::fabs(v.z - w.z) > 1e-3f)
+                    continue;
+                EXPECT_NEAR(read->m_points[size_t(q)].m_st.x, mine.m_points[size_t(p)].m_st.x, 1e-3);
+                EXPECT_NEAR(read->m_points[size_t(q)].m_st.y, mine.m_points[size_t(p)].m_st.y, 1e-3);
+            }
+        }
+    }
 }

@@ -193,11 +193,11 @@ TEST(FaceProperties, NamesTypesAndChoicesInOrder)
         const char* initial;
         int choices;
     } cases[] = {
-        {CBrushFaceProps::kXShift, "x shift", CObjProp::integer, "0", 0},
-        {CBrushFaceProps::kYShift, "y shift", CObjProp::integer, "0", 0},
-        {CBrushFaceProps::kXScale, "x scale", CObjProp::floatnum, "1.000000", 0},
-        {CBrushFaceProps::kYScale, "y scale", CObjProp::floatnum, "1.000000", 0},
-        {CBrushFaceProps::kRotation, "rotation", CObjProp::floatnum, "0.000000", 0},
+        {CBrushFaceProps::kXShift, "x shift", CObjProp::floatnum, "0", 0},
+        {CBrushFaceProps::kYShift, "y shift", CObjProp::floatnum, "0", 0},
+        {CBrushFaceProps::kXScale, "x scale", CObjProp::floatnum, "1", 0},
+        {CBrushFaceProps::kYScale, "y scale", CObjProp::floatnum, "1", 0},
+        {CBrushFaceProps::kRotation, "rotation", CObjProp::floatnum, "0", 0},
         {CBrushFaceProps::kSurfaceFlags, "surface flags", CObjProp::integer, "0", 9},
         {CBrushFaceProps::kContentFlags, "content flags", CObjProp::integer, "0", 18},
         {CBrushFaceProps::kValue, "value", CObjProp::integer, "0", 0},
@@ -314,11 +314,11 @@ TEST(FaceProperties, MadeOnFirstRequestFromTheValuesGivenSoFar)
     CBrushFaceProps unmadeCopy = props;
     EXPECT_FALSE(unmadeCopy.AreMade());
 
-    EXPECT_STREQ(props.Get(CBrushFaceProps::kXShift)->GetString(), "16.000000");
+    EXPECT_STREQ(props.Get(CBrushFaceProps::kXShift)->GetString(), "16");
     EXPECT_TRUE(props.AreMade());
     EXPECT_FLOAT_EQ(props.Get(CBrushFaceProps::kRotation)->GetFloat(), 22.5f);
     EXPECT_EQ(props.Get(CBrushFaceProps::kContentFlags)->GetInt(), 0x10001);
-    EXPECT_STREQ(props.Get(CBrushFaceProps::kYScale)->GetString(), "1.000000");
+    EXPECT_STREQ(props.Get(CBrushFaceProps::kYScale)->GetString(), "1");
 
     // Made properties take later values themselves; copies are their own.
     props.SetInt(CBrushFaceProps::kValue, 7);

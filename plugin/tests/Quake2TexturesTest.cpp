@@ -10,6 +10,7 @@
 #include "editor/sdk/ICompileWindow.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushFaceChange.h"
 #include "plugin/brush/Quake2TextureDefaults.h"
 #include "plugin/quake/CQuake2Game.h"
 #include "plugin/quake/CQuake2Map.h"
@@ -254,6 +255,73 @@ TEST(Quake2Game, FacesTakeTheWalDefaultsAndTheExportWritesEachFileOnce)
     for (CShader* t = fixture.Game()->GetTextureList()->head; t; t = t->next)
         listed = listed || t == floor.m_shader;
     EXPECT_TRUE(listed);
+}
+
+// A drag that only moves the texture keeps a face's Quake 2 numbers as the
+// map gave them; a new texture brings that texture's numbers.
+TEST(Quake2Game, ATextureDragKeepsTheFacesNumbersAndANewTextureBringsItsOwn)
+{
+    QuakeDocFixture fixture(1);
+    const std::string pak = fixture.folder.Native("pak0.pak");
+    const Bytes bytes = fixtures::Pack({
+        {"textures/e1u1/water1.wal", Wal("water1", 4, 4, 0, 1, 0)},
+        {"textures/e1u1/floor1_1.wal", Wal("floor", 4, 4, 0x20, 8, 50)},
+    });
+    fixture.folder.Write("pak0.pak", std::string(bytes.begin(), bytes.end()));
+    CQuakeGameSettings settings{"", "", fixture.folder.Native("game").c_str(), fixture.Game()->GetTools(),
+                                {pak.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+
+    struct Case {
+        const char* what;
+        float xShift, xScale, rotation;
+        const char* texture;  // empty: the face keeps its texture
+        int contents, flags, value;
+    } cases[] = {
+        {"a shift drag", 8, 0, 0, "", 32, 1, 300},
+        {"a scale drag", 0, 0.25f, 0, "", 32, 1, 300},
+        {"a rotation drag", 0, 0, 15, "", 32, 1, 300},
+        {"a new texture", 0, 0, 0, "e1u1/floor1_1", 8, 0x20, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = fixture.NewDoc();
+        // Water, light and value 300 on every face, as the map says.
+        std::string map = "{\n\"classname\" \"worldspawn\"\n{\n";
+        for (const char* points : {"( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 )", "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 )",
+                                   "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 )", "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 )",
+                                   "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 )", "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 )"})
+            map += std::string(points) + " e1u1/water1 0 0 0 1 1 32 1 300\n";
+        map += "}\n}\n";
+        CQuake2Map format;
+        ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+        const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+        ASSERT_EQ(1u, brushes.size());
+        CQBrush* brush = brushes[0];
+        ASSERT_EQ(brush->m_faces[0].m_value, 300);
+        doc->SetEditingFaces(true);
+        doc->AddObjectToSelection(brush);
+        brush->DeselectAllFaces();
+        brush->SetFaceSelected(0, true);
+        CQBrush::BrushFaceChange_t change;
+        change.m_xShift = c.xShift;
+        change.m_xScale = c.xScale;
+        change.m_rotation = c.rotation;
+        change.m_textureName = c.texture;
+        CQBrush::ApplyFaceChangeCallback(brush, &change, doc.get());
+        const CQBrush::BrushFace_t& face = brush->m_faces[0];
+        EXPECT_EQ(face.m_contents, c.contents);
+        EXPECT_EQ(face.m_surfaceFlags, c.flags);
+        EXPECT_EQ(face.m_value, c.value);
+        EXPECT_EQ(face.m_props.GetInt(CBrushFaceProps::kValue), c.value);
+        const CQBrush::BrushFace_t& other = brush->m_faces[1];
+        EXPECT_EQ(other.m_contents, 32) << "an unselected face keeps its numbers";
+        EXPECT_EQ(other.m_value, 300);
+    }
 }
 
 // Two textures of one last name in two folders are two textures: a face

@@ -59,8 +59,12 @@ TEST(CObjProp, TypedSettersWriteCText)
         const char* text;
     } cases[] = {
         {"int -12", [](CObjProp& p) { p.SetInt(-12); }, "-12"},
-        {"float 1.5", [](CObjProp& p) { p.SetFloat(1.5f); }, "1.500000"},
-        {"float -0.25", [](CObjProp& p) { p.SetFloat(-0.25f); }, "-0.250000"},
+        {"float 1.5", [](CObjProp& p) { p.SetFloat(1.5f); }, "1.5"},
+        {"float -0.25", [](CObjProp& p) { p.SetFloat(-0.25f); }, "-0.25"},
+        {"float 12 stays whole", [](CObjProp& p) { p.SetFloat(12.0f); }, "12"},
+        {"float 0.1 reads back", [](CObjProp& p) { p.SetFloat(0.1f); }, "0.1"},
+        {"float 8.0001506805", [](CObjProp& p) { p.SetFloat(8.0001506805f); }, "8.000151"},
+        {"double 8.0001506805", [](CObjProp& p) { p.SetDouble(8.0001506805); }, "8.0001506805"},
         {"vector 1 2 3", [](CObjProp& p) { p.SetVector(vec3(1, 2, 3)); }, "1.000000 2.000000 3.000000"},
     };
     for (const Case& c : cases) {
@@ -129,7 +133,7 @@ TEST(CObjProp, ConversionsIgnoreACommaDecimalLocale)
         p.SetString("0.75 1.25 2");
         v = p.GetVector();
     }
-    EXPECT_EQ(written, "2.500000");
+    EXPECT_EQ(written, "2.5");
     EXPECT_FLOAT_EQ(v.x, 0.75f);
     EXPECT_FLOAT_EQ(v.y, 1.25f);
     EXPECT_FLOAT_EQ(v.z, 2.0f);
