@@ -20,9 +20,13 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/sdk/SysServices.h"
 #include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushVertex_Manipulator.h"
+#include "plugin/brush/CVertDrag3D_Manipulator.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/FakeBrushViews.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
 
@@ -388,4 +392,132 @@ TEST(QuakeEditPlanes, EveryEditWritesEveryFaceOnItsEditedPlaneInEveryGame)
             doc->OnEditRedo();
             EXPECT_EQ(FaceLines(m.Export(doc.get())), FaceLines(edited));
         }
+}
+
+namespace {
+// Whether the face line's plane holds every corner of the face, within
+// the tolerance.
+bool HoldsCorners(const Line& l, const CQBrush& brush, const CQBrush::BrushFace_t& face, double tolerance)
+{
+    const Point n = NormalOf(l);
+    const double length = std::sqrt(Dot(n, n));
+    for (int c = 0; c < face.m_pointCount; ++c) {
+        const vec3& v = brush.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+        if (!(std::fabs(Dot(n, Minus({v.x, v.y, v.z}, l[2]))) / length <= tolerance))
+            return false;
+    }
+    return true;
+}
+
+// The decimal ramp of the two rooms alone.
+Brush DecimalRamp() { return TwoRooms()[10]; }
+}  // namespace
+
+// A scale computes the scaled points in doubles: every face on its exactly
+// scaled plane, on its corners as they now are.
+TEST(QuakeEditPlanes, AScaleWritesEveryFaceOnItsScaledPlane)
+{
+    const Brush ramp = DecimalRamp();
+    struct Case {
+        const char* what;
+        vec3 scale;
+    } cases[] = {
+        {"by 1.5, 0.75 and 2", vec3(1.5f, 0.75f, 2.0f)},
+        {"by a third across", vec3(1.0f / 3, 1, 1)},
+    };
+    for (const Game& game : kGames)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(game.what) + ", " + c.what);
+            EditedMap m(game);
+            fixtures::ConsoleRecorder console;
+            auto doc = m.Import(MapText({ramp}, game));
+            ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
+            CQBrush* brush = BrushesOf(doc.get())[0];
+            const vec3 lo = brush->m_mins, hi = brush->m_maxs, centre = (lo + hi) * 0.5f;
+            // As the scale handles hand it over.
+            brush->ScaleObject(c.scale, centre, lo, hi, (lo - centre) * c.scale + centre,
+                               (hi - centre) * c.scale + centre, doc.get());
+            const std::string text = m.Export(doc.get());
+            const auto written = LinesByBrush(text);
+            ASSERT_EQ(written.size(), 1u);
+            ASSERT_EQ(int(written[0].size()), brush->m_faceCount) << text;
+            for (int f = 0; f < brush->m_faceCount; ++f)
+                EXPECT_TRUE(HoldsCorners(written[0][size_t(f)], *brush, brush->m_faces[size_t(f)], 0.001))
+                    << "face " << f << "\n" << text;
+            // The scaled face lines, and no edit after them.
+            const Edit none{"scale", Edit::kMove, {0, 0, 0}, 0, {}, 1e-6};
+            std::vector<Brush> scaled = {ramp};
+            for (Line& l : scaled[0].faces)
+                for (Point& p : l)
+                    for (int j = 0; j < 3; ++j)
+                        p[size_t(j)] = centre[j] + (p[size_t(j)] - centre[j]) * c.scale[j];
+            for (int j = 0; j < 3; ++j)
+                scaled[0].inside[size_t(j)] = centre[j] + (ramp.inside[size_t(j)] - centre[j]) * c.scale[j];
+            ExpectOnTheEditedPlanes(scaled, none, text);
+            auto back = LoadNative(SaveNative(doc.get()));
+            EXPECT_EQ(FaceLines(m.Export(back.get())), FaceLines(text));
+        }
+}
+
+// A vertex drag gives the face it turns points through its corners as they
+// now are; the faces it leaves keep their own.
+TEST(QuakeEditPlanes, AVertexDragWritesTheFaceItTurnsThroughItsNewCorners)
+{
+    const Brush ramp = DecimalRamp();
+    for (const Game& game : kGames) {
+        SCOPED_TRACE(game.what);
+        EditedMap m(game);
+        FakeBrushViews views(nullptr);
+        fixtures::ConsoleRecorder console;
+        auto doc = m.Import(MapText({ramp}, game));
+        views.doc = doc.get();
+        ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
+        CQBrush* brush = BrushesOf(doc.get())[0];
+        doc->AddObjectToSelection(brush);
+        doc->SetEditingVerts(true);
+        brush->CreateVertexManipulators(doc.get());
+        // The two top corners at the far x end of the slope, raised half a
+        // unit: the slope turns about its near edge, the sides stay.
+        int taken = 0;
+        for (int i = 0; i < brush->m_vertexHandleCount; ++i) {
+            const vec3& v = *brush->m_vertexHandles[size_t(i)]->m_position;
+            if (std::fabs(v.x - 380.125f) < 0.01f && v.z > 1) {
+                doc->AddManipulatorToSelection(brush->m_vertexHandles[size_t(i)]);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(taken, 2);
+        doc->UpdateSelectionInterface();
+        CVertDrag3D_Manipulator* up = nullptr;
+        for (CManipulator* h : doc->GetSelectionHandles())
+            if (auto* arrow = dynamic_cast<CVertDrag3D_Manipulator*>(h))
+                up = arrow;  // the last is the z arrow
+        ASSERT_NE(up, nullptr);
+        vec3 step(0, 0, 0.5f);
+        ASSERT_TRUE(up->OnDrag(reinterpret_cast<CMapView*>(0x1), 0, &step));
+        CQBrushVertex_Manipulator::WeldSelectedBrushes(doc.get());
+        brush = BrushesOf(doc.get())[0];
+
+        const std::string text = m.Export(doc.get());
+        const auto written = LinesByBrush(text);
+        ASSERT_EQ(written.size(), 1u);
+        ASSERT_EQ(int(written[0].size()), brush->m_faceCount) << text;
+        int turned = 0;
+        for (int f = 0; f < brush->m_faceCount; ++f) {
+            const Line& l = written[0][size_t(f)];
+            EXPECT_TRUE(HoldsCorners(l, *brush, brush->m_faces[size_t(f)], 1e-6)) << "face " << f << "\n" << text;
+            bool own = false;
+            for (const Line& read : ramp.faces) {
+                const Point n = NormalOf(read);
+                bool on = true;
+                for (const Point& p : l)
+                    on = on && std::fabs(Dot(n, Minus(p, read[2]))) / std::sqrt(Dot(n, n)) <= 1e-9;
+                own = own || on;
+            }
+            turned += !own;
+        }
+        EXPECT_EQ(turned, 1) << text;
+        auto back = LoadNative(SaveNative(doc.get()));
+        EXPECT_EQ(FaceLines(m.Export(back.get())), FaceLines(text));
+    }
 }
