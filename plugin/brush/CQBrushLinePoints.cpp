@@ -18,7 +18,6 @@ double Tolerance(double size) { return 1e-3 + 1e-6 * size; }
 // the quaternion of single floats a quarter turn is made from rounds its
 // entries by about a step of a float.
 constexpr double kQuarterTurnEntry = 1e-5;
-}  // namespace
 
 // A decimal number as its shortest text gives it: digits and the number of
 // them after the point.
@@ -54,12 +53,38 @@ bool DecimalOf(double v, Decimal* out)
     return true;
 }
 
+// Whether x is exactly its decimal text: a few binary places at most.
+bool ExactDecimal(double x) { return std::fabs(x) <= 1e9 && x * 1024 == std::floor(x * 1024); }
+
+// Whether the binary sum is already the decimal one: one term exactly its
+// decimal, the sum exact and no finer than the other term, whose own
+// rounding then stays within half a step of the sum.
+bool BinarySumIsDecimal(double a, double b, double sum)
+{
+    const bool exactA = ExactDecimal(a), exactB = ExactDecimal(b);
+    if (!exactA && !exactB)
+        return false;
+    const double back = sum - a;
+    if ((a - (sum - back)) + (b - back) != 0)
+        return false;
+    if (exactA && exactB)
+        return true;
+    const double other = exactB ? a : b;
+    int e = 0, es = 0;
+    std::frexp(other, &e);
+    std::frexp(sum, &es);
+    return other == 0 || (sum != 0 && es >= e);
+}
+
 // a + b as their decimal texts add up, read back: a face line's
 // "1020.4650878906" moved by 16 becomes "1036.4650878906", where the sum in
 // binary may land one step beside that.
 double DecimalSum(double a, double b)
 {
     const double sum = a + b;
+    // Most moves and turns are by whole or half units: no text is needed.
+    if (BinarySumIsDecimal(a, b, sum))
+        return sum;
     Decimal x, y;
     if (!DecimalOf(a, &x) || !DecimalOf(b, &y))
         return sum;
@@ -91,6 +116,7 @@ double DecimalSum(double a, double b)
         return sum;
     return read;
 }
+}  // namespace
 
 CQBrushEditMap CQBrushEditMap::Move(const vec3& delta)
 {
@@ -171,6 +197,15 @@ CQBrushEditMap CQBrushEditMap::Scale(const vec3& scale, const vec3& centre)
         map.axial = map.axial && scale[i] == 1.0f;
     }
     return map;
+}
+
+void CQBrushEditMap::ApplyInBinary(const double in[3], double out[3]) const
+{
+    for (int i = 0; i < 3; ++i) {
+        out[i] = centre[i] + move[i];
+        for (int j = 0; j < 3; ++j)
+            out[i] += m[i][j] * (in[j] - centre[j]);
+    }
 }
 
 void CQBrushEditMap::Apply(const double in[3], double out[3]) const
@@ -255,7 +290,7 @@ bool CornersFollow(const CQBrush& brush, const CQBrush::BrushFace_t& face, const
         const vec3& now = brush.m_vertices[size_t(index)];
         const double in[3] = {was.x, was.y, was.z};
         double at[3];
-        map.Apply(in, at);
+        map.ApplyInBinary(in, at);
         for (int j = 0; j < 3; ++j) {
             const double size = std::fmax(std::fabs(at[j]), std::fabs(double(now[j])));
             if (!(std::fabs(at[j] - double(now[j])) <= Tolerance(size)))

@@ -35,6 +35,8 @@ struct CQBrushEditMap {
     static CQBrushEditMap Scale(const vec3& scale, const vec3& centre);
 
     void Apply(const double in[3], double out[3]) const;
+    // The same without the decimal texts, for checks.
+    void ApplyInBinary(const double in[3], double out[3]) const;
     // Whether the map turns a face inside out.
     bool Mirrors() const;
 };
