@@ -97,6 +97,21 @@ void CMapObject::Nudge(const vec3& delta, COrvexDoc* doc) { MoveObject(delta, do
 
 void CMapObject::MoveObject(const vec3& delta, COrvexDoc* doc) { SetObjectWorldPos(GetObjectWorldPos() + delta, doc); }
 
+namespace {
+// The move that takes an object turned about its position before to where
+// a turn about centre puts it.
+vec3 TurnedOffset(const mat3x3& m, const vec3& centre, const vec3& before)
+{
+    const vec3 d = before - centre;
+    const float* m0 = m.m[0];
+    const float* m1 = m.m[1];
+    const float* m2 = m.m[2];
+    const vec3 turned(m0[0] * d.x + m0[1] * d.y + m0[2] * d.z, m1[0] * d.x + m1[1] * d.y + m1[2] * d.z,
+                      m2[0] * d.x + m2[1] * d.y + m2[2] * d.z);
+    return centre + turned - before;
+}
+}  // namespace
+
 void CMapObject::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc)
 {
     // The object turns about its position as it was before the turn; a
@@ -106,17 +121,6 @@ void CMapObject::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc*
     const vec3 before = GetObjectWorldPos();
     SetObjectTransform(m, doc);
     SetObjectWorldPos(GetObjectWorldPos() + TurnedOffset(m, centre, before), doc);
-}
-
-vec3 CMapObject::TurnedOffset(const mat3x3& m, const vec3& centre, const vec3& before)
-{
-    const vec3 d = before - centre;
-    const float* m0 = m.m[0];
-    const float* m1 = m.m[1];
-    const float* m2 = m.m[2];
-    const vec3 turned(m0[0] * d.x + m0[1] * d.y + m0[2] * d.z, m1[0] * d.x + m1[1] * d.y + m1[2] * d.z,
-                      m2[0] * d.x + m2[1] * d.y + m2[2] * d.z);
-    return centre + turned - before;
 }
 
 void CMapObject::ScaleObject(const vec3&, const vec3&, const vec3&, const vec3&, const vec3&, const vec3&, COrvexDoc*)

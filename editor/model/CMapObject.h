@@ -105,9 +105,6 @@ public:
     // set the position, and turn the object and carry its position round.
     virtual void MoveObject(const vec3& delta, COrvexDoc* doc);
     virtual void TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc);
-    // The move that takes an object turned about its position before to
-    // where a turn about centre puts it.
-    static vec3 TurnedOffset(const mat3x3& m, const vec3& centre, const vec3& before);
 
     int GetUID() const { return m_uid; }
     // A new UID reaches the index of the document that holds the object.

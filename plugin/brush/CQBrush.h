@@ -225,10 +225,9 @@ protected:
     void CopyObject(CMapObject* src, COrvexDoc* doc) override;
 
 private:
-    // The vertices moved or turned about the brush's position, with the
-    // geometry brought up to date; the face-line points are the caller's.
+    // The vertices moved, with the geometry brought up to date; the
+    // face-line points are the caller's.
     void MoveVertices(const vec3& delta);
-    void TurnVertices(const mat3x3& m);
     void MarkRenderMeshStale() { m_meshStale = true; }
     // A brush out of the map or hidden is not drawn: its mesh goes until the
     // next draw asks for it.
@@ -239,6 +238,12 @@ private:
     void AllocMeshForFaces(int cornerCount);
     void FillMeshFromFaces();
     void FillMeshTangents();
+
+    // While a move or a turn passes through SetObjectWorldPos and
+    // SetObjectTransform: the amount the move was given, and whether the
+    // turn carries the face-line points itself.
+    const vec3* m_moveAmount = nullptr;
+    bool m_carryingPoints = false;
 
     // Read through GetRenderMesh, which brings it up to date first.
     CRenderMesh m_mesh;

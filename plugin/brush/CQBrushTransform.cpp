@@ -2,6 +2,7 @@
 // flipping and snapping its vertices, then bringing planes, texture
 // coordinates and the render mesh up to date.
 #include <cmath>
+#include <optional>
 
 #include "editor/sdk/SysServices.h"
 #include "plugin/brush/CQBrush.h"
@@ -33,24 +34,27 @@ vec3 AmountLeadingTo(const vec3& from, const vec3& to)
 }
 }  // namespace
 
+// The moves and turns below go through SetObjectWorldPos and
+// SetObjectTransform, as the base's do, so that everything a brush does
+// when it moves or turns happens whichever way the edit came; only the
+// face-line points are carried once, by the edit as the user gave it.
 void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
 {
-    const CQBrushLinePointsCarry carry(*this);
-    const vec3 amount = AmountLeadingTo(m_origin, pos);
+    const vec3 amount = m_moveAmount ? *m_moveAmount : AmountLeadingTo(m_origin, pos);
+    std::optional<CQBrushLinePointsCarry> carry;
+    if (!m_carryingPoints)
+        carry.emplace(*this);
     MoveVertices(pos - m_origin);
-    carry.Apply(*this, CQBrushEditMap::Move(amount));
+    if (carry)
+        carry->Apply(*this, CQBrushEditMap::Move(amount));
     CMapObject::SetObjectWorldPos(pos, doc);
 }
 
 void CQBrush::MoveObject(const vec3& delta, COrvexDoc* doc)
 {
-    // The vertices go where the position leads, as the base would move
-    // them; the points by the amount given.
-    const CQBrushLinePointsCarry carry(*this);
-    const vec3 pos = m_origin + delta;
-    MoveVertices(pos - m_origin);
-    carry.Apply(*this, CQBrushEditMap::Move(delta));
-    CMapObject::SetObjectWorldPos(pos, doc);
+    m_moveAmount = &delta;
+    CMapObject::MoveObject(delta, doc);
+    m_moveAmount = nullptr;
 }
 
 void CQBrush::MoveVertices(const vec3& delta)
@@ -60,36 +64,30 @@ void CQBrush::MoveVertices(const vec3& delta)
     UpdateGeometry();
 }
 
-void CQBrush::TurnVertices(const mat3x3& m)
+void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
 {
+    std::optional<CQBrushLinePointsCarry> carry;
+    if (!m_carryingPoints)
+        carry.emplace(*this);
     const vec3 origin = m_origin;
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = (m_vertices[size_t(i)] - origin) * m + origin;
     UpdateGeometry();
-}
-
-void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
-{
-    const CQBrushLinePointsCarry carry(*this);
-    const vec3 origin = m_origin;
-    TurnVertices(m);
-    carry.Apply(*this, CQBrushEditMap::Turn(m, origin));
+    if (carry)
+        carry->Apply(*this, CQBrushEditMap::Turn(m, origin));
     CMapObject::SetObjectTransform(m, doc);
 }
 
 void CQBrush::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc)
 {
     // The vertices turn as any object does, about the brush's position and
-    // then carried round; the points about the centre itself, which the
+    // then carried round; the points about the centre itself, which those
     // two steps in single floats would each round.
     const CQBrushLinePointsCarry carry(*this);
-    const vec3 before = m_origin;
-    TurnVertices(m);
-    CMapObject::SetObjectTransform(m, doc);
-    const vec3 pos = m_origin + TurnedOffset(m, centre, before);
-    MoveVertices(pos - m_origin);
+    m_carryingPoints = true;
+    CMapObject::TurnObjectAbout(m, centre, doc);
+    m_carryingPoints = false;
     carry.Apply(*this, CQBrushEditMap::Turn(m, centre));
-    CMapObject::SetObjectWorldPos(pos, doc);
 }
 
 void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, const vec3&, const vec3& newMins,
