@@ -521,3 +521,26 @@ TEST(QuakeEditPlanes, AVertexDragWritesTheFaceItTurnsThroughItsNewCorners)
         EXPECT_EQ(FaceLines(m.Export(back.get())), FaceLines(text));
     }
 }
+
+// A brush made in the editor on the grid keeps no face-line points, but
+// its corners are whole numbers on its planes: moved by half a unit, it is
+// written on exactly its moved planes, in every game.
+TEST(QuakeEditPlanes, ABrushMadeOnTheGridMovedByHalfAUnitIsWrittenOnItsMovedPlanes)
+{
+    const Brush box = Box({0, 0, 0}, {64, 32, 16});
+    const Edit half = kEdits[0];
+    for (const Game& game : kGames) {
+        SCOPED_TRACE(game.what);
+        EditedMap m(game);
+        fixtures::ConsoleRecorder console;
+        auto doc = m.Import("{\n\"classname\" \"worldspawn\"\n}\n");
+        CQBrush* brush = AddBox(doc.get(), vec3(0, 0, 0), vec3(64, 32, 16), game.index);
+        for (int f = 0; f < brush->m_faceCount; ++f)
+            ASSERT_FALSE(brush->m_faces[size_t(f)].KeepsLinePoints());
+        doc->AddObjectToSelection(brush);
+        MakeEdit(doc.get(), half);
+        const std::string text = m.Export(doc.get());
+        ExpectOnTheEditedPlanes({box}, half, text);
+        EXPECT_EQ(FaceLines(m.Export(LoadNative(SaveNative(doc.get())).get())), FaceLines(text));
+    }
+}
