@@ -332,8 +332,7 @@ float ENT_Random(float min, float max)
 
 int Sys_Translate(CMapObject* object, void* delta, void* doc)
 {
-    COrvexDoc* d = static_cast<COrvexDoc*>(doc);
-    object->SetObjectWorldPos(object->GetObjectWorldPos() + *static_cast<const vec3*>(delta), d);
+    object->MoveObject(*static_cast<const vec3*>(delta), static_cast<COrvexDoc*>(doc));
     return 0;
 }
 
@@ -353,19 +352,7 @@ int Sys_Scale(CMapObject* object, void* record, void*)
 int Sys_Rotate(CMapObject* object, void* record, void*)
 {
     const SysRotateRecord* r = static_cast<const SysRotateRecord*>(record);
-    // The object turns about its position as it was before the turn; a
-    // brush's position is its bounds' centre, which the turn itself moves.
-    // Carried from the old position, every object of a selection turns about
-    // the one centre, so the selection turns as one rigid body.
-    const vec3 before = object->GetObjectWorldPos();
-    object->SetObjectTransform(r->rotation, r->doc);
-    const vec3 d = before - r->centre;
-    const float* m0 = r->rotation.m[0];
-    const float* m1 = r->rotation.m[1];
-    const float* m2 = r->rotation.m[2];
-    const vec3 turned(m0[0] * d.x + m0[1] * d.y + m0[2] * d.z, m1[0] * d.x + m1[1] * d.y + m1[2] * d.z,
-                      m2[0] * d.x + m2[1] * d.y + m2[2] * d.z);
-    object->SetObjectWorldPos(object->GetObjectWorldPos() + (r->centre + turned - before), r->doc);
+    object->TurnObjectAbout(r->rotation, r->centre, r->doc);
     return 0;
 }
 

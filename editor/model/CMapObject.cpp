@@ -93,7 +93,35 @@ void CMapObject::SetObjectTransform(const mat3x3& m, COrvexDoc*)
     m_animAngles.z += e.y / kPi * 180.0f;
 }
 
-void CMapObject::Nudge(const vec3& delta, COrvexDoc* doc) { SetObjectWorldPos(GetObjectWorldPos() + delta, doc); }
+void CMapObject::Nudge(const vec3& delta, COrvexDoc* doc) { MoveObject(delta, doc); }
+
+void CMapObject::MoveObject(const vec3& delta, COrvexDoc* doc) { SetObjectWorldPos(GetObjectWorldPos() + delta, doc); }
+
+namespace {
+// The move that takes an object turned about its position before to where
+// a turn about centre puts it.
+vec3 TurnedOffset(const mat3x3& m, const vec3& centre, const vec3& before)
+{
+    const vec3 d = before - centre;
+    const float* m0 = m.m[0];
+    const float* m1 = m.m[1];
+    const float* m2 = m.m[2];
+    const vec3 turned(m0[0] * d.x + m0[1] * d.y + m0[2] * d.z, m1[0] * d.x + m1[1] * d.y + m1[2] * d.z,
+                      m2[0] * d.x + m2[1] * d.y + m2[2] * d.z);
+    return centre + turned - before;
+}
+}  // namespace
+
+void CMapObject::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc)
+{
+    // The object turns about its position as it was before the turn; a
+    // brush's position is its bounds' centre, which the turn itself moves.
+    // Carried from the old position, every object of a selection turns about
+    // the one centre, so the selection turns as one rigid body.
+    const vec3 before = GetObjectWorldPos();
+    SetObjectTransform(m, doc);
+    SetObjectWorldPos(GetObjectWorldPos() + TurnedOffset(m, centre, before), doc);
+}
 
 void CMapObject::ScaleObject(const vec3&, const vec3&, const vec3&, const vec3&, const vec3&, const vec3&, COrvexDoc*)
 {

@@ -98,6 +98,13 @@ public:
     virtual int GetFilterState(COrvexDoc* doc, CObjectFilter* filter);
     virtual void OnAnimationMode(COrvexDoc* doc, bool on);
     virtual int GetObjectTypeBits();
+    // slots 47-48: a move by delta (a drag, a nudge, a typed amount, a
+    // paste), and a turn by m about centre. An object that keeps positions
+    // more exactly than its floats (a brush's face-line points) takes the
+    // amount itself rather than the position it leads to; by default they
+    // set the position, and turn the object and carry its position round.
+    virtual void MoveObject(const vec3& delta, COrvexDoc* doc);
+    virtual void TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc);
 
     int GetUID() const { return m_uid; }
     // A new UID reaches the index of the document that holds the object.

@@ -108,6 +108,8 @@ public:
     void UpdateOwnerContents(COrvexDoc* doc) override;
     void SetObjectWorldPos(const vec3& pos, COrvexDoc* doc) override;
     void SetObjectTransform(const mat3x3& m, COrvexDoc* doc) override;
+    void MoveObject(const vec3& delta, COrvexDoc* doc) override;
+    void TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc) override;
     void ScaleObject(const vec3& scale, const vec3& centre, const vec3& oldMins, const vec3& oldMaxs,
                      const vec3& newMins, const vec3& newMaxs, COrvexDoc* doc) override;
     void FlipObject(const vec3& origin, const vec3& axis) override;
@@ -235,6 +237,9 @@ protected:
     void CopyObject(CMapObject* src, COrvexDoc* doc) override;
 
 private:
+    // The vertices moved, with the geometry brought up to date; the
+    // face-line points are the caller's.
+    void MoveVertices(const vec3& delta);
     void MarkRenderMeshStale() { m_meshStale = true; }
     // A brush out of the map or hidden is not drawn: its mesh goes until the
     // next draw asks for it.
@@ -245,6 +250,12 @@ private:
     void AllocMeshForFaces(int cornerCount);
     void FillMeshFromFaces();
     void FillMeshTangents();
+
+    // While a move or a turn passes through SetObjectWorldPos and
+    // SetObjectTransform: the amount the move was given, and whether the
+    // turn carries the face-line points itself.
+    const vec3* m_moveAmount = nullptr;
+    bool m_carryingPoints = false;
 
     // Read through GetRenderMesh, which brings it up to date first.
     CRenderMesh m_mesh;

@@ -56,9 +56,7 @@ CQBrush::BrushFace_t::LinePointsKind CQBrush::BrushFace_t::KeptLinePoints() cons
                 return kNoLinePoints;
             whole = whole && x == std::floor(x);
         }
-    if (whole)
-        return kWholeLinePoints;
-    return line.m_decimals ? kDecimalLinePoints : kNoLinePoints;
+    return whole ? kWholeLinePoints : kDecimalLinePoints;
 }
 
 float CQBrush::BrushFace_t::AlignmentFloat(AlignmentNumber which) const

@@ -25,14 +25,13 @@ public:
     // them, with the face's plane as the read left it. The points are that
     // plane exactly, which the face's single-float plane and corners are not,
     // so they are what an export writes and the native file keeps for as long
-    // as the face keeps that plane. A move, a turn or a flip carries them
-    // along. Points the face line gave as whole numbers are kept only while
-    // they stay whole: a turn about a centre half a unit off the grid leaves
-    // them on halves until the move that follows it. Points it gave with
-    // decimals are kept as they are.
+    // as the face keeps that plane. Every edit of the brush carries them, in
+    // doubles, by the amount the user gave (CQBrushLinePoints.h): whole
+    // numbers stay whole through moves by whole units, and become decimals
+    // through any other edit.
     struct LinePoints_t {
         bool m_valid = false;
-        bool m_decimals = false;
+        bool m_decimals = false;  // not all whole numbers
         double m_points[3][3] = {};
         plane3 m_plane;
     };

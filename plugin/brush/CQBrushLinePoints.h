@@ -1,26 +1,68 @@
 #pragma once
-// Face-line points through the edits that keep them exact. A move, a turn
-// by quarter turns or a flip maps whole-number points to whole-number
-// points (or halves, for a turn about a centre off the grid), so the faces
-// that kept their face line's points before such an edit keep them after
-// it, moved with the brush; after any other edit they are dropped. Decimal
-// points move by whole or half units as their decimal text does, and are
-// dropped by any other offset.
+// Face-line points through the edits of a brush. The points are doubles and
+// the brush's vertices single floats, so an edit carries the points by the
+// exact amount the user gave (a move of any size, a turn, a mirror, a
+// scale), not by what the vertices' rounding makes of it: a face moved by a
+// third of a unit is written on its own plane moved by that third. Turns by
+// quarter turns and mirrors take the points' coordinates to each other's
+// places exactly; a free turn or a scale computes them in doubles. A face
+// whose corners the edit moved otherwise (a vertex drag, a scale that took
+// a corner onto a new bound) gets three of its corners as its points.
+#include <array>
 #include <vector>
 
 #include "foundation/Math.h"
+#include "foundation/mat3x3.h"
 
 class CQBrush;
+
+// An edit as the map p -> m (p - centre) + centre + move, in doubles.
+struct CQBrushEditMap {
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double centre[3] = {0, 0, 0};
+    double move[3] = {0, 0, 0};
+    // m is a signed permutation of the axes: out[i] = sign[i] * in[axis[i]].
+    bool axial = true;
+    int axis[3] = {0, 1, 2};
+    double sign[3] = {1, 1, 1};
+
+    static CQBrushEditMap Move(const vec3& delta);
+    // A turn by the editor's matrix of single floats; one within their
+    // rounding of quarter turns is taken as exactly that.
+    static CQBrushEditMap Turn(const mat3x3& turn, const vec3& centre);
+    // The mirror in the plane through origin across axis.
+    static CQBrushEditMap Mirror(const vec3& origin, const vec3& axis);
+    static CQBrushEditMap Scale(const vec3& scale, const vec3& centre);
+
+    void Apply(const double in[3], double out[3]) const;
+    // The same without the decimal texts, for checks.
+    void ApplyInBinary(const double in[3], double out[3]) const;
+    // Whether the map turns a face inside out.
+    bool Mirrors() const;
+};
 
 class CQBrushLinePointsCarry {
 public:
     // Taken before the edit moves the vertices.
     explicit CQBrushLinePointsCarry(const CQBrush& brush);
-    // After the edit and the planes it recomputed: carries the points of
-    // the faces that kept them, or drops them.
-    void Apply(CQBrush& brush) const;
+    // After the edit and the planes it recomputed: the faces that kept
+    // points carry them through the map. A face whose corners did not go
+    // where the map takes them, and after an edit that is no signed
+    // permutation of the axes (a free turn, a scale) a face that kept no
+    // points, take three of their corners instead.
+    void Apply(CQBrush& brush, const CQBrushEditMap& map) const;
+    // After vertices moved one by one: every face whose plane changed takes
+    // three of its corners.
+    void ApplyCorners(CQBrush& brush) const;
 
 private:
     std::vector<vec3> m_before;
-    std::vector<int> m_keeping;  // faces whose points held before the edit
+    std::vector<plane3> m_planes;  // every face's plane before the edit
+    using Points = std::array<std::array<double, 3>, 3>;
+    std::vector<char> m_keeping;  // faces whose points held before the edit
+    std::vector<Points> m_points;  // and those points
 };
+
+// Gives the face three of its corners, far apart, as its points: the plane
+// the brush holds them on.
+void CQBrushPointsFromCorners(CQBrush& brush, int face);

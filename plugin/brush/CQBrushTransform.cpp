@@ -2,6 +2,7 @@
 // flipping and snapping its vertices, then bringing planes, texture
 // coordinates and the render mesh up to date.
 #include <cmath>
+#include <optional>
 
 #include "editor/sdk/SysServices.h"
 #include "plugin/brush/CQBrush.h"
@@ -10,32 +11,87 @@
 
 namespace {
 float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The amount of a move to a position, as the caller most likely gave it:
+// the shortest decimal that, added to the old position in single floats,
+// gives the new one. A brush off the grid moved to its position plus 16
+// moves by 16, not by the 16.0000038 the two floats differ by.
+vec3 AmountLeadingTo(const vec3& from, const vec3& to)
+{
+    vec3 amount = to - from;
+    for (int j = 0; j < 3; ++j) {
+        const double exact = double(to[j]) - double(from[j]);
+        double scale = 1;
+        for (int places = 0; places <= 9; ++places, scale *= 10) {
+            const float candidate = float(std::round(exact * scale) / scale);
+            if (from[j] + candidate == to[j]) {
+                amount[j] = candidate;
+                break;
+            }
+        }
+    }
+    return amount;
+}
 }  // namespace
 
+// The moves and turns below go through SetObjectWorldPos and
+// SetObjectTransform, as the base's do, so that everything a brush does
+// when it moves or turns happens whichever way the edit came; only the
+// face-line points are carried once, by the edit as the user gave it.
 void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
 {
-    const vec3 delta = pos - m_origin;
-    const CQBrushLinePointsCarry carry(*this);
-    for (int i = 0; i < m_vertexCount; ++i)
-        m_vertices[size_t(i)] += delta;
-    UpdateGeometry();
-    carry.Apply(*this);
+    const vec3 amount = m_moveAmount ? *m_moveAmount : AmountLeadingTo(m_origin, pos);
+    std::optional<CQBrushLinePointsCarry> carry;
+    if (!m_carryingPoints)
+        carry.emplace(*this);
+    MoveVertices(pos - m_origin);
+    if (carry)
+        carry->Apply(*this, CQBrushEditMap::Move(amount));
     // A locked texture stays where it was on the faces: their shifts say so.
     if (m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)
-            m_faces[size_t(f)].MoveShiftsWith(delta);
+            m_faces[size_t(f)].MoveShiftsWith(amount);
     CMapObject::SetObjectWorldPos(pos, doc);
+}
+
+void CQBrush::MoveObject(const vec3& delta, COrvexDoc* doc)
+{
+    m_moveAmount = &delta;
+    CMapObject::MoveObject(delta, doc);
+    m_moveAmount = nullptr;
+}
+
+void CQBrush::MoveVertices(const vec3& delta)
+{
+    for (int i = 0; i < m_vertexCount; ++i)
+        m_vertices[size_t(i)] += delta;
+    UpdateGeometry();
 }
 
 void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
 {
+    std::optional<CQBrushLinePointsCarry> carry;
+    if (!m_carryingPoints)
+        carry.emplace(*this);
     const vec3 origin = m_origin;
-    const CQBrushLinePointsCarry carry(*this);
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = (m_vertices[size_t(i)] - origin) * m + origin;
     UpdateGeometry();
-    carry.Apply(*this);
+    if (carry)
+        carry->Apply(*this, CQBrushEditMap::Turn(m, origin));
     CMapObject::SetObjectTransform(m, doc);
+}
+
+void CQBrush::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc)
+{
+    // The vertices turn as any object does, about the brush's position and
+    // then carried round; the points about the centre itself, which those
+    // two steps in single floats would each round.
+    const CQBrushLinePointsCarry carry(*this);
+    m_carryingPoints = true;
+    CMapObject::TurnObjectAbout(m, centre, doc);
+    m_carryingPoints = false;
+    carry.Apply(*this, CQBrushEditMap::Turn(m, centre));
 }
 
 void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, const vec3&, const vec3& newMins,
@@ -44,6 +100,7 @@ void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, co
     // A factor of zero or less would flatten the brush or turn it inside out.
     if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f))
         return;
+    const CQBrushLinePointsCarry carry(*this);
     for (int i = 0; i < m_vertexCount; ++i) {
         vec3& v = m_vertices[size_t(i)];
         v = centre + (v - centre) * scale;
@@ -61,6 +118,7 @@ void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, co
         }
     }
     UpdateGeometry();
+    carry.Apply(*this, CQBrushEditMap::Scale(scale, centre));
 }
 
 void CQBrush::SnapToGrid(float grid, bool x, bool y, bool z)
@@ -91,7 +149,7 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
             std::swap(face.m_points[size_t(a)].m_vertex, face.m_points[size_t(b)].m_vertex);
     }
     ComputeFacePlanes();
-    carry.Apply(*this);
+    carry.Apply(*this, CQBrushEditMap::Mirror(origin, axis));
     UpdateRenderVerts();
     if (!m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)

@@ -10,6 +10,7 @@
 #include "editor/render/RDraw.h"
 #include "plugin/brush/CBrushViewServices.h"
 #include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushLinePoints.h"
 #include "plugin/brush/CQBrushWeld.h"
 
 namespace {
@@ -120,9 +121,11 @@ void CQBrushVertex_Manipulator::OnMouseMove(CMapView* view, int x, int y, int, C
     }
     for (int i = 0; i < m_dragCount; ++i) {
         CQBrushVertex_Manipulator* carried = m_carried[size_t(i)];
+        const CQBrushLinePointsCarry points(*carried->m_brush);
         (*carried->m_position)[h] = mx;
         (*carried->m_position)[v] = my;
         carried->m_brush->UpdateGeometry();
+        points.ApplyCorners(*carried->m_brush);
     }
     vec3 delta = vec3::zero;
     delta[h] = dx;
@@ -173,8 +176,10 @@ int CQBrushVertex_Manipulator::NudgeCallback(CManipulator* handle, void* delta, 
     auto* vertex = dynamic_cast<CQBrushVertex_Manipulator*>(handle);
     if (!vertex || vertex->m_inDrag || !delta || !vertex->m_position)
         return 0;
+    const CQBrushLinePointsCarry points(*vertex->m_brush);
     *vertex->m_position += *static_cast<const vec3*>(delta);
     vertex->m_brush->UpdateGeometry();
+    points.ApplyCorners(*vertex->m_brush);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "plugin/brush/CBrushViewServices.h"
 #include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushLinePoints.h"
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
 
 CVertDrag3D_Manipulator::CVertDrag3D_Manipulator(const char* label, const vec3& axis, uint32_t colour)
@@ -46,8 +47,10 @@ bool CVertDrag3D_Manipulator::OnDrag(CMapView* view, int, vec3* delta)
         auto* vertex = dynamic_cast<CQBrushVertex_Manipulator*>(h);
         if (!vertex || !vertex->m_position)
             continue;
+        const CQBrushLinePointsCarry points(*vertex->m_brush);
         *vertex->m_position += d;
         vertex->m_brush->UpdateGeometry();
+        points.ApplyCorners(*vertex->m_brush);
     }
     doc->BuildSelectionBounds();
     Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);

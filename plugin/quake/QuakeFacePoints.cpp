@@ -843,6 +843,9 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     const int count = face.m_pointCount;
     if (count < 3)
         return kNone;
+    // Points the face keeps are its plane exactly, written as they are in
+    // every game: the games' compilers read decimals, and no whole-number
+    // points near them would be that plane.
     const CQBrush::BrushFace_t::LinePointsKind kept = face.KeptLinePoints();
     if (kept == CQBrush::BrushFace_t::kDecimalLinePoints && DecimalLinePointsHold(face, decimalPoints)) {
         decimals = true;

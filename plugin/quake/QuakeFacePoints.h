@@ -1,7 +1,8 @@
 #pragma once
 // The three points a face line gives for a brush face. The game tools read a
-// face as the plane through three points. A face read from a map writes the
-// points its face line gave, decimals included. Otherwise the points are
+// face as the plane through three points. A face that keeps points (those
+// its face line gave, carried through the user's edits) writes them,
+// decimals included, in every game. Otherwise the points are
 // whole numbers where they can be: rounding a face's own corners tilts the
 // plane wherever a corner lies off the grid (a ramp cut by an axial plane),
 // which opens cracks between brushes. A plane that whole-number points define
@@ -20,7 +21,8 @@ struct QuakeFacePoints {
     };
     // In the order of a face line: the reader's plane through them faces the
     // same way as the face. The whole-number points, or when decimals is set
-    // the decimal ones.
+    // the decimal ones (a face's kept points that are not all whole, in any
+    // game).
     long long points[3][3] = {};
     bool decimals = false;
     double decimalPoints[3][3] = {};

@@ -286,10 +286,9 @@ std::string Tail(std::vector<std::string> tokens)
 }
 }  // namespace
 
-// A turn by 30 degrees leaves no face line's points: Quake 3 writes every
-// face on decimal points of its own plane, where Quake and Quake 2 would
-// round them, and leaves no brush out; the faces keep their texture
-// numbers and their detail flags.
+// A turn by 30 degrees turns every face line's points, in doubles: every
+// face is written on decimal points of its own plane, and no brush is left
+// out; the faces keep their texture numbers and their detail flags.
 TEST(Quake3MapText, AFreeTurnLeavesNoFaceOffItsPlaneAndNoBrushOut)
 {
     const std::string source = ReadData("quake3-two-rooms.map");
@@ -305,7 +304,7 @@ TEST(Quake3MapText, AFreeTurnLeavesNoFaceOffItsPlaneAndNoBrushOut)
     doc->ClearSelection();
     for (CQBrush* b : BrushesOf(doc.get()))
         for (int f = 0; f < b->m_faceCount; ++f)
-            ASSERT_FALSE(b->m_faces[size_t(f)].KeepsLinePoints());
+            ASSERT_TRUE(b->m_faces[size_t(f)].KeepsLinePoints());
 
     for (const bool throughNative : {false, true}) {
         SCOPED_TRACE(throughNative ? "saved and read back" : "turned");

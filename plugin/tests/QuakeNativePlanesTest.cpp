@@ -479,8 +479,9 @@ bool HoldsCorners(const Line& l, const CQBrush& brush, const CQBrush::BrushFace_
 
 // A move by whole units, a quarter turn and a flip keep every point whole:
 // the faces carry their points through them, in memory and through the
-// native file. A turn by 45 degrees drops them.
-TEST(QuakeNativePlanes, EditsThatKeepThePointsWholeCarryThemAndOthersDropThem)
+// native file. A turn by 45 degrees turns them, off the whole numbers, and
+// the native file keeps them as turned.
+TEST(QuakeNativePlanes, EditsThatKeepThePointsWholeCarryThemAndAFreeTurnTurnsThem)
 {
     // Corners of the 128-unit box cut off, so that the box keeps its
     // bounds and turns about their centre (64 64 64), and the steep face.
@@ -520,8 +521,9 @@ TEST(QuakeNativePlanes, EditsThatKeepThePointsWholeCarryThemAndOthersDropThem)
             const std::string direct = t.Export(doc.get());
             auto back = LoadNative(SaveNative(doc.get()));
             if (edit == kEighthTurn) {
-                ExpectEveryFaceKeepsItsPoints(doc.get(), false);
-                ExpectEveryFaceKeepsItsPoints(back.get(), false);
+                ExpectEveryFaceKeepsItsPoints(doc.get(), true);
+                ExpectEveryFaceKeepsItsPoints(back.get(), true);
+                EXPECT_EQ(t.Export(back.get()), direct);
                 continue;
             }
             ExpectEveryFaceKeepsItsPoints(doc.get(), true);
@@ -855,9 +857,9 @@ TEST(QuakeNativePlanes, TheConsoleNamesAFaceByItsLineInTheWrittenBrushWhenAnEarl
 }
 
 // A quarter turn about a centre on half units takes whole-number points to
-// half units: the faces keep no points, in the native file neither, and the
+// half units: the faces keep them there, in the native file too, and the
 // reopened map exports line for line what the turned map exports.
-TEST(QuakeNativePlanes, AQuarterTurnAboutACentreOnHalfUnitsDropsThePointsAndTheReopenedMapExportsTheSame)
+TEST(QuakeNativePlanes, AQuarterTurnAboutACentreOnHalfUnitsKeepsThePointsAndTheReopenedMapExportsTheSame)
 {
     const Solid solids[] = {
         CutBox("corner cut, normal (49, -1, 12)", {{120, 120, 120}, {1, 49, 0}, {12, 0, -49}}, {64, 64, 64}),
@@ -890,11 +892,13 @@ TEST(QuakeNativePlanes, AQuarterTurnAboutACentreOnHalfUnitsDropsThePointsAndTheR
             const vec3 centre = vec3(std::round(at.x), std::round(at.y), std::round(at.z)) + turn.centre;
             SysRotateRecord record{mat3x3(q), centre, doc.get()};
             Sys_Rotate(brush, &record, nullptr);
-            ExpectEveryFaceKeepsItsPoints(doc.get(), false);
+            ExpectEveryFaceKeepsItsPoints(doc.get(), true);
             const std::string direct = t.Export(doc.get());
+            EXPECT_NE(direct.find(".5 "), std::string::npos) << direct;
+            EXPECT_EQ(t.rounded, 0) << console.Text();
             auto back = LoadNative(SaveNative(doc.get()));
             ASSERT_EQ(BrushesOf(back.get()).size(), 1u);
-            ExpectEveryFaceKeepsItsPoints(back.get(), false);
-            ExpectSameLines(direct, t.Export(back.get()));
+            ExpectEveryFaceKeepsItsPoints(back.get(), true);
+            EXPECT_EQ(t.Export(back.get()), direct);
         }
 }
