@@ -136,8 +136,21 @@ CQuakeTool Tool(const char* name, const std::string& cmdLine)
     return tool;
 }
 
-// The end of a QBsp shell script: it builds the ".bsp" of the map it is given last.
-const char* const kBuildsTheBsp = "for arg do map=$arg; done\necho built > \"$map.bsp\"\n";
+// The end of a Quake QBsp shell script: it builds the ".bsp" of the map it
+// is given last, a version 29 header and text.
+const char* const kBuildsTheBsp =
+    "for arg do map=$arg; done\n{ printf '\\035\\000\\000\\000'; head -c 120 /dev/zero; echo built; } > \"$map.bsp\"\n";
+
+// A ".bsp" as the fake tool builds one for the game (0 Quake, 1 Quake 2,
+// 2 Quake 3): the game's header with zeroed lumps, then text.
+std::string BspOf(int game, const std::string& text)
+{
+    if (game == 2)
+        return std::string("IBSP\x2e\0\0\0", 8) + std::string(17 * 8, '\0') + text;
+    if (game == 1)
+        return std::string("IBSP\x26\0\0\0", 8) + std::string(19 * 8, '\0') + text;
+    return std::string("\x1d\0\0\0", 4) + std::string(15 * 8, '\0') + text;
+}
 
 // A QBsp that ends with status 0 and builds nothing.
 CQuakeTool QBspBuildingNothing(const std::string& cmdLine)
@@ -407,7 +420,7 @@ TEST_F(QuakeCompile, Quake2AndQuake3CompileAndRunWithALongPath)
         const std::string exported = gameDir + c.maps;
         ASSERT_GT(exported.size(), 1100u);
         const std::string built = c.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1" : exported;
-        Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:file=" + built + ".bsp=long bsp\"")});
+        Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:bspfile=" + built + ".bsp=long bsp\"")});
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         EXPECT_TRUE(std::filesystem::exists(exported + ".map"));
@@ -415,7 +428,7 @@ TEST_F(QuakeCompile, Quake2AndQuake3CompileAndRunWithALongPath)
         ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
         ASSERT_FALSE(record.args.empty());
         EXPECT_EQ(record.args.back(), built);
-        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "long bsp");
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), BspOf(c.game, "long bsp"));
         ASSERT_TRUE(GameStarted());
         FakeToolRecord game;
         ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
@@ -606,6 +619,9 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
         {"blanks", 0, nullptr, " \t ", nullptr, " has no program set; set it in Configure."},
         {"a script whose interpreter is missing", 0, "quake.sh", nullptr, "#!/no/such/interp\n",
          " could not be started: @: its interpreter /no/such/interp is missing."},
+        {"a script with DOS line ends", 0, "quake.sh", nullptr, "#!/bin/sh\r\nexit 0\r\n",
+         " could not be started: @: its first line ends in a carriage return (DOS line ends)."},
+        {"an empty file", 0, "quake", nullptr, "", " could not be started: @: it is an empty file, not a program."},
         {"Quake 2, missing", 1, "no such quake2", nullptr, nullptr,
          " could not be started: @: No such file or directory."},
     };
@@ -624,7 +640,7 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
         // Built in place: Quake 2 in a folder named quake2.
         const std::string built = gameDir + (c.game == 0 ? "/id1/maps/dm1.bsp" : "/baseq2/maps/dm1.bsp");
         CQuakeGameSettings settings{program.c_str(), "", gameDir.c_str(),
-                                    {Tool("QBsp", "\"fake:file=" + built + "=bsp\" fake:line=built")}, {}};
+                                    {Tool("QBsp", "\"fake:bspfile=" + built + "=bsp\" fake:line=built")}, {}};
         g_settings = &settings;
         CQuakeGame::SetConfigDialogRunner(&ApplySettings);
         ASSERT_TRUE(Game()->Configure());
@@ -649,7 +665,8 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
 
 // Without the tool that makes the ".bsp" the others would work on an
 // earlier compile's map and the game would play it: the compile does not
-// start and says what to do.
+// start and says what to do, in the window and in the box a QBsp that
+// cannot start gets.
 TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
 {
     for (const char* blank : {"", " \t "}) {
@@ -661,10 +678,14 @@ TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
         bsp.m_exePath = blank;
         Configure({bsp, Tool("QVis", "fake:record=" + Native("qvis.rec")),
                    Tool("QLight", "fake:record=" + Native("qlight.rec"))});
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDOK);
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
         EXPECT_EQ(text, "Compile failed: QBsp has no program set; set its program in Configure.\n");
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown()[shown], "Error!|QBsp has no program set; set its program in Configure.");
         EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.map"));
         EXPECT_EQ(Count(text, "SKIPPING"), 0u);
         EXPECT_EQ(Count(text, "done.\n"), 0u);
@@ -672,7 +693,6 @@ TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
         EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
         EXPECT_FALSE(std::filesystem::exists(Native("qlight.rec")));
         EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
-        EXPECT_TRUE(prompts.Shown().empty());
     }
 }
 
@@ -779,7 +799,7 @@ TEST_F(QuakeCompile, TheGameAnEarlierCompileStartedOutlivesTheNextCompile)
     const std::string gamePid = Native("game.pid");
     CQuakeGameSettings settings{FakeToolPath().c_str(), ("fake:pid=" + gamePid + " fake:sleep=30000").c_str(),
                                 gameDir.c_str(),
-                                {Tool("QBsp", "\"fake:file=" + gameDir + "/id1/maps/dm1.bsp=bsp\"")}, {}};
+                                {Tool("QBsp", "\"fake:bspfile=" + gameDir + "/id1/maps/dm1.bsp=bsp\"")}, {}};
     g_settings = &settings;
     CQuakeGame::SetConfigDialogRunner(&ApplySettings);
     ASSERT_TRUE(Game()->Configure());
@@ -933,7 +953,7 @@ TEST_F(QuakeCompile, Quake2ElsewhereBuildsInThePrivateFolderAndCopiesTheResultsB
     EXPECT_EQ(std::filesystem::status(build).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
     const std::string built = build + "/quake2/baseq2/maps/dm1";
-    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:file=" + built + ".bsp=bsp bytes\""),
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:bspfile=" + built + ".bsp=bsp bytes\""),
                Tool("QVis", "\"fake:file=" + built + ".lin=lin bytes\"")});
     doc->OnToolsCompilerunmap();
     ASSERT_TRUE(WaitForEnd());
@@ -945,7 +965,7 @@ TEST_F(QuakeCompile, Quake2ElsewhereBuildsInThePrivateFolderAndCopiesTheResultsB
     EXPECT_EQ(record.args.back(), built);
     EXPECT_EQ(QuakeDocFixture::ReadFile(build + "/quake2/baseq2/pics/colormap.pcx"), "own colormap");
     const std::string exported = gameDir + "/baseq2/maps/dm1";
-    EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "bsp bytes");
+    EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), BspOf(1, "bsp bytes"));
     EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".lin"), "lin bytes");
     ASSERT_TRUE(GameStarted());
     FakeToolRecord game;
@@ -960,10 +980,10 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
     Bind(1, "games/q2 install");
     const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
     const std::string exported = gameDir + "/baseq2/maps/dm1";
-    Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=first bsp\" \"fake:file=" + built + ".lin=first lin\"")});
+    Configure({Tool("QBsp", "\"fake:bspfile=" + built + ".bsp=first bsp\" \"fake:file=" + built + ".lin=first lin\"")});
     doc->OnToolsCompilemap();
     ASSERT_TRUE(WaitForEnd());
-    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "first bsp");
+    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), BspOf(1, "first bsp"));
     ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".lin"), "first lin");
 
     struct Case {
@@ -973,7 +993,7 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
     };
     const Case cases[] = {
         {"a tool that builds nothing", "fake:line=nothing", false},
-        {"an aborted compile", "\"fake:file=" + built + ".bsp=half a bsp\" fake:pid=" + Native("qbsp.pid") +
+        {"an aborted compile", "\"fake:bspfile=" + built + ".bsp=half a bsp\" fake:pid=" + Native("qbsp.pid") +
                                    " fake:sleep=30000",
          true},
     };
@@ -1428,59 +1448,122 @@ TEST_F(QuakeCompile, TheMapTheDocumentWasImportedFromIsNamedAfterAReopen)
     EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
 }
 
-// A compile that cannot run writes nothing: what makes it impossible is
-// found before the question and the export, and the window says it.
+// The test's folder first in PATH; put back however the test ends.
+struct PathFirst {
+    std::string old;
+    explicit PathFirst(const std::string& folder) : old(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        ::setenv("PATH", (folder + ":" + old).c_str(), 1);
+    }
+    ~PathFirst() { ::setenv("PATH", old.c_str(), 1); }
+    PathFirst(const PathFirst&) = delete;
+    PathFirst& operator=(const PathFirst&) = delete;
+};
+
+// A compile that cannot run writes nothing: whatever the system would
+// refuse to start is found before the question and the export, in every
+// game, and the window and the box say why.
 TEST_F(QuakeCompile, ACompileThatCannotRunAsksNothingAndWritesNothing)
 {
     struct Case {
         const char* what;
-        const char* bsp;   // QBsp's program, in the test folder unless blank
-        const char* vis;   // QVis's, the same
-        const char* said;  // after "Compile failed: "; %s: the program's path
-        bool box;
+        const char* tool;     // the tool that cannot run: QBsp or QVis
+        const char* program;  // in the test folder ("afolder" and "notes.txt" are always there); " ": blank
+        bool inPath;          // the program is a bare name, its file in the folder bin of PATH
+        const char* content;  // null: nothing written for the case
+        int mode;
+        const char* said;     // after "Compile failed: "; @ the program's path, % the test folder
     };
     const Case cases[] = {
-        {"a blank QBsp", " ", nullptr, "QBsp has no program set; set its program in Configure.", false},
-        {"a missing QBsp", "no such qbsp", nullptr, "QBsp could not be started: %s: No such file or directory.", true},
-        {"a QBsp that is no program", "notes.txt", nullptr, "QBsp could not be started: %s: Permission denied.", true},
-        {"a missing QVis", nullptr, "no such qvis", "QVis could not be started: %s: No such file or directory.", true},
+        {"a blank QBsp", "QBsp", " ", false, nullptr, 0, "QBsp has no program set; set its program in Configure."},
+        {"a missing QBsp", "QBsp", "no such qbsp", false, nullptr, 0, "QBsp could not be started: @: No such file or directory."},
+        {"a file without the run bit", "QBsp", "notes.txt", false, nullptr, 0,
+         "QBsp could not be started: @: Permission denied."},
+        {"a folder", "QBsp", "afolder", false, nullptr, 0, "QBsp could not be started: @: it is a folder, not a program."},
+        {"an empty file with the run bit", "QBsp", "empty", false, "", 0755,
+         "QBsp could not be started: @: it is an empty file, not a program."},
+        {"a text file with the run bit", "QBsp", "qbsp.txt", false, "plain text\n", 0755,
+         "QBsp could not be started: @: it is neither a program nor a script (a first line starting with \"#!\")."},
+        {"\"#!\" alone", "QBsp", "qbsp.sh", false, "#!\necho never\n", 0755,
+         "QBsp could not be started: @: its first line \"#!\" names no interpreter."},
+        {"a folder as interpreter", "QBsp", "qbsp.sh", false, "#!%/afolder\necho never\n", 0755,
+         "QBsp could not be started: @: its interpreter %/afolder cannot be run: it is a folder, not a program."},
+        {"a file without the run bit as interpreter", "QBsp", "qbsp.sh", false, "#! %/notes.txt -x\necho never\n", 0755,
+         "QBsp could not be started: @: its interpreter %/notes.txt cannot be run: Permission denied."},
+        {"DOS line ends", "QBsp", "qbsp.sh", false, "#!/bin/sh\r\necho never\r\n", 0755,
+         "QBsp could not be started: @: its first line ends in a carriage return (DOS line ends)."},
+        {"a bare name found in PATH whose interpreter is missing", "QBsp", "orvex-test-qbsp", true,
+         "#!/no/such/interp\necho never\n", 0755,
+         "QBsp could not be started: orvex-test-qbsp (found in PATH as %/bin/orvex-test-qbsp): its interpreter "
+         "/no/such/interp is missing."},
+        {"a missing QVis", "QVis", "no such qvis", false, nullptr, 0, "QVis could not be started: @: No such file or directory."},
+        {"a QVis with DOS line ends", "QVis", "qvis.sh", false, "#!/bin/sh\r\necho never\r\n", 0755,
+         "QVis could not be started: @: its first line ends in a carriage return (DOS line ends)."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        doc.reset();
-        Bind(0, "games/quake");
-        const std::string map = gameDir + "/id1/maps/dm1.map";
-        m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
-        m_fixture->folder.Write("notes.txt", "plain text\n");
-        Import(map);
-        CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
-        CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
-        std::string program;
-        if (c.bsp) {
-            program = std::string(c.bsp) == " " ? " " : Native(c.bsp);
-            bsp.m_exePath = program.c_str();
-        }
-        if (c.vis) {
-            program = Native(c.vis);
-            vis.m_exePath = program.c_str();
-        }
-        Configure({bsp, vis});
-        const std::string said = "Compile failed: " + std::string(CStringFormat(c.said, program.c_str()).c_str());
-        const size_t shown = prompts.Shown().size();
-        if (c.box) {
+    struct Game {
+        const char* what;
+        int index;
+        const char* folder;
+        const char* maps;
+    };
+    const Game games[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/"},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/"},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/"},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/"},
+    };
+    static int s_prepared = 0;
+    for (const Game& g : games) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(g.what) + ": " + c.what);
+            doc.reset();
+            Bind(g.index, g.folder);
+            s_prepared = 0;
+            QuakeSetWalExporter([](CQuakeGame*, const char*, COrvexDoc*) { ++s_prepared; });
+            QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) { ++s_prepared; });
+            const std::string privateMap = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.map";
+            std::filesystem::remove(privateMap);
+            const std::string folder = m_fixture->folder.Path();
+            const auto fill = [&](std::string text, const std::string& program) {
+                for (size_t at; (at = text.find('%')) != std::string::npos;)
+                    text.replace(at, 1, folder);
+                for (size_t at; (at = text.find('@')) != std::string::npos;)
+                    text.replace(at, 1, program);
+                return text;
+            };
+            const std::string map = gameDir + g.maps + "dm1.map";
+            m_fixture->folder.Write(std::string(g.folder) + g.maps + "dm1.map", HandMadeMap());
+            m_fixture->folder.MakeFolder("afolder");
+            m_fixture->folder.Write("notes.txt", "plain text\n");
+            m_fixture->folder.MakeFolder("bin");
+            const std::string relative = c.inPath ? std::string("bin/") + c.program : c.program;
+            const std::string file = Native(relative);
+            if (c.content) {
+                m_fixture->folder.Write(relative, fill(c.content, ""));
+                ::chmod(file.c_str(), mode_t(c.mode));
+            }
+            const PathFirst pathFirst(Native("bin"));
+            const std::string program = std::string(c.program) == " " ? " " : c.inPath ? c.program : file;
+            CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+            CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
+            (std::string(c.tool) == "QBsp" ? bsp : vis).m_exePath = program.c_str();
+            Configure({bsp, vis});
+            const std::string said = fill(c.said, program);
+            const size_t shown = prompts.Shown().size();
             prompts.ExpectBox(IDOK);
+            doc->OnToolsCompilerunmap();
+            EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+            EXPECT_EQ(window->Text(), "Compile failed: " + said + "\n");
+            EXPECT_EQ(prompts.Shown().size(), shown + 1);
+            if (prompts.Shown().size() > shown)
+                EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+            EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+            EXPECT_FALSE(std::filesystem::exists(gameDir + g.maps + "dm1.wad"));
+            EXPECT_FALSE(std::filesystem::exists(privateMap));
+            EXPECT_EQ(s_prepared, 0);
+            EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+            EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
         }
-        doc->OnToolsCompilerunmap();
-        EXPECT_EQ(doc->GetLiveCompileCount(), 0);
-        EXPECT_EQ(window->Text(), said + "\n");
-        ASSERT_EQ(prompts.Shown().size(), shown + (c.box ? 1 : 0));
-        if (c.box) {
-            EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said.substr(std::strlen("Compile failed: ")));
-        }
-        EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
-        EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.wad"));
-        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
-        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
     }
 }
 
@@ -1683,7 +1766,7 @@ TEST_F(QuakeCompile, ACompiledMapThatCannotBeCopiedBackFailsTheCompile)
             reason = "'" + bsp + "' is read only: the compile does not replace it";
             prompts.ExpectBox(IDOK);
         }
-        Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=new bsp\"")});
+        Configure({Tool("QBsp", "\"fake:bspfile=" + built + ".bsp=new bsp\"")});
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
@@ -1893,6 +1976,7 @@ TEST_F(QuakeCompile, EachChangeInBuildOptionsMarksTheDocumentModified)
         Configure({bsp, Tool("QVis", "fake:line=vis-out")});
         QuakeSetBuildOptionsRunner(&CQuakeBuildOptionsDialog::Run);
         doc->SetModifiedFlag(false);
+        prompts.ExpectBox(IDOK);
         bool shown = false;
         WhenModalShows([&](QDialog* d) {
             shown = true;
