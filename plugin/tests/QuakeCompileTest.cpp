@@ -1687,6 +1687,99 @@ TEST_F(QuakeCompile, AQBspThatBuildsNothingFailsTheCompile)
     EXPECT_EQ(Count(window->Text(), "Running"), 0u);
 }
 
+// Bytes as the fake tool's file action decodes them.
+std::string FakeFileText(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes)
+        text += CStringFormat("\\x%02x", c).c_str();
+    return text;
+}
+
+// A ".bsp" that is empty, cut short, or not the game's is no build: the
+// compile fails as for none, nothing runs on it, and Quake 2's private
+// build leaves the game's own file as it was.
+TEST_F(QuakeCompile, ABspThatIsEmptyShortOrNotTheGamesIsNoBuild)
+{
+    struct Game {
+        const char* what;
+        int index;
+        const char* folder;
+        const char* maps;
+        bool privateBuild;
+        int other;  // a game whose ".bsp" this one does not read
+    };
+    const Game games[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/", false, 1},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/", false, 2},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/", true, 0},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/", false, 1},
+    };
+    for (const Game& g : games) {
+        const std::string header = BspOf(g.index, "");
+        struct Bad {
+            const char* what;
+            std::string bytes;
+        };
+        const Bad bads[] = {
+            {"empty", ""},
+            {"shorter than the header", header.substr(0, header.size() - 1)},
+            {"signature only", header.substr(0, g.index == 0 ? 4 : 8)},
+            {"another game's", BspOf(g.other, "another game's map")},
+            {"text", std::string(200, 'x')},
+        };
+        for (const Bad& bad : bads) {
+            SCOPED_TRACE(std::string(g.what) + ": " + bad.what);
+            doc.reset();
+            Bind(g.index, g.folder);
+            if (g.index == 2) {
+                QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+            }
+            const std::string good = BspOf(g.index, "the game's good bsp");
+            const std::string old = gameDir + g.maps + "dm1.bsp";
+            m_fixture->folder.Write(g.folder + std::string(g.maps) + "dm1.bsp", good);
+            const std::string built = g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.bsp" : old;
+            Configure({QBspBuildingNothing("\"fake:file=" + built + "=" + FakeFileText(bad.bytes) + "\""),
+                       Tool("QVis", "fake:record=" + Native("qvis.rec"))});
+            doc->OnToolsCompilerunmap();
+            ASSERT_TRUE(WaitForEnd());
+            const std::string text = window->Text();
+            EXPECT_TRUE(InOrder(text, {"Execing QBsp", "************\n\nelapsed time: ",
+                                       "Compile failed: QBsp ended without building " + built + ".\n"}))
+                << text;
+            EXPECT_EQ(Count(text, "done.\n"), 0u);
+            EXPECT_EQ(Count(text, "Running"), 0u);
+            EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+            EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+            EXPECT_EQ(QuakeDocFixture::ReadFile(built), bad.bytes);
+            if (g.privateBuild) {
+                EXPECT_EQ(QuakeDocFixture::ReadFile(old), good);
+            }
+        }
+        // The game's own header, and the header of the large maps of Quake.
+        std::vector<std::string> goods = {header};
+        if (g.index == 0) {
+            goods.push_back("BSP2" + header.substr(4));
+            goods.push_back("2PSB" + header.substr(4));
+        }
+        for (const std::string& bytes : goods) {
+            SCOPED_TRACE(std::string(g.what) + ": " + bytes.substr(0, 4));
+            doc.reset();
+            Bind(g.index, g.folder);
+            if (g.index == 2) {
+                QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+            }
+            const std::string built = g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.bsp"
+                                                     : gameDir + g.maps + "dm1.bsp";
+            Configure({QBspBuildingNothing("\"fake:file=" + built + "=" + FakeFileText(bytes) + "\"")});
+            doc->OnToolsCompilemap();
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"})) << window->Text();
+            EXPECT_EQ(QuakeDocFixture::ReadFile(gameDir + g.maps + "dm1.bsp"), bytes);
+        }
+    }
+}
+
 // --- tools that fail
 
 // A tool as a shell script that writes half a map and a leak trace and then
