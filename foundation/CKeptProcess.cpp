@@ -208,6 +208,10 @@ int ReapAndCountChildren(long keeper, pid_t tool, bool countTool)
     return running;
 }
 
+// Rounds of SIGKILL in a row that reach nothing before what still runs is
+// taken for out of reach.
+constexpr int kMaxIdleKillRounds = 200;
+
 // Ends everything below the keeper: SIGTERM, up to the grace time for it to
 // go, SIGKILL for what is left until nothing runs. withTool: the tool still
 // runs and is ended too. Whether anything but the tool was running.
@@ -218,10 +222,15 @@ bool EndBelow(long keeper, pid_t tool, bool withTool, long graceMs)
     SignalBelow(keeper, tool, SIGTERM);
     const long deadline = NowMs() + graceMs;
     while (ReapAndCountChildren(keeper, tool, withTool) > 0 && NowMs() < deadline) SleepMs(10);
-    // A process no signal of this user reaches (a set-user-id program) is
-    // left; everything else is killed until it is gone.
-    while (ReapAndCountChildren(keeper, tool, withTool) > 0 && SignalBelow(keeper, tool, SIGKILL) > 0)
+    // Everything is killed until it is gone: one that starts a successor as
+    // it goes may slip past a round, so a round that finds nothing to kill
+    // ends nothing. Only a process no signal of this user reaches (a
+    // set-user-id program), found in round after round, is left.
+    int idleRounds = 0;
+    while (ReapAndCountChildren(keeper, tool, withTool) > 0 && idleRounds < kMaxIdleKillRounds) {
+        idleRounds = SignalBelow(keeper, tool, SIGKILL) > 0 ? 0 : idleRounds + 1;
         SleepMs(1);
+    }
     return left;
 }
 

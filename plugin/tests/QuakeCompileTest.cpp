@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -789,6 +790,39 @@ TEST_F(QuakeCompile, EveryProcessAToolLeavesEndsWithItWhereverItWent)
                                              "Execing QVis", "vis-out\n", "done.\n"}))
             << window->Text();
     }
+}
+
+// What a tool leaves behind is ended however it goes about it: one that
+// starts a successor again and again outruns any single round of kills,
+// and one that needs a moment to end well when asked gets the grace time
+// before it is killed.
+TEST_F(QuakeCompile, LeftoversThatRespawnOrNeedTheGraceTimeEndAsTheyShould)
+{
+    Bind(0, "games/quake");
+    const std::string lock = Native("chain.lock"), written = Native("term.out");
+    Configure({Tool("QBsp", "fake:chain=" + lock + " fake:term-write=" + written + " fake:line=bsp-out"),
+               Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    // Every process of the chain held the lock: it is free once none runs.
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool chainGone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    // A chain that got away ends at this.
+    m_fixture->folder.Write("chain.lock.stop", "");
+    EXPECT_TRUE(chainGone);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(written), "ended in its own time\n");
+    const long writer = ReadPidFile(written + ".pid");
+    ASSERT_GT(writer, 0);
+    const bool writerGone = !ProcessIsAlive(writer);
+    if (!writerGone)
+        ::kill(pid_t(writer), SIGKILL);
+    EXPECT_TRUE(writerGone);
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
+                                         "QBsp left processes running when it ended; they were ended.\n",
+                                         "Execing QVis", "vis-out\n", "done.\n"}))
+        << window->Text();
 }
 
 // The game is no tool's leftover: started after one compile, it plays on
@@ -1778,6 +1812,67 @@ TEST_F(QuakeCompile, ABspThatIsEmptyShortOrNotTheGamesIsNoBuild)
             EXPECT_EQ(QuakeDocFixture::ReadFile(gameDir + g.maps + "dm1.bsp"), bytes);
         }
     }
+}
+
+// Whether the system's file times have moved past the change time of
+// path, so that a change made now gets another one.
+bool ClockPassed(const std::string& path, const std::string& probe)
+{
+    struct stat old, now;
+    if (::stat(path.c_str(), &old) != 0)
+        return false;
+    std::ofstream(probe) << "probe";
+    if (::stat(probe.c_str(), &now) != 0)
+        return false;
+    return now.st_ctim.tv_sec > old.st_ctim.tv_sec ||
+           (now.st_ctim.tv_sec == old.st_ctim.tv_sec && now.st_ctim.tv_nsec > old.st_ctim.tv_nsec);
+}
+
+bool WaitForClockPast(const std::string& path, const std::string& probe)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (ClockPassed(path, probe))
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// A QBsp may write the same bytes in place and set the old modification
+// time back (as a tool that keeps a file's time does): only the change
+// time tells the file was written, and it was built.
+TEST_F(QuakeCompile, AQBspThatRewritesTheSameBytesWithTheOldTimeBuilds)
+{
+    Bind(0, "games/quake");
+    const std::string bsp = gameDir + "/id1/maps/dm1.bsp";
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.bsp", BspOf(0, "the same map"));
+    // A time ahead of the export's: the file was written on a machine whose clock runs ahead.
+    struct stat before;
+    ASSERT_EQ(::stat(bsp.c_str(), &before), 0);
+    timespec ahead[2] = {before.st_atim, before.st_mtim};
+    ahead[0].tv_sec += 86400;
+    ahead[1].tv_sec += 86400;
+    ASSERT_EQ(::utimensat(AT_FDCWD, bsp.c_str(), ahead, 0), 0);
+    ASSERT_EQ(::stat(bsp.c_str(), &before), 0);
+    ASSERT_TRUE(WaitForClockPast(bsp, Native("probe")));
+    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\nfor arg do map=$arg; done\ntouch -r \"$map.bsp\" \"$map.ref\"\n"
+                                       "cat \"$map.bsp\" > \"$map.copy\"\ncat \"$map.copy\" > \"$map.bsp\"\n"
+                                       "touch -r \"$map.ref\" \"$map.bsp\"\n");
+    ::chmod(Native("qbsp.sh").c_str(), 0755);
+    CQuakeTool rewriting = QBspBuildingNothing("");
+    rewriting.m_exePath = Native("qbsp.sh").c_str();
+    Configure({rewriting, Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Execing QVis", "vis-out\n", "done.\n"})) << window->Text();
+    // Only the change time differs from what QBsp found.
+    struct stat after;
+    ASSERT_EQ(::stat(bsp.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(bsp), BspOf(0, "the same map"));
 }
 
 // --- tools that fail
