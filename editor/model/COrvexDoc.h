@@ -235,10 +235,13 @@ public:
     // all; Cancel ends the compile), and never a read-only file.
     bool SetupForCompile(const char* path);
     // A file as a compile export of this document left it (native path).
+    // The change time is one no program can set back, so a rewrite that
+    // keeps the size and the modification time still shows.
     struct FileStamp {
         CString path;
         unsigned long long device = 0, inode = 0;
         long long size = -1, modified = 0;  // modified: nanoseconds
+        long long changed = -1;             // nanoseconds; -1: not known (a stamp kept by an older editor)
     };
     static bool StampOf(const char* path, FileStamp* stamp);
     // The files the document's last compile export wrote, as it left them;

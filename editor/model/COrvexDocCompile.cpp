@@ -209,7 +209,8 @@ bool COrvexDoc::SameStamps(const std::vector<FileStamp>& a, const std::vector<Fi
 
 bool COrvexDoc::SameFileAsStamped(const FileStamp& a, const FileStamp& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
+           (a.changed < 0 || b.changed < 0 || a.changed == b.changed);
 }
 
 bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
@@ -222,6 +223,7 @@ bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
     stamp->inode = (unsigned long long)st.st_ino;
     stamp->size = (long long)st.st_size;
     stamp->modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp->changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
     return true;
 }
 

@@ -212,7 +212,8 @@ namespace {
 // of a name no tool has: a reader that does not know them passes them over
 // as it passes over a tool of another game, so the block keeps its layout.
 // The stamp is the record's text: device, inode, size, modification time
-// (nanoseconds), then the path.
+// (nanoseconds), the change time (nanoseconds, after a 'c'; stamps of older
+// files have none), then the path.
 const char* const kCompileExportRecord = "Compile export";
 // The map file the document was imported from, in the same way: its path
 // is the record's text. A compile warns before it writes over that file.
@@ -220,8 +221,11 @@ const char* const kImportedFromRecord = "Imported from";
 
 CString StampText(const COrvexDoc::FileStamp& stamp)
 {
-    return CStringFormat("%llu %llu %lld %lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
-                         stamp.path.c_str());
+    if (stamp.changed < 0)
+        return CStringFormat("%llu %llu %lld %lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
+                             stamp.path.c_str());
+    return CStringFormat("%llu %llu %lld %lld c%lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
+                         stamp.changed, stamp.path.c_str());
 }
 
 bool StampFromText(const char* text, COrvexDoc::FileStamp* stamp)
@@ -231,6 +235,15 @@ bool StampFromText(const char* text, COrvexDoc::FileStamp* stamp)
                     &used) != 4 ||
         used <= 0 || text[used] == '\0')
         return false;
+    // The path is absolute: a 'c' and a digit here start the change time.
+    stamp->changed = -1;
+    if (text[used] == 'c' && text[used + 1] >= '0' && text[used + 1] <= '9') {
+        int more = 0;
+        if (std::sscanf(text + used, "c%lld %n", &stamp->changed, &more) != 1 || more <= 0 ||
+            text[used + more] == '\0' || stamp->changed < 0)
+            return false;
+        used += more;
+    }
     stamp->path = text + used;
     return true;
 }

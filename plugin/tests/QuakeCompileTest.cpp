@@ -106,6 +106,31 @@ size_t Count(const std::string& text, const std::string& piece)
 
 using Strings = std::vector<std::string>;
 
+// Whether the system's file times have moved past the change time of
+// path, so that a change made now gets another one.
+bool ClockPassed(const std::string& path, const std::string& probe)
+{
+    struct stat old, now;
+    if (::stat(path.c_str(), &old) != 0)
+        return false;
+    std::ofstream(probe) << "probe";
+    if (::stat(probe.c_str(), &now) != 0)
+        return false;
+    return now.st_ctim.tv_sec > old.st_ctim.tv_sec ||
+           (now.st_ctim.tv_sec == old.st_ctim.tv_sec && now.st_ctim.tv_nsec > old.st_ctim.tv_nsec);
+}
+
+bool WaitForClockPast(const std::string& path, const std::string& probe)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (ClockPassed(path, probe))
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+
 // Whether a process of the group runs (a zombie has ended).
 bool GroupRuns(long group)
 {
@@ -1359,37 +1384,67 @@ TEST_F(QuakeCompile, AfterAReopenTheFilesTheLastCompileWroteAreNotAskedAbout)
 }
 
 // The file as the compile left it, to the nanosecond: another program's
-// change of the same size is asked about.
+// change of the same size is asked about, also one that sets the old
+// modification time back (cp -p, touch -r), and also after a reopen.
 TEST_F(QuakeCompile, AnotherProgramsSameSizeChangeToTheMapIsAskedAbout)
 {
-    Bind(0, "games/quake");
-    const std::string map = gameDir + "/id1/maps/dm1.map";
-    Configure({Tool("QBsp", "fake:line=bsp-out")});
-    doc->OnToolsCompilemap();
-    ASSERT_TRUE(WaitForEnd());
-    std::string text = QuakeDocFixture::ReadFile(map);
-    ASSERT_FALSE(text.empty());
-    struct stat before;
-    ASSERT_EQ(::stat(map.c_str(), &before), 0);
-    text[0] = text[0] == '/' ? '#' : '/';
-    {
-        std::fstream out(map, std::ios::in | std::ios::out | std::ios::binary);
-        out.write(text.data(), std::streamsize(text.size()));
-    }
-    // A new modification time, whatever the clock's grain.
-    timespec times[2] = {before.st_atim, before.st_mtim};
-    times[1].tv_sec += 1;
-    ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
-    struct stat after;
-    ASSERT_EQ(::stat(map.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    ASSERT_EQ(after.st_size, before.st_size);
+    struct Case {
+        const char* what;
+        bool oldTime;  // the change keeps the map's modification time
+        bool reopen;   // the document is saved, and opened again after the change
+    };
+    const Case cases[] = {
+        {"a new time", false, false},
+        {"the old time", true, false},
+        {"a new time, after a reopen", false, true},
+        {"the old time, after a reopen", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(0, "games/quake");
+        const std::string map = gameDir + "/id1/maps/dm1.map";
+        Configure({Tool("QBsp", "fake:line=bsp-out")});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string saved = Native("dm1.ovx");
+        if (c.reopen) {
+            ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+        }
+        std::string text = QuakeDocFixture::ReadFile(map);
+        ASSERT_FALSE(text.empty());
+        struct stat before;
+        ASSERT_EQ(::stat(map.c_str(), &before), 0);
+        // The change comes at a later tick of the file clock than the export.
+        ASSERT_TRUE(WaitForClockPast(map, Native("probe")));
+        text[0] = text[0] == '/' ? '#' : '/';
+        {
+            std::fstream out(map, std::ios::in | std::ios::out | std::ios::binary);
+            out.write(text.data(), std::streamsize(text.size()));
+        }
+        timespec times[2] = {before.st_atim, before.st_mtim};
+        // A new modification time, whatever the clock's grain.
+        if (!c.oldTime)
+            times[1].tv_sec += 1;
+        ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
+        struct stat after;
+        ASSERT_EQ(::stat(map.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && after.st_mtim.tv_sec == before.st_mtim.tv_sec,
+                  c.oldTime);
+        if (c.reopen)
+            Reopen(saved);
 
-    prompts.ExpectBox(IDCANCEL);
-    doc->OnToolsCompilemap();
-    ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\nReplace it?");
-    EXPECT_EQ(QuakeDocFixture::ReadFile(map), text);
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDCANCEL);
+        doc->OnToolsCompilemap();
+        EXPECT_EQ(prompts.Shown().size(), shown + 1);
+        if (prompts.Shown().size() > shown)
+            EXPECT_EQ(prompts.Shown()[shown], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\nReplace it?");
+        EXPECT_EQ(QuakeDocFixture::ReadFile(map), text);
+        ASSERT_TRUE(WaitForEnd());
+    }
 }
 
 // After a reopen, a compile that replaces the files it knows gives the
@@ -1812,30 +1867,6 @@ TEST_F(QuakeCompile, ABspThatIsEmptyShortOrNotTheGamesIsNoBuild)
             EXPECT_EQ(QuakeDocFixture::ReadFile(gameDir + g.maps + "dm1.bsp"), bytes);
         }
     }
-}
-
-// Whether the system's file times have moved past the change time of
-// path, so that a change made now gets another one.
-bool ClockPassed(const std::string& path, const std::string& probe)
-{
-    struct stat old, now;
-    if (::stat(path.c_str(), &old) != 0)
-        return false;
-    std::ofstream(probe) << "probe";
-    if (::stat(probe.c_str(), &now) != 0)
-        return false;
-    return now.st_ctim.tv_sec > old.st_ctim.tv_sec ||
-           (now.st_ctim.tv_sec == old.st_ctim.tv_sec && now.st_ctim.tv_nsec > old.st_ctim.tv_nsec);
-}
-
-bool WaitForClockPast(const std::string& path, const std::string& probe)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (ClockPassed(path, probe))
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
 }
 
 // A QBsp may write the same bytes in place and set the old modification
