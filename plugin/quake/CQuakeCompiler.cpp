@@ -322,8 +322,10 @@ CString CQuakeCompiler::ToolArguments(const CQuakeTool& tool, const char* mapArg
 {
     // The bot tool (bspc) reads the compiled map named right after its
     // command line's -bsp2aas, the rest of its switches after that.
-    if (tool.m_name == "Bots")
-        return tool.m_cmdLine + " " + QuoteArgument(CString(mapArgument) + ".bsp") + tool.BuildSwitches();
+    if (tool.m_name == "Bots") {
+        const CString user = tool.m_cmdLine.IsEmpty() ? CString() : " " + tool.m_cmdLine;
+        return tool.m_stage + " " + QuoteArgument(CString(mapArgument) + ".bsp") + user + tool.BuildSwitches();
+    }
     return tool.BuildCmdLine() + " " + QuoteArgument(mapArgument);
 }
 

@@ -234,7 +234,30 @@ bool QuakeFindColormap(CQuakeGame* game, std::string* bytes)
     return false;
 }
 
-CString CQuakeTool::BuildCmdLine() const { return m_cmdLine + BuildSwitches(); }
+CString CQuakeTool::BuildCmdLine() const { return StageAndCmdLine() + BuildSwitches(); }
+
+CString CQuakeTool::StageAndCmdLine() const
+{
+    if (m_stage.IsEmpty())
+        return m_cmdLine;
+    return m_cmdLine.IsEmpty() ? m_stage : m_stage + " " + m_cmdLine;
+}
+
+CString CQuakeTool::WithoutStage(const CString& stored, const CString& stage)
+{
+    CString text = stored;
+    text.TrimLeft();
+    if (stage.IsEmpty() || text.Left(stage.GetLength()) != stage)
+        return stored;
+    // "-vis", "-vis -threads 2", and "-vis-threads 2" as typed after it;
+    // "-lightmapsize" is a switch of its own.
+    const CString rest = text.Mid(stage.GetLength());
+    if (!rest.IsEmpty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '-')
+        return stored;
+    CString user = rest;
+    user.TrimLeft();
+    return user;
+}
 
 CString CQuakeTool::BuildSwitches() const
 {
