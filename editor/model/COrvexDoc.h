@@ -250,9 +250,17 @@ public:
     const std::vector<FileStamp>& GetCompileExportStamps() const { return m_CompileExports; }
     void SetCompileExportStamps(std::vector<FileStamp> stamps) { m_CompileExports = std::move(stamps); }
     // The file an import read the document from (native path; empty when
-    // the document was not imported).
+    // the document was not imported), with its device and inode (0: not
+    // known), by which it is still found when its folder has moved.
     const CString& GetImportedFrom() const { return m_strImportedFrom; }
-    void SetImportedFrom(const char* path) { m_strImportedFrom = path ? path : ""; }
+    unsigned long long GetImportedFromDevice() const { return m_importedFromDevice; }
+    unsigned long long GetImportedFromInode() const { return m_importedFromInode; }
+    void SetImportedFrom(const char* path, unsigned long long device = 0, unsigned long long inode = 0)
+    {
+        m_strImportedFrom = path ? path : "";
+        m_importedFromDevice = device;
+        m_importedFromInode = inode;
+    }
     bool IsCompileWindowVisible();
     void ShowCompileWindow(bool show);
     // Aborts the running compile and clears the slot; its worker may go on
@@ -648,6 +656,7 @@ private:
     std::vector<CPluginMapCompiler*> m_LiveCompilers;
     std::condition_variable m_CompileEnded;
     CString m_strImportedFrom;
+    unsigned long long m_importedFromDevice = 0, m_importedFromInode = 0;
     // The files the last compile export wrote, as they were then: a file
     // found there unchanged is this document's own.
     std::vector<FileStamp> m_CompileExports;

@@ -1537,6 +1537,35 @@ TEST_F(QuakeCompile, TheMapTheDocumentWasImportedFromIsNamedAfterAReopen)
     EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
 }
 
+// After the game's folder moves, the map the document was imported from is
+// still named as such: it is known by its file, also after a reopen.
+TEST_F(QuakeCompile, TheMapTheDocumentWasImportedFromIsNamedAfterTheGameFolderMoves)
+{
+    for (bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "after a reopen" : "in the same session");
+        doc.reset();
+        Bind(0, "games/quake");
+        m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+        Import(gameDir + "/id1/maps/dm1.map");
+        const std::string saved = Native("dm1.ovx");
+        ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+        const std::string moved = Native("games/quake moved");
+        std::filesystem::rename(gameDir, moved);
+        ConfigureIn(moved, {Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+        if (reopen)
+            Reopen(saved);
+        const std::string map = moved + "/id1/maps/dm1.map";
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDCANCEL);
+        doc->OnToolsCompilemap();
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        const std::string& asked = prompts.Shown().back();
+        EXPECT_EQ(asked.rfind("Compile|" + map + " is the map this document was imported from.", 0), 0u) << asked;
+        EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+    }
+}
+
 // The test's folder first in PATH; put back however the test ends.
 struct PathFirst {
     std::string old;
