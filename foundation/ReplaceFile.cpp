@@ -351,6 +351,10 @@ SaveTime Now()
 }
 
 struct SaveRecord {
+    // The place of the save among this user's saves, counted up by each: a
+    // step of the clock cannot reorder it. 0: not known (an older record),
+    // then the time it began tells.
+    unsigned long long order = 0;
     std::string target;      // the name the save went through, links followed
     bool replacing = false;  // the file was there, with this device and inode
     unsigned long long device = 0, inode = 0;
@@ -372,10 +376,46 @@ struct SaveRecord {
 
 std::string TimeText(const SaveTime& t) { return std::to_string(t.seconds) + " " + std::to_string(t.nanoseconds); }
 
+// Whether save a began before save b: by their places in the count where
+// both have one, else by the clock.
+bool BegunBefore(const SaveRecord& a, const SaveRecord& b)
+{
+    if (a.order != 0 && b.order != 0)
+        return a.order < b.order;
+    return a.begun < b.begun;
+}
+
+// The next place in the count of saves, kept in the record folder under a
+// lock; 0 when it cannot be had.
+unsigned long long NextOrder(const std::string& folder)
+{
+    const std::string path = folder + "/order";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    unsigned long long next = 0;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX) == 0) {
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        unsigned long long last = 0;
+        if (n > 0)
+            (void)std::sscanf(text, "%llu", &last);
+        const std::string now = std::to_string(last + 1) + "\n";
+        if (::pwrite(fd, now.data(), now.size(), 0) == ssize_t(now.size()) && ::ftruncate(fd, off_t(now.size())) == 0 &&
+            ::fsync(fd) == 0)
+            next = last + 1;
+    }
+    ::close(fd);
+    return next;
+}
+
 std::string RecordText(const SaveRecord& r)
 {
     std::string text = std::string(kRecordHead) + "\n";
     text += "begun " + TimeText(r.begun) + "\n";
+    if (r.order != 0)
+        text += "order " + std::to_string(r.order) + "\n";
     text += "target " + Escape(r.target) + "\n";
     if (r.replacing)
         text += "file " + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n";
@@ -412,6 +452,8 @@ bool ParseRecord(const std::string& text, SaveRecord* r)
             r->copies.push_back(Unescape(value));
         else if (key == "begun")
             (void)std::sscanf(value.c_str(), "%lld %lld", &r->begun.seconds, &r->begun.nanoseconds);
+        else if (key == "order")
+            (void)std::sscanf(value.c_str(), "%llu", &r->order);
         else if (key == "ended")
             r->ended = true;
     }
@@ -458,7 +500,8 @@ public:
     RecordWriter& operator=(const RecordWriter&) = delete;
     ~RecordWriter() { End(false); }
 
-    void Begin(const SaveRecord& r)
+    // Gives r its place in the count of saves.
+    void Begin(SaveRecord& r)
     {
         const std::string folder = RecordFolder();
         if (folder.empty()) {
@@ -470,6 +513,7 @@ public:
                                    std::strerror(errno == EEXIST ? ENOTDIR : errno) + ")");
             return;
         }
+        r.order = NextOrder(folder);
         const std::string text = RecordText(r);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string tag = RandomTag();
@@ -644,7 +688,7 @@ void EndEarlierSaves(const std::string& target, const SaveRecord& mine)
     struct stat file;
     const bool there = ::stat(target.c_str(), &file) == 0;
     for (FoundRecord& f : records.All())
-        if (!f.running && !f.record.ended && f.record.begun < mine.begun &&
+        if (!f.running && !f.record.ended && BegunBefore(f.record, mine) &&
             WhoseRecord(f.record, target, there ? &file : nullptr) == Whose::Mine)
             AppendLine(f.fd, "ended " + TimeText(mine.begun) + "\n");
 }
@@ -895,8 +939,11 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
         if (!from) {
             left.known = false;  // no record of ours says what it holds, or when
         } else if (!c.copy) {
+            // The size first: a temporary of another size is no whole
+            // content, and one far larger would hold the open for long.
             uint64_t size = 0, hash = 0;
-            left.complete = HashFile(c.path, &size, &hash) && size == from->record.size && hash == from->record.hash;
+            left.complete = uint64_t(c.st.st_size) == from->record.size && HashFile(c.path, &size, &hash) &&
+                            size == from->record.size && hash == from->record.hash;
             // The whole new content takes a copy's name beside the file it
             // was for, which the editor opens and the user sees.
             std::string copy;
@@ -912,13 +959,15 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
 
     // Of the whole contents of one file's stopped saves, the latest is the
     // newest; a save of the file that ended well since makes them older.
-    auto begun = [](const Left& l) { return l.from ? l.from->record.begun : SaveTime{}; };
+    static const SaveRecord kNoRecord;
+    auto record = [](const Left& l) -> const SaveRecord& { return l.from ? l.from->record : kNoRecord; };
+    auto before = [&](const Left& a, const Left& b) { return BegunBefore(record(a), record(b)); };
     std::map<std::string, Left*> latest;
     for (Left& l : lefts) {
         if (!l.left.complete || !l.from || l.from->record.ended)
             continue;
         Left*& best = latest[l.file];
-        if (!best || begun(*best) < begun(l))
+        if (!best || before(*best, l))
             best = &l;
     }
     for (auto& [file, l] : latest)
@@ -927,8 +976,8 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
     std::stable_sort(lefts.begin(), lefts.end(), [&](const Left& a, const Left& b) {
         if (rank(a) != rank(b))
             return rank(a) < rank(b);
-        if (rank(a) == 1 && (begun(a) < begun(b) || begun(b) < begun(a)))
-            return begun(b) < begun(a);
+        if (rank(a) == 1 && (before(a, b) || before(b, a)))
+            return before(b, a);
         return a.left.path < b.left.path;
     });
     for (const Left& l : lefts)
