@@ -666,31 +666,54 @@ private:
     std::vector<FoundRecord> records_;
 };
 
-// A record is the file's when the name its save went through is the file,
-// or, where that name has gone, by the device and inode it keeps. A record
-// of another file that is there is that file's.
-enum class Whose { Mine, Other, Nobody };
+// A record is a file's only while the file is the one its save was for: a
+// save over a file, by the device and inode it keeps, whatever the name; a
+// first save, by its name, and only a file there older than the save. A
+// record whose name another file has taken since is no file's: what it
+// left is named as nothing tells. A record of another file that is there is
+// that file's; one whose file is nowhere is a file's not there (yet).
+enum class Whose { Mine, Other, Nobody, Stale };
 Whose WhoseRecord(const SaveRecord& r, const std::string& target, const struct stat* file)
 {
-    struct stat st;
-    const bool named = ::stat(r.target.c_str(), &st) == 0;
-    if (OS_SameNativeFile(r.target.c_str(), target.c_str()) ||
-        (!named && file && r.replacing && r.device == file->st_dev && r.inode == file->st_ino))
+    struct stat at;
+    const bool named = ::stat(r.target.c_str(), &at) == 0;
+    if (r.replacing) {
+        if (file && file->st_dev == r.device && file->st_ino == r.inode)
+            return Whose::Mine;
+        if (!named)
+            return Whose::Nobody;
+        return at.st_dev == r.device && at.st_ino == r.inode ? Whose::Other : Whose::Stale;
+    }
+    if (named && !(SaveTime{at.st_mtim.tv_sec, at.st_mtim.tv_nsec} < r.begun))
+        return Whose::Stale;
+    if (OS_SameNativeFile(r.target.c_str(), target.c_str()))
         return Whose::Mine;
     return named ? Whose::Other : Whose::Nobody;
 }
 
 // A save of target has ended well: what the file's earlier stopped saves
-// left is older than the file now, and their records say so.
+// left is older than the file now, and their records say so. They were the
+// file's as it was before this save (by its device and inode, or by its
+// name where it was not there); from now on they are the new file's.
 void EndEarlierSaves(const std::string& target, const SaveRecord& mine)
 {
     FoundRecords records;
-    struct stat file;
-    const bool there = ::stat(target.c_str(), &file) == 0;
-    for (FoundRecord& f : records.All())
-        if (!f.running && !f.record.ended && BegunBefore(f.record, mine) &&
-            WhoseRecord(f.record, target, there ? &file : nullptr) == Whose::Mine)
-            AppendLine(f.fd, "ended " + TimeText(mine.begun) + "\n");
+    struct stat now;
+    if (::stat(target.c_str(), &now) != 0)
+        return;
+    for (FoundRecord& f : records.All()) {
+        const SaveRecord& r = f.record;
+        if (f.running || r.ended || !BegunBefore(r, mine))
+            continue;
+        const bool sameName = OS_SameNativeFile(r.target.c_str(), target.c_str());
+        const bool itsFile = r.replacing ? (mine.replacing ? r.device == mine.device && r.inode == mine.inode
+                                                           : sameName)
+                                         : sameName && !mine.replacing;
+        if (!itsFile)
+            continue;
+        AppendLine(f.fd, "ended " + TimeText(mine.begun) + "\nfile " + std::to_string(now.st_dev) + " " +
+                             std::to_string(now.st_ino) + "\n");
+    }
 }
 
 }  // namespace
@@ -924,9 +947,12 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
             if (!f.Holds(c.st))
                 continue;
             // A save still running has left nothing; another file's
-            // leftovers are named by an open of that file.
-            skip = f.running || whose(f.record) == Whose::Other;
-            from = &f;
+            // leftovers are named by an open of that file; a record no file
+            // is the save's own any more tells nothing.
+            const Whose of = whose(f.record);
+            skip = f.running || of == Whose::Other;
+            if (of != Whose::Stale)
+                from = &f;
             break;
         }
         if (skip)

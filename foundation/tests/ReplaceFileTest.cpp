@@ -528,6 +528,39 @@ TEST(ReplaceFile, TheLaterOfTwoStoppedSavesIsTheNewestWhateverTheClockSaid)
     EXPECT_EQ(first, ReadAll(left[1].path));
 }
 
+// A stopped save's record claims only the file its save was for: a file
+// another program puts at its name later (after a first save, or in place
+// of the file saved over) is not that save's, so what the save left is not
+// named the newest map beside it, nor a save of it through another name.
+TEST(ReplaceFile, AFileAnotherProgramPutsAtAStoppedSavesNameIsNotThatSaves)
+{
+    for (bool firstSave : {true, false}) {
+        SCOPED_TRACE(firstSave ? "a first save" : "a save over a file");
+        TestFolder folder;
+        const std::string path = folder.Native("maps/level.ovx");
+        folder.MakeFolder("maps");
+        if (!firstSave)
+            folder.Write("maps/level.ovx", std::string(3000, 'o'));
+        ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, std::string(4000, 'n')); }));
+        // Another program's file takes the name, as a program that writes
+        // a new file and renames it over the old one does.
+        folder.Write("maps/elsewhere.tmp", "another program's map");
+        ASSERT_EQ(0, ::rename(folder.Native("maps/elsewhere.tmp").c_str(), path.c_str()));
+        const std::string other = folder.Native("maps/other name.ovx");
+        ASSERT_EQ(0, ::link(path.c_str(), other.c_str()));
+        for (const std::string& by : {path, other}) {
+            SCOPED_TRACE(by);
+            const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(by.c_str());
+            ASSERT_EQ(1u, left.size());
+            EXPECT_FALSE(left[0].newest);
+            EXPECT_FALSE(left[0].known);
+            EXPECT_TRUE(left[0].temporary) << "nothing is renamed on its account";
+            EXPECT_EQ(left[0].savedAs, by == path ? path : other);
+        }
+        EXPECT_EQ("another program's map", ReadAll(path));
+    }
+}
+
 // A temporary far larger than its save's content is no whole content, told
 // by its size before a byte of it is read: a sparse 1 GiB one is not read
 // at all.
