@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,35 +47,121 @@ std::string ResolveProgram(const std::string& program)
     return std::string(cwd) + "/" + program;
 }
 
-bool Exists(const std::string& path)
+std::string ErrorText(int error)
+{
+    char buffer[256];
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+// The first bytes of a file, as many as the system reads to tell its kind.
+constexpr size_t kHeadBytes = 256;
+// How deep the system lets an interpreter be a script itself.
+constexpr int kMaxInterpreterDepth = 4;
+
+// Whether the system has a format registered (binfmt_misc) that takes this
+// file: by the bytes at an offset, or by the name's extension.
+bool RegisteredFormatTakes(const std::string& path, const std::string& head)
+{
+    std::ifstream status("/proc/sys/fs/binfmt_misc/status");
+    std::string state;
+    if (!(status >> state) || state != "enabled") return false;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/sys/fs/binfmt_misc", error)) {
+        const std::string entryName = entry.path().filename().string();
+        if (entryName == "status" || entryName == "register") continue;
+        std::ifstream in(entry.path());
+        std::string line, magic, mask, ext;
+        bool enabled = false;
+        size_t offset = 0;
+        while (std::getline(in, line)) {
+            if (line == "enabled") enabled = true;
+            else if (line.rfind("offset ", 0) == 0) offset = size_t(std::strtoul(line.c_str() + 7, nullptr, 10));
+            else if (line.rfind("magic ", 0) == 0) magic = line.substr(6);
+            else if (line.rfind("mask ", 0) == 0) mask = line.substr(5);
+            else if (line.rfind("extension .", 0) == 0) ext = line.substr(11);
+        }
+        if (!enabled) continue;
+        if (!ext.empty()) {
+            if (ext == extension) return true;
+            continue;
+        }
+        // The magic and its mask are given as hexadecimal digits.
+        const size_t bytes = magic.size() / 2;
+        if (bytes == 0 || offset + bytes > head.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < bytes && same; ++i) {
+            const auto byteAt = [](const std::string& hex, size_t at) {
+                return unsigned(std::strtoul(hex.substr(2 * at, 2).c_str(), nullptr, 16));
+            };
+            const unsigned m = mask.size() >= 2 * (i + 1) ? byteAt(mask, i) : 0xffu;
+            same = ((unsigned char)head[offset + i] & m) == (byteAt(magic, i) & m);
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// A path the system takes from the folder the program starts in.
+std::string InFolder(const std::string& path, const char* directory)
+{
+    if (path.empty() || path[0] == '/' || !directory || !*directory) return path;
+    return std::string(directory) + "/" + path;
+}
+
+CChildProcess::StartRefusal Refused(int error, std::string reason, const std::string& file)
+{
+    return {error, std::move(reason), file};
+}
+
+// Why the system would refuse to run the file at path (already resolved),
+// depth interpreters deep.
+CChildProcess::StartRefusal CheckFile(const std::string& path, const char* directory, int depth)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-// The file a start of program runs: the first candidate that is an
-// executable, as posix_spawnp looks.
-std::string ProgramFile(const std::string& program)
-{
-    for (const std::string& candidate : CChildProcess::ProgramCandidates(program))
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    return std::string();
-}
-
-// The interpreter a "#!" first line names; empty when the file has none.
-std::string ScriptInterpreter(const std::string& file)
-{
-    FILE* in = std::fopen(file.c_str(), "rbe");
-    if (!in) return std::string();
-    char line[256] = {};
-    const size_t got = std::fread(line, 1, sizeof line - 1, in);
+    if (stat(path.c_str(), &st) != 0) return Refused(errno, ErrorText(errno), std::string());
+    if (S_ISDIR(st.st_mode)) return Refused(EACCES, "it is a folder, not a program", path);
+    if (!S_ISREG(st.st_mode)) return Refused(EACCES, "it is not a regular file, so no program", path);
+    if (access(path.c_str(), X_OK) != 0) return Refused(errno, ErrorText(errno), path);
+    FILE* in = std::fopen(path.c_str(), "rbe");
+    // The system reads a file the user may only run; nothing more to tell here.
+    if (!in) return {};
+    std::string head(kHeadBytes, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), in));
     std::fclose(in);
-    if (got < 2 || line[0] != '#' || line[1] != '!') return std::string();
-    size_t at = 2;
-    while (at < got && (line[at] == ' ' || line[at] == '\t')) ++at;
-    size_t end = at;
-    while (end < got && line[end] != ' ' && line[end] != '\t' && line[end] != '\n' && line[end] != '\0') ++end;
-    return std::string(line + at, end - at);
+    if (head.empty()) return Refused(ENOEXEC, "it is an empty file, not a program", path);
+    if (head.compare(0, 4, "\x7f" "ELF") == 0) return {};
+    if (head.compare(0, 2, "#!") == 0) {
+        // The interpreter is the first word of the line, as the system reads it.
+        size_t at = 2;
+        while (at < head.size() && (head[at] == ' ' || head[at] == '\t')) ++at;
+        size_t end = at;
+        while (end < head.size() && head[end] != ' ' && head[end] != '\t' && head[end] != '\n' && head[end] != '\0')
+            ++end;
+        const std::string interpreter = head.substr(at, end - at);
+        if (interpreter.empty() || interpreter == "\r")
+            return Refused(ENOEXEC, "its first line \"#!\" names no interpreter", path);
+        if (depth >= kMaxInterpreterDepth) return Refused(ELOOP, ErrorText(ELOOP), path);
+        const CChildProcess::StartRefusal inner = CheckFile(InFolder(interpreter, directory), directory, depth + 1);
+        if (inner.error == 0) return {};
+        struct stat there;
+        if (inner.error == ENOENT && inner.file.empty()) {
+            // "/bin/sh" and a carriage return: a script saved with DOS line ends.
+            if (interpreter.back() == '\r') {
+                const std::string bare = interpreter.substr(0, interpreter.size() - 1);
+                if (stat(InFolder(bare, directory).c_str(), &there) == 0)
+                    return Refused(ENOENT, "its first line ends in a carriage return (DOS line ends)", path);
+                return Refused(ENOENT, "its interpreter " + bare + " is missing", path);
+            }
+            return Refused(ENOENT, "its interpreter " + interpreter + " is missing", path);
+        }
+        return Refused(inner.error, "its interpreter " + interpreter + " cannot be run: " + inner.reason, path);
+    }
+    if (RegisteredFormatTakes(path, head)) return {};
+    return Refused(ENOEXEC, "it is neither a program nor a script (a first line starting with \"#!\")", path);
 }
 
 int Configure(SpawnSetup& setup, const char* directory, int stdoutFd)
@@ -166,18 +254,27 @@ std::vector<std::string> CChildProcess::ProgramCandidates(const std::string& pro
     }
 }
 
-std::string CChildProcess::MissingInterpreter(const std::string& program, const char* directory)
+CChildProcess::StartRefusal CChildProcess::CheckStart(const std::string& program, const char* directory)
 {
-    // A missing working folder gives the same error; it is not the script's.
-    if (directory && *directory && !Exists(directory)) return std::string();
-    const std::string file = ProgramFile(program);
-    if (file.empty() || !Exists(file)) return std::string();
-    const std::string interpreter = ScriptInterpreter(file);
-    if (interpreter.empty()) return std::string();
-    // The system looks for a relative interpreter from the folder the program starts in.
-    std::string where = interpreter;
-    if (where[0] != '/' && directory && *directory) where = std::string(directory) + "/" + where;
-    return Exists(where) ? std::string() : interpreter;
+    // As the start looks: a candidate that is not there or may not be run
+    // is passed over, and a refusal of any other kind ends the search.
+    StartRefusal denied, missing;
+    for (const std::string& candidate : ProgramCandidates(program)) {
+        StartRefusal refusal = CheckFile(InFolder(candidate, directory), directory, 0);
+        if (refusal.error == 0) return refusal;
+        if (refusal.error == EACCES) {
+            if (denied.error == 0) denied = refusal;
+        } else if (refusal.error == ENOENT || refusal.error == ENOTDIR || refusal.error == ESTALE ||
+                   refusal.error == ENODEV) {
+            // A file that is there says more than one that is not.
+            if (missing.error == 0 || (missing.file.empty() && !refusal.file.empty())) missing = refusal;
+        } else {
+            return refusal;
+        }
+    }
+    if (denied.error != 0) return denied;
+    if (missing.error != 0) return missing;
+    return Refused(ENOENT, ErrorText(ENOENT), std::string());
 }
 
 void CChildProcess::Reaped(int status)

@@ -32,10 +32,19 @@ public:
     // with '/' under the editor's folder), or for a bare name that name in
     // each folder of PATH.
     static std::vector<std::string> ProgramCandidates(const std::string& program);
-    // When a start of program in directory failed with ENOENT although the
-    // program is there: the interpreter its "#!" line names, which is not;
-    // empty otherwise.
-    static std::string MissingInterpreter(const std::string& program, const char* directory);
+    // Why a start of program in directory would be refused, judged as the
+    // system judges it before anything is started: the file found as the
+    // start finds it (PATH for a bare name), a folder or a file without the
+    // run bit, a file that is neither a program nor a "#!" script (empty
+    // ones too), a "#!" line that names nothing, and an interpreter that is
+    // missing, cannot be run or is given with the carriage return of a DOS
+    // line end. error 0: the system would start it.
+    struct StartRefusal {
+        int error = 0;       // the errno the start would give
+        std::string reason;  // what the user is told
+        std::string file;    // the file judged; empty when none was found
+    };
+    static StartRefusal CheckStart(const std::string& program, const char* directory);
 
     bool IsStarted() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }

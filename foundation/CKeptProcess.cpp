@@ -184,14 +184,55 @@ int SignalBelow(long keeper, pid_t tool, int signal)
     return signalled;
 }
 
+// Calls visit(pid) for every child of the keeper, from the kernel's own
+// list of them; false when the system has no such list.
+template <class Visit>
+bool ForEachChild(long keeper, Visit visit)
+{
+    char path[96];
+    AppendNumber(path, "/proc/", keeper);
+    size_t end = 0;
+    while (path[end]) ++end;
+    AppendNumber(path + end, "/task/", keeper);
+    while (path[end]) ++end;
+    const char tail[] = "/children";
+    for (size_t i = 0; i < sizeof tail; ++i) path[end + i] = tail[i];
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[4096];
+    long pid = 0;
+    bool inNumber = false;
+    for (;;) {
+        ssize_t got;
+        do got = read(fd, buffer, sizeof buffer);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] >= '0' && buffer[i] <= '9') {
+                pid = pid * 10 + (buffer[i] - '0');
+                inNumber = true;
+            } else if (inNumber) {
+                visit(pid);
+                pid = 0;
+                inNumber = false;
+            }
+        }
+    }
+    if (inNumber) visit(pid);
+    close(fd);
+    return true;
+}
+
 // Reaps the keeper's ended children but the tool, and counts the ones that
 // still run (the tool too when countTool). Once the tool has ended,
 // everything it left running is below one of these: a process whose parent
-// ends is handed to the keeper.
-int ReapAndCountChildren(long keeper, pid_t tool, bool countTool)
+// ends is handed to the keeper. *reaped: a child was reaped; it may have
+// handed its own children to the keeper only just now.
+int ReapAndCountChildren(long keeper, pid_t tool, bool countTool, bool* reaped = nullptr)
 {
     int running = 0;
-    ForEachProcess([&](long pid) {
+    bool reapedAny = false;
+    const auto visit = [&](long pid) {
         char state = 0;
         long parent = 0;
         if (!ReadStat(pid, &state, &parent) || parent != keeper) return;
@@ -202,27 +243,51 @@ int ReapAndCountChildren(long keeper, pid_t tool, bool countTool)
         if (state == 'Z') {
             siginfo_t info{};
             waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG);
+            reapedAny = true;
         } else {
             ++running;
         }
-    });
+    };
+    // The kernel's list holds a child until the keeper reaps it, and a
+    // child that ends hands its own over first: nothing slips past it, as
+    // it may past a walk of /proc.
+    if (!ForEachChild(keeper, visit)) ForEachProcess(visit);
+    if (reaped) *reaped = reapedAny;
     return running;
 }
+
+// Whether anything but what is out of reach may still be below the keeper.
+bool AnythingBelow(long keeper, pid_t tool, bool withTool)
+{
+    bool reaped = false;
+    return ReapAndCountChildren(keeper, tool, withTool, &reaped) > 0 || reaped;
+}
+
+// Rounds of SIGKILL in a row that reach nothing before what still runs is
+// taken for out of reach.
+constexpr int kMaxIdleKillRounds = 200;
 
 // Ends everything below the keeper: SIGTERM, up to the grace time for it to
 // go, SIGKILL for what is left until nothing runs. withTool: the tool still
 // runs and is ended too. Whether anything but the tool was running.
 bool EndBelow(long keeper, pid_t tool, bool withTool, long graceMs)
 {
-    const bool left = ReapAndCountChildren(keeper, tool, false) > 0;
+    bool reaped = false;
+    bool left = ReapAndCountChildren(keeper, tool, false, &reaped) > 0;
+    while (!left && reaped) left = ReapAndCountChildren(keeper, tool, false, &reaped) > 0;
     if (!left && !withTool) return false;
     SignalBelow(keeper, tool, SIGTERM);
     const long deadline = NowMs() + graceMs;
-    while (ReapAndCountChildren(keeper, tool, withTool) > 0 && NowMs() < deadline) SleepMs(10);
-    // A process no signal of this user reaches (a set-user-id program) is
-    // left; everything else is killed until it is gone.
-    while (ReapAndCountChildren(keeper, tool, withTool) > 0 && SignalBelow(keeper, tool, SIGKILL) > 0)
+    while (AnythingBelow(keeper, tool, withTool) && NowMs() < deadline) SleepMs(10);
+    // Everything is killed until it is gone: one that starts a successor as
+    // it goes may slip past a round, so a round that finds nothing to kill
+    // ends nothing. Only a process no signal of this user reaches (a
+    // set-user-id program), found in round after round, is left.
+    int idleRounds = 0;
+    while (AnythingBelow(keeper, tool, withTool) && idleRounds < kMaxIdleKillRounds) {
+        idleRounds = SignalBelow(keeper, tool, SIGKILL) > 0 ? 0 : idleRounds + 1;
         SleepMs(1);
+    }
     return left;
 }
 

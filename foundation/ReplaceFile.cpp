@@ -351,6 +351,10 @@ SaveTime Now()
 }
 
 struct SaveRecord {
+    // The place of the save among this user's saves, counted up by each: a
+    // step of the clock cannot reorder it. 0: not known (an older record),
+    // then the time it began tells.
+    unsigned long long order = 0;
     std::string target;      // the name the save went through, links followed
     bool replacing = false;  // the file was there, with this device and inode
     unsigned long long device = 0, inode = 0;
@@ -372,10 +376,46 @@ struct SaveRecord {
 
 std::string TimeText(const SaveTime& t) { return std::to_string(t.seconds) + " " + std::to_string(t.nanoseconds); }
 
+// Whether save a began before save b: by their places in the count where
+// both have one, else by the clock.
+bool BegunBefore(const SaveRecord& a, const SaveRecord& b)
+{
+    if (a.order != 0 && b.order != 0)
+        return a.order < b.order;
+    return a.begun < b.begun;
+}
+
+// The next place in the count of saves, kept in the record folder under a
+// lock; 0 when it cannot be had.
+unsigned long long NextOrder(const std::string& folder)
+{
+    const std::string path = folder + "/order";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    unsigned long long next = 0;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX) == 0) {
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        unsigned long long last = 0;
+        if (n > 0)
+            (void)std::sscanf(text, "%llu", &last);
+        const std::string now = std::to_string(last + 1) + "\n";
+        if (::pwrite(fd, now.data(), now.size(), 0) == ssize_t(now.size()) && ::ftruncate(fd, off_t(now.size())) == 0 &&
+            ::fsync(fd) == 0)
+            next = last + 1;
+    }
+    ::close(fd);
+    return next;
+}
+
 std::string RecordText(const SaveRecord& r)
 {
     std::string text = std::string(kRecordHead) + "\n";
     text += "begun " + TimeText(r.begun) + "\n";
+    if (r.order != 0)
+        text += "order " + std::to_string(r.order) + "\n";
     text += "target " + Escape(r.target) + "\n";
     if (r.replacing)
         text += "file " + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n";
@@ -412,6 +452,8 @@ bool ParseRecord(const std::string& text, SaveRecord* r)
             r->copies.push_back(Unescape(value));
         else if (key == "begun")
             (void)std::sscanf(value.c_str(), "%lld %lld", &r->begun.seconds, &r->begun.nanoseconds);
+        else if (key == "order")
+            (void)std::sscanf(value.c_str(), "%llu", &r->order);
         else if (key == "ended")
             r->ended = true;
     }
@@ -459,7 +501,8 @@ public:
     RecordWriter& operator=(const RecordWriter&) = delete;
     ~RecordWriter() { End(false); }
 
-    void Begin(const SaveRecord& r)
+    // Gives r its place in the count of saves.
+    void Begin(SaveRecord& r)
     {
         const std::string folder = RecordFolder();
         if (folder.empty()) {
@@ -471,6 +514,7 @@ public:
                                    std::strerror(errno == EEXIST ? ENOTDIR : errno) + ")");
             return;
         }
+        r.order = NextOrder(folder);
         const std::string text = RecordText(r);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string tag = RandomTag();
@@ -623,31 +667,54 @@ private:
     std::vector<FoundRecord> records_;
 };
 
-// A record is the file's when the name its save went through is the file,
-// or, where that name has gone, by the device and inode it keeps. A record
-// of another file that is there is that file's.
-enum class Whose { Mine, Other, Nobody };
+// A record is a file's only while the file is the one its save was for: a
+// save over a file, by the device and inode it keeps, whatever the name; a
+// first save, by its name, and only a file there older than the save. A
+// record whose name another file has taken since is no file's: what it
+// left is named as nothing tells. A record of another file that is there is
+// that file's; one whose file is nowhere is a file's not there (yet).
+enum class Whose { Mine, Other, Nobody, Stale };
 Whose WhoseRecord(const SaveRecord& r, const std::string& target, const struct stat* file)
 {
-    struct stat st;
-    const bool named = ::stat(r.target.c_str(), &st) == 0;
-    if (OS_SameNativeFile(r.target.c_str(), target.c_str()) ||
-        (!named && file && r.replacing && r.device == file->st_dev && r.inode == file->st_ino))
+    struct stat at;
+    const bool named = ::stat(r.target.c_str(), &at) == 0;
+    if (r.replacing) {
+        if (file && file->st_dev == r.device && file->st_ino == r.inode)
+            return Whose::Mine;
+        if (!named)
+            return Whose::Nobody;
+        return at.st_dev == r.device && at.st_ino == r.inode ? Whose::Other : Whose::Stale;
+    }
+    if (named && !(SaveTime{at.st_mtim.tv_sec, at.st_mtim.tv_nsec} < r.begun))
+        return Whose::Stale;
+    if (OS_SameNativeFile(r.target.c_str(), target.c_str()))
         return Whose::Mine;
     return named ? Whose::Other : Whose::Nobody;
 }
 
 // A save of target has ended well: what the file's earlier stopped saves
-// left is older than the file now, and their records say so.
+// left is older than the file now, and their records say so. They were the
+// file's as it was before this save (by its device and inode, or by its
+// name where it was not there); from now on they are the new file's.
 void EndEarlierSaves(const std::string& target, const SaveRecord& mine)
 {
     FoundRecords records;
-    struct stat file;
-    const bool there = ::stat(target.c_str(), &file) == 0;
-    for (FoundRecord& f : records.All())
-        if (!f.running && !f.record.ended && f.record.begun < mine.begun &&
-            WhoseRecord(f.record, target, there ? &file : nullptr) == Whose::Mine)
-            AppendLine(f.fd, "ended " + TimeText(mine.begun) + "\n");
+    struct stat now;
+    if (::stat(target.c_str(), &now) != 0)
+        return;
+    for (FoundRecord& f : records.All()) {
+        const SaveRecord& r = f.record;
+        if (f.running || r.ended || !BegunBefore(r, mine))
+            continue;
+        const bool sameName = OS_SameNativeFile(r.target.c_str(), target.c_str());
+        const bool itsFile = r.replacing ? (mine.replacing ? r.device == mine.device && r.inode == mine.inode
+                                                           : sameName)
+                                         : sameName && !mine.replacing;
+        if (!itsFile)
+            continue;
+        AppendLine(f.fd, "ended " + TimeText(mine.begun) + "\nfile " + std::to_string(now.st_dev) + " " +
+                             std::to_string(now.st_ino) + "\n");
+    }
 }
 
 }  // namespace
@@ -881,9 +948,12 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
             if (!f.Holds(c.st))
                 continue;
             // A save still running has left nothing; another file's
-            // leftovers are named by an open of that file.
-            skip = f.running || whose(f.record) == Whose::Other;
-            from = &f;
+            // leftovers are named by an open of that file; a record no file
+            // is the save's own any more tells nothing.
+            const Whose of = whose(f.record);
+            skip = f.running || of == Whose::Other;
+            if (of != Whose::Stale)
+                from = &f;
             break;
         }
         if (skip)
@@ -896,8 +966,11 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
         if (!from) {
             left.known = false;  // no record of ours says what it holds, or when
         } else if (!c.copy) {
+            // The size first: a temporary of another size is no whole
+            // content, and one far larger would hold the open for long.
             uint64_t size = 0, hash = 0;
-            left.complete = HashFile(c.path, &size, &hash) && size == from->record.size && hash == from->record.hash;
+            left.complete = uint64_t(c.st.st_size) == from->record.size && HashFile(c.path, &size, &hash) &&
+                            size == from->record.size && hash == from->record.hash;
             // The whole new content takes a copy's name beside the file it
             // was for, which the editor opens and the user sees.
             std::string copy;
@@ -913,13 +986,15 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
 
     // Of the whole contents of one file's stopped saves, the latest is the
     // newest; a save of the file that ended well since makes them older.
-    auto begun = [](const Left& l) { return l.from ? l.from->record.begun : SaveTime{}; };
+    static const SaveRecord kNoRecord;
+    auto record = [](const Left& l) -> const SaveRecord& { return l.from ? l.from->record : kNoRecord; };
+    auto before = [&](const Left& a, const Left& b) { return BegunBefore(record(a), record(b)); };
     std::map<std::string, Left*> latest;
     for (Left& l : lefts) {
         if (!l.left.complete || !l.from || l.from->record.ended)
             continue;
         Left*& best = latest[l.file];
-        if (!best || begun(*best) < begun(l))
+        if (!best || before(*best, l))
             best = &l;
     }
     for (auto& [file, l] : latest)
@@ -928,8 +1003,8 @@ std::vector<SaveLeftover> OS_FindSaveLeftovers(const char* nativePath)
     std::stable_sort(lefts.begin(), lefts.end(), [&](const Left& a, const Left& b) {
         if (rank(a) != rank(b))
             return rank(a) < rank(b);
-        if (rank(a) == 1 && (begun(a) < begun(b) || begun(b) < begun(a)))
-            return begun(b) < begun(a);
+        if (rank(a) == 1 && (before(a, b) || before(b, a)))
+            return before(b, a);
         return a.left.path < b.left.path;
     });
     for (const Left& l : lefts)

@@ -73,13 +73,14 @@ std::string ErrorText(int error)
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-// Why the program of inv could not be started, as the user is told: the
-// system's text, or, for a script that is there, that its interpreter is not.
+// Why the program of inv could not be started, as the user is told: what
+// the system refused when that is what failed (a script's missing
+// interpreter, a file that is no program), else the system's text.
 std::string StartFailureText(const Invocation& inv, int error)
 {
-    if (error == ENOENT && !inv.program.empty()) {
-        const std::string interpreter = CChildProcess::MissingInterpreter(inv.program, inv.directory.c_str());
-        if (!interpreter.empty()) return "its interpreter " + interpreter + " is missing";
+    if (!inv.program.empty()) {
+        const CChildProcess::StartRefusal refusal = CChildProcess::CheckStart(inv.program, inv.directory.c_str());
+        if (refusal.error == error) return refusal.reason;
     }
     return ErrorText(error);
 }

@@ -236,10 +236,13 @@ public:
     // all; Cancel ends the compile), and never a read-only file.
     bool SetupForCompile(const char* path);
     // A file as a compile export of this document left it (native path).
+    // The change time is one no program can set back, so a rewrite that
+    // keeps the size and the modification time still shows.
     struct FileStamp {
         CString path;
         unsigned long long device = 0, inode = 0;
         long long size = -1, modified = 0;  // modified: nanoseconds
+        long long changed = -1;             // nanoseconds; -1: not known (a stamp kept by an older editor)
     };
     static bool StampOf(const char* path, FileStamp* stamp);
     // The files the document's last compile export wrote, as it left them;
@@ -248,9 +251,17 @@ public:
     const std::vector<FileStamp>& GetCompileExportStamps() const { return m_CompileExports; }
     void SetCompileExportStamps(std::vector<FileStamp> stamps) { m_CompileExports = std::move(stamps); }
     // The file an import read the document from (native path; empty when
-    // the document was not imported).
+    // the document was not imported), with its device and inode (0: not
+    // known), by which it is still found when its folder has moved.
     const CString& GetImportedFrom() const { return m_strImportedFrom; }
-    void SetImportedFrom(const char* path) { m_strImportedFrom = path ? path : ""; }
+    unsigned long long GetImportedFromDevice() const { return m_importedFromDevice; }
+    unsigned long long GetImportedFromInode() const { return m_importedFromInode; }
+    void SetImportedFrom(const char* path, unsigned long long device = 0, unsigned long long inode = 0)
+    {
+        m_strImportedFrom = path ? path : "";
+        m_importedFromDevice = device;
+        m_importedFromInode = inode;
+    }
     bool IsCompileWindowVisible();
     void ShowCompileWindow(bool show);
     // Aborts the running compile and clears the slot; its worker may go on
@@ -650,6 +661,7 @@ private:
     std::vector<CPluginMapCompiler*> m_LiveCompilers;
     std::condition_variable m_CompileEnded;
     CString m_strImportedFrom;
+    unsigned long long m_importedFromDevice = 0, m_importedFromInode = 0;
     // The files the last compile export wrote, as they were then: a file
     // found there unchanged is this document's own.
     std::vector<FileStamp> m_CompileExports;

@@ -209,7 +209,8 @@ bool COrvexDoc::SameStamps(const std::vector<FileStamp>& a, const std::vector<Fi
 
 bool COrvexDoc::SameFileAsStamped(const FileStamp& a, const FileStamp& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
+           (a.changed < 0 || b.changed < 0 || a.changed == b.changed);
 }
 
 bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
@@ -222,6 +223,7 @@ bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
     stamp->inode = (unsigned long long)st.st_ino;
     stamp->size = (long long)st.st_size;
     stamp->modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp->changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
     return true;
 }
 
@@ -292,8 +294,14 @@ bool COrvexDoc::MayReplaceForCompile(const std::vector<CString>& paths)
     // session's compile, unsaved.
     std::vector<CString> asked;
     CString question;
+    // The map the document came from, by its path and by the file it was.
     FileStamp source;
     const bool hasSource = !m_strImportedFrom.IsEmpty() && StampOf(m_strImportedFrom.c_str(), &source);
+    const auto isSource = [&](const FileStamp& file) {
+        return (hasSource && source.device == file.device && source.inode == file.inode) ||
+               (m_importedFromInode != 0 && m_importedFromDevice == file.device &&
+                m_importedFromInode == file.inode);
+    };
     for (const FileStamp& file : there) {
         if (IsOwnCompileExport(file))
             continue;
@@ -303,7 +311,7 @@ bool COrvexDoc::MayReplaceForCompile(const std::vector<CString>& paths)
         CString paragraph;
         // Map text holds what the editor does not keep; the file the
         // document came from would lose it for good.
-        if (hasSource && source.device == file.device && source.inode == file.inode)
+        if (isSource(file))
             paragraph = CStringFormat("%s is the map this document was imported from. The compile writes the map as "
                                       "the editor holds it in its place: what the editor does not keep of that file "
                                       "(comments, patches, brushes it could not read) is lost.",

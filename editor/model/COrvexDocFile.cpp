@@ -182,8 +182,13 @@ void COrvexDoc::ImportRoute(CArchive& ar, CPluginFileImport* importer)
     if (!ok)
         throw CArchiveException(CArchiveException::kBadData);
     m_strNativeTitle = NativeTitleOf(path.c_str());
-    // A compile must not write its export over the map it came from unasked.
-    m_strImportedFrom = path;
+    // A compile must not write its export over the map it came from unasked,
+    // also once the game's folder has moved.
+    FileStamp source;
+    if (StampOf(path.c_str(), &source))
+        SetImportedFrom(path.c_str(), source.device, source.inode);
+    else
+        SetImportedFrom(path.c_str());
 }
 
 void COrvexDoc::FinishLoad()

@@ -1,6 +1,7 @@
 #include "editor/model/OrvexMap.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -237,6 +238,22 @@ void MoveGroupsIntoDocument(COrvexDoc* doc, CLinkedList<CObjectGroup>* temp)
         else
             doc->GetObjectGroupList()->AddItem(group);
     }
+}
+
+// The stored next number, or one above the highest number of the read
+// objects and groups when that is higher (none left above the largest int).
+int NextUIDAbove(int stored, CLinkedList<CMapObject>* unselected, CLinkedList<CMapObject>* selected,
+                 CLinkedList<CObjectGroup>* groups)
+{
+    int highest = -1;
+    for (CLinkedList<CMapObject>* list : {unselected, selected})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            highest = std::max(highest, o->GetUID());
+    for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next))
+        highest = std::max(highest, g->GetUID());
+    if (highest == std::numeric_limits<int>::max())
+        return highest;
+    return std::max(stored, highest + 1);
 }
 
 CString DamagedMessage()
@@ -528,6 +545,10 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
         SetError(error, "");
         body = again.get();
     }
+    // A new object gets the next number: in a damaged file that number may
+    // be one an object or group already has, and an Undo of the new one
+    // would then take the map's own. It is taken above every number read.
+    doc->SetUIDOffset(NextUIDAbove(doc->GetUIDOffset(), &unselected, &selected, &groups));
     MoveIntoDocument(doc, &unselected, false);
     MoveIntoDocument(doc, &selected, true);
     MoveGroupsIntoDocument(doc, &groups);

@@ -5,6 +5,9 @@
 CString SaveLeftoverSentence(const SaveLeftover& left, const char* path)
 {
     const char* through = left.savedAs.c_str();
+    // What a save of another file left (a file beside this one, not there
+    // yet) is that file's: never the answer to this open.
+    const bool otherFile = left.savedAs != path && !OS_SameNativeFile(through, path);
     const CString save = left.savedAs == path || !OS_SameNativeFile(through, path)
                              ? CStringFormat("save of %s", through)
                              : CStringFormat("save of %s through its other name %s", path, through);
@@ -14,6 +17,15 @@ CString SaveLeftoverSentence(const SaveLeftover& left, const char* path)
     const char* hidden = left.temporary ? ", a hidden file that could not be given a visible name. Copy it to a "
                                           "name ending in .ovx and open that to check it"
                                         : ". Open that file to check it";
+    if (left.complete && left.newest && otherFile)
+        return CStringFormat("A save of another file, %s, was stopped before it finished; the newest complete map of "
+                             "that file, the one its save was writing, is in %s%s, and save it under the name you "
+                             "want.",
+                             through, file, hidden);
+    if (left.complete && left.known && otherFile)
+        return CStringFormat("%s is an older complete copy of another file, %s, from a save of it that was stopped "
+                             "before it finished; a later save of that file is newer%s.",
+                             file, through, hidden);
     if (left.complete && left.newest)
         return CStringFormat("A %s was stopped before it finished; the newest complete map, the one it was writing, "
                              "is in %s%s, and save it under the name you want.",

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -489,6 +490,104 @@ TEST(ReplaceFile, AWholeTemporaryIsToldFromAHalfOneAndNamedAsACopy)
     EXPECT_EQ(std::vector<std::string>{folder.Native("maps/.orvex-abc123.saving")}, seen);
     EXPECT_EQ(newText, ReadAll(path));
     EXPECT_EQ((std::vector<std::string>{".orvex-abc123.saving", "level.ovx"}), FilesIn(folder.Native("maps")));
+}
+
+// Of two stopped saves of one file the later holds the newer map, also
+// when the clock stepped back between them: the time a record says its
+// save began does not decide.
+TEST(ReplaceFile, TheLaterOfTwoStoppedSavesIsTheNewestWhateverTheClockSaid)
+{
+    TestFolder folder;
+    folder.Write("maps/level.ovx", std::string(3000, 'o'));
+    const std::string path = folder.Native("maps/level.ovx");
+    ASSERT_EQ(0, ::link(path.c_str(), folder.Native("maps/other name.ovx").c_str()));
+    const std::string first(4000, '1'), second(5000, '2');
+    ASSERT_TRUE(SaveKilledAt(ReplaceStep::CopyNamed, [&] { Replace(path, first); }));
+    ASSERT_TRUE(SaveKilledAt(ReplaceStep::CopyNamed, [&] { Replace(path, second); }));
+    // The second save's record says it began long before the first.
+    int edited = 0;
+    for (const std::string& name : FilesIn(RecordFolder())) {
+        const std::string record = RecordFolder() + "/" + name;
+        std::string text = ReadAll(record);
+        if (!name.ends_with(".save") || text.find("\ntarget " + path + "\n") == std::string::npos ||
+            text.find("\ncontent 5000 ") == std::string::npos)
+            continue;
+        const size_t begun = text.find("\nbegun ");
+        ASSERT_NE(begun, std::string::npos);
+        text.replace(begun + 1, text.find('\n', begun + 1) - begun - 1, "begun 1000 0");
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+        ++edited;
+    }
+    ASSERT_EQ(edited, 1);
+    const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+    ASSERT_EQ(2u, left.size());
+    EXPECT_TRUE(left[0].newest);
+    EXPECT_EQ(second, ReadAll(left[0].path));
+    EXPECT_FALSE(left[1].newest);
+    EXPECT_TRUE(left[1].complete);
+    EXPECT_EQ(first, ReadAll(left[1].path));
+}
+
+// A stopped save's record claims only the file its save was for: a file
+// another program puts at its name later (after a first save, or in place
+// of the file saved over) is not that save's, so what the save left is not
+// named the newest map beside it, nor a save of it through another name.
+TEST(ReplaceFile, AFileAnotherProgramPutsAtAStoppedSavesNameIsNotThatSaves)
+{
+    for (bool firstSave : {true, false}) {
+        SCOPED_TRACE(firstSave ? "a first save" : "a save over a file");
+        TestFolder folder;
+        const std::string path = folder.Native("maps/level.ovx");
+        folder.MakeFolder("maps");
+        if (!firstSave)
+            folder.Write("maps/level.ovx", std::string(3000, 'o'));
+        ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, std::string(4000, 'n')); }));
+        // Another program's file takes the name, as a program that writes
+        // a new file and renames it over the old one does.
+        folder.Write("maps/elsewhere.tmp", "another program's map");
+        ASSERT_EQ(0, ::rename(folder.Native("maps/elsewhere.tmp").c_str(), path.c_str()));
+        const std::string other = folder.Native("maps/other name.ovx");
+        ASSERT_EQ(0, ::link(path.c_str(), other.c_str()));
+        for (const std::string& by : {path, other}) {
+            SCOPED_TRACE(by);
+            const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(by.c_str());
+            ASSERT_EQ(1u, left.size());
+            EXPECT_FALSE(left[0].newest);
+            EXPECT_FALSE(left[0].known);
+            EXPECT_TRUE(left[0].temporary) << "nothing is renamed on its account";
+            EXPECT_EQ(left[0].savedAs, by == path ? path : other);
+        }
+        EXPECT_EQ("another program's map", ReadAll(path));
+    }
+}
+
+// A temporary far larger than its save's content is no whole content, told
+// by its size before a byte of it is read: a sparse 1 GiB one is not read
+// at all.
+TEST(ReplaceFile, ATemporaryOfAnotherSizeIsToldWithoutReadingIt)
+{
+    TestFolder folder;
+    folder.Write("maps/level.ovx", std::string(3000, 'o'));
+    const std::string path = folder.Native("maps/level.ovx");
+    ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempCreated, [&] { Replace(path, std::string(4000, 'n')); }));
+    std::string temp;
+    for (const std::string& name : FilesIn(folder.Native("maps")))
+        if (name.ends_with(".saving"))
+            temp = folder.Native("maps/" + name);
+    ASSERT_FALSE(temp.empty());
+    ASSERT_EQ(0, ::truncate(temp.c_str(), off_t(1) << 30));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, temp.c_str(), IN_ACCESS), 0);
+    const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_LT(got, 0) << "the temporary was read";
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(temp, left[0].path);
+    EXPECT_FALSE(left[0].complete);
+    EXPECT_TRUE(left[0].known);
 }
 
 // An unprivileged save keeps the set-user-ID and set-group-ID bits, by

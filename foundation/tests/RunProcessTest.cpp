@@ -276,7 +276,14 @@ TEST(RunConsoleProcess, ToolThatCannotStartIsReportedAndNotRun)
         {"a script whose interpreter is missing", "", Quoted(dir / "tool.sh"), "",
          "Error!|its interpreter /no/such/interp is missing"},
         {"the same script looked up in PATH", "", "tool.sh", "", "Error!|its interpreter /no/such/interp is missing"},
+        {"a script with DOS line ends", "", Quoted(dir / "dos.sh"), "",
+         "Error!|its first line ends in a carriage return (DOS line ends)"},
+        {"an empty file with the run bit", "", Quoted(dir / "empty"), "", "Error!|it is an empty file, not a program"},
     };
+    std::ofstream(dir / "dos.sh") << "#!/bin/sh\r\necho never\r\n";
+    std::ofstream(dir / "empty");
+    chmod((dir / "dos.sh").c_str(), 0755);
+    chmod((dir / "empty").c_str(), 0755);
     std::ofstream(dir / "rec") << "plain file\n";
     std::ofstream(dir / "tool.sh") << "#!/no/such/interp\necho never\n";
     chmod((dir / "tool.sh").c_str(), 0755);

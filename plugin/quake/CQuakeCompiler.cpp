@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +120,7 @@ CQuakeCompiler::CQuakeCompiler(const char* target, const std::vector<CQuakeTool>
         m_gameDir = game->GetGameDir();
         m_gameName = game->GetName();
         m_run = game->GetRunSettings();
+        m_gameIndex = game->GetGameIndex();
     }
 }
 
@@ -192,7 +196,11 @@ void CQuakeCompiler::RunTools()
             break;
         // A QBsp that ends well but builds nothing would leave the later
         // tools and the game the earlier compile's map.
-        if (makesBsp && !Aborted() && !BuiltSince(before, StateOf(BspPath()), map)) {
+        // Nor is an empty or cut-off file, or another game's, a build: the
+        // later tools and the game would fail on it, and Quake 2's copy
+        // back would put it over the game's good map.
+        if (makesBsp && !Aborted() &&
+            (!BuiltSince(before, StateOf(BspPath()), map) || !IsGameBsp(BspPath(), m_gameIndex))) {
             m_failure = CStringFormat("%s ended without building %s", tool.m_name.c_str(), BspPath().c_str());
             break;
         }
@@ -222,6 +230,31 @@ bool CQuakeCompiler::BuiltSince(const BspState& before, const BspState& after, c
         return false;
     return !before.there || before.device != after.device || before.inode != after.inode ||
            before.size != after.size || before.modified != after.modified || before.changed != after.changed;
+}
+
+bool CQuakeCompiler::IsGameBsp(const char* path, int gameIndex)
+{
+    // Quake: the version 29 (or the BSP2 forms of large maps) and 15 lumps;
+    // Quake 2: "IBSP" version 38 and 19 lumps; Quake 3: "IBSP" version 46
+    // and 17 lumps. Every number is little-endian.
+    static constexpr size_t kLumps[] = {15, 19, 17};
+    const size_t header = (gameIndex == 0 ? 4 : 8) + 8 * kLumps[gameIndex >= 0 && gameIndex <= 2 ? gameIndex : 0];
+    std::string head(header, '\0');
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(head.data(), std::streamsize(header)))
+        return false;
+    const auto word = [&](size_t at) {
+        return uint32_t(uint8_t(head[at])) | uint32_t(uint8_t(head[at + 1])) << 8 |
+               uint32_t(uint8_t(head[at + 2])) << 16 | uint32_t(uint8_t(head[at + 3])) << 24;
+    };
+    switch (gameIndex) {
+    case 1:
+        return head.compare(0, 4, "IBSP") == 0 && word(4) == 38;
+    case 2:
+        return head.compare(0, 4, "IBSP") == 0 && word(4) == 46;
+    default:
+        return word(0) == 29 || head.compare(0, 4, "BSP2") == 0 || head.compare(0, 4, "2PSB") == 0;
+    }
 }
 
 bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument)
@@ -289,8 +322,10 @@ CString CQuakeCompiler::ToolArguments(const CQuakeTool& tool, const char* mapArg
 {
     // The bot tool (bspc) reads the compiled map named right after its
     // command line's -bsp2aas, the rest of its switches after that.
-    if (tool.m_name == "Bots")
-        return tool.m_cmdLine + " " + QuoteArgument(CString(mapArgument) + ".bsp") + tool.BuildSwitches();
+    if (tool.m_name == "Bots") {
+        const CString user = tool.m_cmdLine.IsEmpty() ? CString() : " " + tool.m_cmdLine;
+        return tool.m_stage + " " + QuoteArgument(CString(mapArgument) + ".bsp") + user + tool.BuildSwitches();
+    }
     return tool.BuildCmdLine() + " " + QuoteArgument(mapArgument);
 }
 

@@ -63,6 +63,7 @@ protected:
     CString m_gameDir;
     CString m_gameName;
     CQuakeGame::RunSettings m_run;
+    int m_gameIndex = 0;  // 0 Quake, 1 Quake 2, 2 Quake 3
     bool m_bRunAfter;
     std::atomic<bool> m_abort{false};
     std::vector<CQuakeTool> m_tools;
@@ -86,6 +87,9 @@ private:
     // keeps all of these, so an old map never passes for a new one, however
     // coarse the file times are.
     static bool BuiltSince(const BspState& before, const BspState& after, const BspState& map);
+    // Whether the file at path starts as a ".bsp" of the game does: long
+    // enough for the game's header and with its signature.
+    static bool IsGameBsp(const char* path, int gameIndex);
     void RunTools();
     // False when the tool did not run to its end with status 0 (m_failure
     // then says why); an abort is no failure.

@@ -96,11 +96,9 @@ void CQuakeGame::LoadSettings(OSPrefsSection* section)
     m_gameDir = OS_PrefsGetString(section, "GameDir", "");
     for (CQuakeTool& tool : m_tools) {
         tool.m_exePath = OS_PrefsGetString(section, tool.m_name + "_path", "");
-        // A stage cannot be left out: an empty line names it again.
-        const char* stage = DefaultCommandLine(tool.m_name);
-        tool.m_cmdLine = OS_PrefsGetString(section, tool.m_name + "_cmdline", stage);
-        if (tool.m_cmdLine.IsEmpty())
-            tool.m_cmdLine = stage;
+        // The stage is the tool's own; what a file holds of it is not the user's text.
+        tool.m_cmdLine = CQuakeTool::WithoutStage(OS_PrefsGetString(section, tool.m_name + "_cmdline", ""),
+                                                  tool.m_stage);
     }
     m_pakPaths.clear();
     for (int i = 0;; ++i) {
@@ -118,7 +116,8 @@ void CQuakeGame::SaveSettings(OSPrefsSection* section)
     OS_PrefsPutString(section, "GameDir", m_gameDir);
     for (const CQuakeTool& tool : m_tools) {
         OS_PrefsPutString(section, tool.m_name + "_path", tool.m_exePath);
-        OS_PrefsPutString(section, tool.m_name + "_cmdline", tool.m_cmdLine);
+        // With the stage in front, as an older editor reads and writes it.
+        OS_PrefsPutString(section, tool.m_name + "_cmdline", tool.StageAndCmdLine());
     }
     for (size_t i = 0; i < m_pakPaths.size(); ++i)
         OS_PrefsPutString(section, CStringFormat("pak_%d", int(i)), m_pakPaths[i]);
@@ -136,7 +135,7 @@ void CQuakeGame::BuildToolList(std::vector<CQuakeTool>& tools)
 {
     for (const char* name : GetToolNames()) {
         CQuakeTool tool(name);
-        tool.m_cmdLine = DefaultCommandLine(name);
+        tool.m_stage = DefaultCommandLine(name);
         unsigned size = 0;
         void* data = OS_LoadFile(GetToolOptsPath(), &size);
         CQuakeTool::ParseToolOpts(&tool, data, size);

@@ -148,9 +148,9 @@ protected:
     const std::vector<CTextureFactory*>& GetSources() const { return m_sources; }
     // The tool names in their running order.
     virtual std::vector<const char*> GetToolNames();
-    // The command line a tool has when none is set: a tool that serves one
-    // stage of a larger program names its stage there, first of all its
-    // switches.
+    // The tool's stage: a tool that serves one stage of a larger program
+    // names it first of all its switches. It is the tool's own, kept apart
+    // from the command line the user sets in Configure.
     virtual const char* DefaultCommandLine(const char* toolName);
 
 private:

@@ -212,16 +212,24 @@ namespace {
 // of a name no tool has: a reader that does not know them passes them over
 // as it passes over a tool of another game, so the block keeps its layout.
 // The stamp is the record's text: device, inode, size, modification time
-// (nanoseconds), then the path.
+// (nanoseconds), the change time (nanoseconds, after a 'c'; stamps of older
+// files have none), then the path.
 const char* const kCompileExportRecord = "Compile export";
 // The map file the document was imported from, in the same way: its path
 // is the record's text. A compile warns before it writes over that file.
 const char* const kImportedFromRecord = "Imported from";
+// The same file by its device and inode, then its path, so that it is still
+// known when the game's folder has moved; written beside the path's record,
+// which an older editor reads.
+const char* const kImportedFileRecord = "Imported from file";
 
 CString StampText(const COrvexDoc::FileStamp& stamp)
 {
-    return CStringFormat("%llu %llu %lld %lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
-                         stamp.path.c_str());
+    if (stamp.changed < 0)
+        return CStringFormat("%llu %llu %lld %lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
+                             stamp.path.c_str());
+    return CStringFormat("%llu %llu %lld %lld c%lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
+                         stamp.changed, stamp.path.c_str());
 }
 
 bool StampFromText(const char* text, COrvexDoc::FileStamp* stamp)
@@ -231,6 +239,15 @@ bool StampFromText(const char* text, COrvexDoc::FileStamp* stamp)
                     &used) != 4 ||
         used <= 0 || text[used] == '\0')
         return false;
+    // The path is absolute: a 'c' and a digit here start the change time.
+    stamp->changed = -1;
+    if (text[used] == 'c' && text[used + 1] >= '0' && text[used + 1] <= '9') {
+        int more = 0;
+        if (std::sscanf(text + used, "c%lld %n", &stamp->changed, &more) != 1 || more <= 0 ||
+            text[used + more] == '\0' || stamp->changed < 0)
+            return false;
+        used += more;
+    }
     stamp->path = text + used;
     return true;
 }
@@ -241,7 +258,8 @@ void CQuakeUserData::Write(CFile* file, COrvexDoc* doc, int)
     static const std::vector<COrvexDoc::FileStamp> kNone;
     const std::vector<COrvexDoc::FileStamp>& stamps = doc ? doc->GetCompileExportStamps() : kNone;
     const CString importedFrom = doc ? doc->GetImportedFrom() : CString();
-    MAP_WriteInt(file, int(m_tools.size() + stamps.size() + (importedFrom.IsEmpty() ? 0 : 1)));
+    const bool importedFile = !importedFrom.IsEmpty() && doc->GetImportedFromInode() != 0;
+    MAP_WriteInt(file, int(m_tools.size() + stamps.size() + (importedFrom.IsEmpty() ? 0 : 1) + (importedFile ? 1 : 0)));
     for (const CQuakeTool& tool : m_tools) {
         const MapWriteScope scope(MAP_ScopeName("compile tool", tool.m_name).c_str());
         MAP_WriteString(file, tool.m_name);
@@ -263,6 +281,14 @@ void CQuakeUserData::Write(CFile* file, COrvexDoc* doc, int)
         MAP_WriteInt(file, 0);
         MAP_WriteInt(file, 0);
     }
+    if (importedFile) {
+        const MapWriteScope scope(MAP_ScopeName("imported from", importedFrom).c_str());
+        MAP_WriteString(file, kImportedFileRecord);
+        MAP_WriteString(file, CStringFormat("%llu %llu %s", doc->GetImportedFromDevice(), doc->GetImportedFromInode(),
+                                            importedFrom.c_str()));
+        MAP_WriteInt(file, 0);
+        MAP_WriteInt(file, 0);
+    }
     int count = 0;
     for (CObjProp* p = m_properties.head; p; p = static_cast<CObjProp*>(p->next))
         ++count;
@@ -281,6 +307,7 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc* doc, int version)
         return true;
     std::vector<COrvexDoc::FileStamp> stamps;
     CString importedFrom;
+    unsigned long long importedDevice = 0, importedInode = 0;
     for (int i = 0; i < toolCount; ++i) {
         // Each string is copied before the next read reuses the buffer.
         const CString name = MAP_ReadString(file);
@@ -296,7 +323,19 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc* doc, int version)
             continue;
         }
         if (name == kImportedFromRecord) {
-            importedFrom = extraArgs;
+            if (importedInode == 0)
+                importedFrom = extraArgs;
+            continue;
+        }
+        if (name == kImportedFileRecord) {
+            unsigned long long device = 0, inode = 0;
+            int used = 0;
+            if (std::sscanf(extraArgs, "%llu %llu %n", &device, &inode, &used) == 2 && used > 0 &&
+                extraArgs[used] != '\0' && inode != 0) {
+                importedFrom = extraArgs.c_str() + used;
+                importedDevice = device;
+                importedInode = inode;
+            }
             continue;
         }
         for (CQuakeTool& tool : m_tools) {
@@ -311,7 +350,7 @@ bool CQuakeUserData::Read(CFile* file, COrvexDoc* doc, int version)
     if (doc) {
         doc->SetCompileExportStamps(std::move(stamps));
         if (!importedFrom.IsEmpty())
-            doc->SetImportedFrom(importedFrom);
+            doc->SetImportedFrom(importedFrom, importedDevice, importedInode);
     }
     if (uint32_t(version) <= uint32_t(kPropertiesVersion))
         return true;

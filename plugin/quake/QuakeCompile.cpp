@@ -92,34 +92,6 @@ bool WriteNativeFile(const std::string& path, const std::string& bytes)
 
 bool MakeFolder(const std::string& path) { return OS_MakeDirectory(path.c_str()) == 0; }
 
-// 0 when path names a program that can be started, else the errno a start
-// would give.
-int WhyNotRunnable(const char* path)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode) || ::access(path, X_OK) != 0)
-        return EACCES;
-    return 0;
-}
-
-bool FoundInFolders(const std::string& folders, const char* name)
-{
-    size_t start = 0;
-    for (;;) {
-        const size_t end = folders.find(':', start);
-        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (folder.empty())
-            folder = ".";
-        if (WhyNotRunnable((folder + "/" + name).c_str()) == 0)
-            return true;
-        if (end == std::string::npos)
-            return false;
-        start = end + 1;
-    }
-}
-
 // Every bit that some option of the tool has.
 int OptionBits(const CQuakeTool& tool)
 {
@@ -157,13 +129,13 @@ bool SameChoices(const std::vector<CQuakeTool>& a, const std::vector<CQuakeTool>
 }
 
 // Why the tools as chosen cannot compile: an enabled QBsp with no program,
-// or an enabled tool whose program is not there or cannot be run. Said
-// before anything is asked or written; empty when they can run. A relative
-// program (one with a '/') is taken from the folder of the settings file;
-// the tools get it as found. *system: the reason is the system's own.
-CString ToolsCannotRun(std::vector<CQuakeTool>* tools, bool* system)
+// or an enabled tool whose program the system would not start, found as
+// the start finds it (PATH for a bare name) and judged in the folder the
+// tools run in. Said before anything is asked or written; empty when they
+// can run. A relative program (one with a '/') is taken from the folder of
+// the settings file; the tools get it as found.
+CString ToolsCannotRun(std::vector<CQuakeTool>* tools, const char* folder)
 {
-    *system = false;
     for (CQuakeTool& tool : *tools) {
         if (!tool.m_enabled)
             continue;
@@ -176,40 +148,27 @@ CString ToolsCannotRun(std::vector<CQuakeTool>* tools, bool* system)
             continue;
         }
         const CString given = tool.m_exePath;
-        CString where;  // the path, and where it was looked for
-        int error = 0;
-        if (given.Find('/') < 0) {
-            // A bare name is found as the system finds a command.
-            const char* path = std::getenv("PATH");
-            const std::string folders = path ? path : "/bin:/usr/bin";
-            if (!FoundInFolders(folders, given.c_str())) {
-                where = CStringFormat("%s (looked for in the folders of PATH, %s)", given.c_str(), folders.c_str());
-                error = ENOENT;
-            }
-        } else {
+        const bool bare = given.Find('/') < 0;
+        if (!bare)
             tool.m_exePath = QuakeFromSettingsFolder(given);
-            error = WhyNotRunnable(tool.m_exePath.c_str());
-            where = tool.m_exePath == given
-                        ? given
-                        : CStringFormat("%s (\"%s\" taken from the folder of plugins.ini)", tool.m_exePath.c_str(),
-                                        given.c_str());
+        const CChildProcess::StartRefusal refusal = CChildProcess::CheckStart(tool.m_exePath.c_str(), folder);
+        if (refusal.error == 0)
+            continue;
+        CString where;  // the path, and where it was looked for
+        if (bare && refusal.file.empty()) {
+            const char* path = std::getenv("PATH");
+            const std::string folders = path && *path ? path : "/bin:/usr/bin";
+            where = CStringFormat("%s (looked for in the folders of PATH, %s)", given.c_str(), folders.c_str());
+        } else if (bare) {
+            where = CStringFormat("%s (found in PATH as %s)", given.c_str(), refusal.file.c_str());
+        } else if (tool.m_exePath == given) {
+            where = given;
+        } else {
+            where = CStringFormat("%s (\"%s\" taken from the folder of plugins.ini)", tool.m_exePath.c_str(),
+                                  given.c_str());
         }
-        if (error != 0) {
-            *system = true;
-            return CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), where.c_str(),
-                                 std::strerror(error));
-        }
-        // A script whose interpreter is gone cannot run either; said as the
-        // runner says it. A relative interpreter depends on the folder the
-        // tool starts in, so only the runner can tell.
-        if (given.Find('/') >= 0) {
-            const std::string interpreter = CChildProcess::MissingInterpreter(tool.m_exePath.c_str(), nullptr);
-            if (!interpreter.empty() && interpreter[0] == '/') {
-                *system = true;
-                return CStringFormat("%s could not be started: %s: its interpreter %s is missing",
-                                     tool.m_name.c_str(), where.c_str(), interpreter.c_str());
-            }
-        }
+        return CStringFormat("%s could not be started: %s: %s", tool.m_name.c_str(), where.c_str(),
+                             refusal.reason.c_str());
     }
     return CString();
 }
@@ -275,7 +234,30 @@ bool QuakeFindColormap(CQuakeGame* game, std::string* bytes)
     return false;
 }
 
-CString CQuakeTool::BuildCmdLine() const { return m_cmdLine + BuildSwitches(); }
+CString CQuakeTool::BuildCmdLine() const { return StageAndCmdLine() + BuildSwitches(); }
+
+CString CQuakeTool::StageAndCmdLine() const
+{
+    if (m_stage.IsEmpty())
+        return m_cmdLine;
+    return m_cmdLine.IsEmpty() ? m_stage : m_stage + " " + m_cmdLine;
+}
+
+CString CQuakeTool::WithoutStage(const CString& stored, const CString& stage)
+{
+    CString text = stored;
+    text.TrimLeft();
+    if (stage.IsEmpty() || text.Left(stage.GetLength()) != stage)
+        return stored;
+    // "-vis", "-vis -threads 2", and "-vis-threads 2" as typed after it;
+    // "-lightmapsize" is a switch of its own.
+    const CString rest = text.Mid(stage.GetLength());
+    if (!rest.IsEmpty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '-')
+        return stored;
+    CString user = rest;
+    user.TrimLeft();
+    return user;
+}
 
 CString CQuakeTool::BuildSwitches() const
 {
@@ -307,17 +289,16 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     // The choices are saved with the document: changed, it has something to save.
     if (choices && !SameChoices(shown, tools))
         doc->SetModifiedFlag(true);
-    // A compile that cannot run asks nothing and writes nothing.
-    bool system = false;
-    const CString cannot = ToolsCannotRun(&tools, &system);
+    // A compile that cannot run asks nothing and writes nothing; a QBsp
+    // without a program gets the box of one that cannot start.
+    const CString cannot = ToolsCannotRun(&tools, GetGameDir().IsEmpty() ? nullptr : GetGameDir().c_str());
     if (!cannot.IsEmpty()) {
         doc->ShowCompileWindow(true);
         // A compile that still runs keeps its lines.
         if (doc->GetLiveCompileCount() == 0 && doc->GetCompileWindow())
             doc->GetCompileWindow()->Clear();
         doc->WriteToCompileWindow("Compile failed: %s.\n", cannot.c_str());
-        if (system)
-            OS_Prompt("Error!", (cannot + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
+        OS_Prompt("Error!", (cannot + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
         return;
     }
     char path[kExportPathSize];

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,31 @@ size_t Count(const std::string& text, const std::string& piece)
 
 using Strings = std::vector<std::string>;
 
+// Whether the system's file times have moved past the change time of
+// path, so that a change made now gets another one.
+bool ClockPassed(const std::string& path, const std::string& probe)
+{
+    struct stat old, now;
+    if (::stat(path.c_str(), &old) != 0)
+        return false;
+    std::ofstream(probe) << "probe";
+    if (::stat(probe.c_str(), &now) != 0)
+        return false;
+    return now.st_ctim.tv_sec > old.st_ctim.tv_sec ||
+           (now.st_ctim.tv_sec == old.st_ctim.tv_sec && now.st_ctim.tv_nsec > old.st_ctim.tv_nsec);
+}
+
+bool WaitForClockPast(const std::string& path, const std::string& probe)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (ClockPassed(path, probe))
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+
 // Whether a process of the group runs (a zombie has ended).
 bool GroupRuns(long group)
 {
@@ -138,8 +164,21 @@ CQuakeTool Tool(const char* name, const std::string& cmdLine)
     return tool;
 }
 
-// The end of a QBsp shell script: it builds the ".bsp" of the map it is given last.
-const char* const kBuildsTheBsp = "for arg do map=$arg; done\necho built > \"$map.bsp\"\n";
+// The end of a Quake QBsp shell script: it builds the ".bsp" of the map it
+// is given last, a version 29 header and text.
+const char* const kBuildsTheBsp =
+    "for arg do map=$arg; done\n{ printf '\\035\\000\\000\\000'; head -c 120 /dev/zero; echo built; } > \"$map.bsp\"\n";
+
+// A ".bsp" as the fake tool builds one for the game (0 Quake, 1 Quake 2,
+// 2 Quake 3): the game's header with zeroed lumps, then text.
+std::string BspOf(int game, const std::string& text)
+{
+    if (game == 2)
+        return std::string("IBSP\x2e\0\0\0", 8) + std::string(17 * 8, '\0') + text;
+    if (game == 1)
+        return std::string("IBSP\x26\0\0\0", 8) + std::string(19 * 8, '\0') + text;
+    return std::string("\x1d\0\0\0", 4) + std::string(15 * 8, '\0') + text;
+}
 
 // A QBsp that ends with status 0 and builds nothing.
 CQuakeTool QBspBuildingNothing(const std::string& cmdLine)
@@ -410,7 +449,7 @@ TEST_F(QuakeCompile, Quake2AndQuake3CompileAndRunWithALongPath)
         const std::string exported = gameDir + c.maps;
         ASSERT_GT(exported.size(), 1100u);
         const std::string built = c.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1" : exported;
-        Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:file=" + built + ".bsp=long bsp\"")});
+        Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:bspfile=" + built + ".bsp=long bsp\"")});
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         EXPECT_TRUE(std::filesystem::exists(exported + ".map"));
@@ -418,7 +457,7 @@ TEST_F(QuakeCompile, Quake2AndQuake3CompileAndRunWithALongPath)
         ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record));
         ASSERT_FALSE(record.args.empty());
         EXPECT_EQ(record.args.back(), built);
-        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "long bsp");
+        EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), BspOf(c.game, "long bsp"));
         ASSERT_TRUE(GameStarted());
         FakeToolRecord game;
         ASSERT_TRUE(ReadFakeToolRecord(Native("game.rec"), game));
@@ -609,6 +648,9 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
         {"blanks", 0, nullptr, " \t ", nullptr, " has no program set; set it in Configure."},
         {"a script whose interpreter is missing", 0, "quake.sh", nullptr, "#!/no/such/interp\n",
          " could not be started: @: its interpreter /no/such/interp is missing."},
+        {"a script with DOS line ends", 0, "quake.sh", nullptr, "#!/bin/sh\r\nexit 0\r\n",
+         " could not be started: @: its first line ends in a carriage return (DOS line ends)."},
+        {"an empty file", 0, "quake", nullptr, "", " could not be started: @: it is an empty file, not a program."},
         {"Quake 2, missing", 1, "no such quake2", nullptr, nullptr,
          " could not be started: @: No such file or directory."},
     };
@@ -627,7 +669,7 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
         // Built in place: Quake 2 in a folder named quake2.
         const std::string built = gameDir + (c.game == 0 ? "/id1/maps/dm1.bsp" : "/baseq2/maps/dm1.bsp");
         CQuakeGameSettings settings{program.c_str(), "", gameDir.c_str(),
-                                    {Tool("QBsp", "\"fake:file=" + built + "=bsp\" fake:line=built")}, {}};
+                                    {Tool("QBsp", "\"fake:bspfile=" + built + "=bsp\" fake:line=built")}, {}};
         g_settings = &settings;
         CQuakeGame::SetConfigDialogRunner(&ApplySettings);
         ASSERT_TRUE(Game()->Configure());
@@ -652,7 +694,8 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
 
 // Without the tool that makes the ".bsp" the others would work on an
 // earlier compile's map and the game would play it: the compile does not
-// start and says what to do.
+// start and says what to do, in the window and in the box a QBsp that
+// cannot start gets.
 TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
 {
     for (const char* blank : {"", " \t "}) {
@@ -664,10 +707,14 @@ TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
         bsp.m_exePath = blank;
         Configure({bsp, Tool("QVis", "fake:record=" + Native("qvis.rec")),
                    Tool("QLight", "fake:record=" + Native("qlight.rec"))});
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDOK);
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
         EXPECT_EQ(text, "Compile failed: QBsp has no program set; set its program in Configure.\n");
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown()[shown], "Error!|QBsp has no program set; set its program in Configure.");
         EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.map"));
         EXPECT_EQ(Count(text, "SKIPPING"), 0u);
         EXPECT_EQ(Count(text, "done.\n"), 0u);
@@ -675,7 +722,6 @@ TEST_F(QuakeCompile, WithoutAProgramForQBspNothingRunsAndNoGameStarts)
         EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
         EXPECT_FALSE(std::filesystem::exists(Native("qlight.rec")));
         EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
-        EXPECT_TRUE(prompts.Shown().empty());
     }
 }
 
@@ -775,6 +821,39 @@ TEST_F(QuakeCompile, EveryProcessAToolLeavesEndsWithItWhereverItWent)
     }
 }
 
+// What a tool leaves behind is ended however it goes about it: one that
+// starts a successor again and again outruns any single round of kills,
+// and one that needs a moment to end well when asked gets the grace time
+// before it is killed.
+TEST_F(QuakeCompile, LeftoversThatRespawnOrNeedTheGraceTimeEndAsTheyShould)
+{
+    Bind(0, "games/quake");
+    const std::string lock = Native("chain.lock"), written = Native("term.out");
+    Configure({Tool("QBsp", "fake:chain=" + lock + " fake:term-write=" + written + " fake:line=bsp-out"),
+               Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    // Every process of the chain held the lock: it is free once none runs.
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool chainGone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    // A chain that got away ends at this.
+    m_fixture->folder.Write("chain.lock.stop", "");
+    EXPECT_TRUE(chainGone);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(written), "ended in its own time\n");
+    const long writer = ReadPidFile(written + ".pid");
+    ASSERT_GT(writer, 0);
+    const bool writerGone = !ProcessIsAlive(writer);
+    if (!writerGone)
+        ::kill(pid_t(writer), SIGKILL);
+    EXPECT_TRUE(writerGone);
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
+                                         "QBsp left processes running when it ended; they were ended.\n",
+                                         "Execing QVis", "vis-out\n", "done.\n"}))
+        << window->Text();
+}
+
 // The game is no tool's leftover: started after one compile, it plays on
 // through the next.
 TEST_F(QuakeCompile, TheGameAnEarlierCompileStartedOutlivesTheNextCompile)
@@ -783,7 +862,7 @@ TEST_F(QuakeCompile, TheGameAnEarlierCompileStartedOutlivesTheNextCompile)
     const std::string gamePid = Native("game.pid");
     CQuakeGameSettings settings{FakeToolPath().c_str(), ("fake:pid=" + gamePid + " fake:sleep=30000").c_str(),
                                 gameDir.c_str(),
-                                {Tool("QBsp", "\"fake:file=" + gameDir + "/id1/maps/dm1.bsp=bsp\"")}, {}};
+                                {Tool("QBsp", "\"fake:bspfile=" + gameDir + "/id1/maps/dm1.bsp=bsp\"")}, {}};
     g_settings = &settings;
     CQuakeGame::SetConfigDialogRunner(&ApplySettings);
     ASSERT_TRUE(Game()->Configure());
@@ -1000,7 +1079,7 @@ TEST_F(QuakeCompile, Quake2ElsewhereBuildsInThePrivateFolderAndCopiesTheResultsB
     EXPECT_EQ(std::filesystem::status(build).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
     const std::string built = build + "/quake2/baseq2/maps/dm1";
-    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:file=" + built + ".bsp=bsp bytes\""),
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec") + " \"fake:bspfile=" + built + ".bsp=bsp bytes\""),
                Tool("QVis", "\"fake:file=" + built + ".lin=lin bytes\"")});
     doc->OnToolsCompilerunmap();
     ASSERT_TRUE(WaitForEnd());
@@ -1012,7 +1091,7 @@ TEST_F(QuakeCompile, Quake2ElsewhereBuildsInThePrivateFolderAndCopiesTheResultsB
     EXPECT_EQ(record.args.back(), built);
     EXPECT_EQ(QuakeDocFixture::ReadFile(build + "/quake2/baseq2/pics/colormap.pcx"), "own colormap");
     const std::string exported = gameDir + "/baseq2/maps/dm1";
-    EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "bsp bytes");
+    EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), BspOf(1, "bsp bytes"));
     EXPECT_EQ(QuakeDocFixture::ReadFile(exported + ".lin"), "lin bytes");
     ASSERT_TRUE(GameStarted());
     FakeToolRecord game;
@@ -1027,10 +1106,10 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
     Bind(1, "games/q2 install");
     const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
     const std::string exported = gameDir + "/baseq2/maps/dm1";
-    Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=first bsp\" \"fake:file=" + built + ".lin=first lin\"")});
+    Configure({Tool("QBsp", "\"fake:bspfile=" + built + ".bsp=first bsp\" \"fake:file=" + built + ".lin=first lin\"")});
     doc->OnToolsCompilemap();
     ASSERT_TRUE(WaitForEnd());
-    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), "first bsp");
+    ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), BspOf(1, "first bsp"));
     ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".lin"), "first lin");
 
     struct Case {
@@ -1040,7 +1119,7 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
     };
     const Case cases[] = {
         {"a tool that builds nothing", "fake:line=nothing", false},
-        {"an aborted compile", "\"fake:file=" + built + ".bsp=half a bsp\" fake:pid=" + Native("qbsp.pid") +
+        {"an aborted compile", "\"fake:bspfile=" + built + ".bsp=half a bsp\" fake:pid=" + Native("qbsp.pid") +
                                    " fake:sleep=30000",
          true},
     };
@@ -1372,37 +1451,67 @@ TEST_F(QuakeCompile, AfterAReopenTheFilesTheLastCompileWroteAreNotAskedAbout)
 }
 
 // The file as the compile left it, to the nanosecond: another program's
-// change of the same size is asked about.
+// change of the same size is asked about, also one that sets the old
+// modification time back (cp -p, touch -r), and also after a reopen.
 TEST_F(QuakeCompile, AnotherProgramsSameSizeChangeToTheMapIsAskedAbout)
 {
-    Bind(0, "games/quake");
-    const std::string map = gameDir + "/id1/maps/dm1.map";
-    Configure({Tool("QBsp", "fake:line=bsp-out")});
-    doc->OnToolsCompilemap();
-    ASSERT_TRUE(WaitForEnd());
-    std::string text = QuakeDocFixture::ReadFile(map);
-    ASSERT_FALSE(text.empty());
-    struct stat before;
-    ASSERT_EQ(::stat(map.c_str(), &before), 0);
-    text[0] = text[0] == '/' ? '#' : '/';
-    {
-        std::fstream out(map, std::ios::in | std::ios::out | std::ios::binary);
-        out.write(text.data(), std::streamsize(text.size()));
-    }
-    // A new modification time, whatever the clock's grain.
-    timespec times[2] = {before.st_atim, before.st_mtim};
-    times[1].tv_sec += 1;
-    ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
-    struct stat after;
-    ASSERT_EQ(::stat(map.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    ASSERT_EQ(after.st_size, before.st_size);
+    struct Case {
+        const char* what;
+        bool oldTime;  // the change keeps the map's modification time
+        bool reopen;   // the document is saved, and opened again after the change
+    };
+    const Case cases[] = {
+        {"a new time", false, false},
+        {"the old time", true, false},
+        {"a new time, after a reopen", false, true},
+        {"the old time, after a reopen", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(0, "games/quake");
+        const std::string map = gameDir + "/id1/maps/dm1.map";
+        Configure({Tool("QBsp", "fake:line=bsp-out")});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string saved = Native("dm1.ovx");
+        if (c.reopen) {
+            ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+        }
+        std::string text = QuakeDocFixture::ReadFile(map);
+        ASSERT_FALSE(text.empty());
+        struct stat before;
+        ASSERT_EQ(::stat(map.c_str(), &before), 0);
+        // The change comes at a later tick of the file clock than the export.
+        ASSERT_TRUE(WaitForClockPast(map, Native("probe")));
+        text[0] = text[0] == '/' ? '#' : '/';
+        {
+            std::fstream out(map, std::ios::in | std::ios::out | std::ios::binary);
+            out.write(text.data(), std::streamsize(text.size()));
+        }
+        timespec times[2] = {before.st_atim, before.st_mtim};
+        // A new modification time, whatever the clock's grain.
+        if (!c.oldTime)
+            times[1].tv_sec += 1;
+        ASSERT_EQ(::utimensat(AT_FDCWD, map.c_str(), times, 0), 0);
+        struct stat after;
+        ASSERT_EQ(::stat(map.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_nsec == before.st_mtim.tv_nsec && after.st_mtim.tv_sec == before.st_mtim.tv_sec,
+                  c.oldTime);
+        if (c.reopen)
+            Reopen(saved);
 
-    prompts.ExpectBox(IDCANCEL);
-    doc->OnToolsCompilemap();
-    ASSERT_EQ(prompts.Shown().size(), 1u);
-    EXPECT_EQ(prompts.Shown()[0], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\nReplace it?");
-    EXPECT_EQ(QuakeDocFixture::ReadFile(map), text);
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDCANCEL);
+        doc->OnToolsCompilemap();
+        EXPECT_EQ(prompts.Shown().size(), shown + 1);
+        if (prompts.Shown().size() > shown)
+            EXPECT_EQ(prompts.Shown()[shown], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\nReplace it?");
+        EXPECT_EQ(QuakeDocFixture::ReadFile(map), text);
+        ASSERT_TRUE(WaitForEnd());
+    }
 }
 
 // After a reopen, a compile that replaces the files it knows gives the
@@ -1495,59 +1604,151 @@ TEST_F(QuakeCompile, TheMapTheDocumentWasImportedFromIsNamedAfterAReopen)
     EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
 }
 
-// A compile that cannot run writes nothing: what makes it impossible is
-// found before the question and the export, and the window says it.
+// After the game's folder moves, the map the document was imported from is
+// still named as such: it is known by its file, also after a reopen.
+TEST_F(QuakeCompile, TheMapTheDocumentWasImportedFromIsNamedAfterTheGameFolderMoves)
+{
+    for (bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "after a reopen" : "in the same session");
+        doc.reset();
+        Bind(0, "games/quake");
+        m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
+        Import(gameDir + "/id1/maps/dm1.map");
+        const std::string saved = Native("dm1.ovx");
+        ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+        const std::string moved = Native("games/quake moved");
+        std::filesystem::rename(gameDir, moved);
+        ConfigureIn(moved, {Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+        if (reopen)
+            Reopen(saved);
+        const std::string map = moved + "/id1/maps/dm1.map";
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDCANCEL);
+        doc->OnToolsCompilemap();
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        const std::string& asked = prompts.Shown().back();
+        EXPECT_EQ(asked.rfind("Compile|" + map + " is the map this document was imported from.", 0), 0u) << asked;
+        EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+    }
+}
+
+// The test's folder first in PATH; put back however the test ends.
+struct PathFirst {
+    std::string old;
+    explicit PathFirst(const std::string& folder) : old(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        ::setenv("PATH", (folder + ":" + old).c_str(), 1);
+    }
+    ~PathFirst() { ::setenv("PATH", old.c_str(), 1); }
+    PathFirst(const PathFirst&) = delete;
+    PathFirst& operator=(const PathFirst&) = delete;
+};
+
+// A compile that cannot run writes nothing: whatever the system would
+// refuse to start is found before the question and the export, in every
+// game, and the window and the box say why.
 TEST_F(QuakeCompile, ACompileThatCannotRunAsksNothingAndWritesNothing)
 {
     struct Case {
         const char* what;
-        const char* bsp;   // QBsp's program, in the test folder unless blank
-        const char* vis;   // QVis's, the same
-        const char* said;  // after "Compile failed: "; %s: the program's path
-        bool box;
+        const char* tool;     // the tool that cannot run: QBsp or QVis
+        const char* program;  // in the test folder ("afolder" and "notes.txt" are always there); " ": blank
+        bool inPath;          // the program is a bare name, its file in the folder bin of PATH
+        const char* content;  // null: nothing written for the case
+        int mode;
+        const char* said;     // after "Compile failed: "; @ the program's path, % the test folder
     };
     const Case cases[] = {
-        {"a blank QBsp", " ", nullptr, "QBsp has no program set; set its program in Configure.", false},
-        {"a missing QBsp", "no such qbsp", nullptr, "QBsp could not be started: %s: No such file or directory.", true},
-        {"a QBsp that is no program", "notes.txt", nullptr, "QBsp could not be started: %s: Permission denied.", true},
-        {"a missing QVis", nullptr, "no such qvis", "QVis could not be started: %s: No such file or directory.", true},
+        {"a blank QBsp", "QBsp", " ", false, nullptr, 0, "QBsp has no program set; set its program in Configure."},
+        {"a missing QBsp", "QBsp", "no such qbsp", false, nullptr, 0, "QBsp could not be started: @: No such file or directory."},
+        {"a file without the run bit", "QBsp", "notes.txt", false, nullptr, 0,
+         "QBsp could not be started: @: Permission denied."},
+        {"a folder", "QBsp", "afolder", false, nullptr, 0, "QBsp could not be started: @: it is a folder, not a program."},
+        {"an empty file with the run bit", "QBsp", "empty", false, "", 0755,
+         "QBsp could not be started: @: it is an empty file, not a program."},
+        {"a text file with the run bit", "QBsp", "qbsp.txt", false, "plain text\n", 0755,
+         "QBsp could not be started: @: it is neither a program nor a script (a first line starting with \"#!\")."},
+        {"\"#!\" alone", "QBsp", "qbsp.sh", false, "#!\necho never\n", 0755,
+         "QBsp could not be started: @: its first line \"#!\" names no interpreter."},
+        {"a folder as interpreter", "QBsp", "qbsp.sh", false, "#!%/afolder\necho never\n", 0755,
+         "QBsp could not be started: @: its interpreter %/afolder cannot be run: it is a folder, not a program."},
+        {"a file without the run bit as interpreter", "QBsp", "qbsp.sh", false, "#! %/notes.txt -x\necho never\n", 0755,
+         "QBsp could not be started: @: its interpreter %/notes.txt cannot be run: Permission denied."},
+        {"DOS line ends", "QBsp", "qbsp.sh", false, "#!/bin/sh\r\necho never\r\n", 0755,
+         "QBsp could not be started: @: its first line ends in a carriage return (DOS line ends)."},
+        {"a bare name found in PATH whose interpreter is missing", "QBsp", "orvex-test-qbsp", true,
+         "#!/no/such/interp\necho never\n", 0755,
+         "QBsp could not be started: orvex-test-qbsp (found in PATH as %/bin/orvex-test-qbsp): its interpreter "
+         "/no/such/interp is missing."},
+        {"a missing QVis", "QVis", "no such qvis", false, nullptr, 0, "QVis could not be started: @: No such file or directory."},
+        {"a QVis with DOS line ends", "QVis", "qvis.sh", false, "#!/bin/sh\r\necho never\r\n", 0755,
+         "QVis could not be started: @: its first line ends in a carriage return (DOS line ends)."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        doc.reset();
-        Bind(0, "games/quake");
-        const std::string map = gameDir + "/id1/maps/dm1.map";
-        m_fixture->folder.Write("games/quake/id1/maps/dm1.map", HandMadeMap());
-        m_fixture->folder.Write("notes.txt", "plain text\n");
-        Import(map);
-        CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
-        CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
-        std::string program;
-        if (c.bsp) {
-            program = std::string(c.bsp) == " " ? " " : Native(c.bsp);
-            bsp.m_exePath = program.c_str();
-        }
-        if (c.vis) {
-            program = Native(c.vis);
-            vis.m_exePath = program.c_str();
-        }
-        Configure({bsp, vis});
-        const std::string said = "Compile failed: " + std::string(CStringFormat(c.said, program.c_str()).c_str());
-        const size_t shown = prompts.Shown().size();
-        if (c.box) {
+    struct Game {
+        const char* what;
+        int index;
+        const char* folder;
+        const char* maps;
+    };
+    const Game games[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/"},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/"},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/"},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/"},
+    };
+    static int s_prepared = 0;
+    for (const Game& g : games) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(g.what) + ": " + c.what);
+            doc.reset();
+            Bind(g.index, g.folder);
+            s_prepared = 0;
+            QuakeSetWalExporter([](CQuakeGame*, const char*, COrvexDoc*) { ++s_prepared; });
+            QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) { ++s_prepared; });
+            const std::string privateMap = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.map";
+            std::filesystem::remove(privateMap);
+            const std::string folder = m_fixture->folder.Path();
+            const auto fill = [&](std::string text, const std::string& program) {
+                for (size_t at; (at = text.find('%')) != std::string::npos;)
+                    text.replace(at, 1, folder);
+                for (size_t at; (at = text.find('@')) != std::string::npos;)
+                    text.replace(at, 1, program);
+                return text;
+            };
+            const std::string map = gameDir + g.maps + "dm1.map";
+            m_fixture->folder.Write(std::string(g.folder) + g.maps + "dm1.map", HandMadeMap());
+            m_fixture->folder.MakeFolder("afolder");
+            m_fixture->folder.Write("notes.txt", "plain text\n");
+            m_fixture->folder.MakeFolder("bin");
+            const std::string relative = c.inPath ? std::string("bin/") + c.program : c.program;
+            const std::string file = Native(relative);
+            if (c.content) {
+                m_fixture->folder.Write(relative, fill(c.content, ""));
+                ::chmod(file.c_str(), mode_t(c.mode));
+            }
+            const PathFirst pathFirst(Native("bin"));
+            const std::string program = std::string(c.program) == " " ? " " : c.inPath ? c.program : file;
+            CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+            CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
+            (std::string(c.tool) == "QBsp" ? bsp : vis).m_exePath = program.c_str();
+            Configure({bsp, vis});
+            const std::string said = fill(c.said, program);
+            const size_t shown = prompts.Shown().size();
             prompts.ExpectBox(IDOK);
+            doc->OnToolsCompilerunmap();
+            EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+            EXPECT_EQ(window->Text(), "Compile failed: " + said + "\n");
+            EXPECT_EQ(prompts.Shown().size(), shown + 1);
+            if (prompts.Shown().size() > shown)
+                EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+            EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+            EXPECT_FALSE(std::filesystem::exists(gameDir + g.maps + "dm1.wad"));
+            EXPECT_FALSE(std::filesystem::exists(privateMap));
+            EXPECT_EQ(s_prepared, 0);
+            EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+            EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
         }
-        doc->OnToolsCompilerunmap();
-        EXPECT_EQ(doc->GetLiveCompileCount(), 0);
-        EXPECT_EQ(window->Text(), said + "\n");
-        ASSERT_EQ(prompts.Shown().size(), shown + (c.box ? 1 : 0));
-        if (c.box) {
-            EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said.substr(std::strlen("Compile failed: ")));
-        }
-        EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
-        EXPECT_FALSE(std::filesystem::exists(gameDir + "/id1/maps/dm1.wad"));
-        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
-        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
     }
 }
 
@@ -1671,6 +1872,136 @@ TEST_F(QuakeCompile, AQBspThatBuildsNothingFailsTheCompile)
     EXPECT_EQ(Count(window->Text(), "Running"), 0u);
 }
 
+// Bytes as the fake tool's file action decodes them.
+std::string FakeFileText(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes)
+        text += CStringFormat("\\x%02x", c).c_str();
+    return text;
+}
+
+// A ".bsp" that is empty, cut short, or not the game's is no build: the
+// compile fails as for none, nothing runs on it, and Quake 2's private
+// build leaves the game's own file as it was.
+TEST_F(QuakeCompile, ABspThatIsEmptyShortOrNotTheGamesIsNoBuild)
+{
+    struct Game {
+        const char* what;
+        int index;
+        const char* folder;
+        const char* maps;
+        bool privateBuild;
+        int other;  // a game whose ".bsp" this one does not read
+    };
+    const Game games[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/", false, 1},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/", false, 2},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/", true, 0},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/", false, 1},
+    };
+    for (const Game& g : games) {
+        const std::string header = BspOf(g.index, "");
+        struct Bad {
+            const char* what;
+            std::string bytes;
+        };
+        const Bad bads[] = {
+            {"empty", ""},
+            {"shorter than the header", header.substr(0, header.size() - 1)},
+            {"signature only", header.substr(0, g.index == 0 ? 4 : 8)},
+            {"another game's", BspOf(g.other, "another game's map")},
+            {"text", std::string(200, 'x')},
+        };
+        for (const Bad& bad : bads) {
+            SCOPED_TRACE(std::string(g.what) + ": " + bad.what);
+            doc.reset();
+            Bind(g.index, g.folder);
+            if (g.index == 2) {
+                QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+            }
+            const std::string good = BspOf(g.index, "the game's good bsp");
+            const std::string old = gameDir + g.maps + "dm1.bsp";
+            m_fixture->folder.Write(g.folder + std::string(g.maps) + "dm1.bsp", good);
+            const std::string built = g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.bsp" : old;
+            Configure({QBspBuildingNothing("\"fake:file=" + built + "=" + FakeFileText(bad.bytes) + "\""),
+                       Tool("QVis", "fake:record=" + Native("qvis.rec"))});
+            doc->OnToolsCompilerunmap();
+            ASSERT_TRUE(WaitForEnd());
+            const std::string text = window->Text();
+            EXPECT_TRUE(InOrder(text, {"Execing QBsp", "************\n\nelapsed time: ",
+                                       "Compile failed: QBsp ended without building " + built + ".\n"}))
+                << text;
+            EXPECT_EQ(Count(text, "done.\n"), 0u);
+            EXPECT_EQ(Count(text, "Running"), 0u);
+            EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+            EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+            EXPECT_EQ(QuakeDocFixture::ReadFile(built), bad.bytes);
+            if (g.privateBuild) {
+                EXPECT_EQ(QuakeDocFixture::ReadFile(old), good);
+            }
+        }
+        // The game's own header, and the header of the large maps of Quake.
+        std::vector<std::string> goods = {header};
+        if (g.index == 0) {
+            goods.push_back("BSP2" + header.substr(4));
+            goods.push_back("2PSB" + header.substr(4));
+        }
+        for (const std::string& bytes : goods) {
+            SCOPED_TRACE(std::string(g.what) + ": " + bytes.substr(0, 4));
+            doc.reset();
+            Bind(g.index, g.folder);
+            if (g.index == 2) {
+                QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+            }
+            const std::string built = g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.bsp"
+                                                     : gameDir + g.maps + "dm1.bsp";
+            Configure({QBspBuildingNothing("\"fake:file=" + built + "=" + FakeFileText(bytes) + "\"")});
+            doc->OnToolsCompilemap();
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"})) << window->Text();
+            EXPECT_EQ(QuakeDocFixture::ReadFile(gameDir + g.maps + "dm1.bsp"), bytes);
+        }
+    }
+}
+
+// A QBsp may write the same bytes in place and set the old modification
+// time back (as a tool that keeps a file's time does): only the change
+// time tells the file was written, and it was built.
+TEST_F(QuakeCompile, AQBspThatRewritesTheSameBytesWithTheOldTimeBuilds)
+{
+    Bind(0, "games/quake");
+    const std::string bsp = gameDir + "/id1/maps/dm1.bsp";
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.bsp", BspOf(0, "the same map"));
+    // A time ahead of the export's: the file was written on a machine whose clock runs ahead.
+    struct stat before;
+    ASSERT_EQ(::stat(bsp.c_str(), &before), 0);
+    timespec ahead[2] = {before.st_atim, before.st_mtim};
+    ahead[0].tv_sec += 86400;
+    ahead[1].tv_sec += 86400;
+    ASSERT_EQ(::utimensat(AT_FDCWD, bsp.c_str(), ahead, 0), 0);
+    ASSERT_EQ(::stat(bsp.c_str(), &before), 0);
+    ASSERT_TRUE(WaitForClockPast(bsp, Native("probe")));
+    m_fixture->folder.Write("qbsp.sh", "#!/bin/sh\nfor arg do map=$arg; done\ntouch -r \"$map.bsp\" \"$map.ref\"\n"
+                                       "cat \"$map.bsp\" > \"$map.copy\"\ncat \"$map.copy\" > \"$map.bsp\"\n"
+                                       "touch -r \"$map.ref\" \"$map.bsp\"\n");
+    ::chmod(Native("qbsp.sh").c_str(), 0755);
+    CQuakeTool rewriting = QBspBuildingNothing("");
+    rewriting.m_exePath = Native("qbsp.sh").c_str();
+    Configure({rewriting, Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Execing QVis", "vis-out\n", "done.\n"})) << window->Text();
+    // Only the change time differs from what QBsp found.
+    struct stat after;
+    ASSERT_EQ(::stat(bsp.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(QuakeDocFixture::ReadFile(bsp), BspOf(0, "the same map"));
+}
+
 // --- tools that fail
 
 // A tool as a shell script that writes half a map and a leak trace and then
@@ -1750,7 +2081,7 @@ TEST_F(QuakeCompile, ACompiledMapThatCannotBeCopiedBackFailsTheCompile)
             reason = "'" + bsp + "' is read only: the compile does not replace it";
             prompts.ExpectBox(IDOK);
         }
-        Configure({Tool("QBsp", "\"fake:file=" + built + ".bsp=new bsp\"")});
+        Configure({Tool("QBsp", "\"fake:bspfile=" + built + ".bsp=new bsp\"")});
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
@@ -1960,6 +2291,7 @@ TEST_F(QuakeCompile, EachChangeInBuildOptionsMarksTheDocumentModified)
         Configure({bsp, Tool("QVis", "fake:line=vis-out")});
         QuakeSetBuildOptionsRunner(&CQuakeBuildOptionsDialog::Run);
         doc->SetModifiedFlag(false);
+        prompts.ExpectBox(IDOK);
         bool shown = false;
         WhenModalShows([&](QDialog* d) {
             shown = true;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <string>
 
 #include "editor/dialogs/tests/ModalDriver.h"
@@ -15,7 +16,10 @@
 #include "foundation/tests/TestFolder.h"
 #include "plugin/quake/CHScrollListBox.h"
 #include "plugin/quake/CQuakeConfig.h"
+#include "plugin/quake/CQuake3Game.h"
+#include "plugin/quake/CQuakeCompiler.h"
 #include "plugin/quake/CQuakeGame.h"
+#include "foundation/SplitCommandLine.h"
 
 namespace {
 CQuakeGameSettings Settings()
@@ -184,6 +188,43 @@ TEST(QuakeConfig, CancelLeavesEverySettingAsItWas)
     ASSERT_EQ(game.GetPakPaths().size(), 1u);
     EXPECT_STREQ(game.GetPakPaths()[0], "/b.wad");
     CQuakeGame::SetConfigDialogRunner(old);
+}
+
+// Quake 3's stage is no part of the field: typed there, text goes after the
+// stage, and a file saved with the stage in the field shows the user's text.
+TEST(QuakeConfig, Quake3TextTypedInTheFieldFollowsTheStage)
+{
+    TestApp();
+    PrefixGuard prefixes;
+    TestFolder folder;
+    folder.UseAsStartFolder();
+    const std::string text = "[Quake3]\nQVis_path = /tools/q3map2\nQVis_cmdline = \"-vis\"\n"
+                             "QRad_path = /tools/q3map2\nQRad_cmdline = \"-light -v\"\n";
+    OSPrefsNode* root = OS_PrefsParse(text.data(), unsigned(text.size()));
+    CQuake3Game game;
+    game.LoadSettings(OS_PrefsFindSection(root, "Quake3"));
+    OS_PrefsFree(root);
+    auto old = CQuakeGame::SetConfigDialogRunner(CQuakeConfig::Run);
+    QString visField, radField;
+    WhenModalShows([&](QDialog* d) {
+        auto* c = static_cast<CQuakeConfig*>(d);
+        c->ToolList()->setCurrentRow(2);
+        radField = c->ToolCmdLineEdit()->text();
+        c->ToolList()->setCurrentRow(1);
+        visField = c->ToolCmdLineEdit()->text();
+        c->ToolCmdLineEdit()->setFocus();
+        c->ToolCmdLineEdit()->end(false);
+        QTest::keyClicks(c->ToolCmdLineEdit(), "-threads 2");
+        d->accept();
+    });
+    EXPECT_TRUE(game.Configure());
+    CQuakeGame::SetConfigDialogRunner(old);
+    EXPECT_EQ(visField, "");
+    EXPECT_EQ(radField, "-v");
+    EXPECT_EQ(SplitCommandLine(CQuakeCompiler::ToolCommandLine(game.GetTools()[1], "/q3/baseq3/maps/dm1").c_str()),
+              (std::vector<std::string>{"/tools/q3map2", "-vis", "-threads", "2", "/q3/baseq3/maps/dm1"}));
+    EXPECT_EQ(SplitCommandLine(CQuakeCompiler::ToolCommandLine(game.GetTools()[2], "/q3/baseq3/maps/dm1").c_str()),
+              (std::vector<std::string>{"/tools/q3map2", "-light", "-v", "/q3/baseq3/maps/dm1"}));
 }
 
 TEST(HScrollListBox, ScrollRangeIsTheWidestLine)

@@ -523,8 +523,9 @@ TEST(QuakeToolOpts, EveryShippedSwitchIsOneItsToolAccepts)
             EXPECT_FALSE(tools[t].m_options.empty());
             for (const CQuakeToolOpt& option : tools[t].m_options)
                 EXPECT_EQ(c.accepted[t]->count(SwitchWord(option.m_switch)), 1u) << option.m_switch;
-            if (!tools[t].m_cmdLine.IsEmpty()) {
-                EXPECT_EQ(c.accepted[t]->count(SwitchWord(tools[t].m_cmdLine)), 1u) << tools[t].m_cmdLine;
+            EXPECT_TRUE(tools[t].m_cmdLine.IsEmpty()) << tools[t].m_cmdLine;
+            if (!tools[t].m_stage.IsEmpty()) {
+                EXPECT_EQ(c.accepted[t]->count(SwitchWord(tools[t].m_stage)), 1u) << tools[t].m_stage;
             }
         }
     }
@@ -558,12 +559,59 @@ TEST(QuakeToolOpts, Quake3StagesComeFirstAndTheBotToolReadsTheCompiledMap)
         const CString line = CQuakeCompiler::ToolCommandLine(tools[c.tool], "/q3/baseq3/maps/dm 1");
         EXPECT_EQ(SplitCommandLine(line.c_str()), c.argv) << line;
     }
-    // A stage stays named when the settings hold an empty command line.
-    Prefs prefs("[Quake]\nQVis_cmdline = \"\"\nQRad_cmdline = \"-light -v\"\n");
-    quake3.LoadSettings(prefs.section);
-    EXPECT_EQ(quake3.GetTools()[1].m_cmdLine, "-vis");
-    EXPECT_EQ(quake3.GetTools()[2].m_cmdLine, "-light -v");
-    EXPECT_EQ(quake3.GetTools()[0].m_cmdLine, "");
+}
+
+// The stage is the tool's own command line: Configure's field holds the
+// user's text alone, text typed there reaches the stage after its switch,
+// and settings written with the stage in the field (as files of older
+// editors hold it, also with text run into it) read as the user's text.
+TEST(QuakeToolOpts, Quake3StagesAreNoPartOfTheUsersCommandLine)
+{
+    ShippedOpts shipped;
+    struct Case {
+        const char* stored;  // QVis_cmdline; null: none
+        const char* user;    // what Configure's field shows
+        const char* saved;   // what the settings get back
+        std::vector<std::string> argv;
+    };
+    const Case cases[] = {
+        {nullptr, "", "-vis", {"/tools/q3map2", "-vis", "-fast", "/q3/baseq3/maps/dm1"}},
+        {"", "", "-vis", {"/tools/q3map2", "-vis", "-fast", "/q3/baseq3/maps/dm1"}},
+        {"-vis", "", "-vis", {"/tools/q3map2", "-vis", "-fast", "/q3/baseq3/maps/dm1"}},
+        {"-vis -threads 2", "-threads 2", "-vis -threads 2",
+         {"/tools/q3map2", "-vis", "-threads", "2", "-fast", "/q3/baseq3/maps/dm1"}},
+        {"-vis-threads 2", "-threads 2", "-vis -threads 2",
+         {"/tools/q3map2", "-vis", "-threads", "2", "-fast", "/q3/baseq3/maps/dm1"}},
+        {"  -vis\t-saveprt", "-saveprt", "-vis -saveprt",
+         {"/tools/q3map2", "-vis", "-saveprt", "-fast", "/q3/baseq3/maps/dm1"}},
+        {"-visible 1", "-visible 1", "-vis -visible 1",
+         {"/tools/q3map2", "-vis", "-visible", "1", "-fast", "/q3/baseq3/maps/dm1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        CQuake3Game quake3;
+        Prefs prefs(std::string("[Quake3]\nQVis_path = /tools/q3map2\n") +
+                    (c.stored ? std::string("QVis_cmdline = \"") + c.stored + "\"\n" : std::string()));
+        quake3.LoadSettings(OS_PrefsFindSection(prefs.root, "Quake3"));
+        CQuakeTool vis = quake3.GetTools()[1];
+        EXPECT_STREQ(vis.m_cmdLine, c.user);
+        vis.m_optionMask = 1;
+        EXPECT_EQ(SplitCommandLine(CQuakeCompiler::ToolCommandLine(vis, "/q3/baseq3/maps/dm1").c_str()), c.argv);
+        quake3.SaveSettings(OS_PrefsFindSection(prefs.root, "Quake3"));
+        EXPECT_STREQ(OS_PrefsGetString(OS_PrefsFindSection(prefs.root, "Quake3"), "QVis_cmdline", "<none>"),
+                     c.saved);
+    }
+    // Text typed in the field of a tool with a stage: bspc's -bsp2aas keeps
+    // the compiled map right after it.
+    CQuake3Game quake3;
+    std::vector<CQuakeTool> tools;
+    quake3.BuildToolList(tools);
+    tools[3].m_exePath = "/tools/bspc";
+    tools[3].m_cmdLine = "-threads 2";
+    tools[3].m_optionMask = -1;
+    EXPECT_EQ(SplitCommandLine(CQuakeCompiler::ToolCommandLine(tools[3], "/q3/baseq3/maps/dm1").c_str()),
+              (std::vector<std::string>{"/tools/bspc", "-bsp2aas", "/q3/baseq3/maps/dm1.bsp", "-threads", "2",
+                                        "-forcesidesvisible", "-optimize"}));
 }
 
 namespace {

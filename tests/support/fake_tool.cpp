@@ -15,7 +15,17 @@
 //   sleep=MS       sleep MS milliseconds
 //   file=PATH=TEXT write TEXT (decoded) to PATH, relative to the working folder
 //   build=EXT      write "<the last argument>.EXT", as a compiler writes its
-//                  output beside the map it is given
+//                  output beside the map it is given; a ".bsp" starts with
+//                  the BSP header of the game whose folder holds the map
+//   bspfile=PATH=TEXT  write a BSP header (as build=bsp judges the game by
+//                  PATH) followed by TEXT (decoded) to PATH
+//   chain=FILE     leave behind a process in a session of its own that
+//                  ignores SIGTERM, holds FILE open under a lock and, again
+//                  and again, starts its successor and ends, until
+//                  FILE.stop is there (at most 30 s)
+//   term-write=FILE  leave behind a process that, asked to end (SIGTERM),
+//                  takes 200 ms to write FILE and then ends; its id goes to
+//                  FILE.pid
 //   pid=FILE       write the process id to FILE
 //   spawn=FILE     start a child that writes its id to FILE and sleeps 60 s
 //   ignore-term    ignore SIGTERM from here on (children inherit it)
@@ -29,6 +39,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <time.h>
@@ -130,6 +141,77 @@ void Spawn(const std::string& pidFile)
     while (access(pidFile.c_str(), F_OK) != 0) SleepMs(5);
 }
 
+// The header of a ".bsp" of the game whose folder holds path: the version
+// or signature, then zeroed lumps, all little-endian.
+std::string BspHeader(const std::string& path)
+{
+    std::string header;
+    if (path.find("/baseq3/") != std::string::npos) header = std::string("IBSP\x2e\0\0\0", 8) + std::string(17 * 8, '\0');
+    else if (path.find("/baseq2/") != std::string::npos) header = std::string("IBSP\x26\0\0\0", 8) + std::string(19 * 8, '\0');
+    else header = std::string("\x1d\0\0\0", 4) + std::string(15 * 8, '\0');
+    return header;
+}
+
+long NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A leftover that no single round of SIGKILL can be sure to reach: there
+// is always a successor that was not there a moment ago.
+void Chain(const std::string& file)
+{
+    pid_t pid = fork();
+    if (pid < 0) std::exit(93);
+    if (pid == 0) {
+        setsid();
+        signal(SIGTERM, SIG_IGN);
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0 || flock(fd, LOCK_SH) != 0) _exit(96);
+        WriteFile(file + ".pid", std::to_string(getpid()) + "\n");
+        const std::string stop = file + ".stop";
+        const long until = NowMs() + 30000;
+        while (access(stop.c_str(), F_OK) != 0 && NowMs() < until) {
+            const pid_t next = fork();
+            if (next != 0) _exit(0);
+        }
+        _exit(0);
+    }
+    while (access((file + ".pid").c_str(), F_OK) != 0) SleepMs(5);
+}
+
+std::string g_termFile;
+void WriteOnTerm(int)
+{
+    SleepMs(200);
+    const int fd = open(g_termFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        const char text[] = "ended in its own time\n";
+        ssize_t put = write(fd, text, sizeof text - 1);
+        (void)put;
+        close(fd);
+    }
+    _exit(0);
+}
+
+// A leftover that needs a moment to end well when it is asked to.
+void TermWrite(const std::string& file)
+{
+    g_termFile = file;
+    pid_t pid = fork();
+    if (pid < 0) std::exit(93);
+    if (pid == 0) {
+        setsid();
+        signal(SIGTERM, WriteOnTerm);
+        WriteFile(file + ".pid", std::to_string(getpid()) + "\n");
+        SleepMs(60000);
+        _exit(0);
+    }
+    while (access((file + ".pid").c_str(), F_OK) != 0) SleepMs(5);
+}
+
 void Act(const std::string& action)
 {
     size_t eq = action.find('=');
@@ -149,7 +231,15 @@ void Act(const std::string& action)
     else if (name == "file") {
         size_t sep = value.find('=');
         WriteFile(value.substr(0, sep), sep == std::string::npos ? "" : Decode(value.substr(sep + 1)));
-    } else if (name == "build") WriteFile(g_args.back() + "." + value, "built by fake_tool\n");
+    } else if (name == "build") {
+        const std::string path = g_args.back() + "." + value;
+        WriteFile(path, (value == "bsp" ? BspHeader(path) : std::string()) + "built by fake_tool\n");
+    } else if (name == "bspfile") {
+        size_t sep = value.find('=');
+        const std::string path = value.substr(0, sep);
+        WriteFile(path, BspHeader(path) + (sep == std::string::npos ? "" : Decode(value.substr(sep + 1))));
+    } else if (name == "chain") Chain(value);
+    else if (name == "term-write") TermWrite(value);
     else if (name == "pid") WriteFile(value, std::to_string(getpid()) + "\n");
     else if (name == "spawn") Spawn(value);
     else if (name == "ignore-term") signal(SIGTERM, SIG_IGN);

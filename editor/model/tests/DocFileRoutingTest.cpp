@@ -671,6 +671,26 @@ TEST_F(DocRoutes, OfTwoStoppedSavesOnlyTheLaterIsTheNewestAndAGoodSaveMakesBothO
 // A whole temporary that cannot take a copy's name stays hidden, ending in
 // ".saving", which an open reads as map text: the user is told to copy it
 // to a name ending in ".ovx" and open that.
+// A stopped first save of another file in the folder is that file's: an
+// open of this one names it as the other file's newest map, never as the
+// answer to this open.
+TEST_F(DocRoutes, AnotherFilesStoppedSaveIsNamedAsThatFilesNeverAsThisOpensAnswer)
+{
+    const std::string a = SavedMap("a.ovx");
+    const std::string b = Path("b.ovx");
+    SaveKilled(ReplaceStep::TempWritten, b, 2);
+    ASSERT_FALSE(std::filesystem::exists(b));
+    const std::string said = OpenSays(a);
+    const std::vector<std::string> copies = CopiesIn("", "b");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(said.find("A save of another file, " + b + ", was stopped before it finished; the newest complete map "
+                        "of that file, the one its save was writing, is in " + copies[0]),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Occurrences(said, "the newest complete map, the one it was writing"), 0u) << said;
+    EXPECT_EQ(Objects(copies[0]), 2);
+}
+
 TEST_F(DocRoutes, AWholeMapThatCannotTakeACopysNameIsToBeCopiedToAnOvxName)
 {
     std::filesystem::create_directories(Path("maps"));

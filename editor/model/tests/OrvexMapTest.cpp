@@ -259,6 +259,38 @@ TEST_F(NativeFile, OwnerLinksSurviveByUID)
     EXPECT_FALSE(loaded->CheckObject(message, back.get())) << message.c_str();
 }
 
+// A damaged file whose next object number is below its objects' numbers:
+// a new object gets a number of its own, and Undo of its creation takes
+// it alone, never the map's own object that had that number.
+TEST_F(NativeFile, ANextObjectNumberBelowTheObjectsNumbersGivesNewObjectsTheirOwn)
+{
+    // light 0, box 1, box 2 and group 3 are read; a sound file says 4.
+    for (int stored : {0, 1, 3, -7}) {
+        SCOPED_TRACE(stored);
+        doc->SetUIDOffset(stored);
+        std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(back->GetUIDOffset(), 4);
+        auto* cube = new TestBox(vec3(32, 32, 32), vec3(64, 64, 64));
+        back->AssignUID(cube);
+        back->AddObjectToMap(cube);
+        back->MakeUndoCreateAction("Create Cube", cube);
+        EXPECT_EQ(cube->GetUID(), 4);
+        back->GetUndoRedoManager()->PerformUndo(back.get());
+        for (int uid = 0; uid < 3; ++uid) {
+            CMapObject* own = back->ObjectForUID(uid);
+            ASSERT_NE(nullptr, own) << uid;
+            EXPECT_STREQ(own->GetName(), uid == 0 ? "light 0" : uid == 1 ? "box 1" : "box 2");
+        }
+        EXPECT_EQ(nullptr, back->ObjectForUID(4));
+    }
+    // A number above them all is kept.
+    doc->SetUIDOffset(40);
+    std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(back->GetUIDOffset(), 40);
+}
+
 TEST_F(NativeFile, AnEmptyDocumentReadsBackEmpty)
 {
     std::unique_ptr<COrvexDoc> empty = fix.NewDoc();
