@@ -196,8 +196,6 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
                                 CLinkedList<CMapObject>* selected, COrvexDoc* doc)
 {
     m_out += "{\n";
-    m_entityNumber = 0;
-    m_brushNumber = 0;
     WriteKeyLine("classname", "worldspawn");
     CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin());
     const int gameIndex = game ? game->GetGameIndex() : GetFormatGameIndex();
@@ -237,8 +235,6 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
 void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
 {
     m_out += "{\n";
-    ++m_entityNumber;
-    m_brushNumber = 0;
     WriteKeyLine("classname", entity->GetClassname());
     int count = 0;
     const int* uids = entity->GetOwnedObjectUIDs(&count);
@@ -305,7 +301,6 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
         ++m_unwritableBrushes;
         return;
     }
-    ++m_brushNumber;
     m_out += "{\n";
     for (int f : written) {
         const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];

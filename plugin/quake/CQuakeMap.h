@@ -165,10 +165,6 @@ private:
     bool m_forCompile = false;
     int m_unwritableBrushes = 0;
     int m_roundedFaces = 0;
-    // The entity being written (the world is 0) and its next brush, as the
-    // compilers number them in their messages.
-    int m_entityNumber = 0;
-    int m_brushNumber = 0;
     struct UIDEntry {
         int uid;
         CMapObject* object;

@@ -825,5 +825,3 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
     decimals = true;
     return kOnPlane;
 }
-
-void QuakeFacePoints::Normal(__int128 out[3]) const { ReaderNormal(points[0], points[1], points[2], out); }

@@ -28,7 +28,4 @@ struct QuakeFacePoints {
 
     // Finds the points of face. Corners that are not finite give kNone.
     Result Find(const CQBrush& brush, const CQBrush::BrushFace_t& face);
-    // The plane through the whole-number points as the reader computes it,
-    // unnormalised: normal (p2 - p3) x (p1 - p3).
-    void Normal(__int128 out[3]) const;
 };

@@ -845,8 +845,9 @@ TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsGiveIsWrittenOnDecimalPointsOfItsOw
                 ExpectOnItsOwnPlane(written[0][size_t(f)], own);
                 decimals += HasFraction(written[0][size_t(f)]) ? 1 : 0;
                 // A face on a whole-number plane stays on whole numbers.
-                if (std::fabs(own.a) == 1 || std::fabs(own.b) == 1 || std::fabs(own.c) == 1)
+                if (std::fabs(own.a) == 1 || std::fabs(own.b) == 1 || std::fabs(own.c) == 1) {
                     EXPECT_FALSE(HasFraction(written[0][size_t(f)])) << DLineText(written[0][size_t(f)]);
+                }
             }
             EXPECT_GT(decimals, 0) << text;
 

@@ -880,8 +880,9 @@ TEST(QuakeNativePlanes, AFaceOfNoAreaIsLeftOutAndALaterFaceOffTheWholeNumbersKee
     EXPECT_TRUE(HasFraction(line)) << text;
     ExpectOnItsOwnPlane(line, brush->m_faces[size_t(f)].m_plane);
     for (int i = 1; i < brush->m_faceCount; ++i)
-        if (i != f)
+        if (i != f) {
             EXPECT_FALSE(HasFraction(written[0][size_t(i - 1)])) << text;
+        }
 }
 
 // A quarter turn about a centre on half units takes whole-number points to
