@@ -124,10 +124,8 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
                 Sys_StepStatusBar();
             }
     m_uidTable.clear();
-    if (m_roundedFaces > 0)
-        Sys_printf("%d face(s) in all written on other planes than their own.\n", m_roundedFaces);
     if (m_unwritableBrushes > 0)
-        Sys_printf("Left out %d brush(es) that whole-number points cannot describe (too thin or not finite).\n",
+        Sys_printf("Left out %d brush(es) that no face lines can describe (too thin or not finite).\n",
                    m_unwritableBrushes);
 }
 
@@ -198,8 +196,6 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
                                 CLinkedList<CMapObject>* selected, COrvexDoc* doc)
 {
     m_out += "{\n";
-    m_entityNumber = 0;
-    m_brushNumber = 0;
     WriteKeyLine("classname", "worldspawn");
     CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin());
     const int gameIndex = game ? game->GetGameIndex() : GetFormatGameIndex();
@@ -239,8 +235,6 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
 void CQuakeMap::WriteEntity(CEntity* entity, COrvexDoc* doc)
 {
     m_out += "{\n";
-    ++m_entityNumber;
-    m_brushNumber = 0;
     WriteKeyLine("classname", entity->GetClassname());
     int count = 0;
     const int* uids = entity->GetOwnedObjectUIDs(&count);
@@ -278,23 +272,6 @@ namespace {
 double WholeOrZero(float v) { return std::isfinite(v) && std::fabs(v) < 9.0e18f ? std::trunc(double(v)) : 0.0; }
 float ScaleOrOne(float v) { return std::isfinite(v) ? v : 1.0f; }
 
-// Two written faces on one plane facing opposite ways: a brush with no
-// volume, which no compiler takes.
-bool OppositeOnOnePlane(const QuakeFacePoints& a, const QuakeFacePoints& b)
-{
-    __int128 na[3], nb[3];
-    a.Normal(na);
-    b.Normal(nb);
-    const __int128 cross[3] = {na[1] * nb[2] - na[2] * nb[1], na[2] * nb[0] - na[0] * nb[2],
-                               na[0] * nb[1] - na[1] * nb[0]};
-    const __int128 dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
-    if (cross[0] != 0 || cross[1] != 0 || cross[2] != 0 || dot >= 0)
-        return false;
-    // The same plane when a point of one lies on the other.
-    const __int128 along = na[0] * (b.points[0][0] - a.points[0][0]) + na[1] * (b.points[0][1] - a.points[0][1]) +
-                           na[2] * (b.points[0][2] - a.points[0][2]);
-    return along == 0;
-}
 }  // namespace
 
 void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
@@ -309,11 +286,8 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
     std::vector<int>& written = m_writtenFaces;
     points.resize(size_t(faceCount));
     written.clear();
-    int rounded = 0;
-    std::string named;
     for (int f = 0; f < faceCount; ++f) {
-        const QuakeFacePoints::Result result =
-            points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)], quake3Syntax);
+        const QuakeFacePoints::Result result = points[size_t(f)].Find(*brush, brush->m_faces[size_t(f)]);
         if (result == QuakeFacePoints::kNone) {
             ++m_unwritableBrushes;
             return;
@@ -322,33 +296,11 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
         if (result == QuakeFacePoints::kNoArea)
             continue;
         written.push_back(f);
-        if (result == QuakeFacePoints::kRounded) {
-            // Named by its face line's place in the written brush, from 1.
-            named += rounded == 0 ? "" : ", ";
-            QuakeAppendInt(named, (long long)written.size());
-            ++rounded;
-        }
     }
     if (int(written.size()) < CQBrush::kMinFaces) {
         ++m_unwritableBrushes;
         return;
     }
-    if (rounded > 0) {
-        // Rounding may fold a thin brush flat.
-        for (size_t i = 0; i < written.size(); ++i)
-            for (size_t j = i + 1; j < written.size(); ++j)
-                if (OppositeOnOnePlane(points[size_t(written[i])], points[size_t(written[j])])) {
-                    ++m_unwritableBrushes;
-                    return;
-                }
-        m_roundedFaces += rounded;
-        // Numbered as the compilers number the written file.
-        Sys_printf("Entity %d, brush %d (UID %d): %d face(s) written on other planes than their own, on the "
-                   "whole-number points across the brush nearest them, as no whole-number points found give "
-                   "their planes: face line(s) %s.\n",
-                   m_entityNumber, m_brushNumber, brush->GetUID(), rounded, named.c_str());
-    }
-    ++m_brushNumber;
     m_out += "{\n";
     for (int f : written) {
         const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];

@@ -88,10 +88,11 @@ public:
     // Other brushes whose corners the vertex merge moved off their face
     // lines' planes, reported the same way.
     int GetMovedCornerBrushCount() const { return m_movedCorners.count; }
-    // Brushes the last export left out, and faces it wrote on other planes
-    // than their own; each is reported on the console, the latter by
-    // entity, brush, UID and face line.
+    // Brushes the last export left out, reported on the console.
     int GetUnwritableBrushCount() const { return m_unwritableBrushes; }
+    // Faces the last export wrote on other planes than their own: none, as
+    // every face takes points of its own plane, decimals where no
+    // whole-number points give it. Tests and the benchmark hold it at 0.
     int GetRoundedFaceCount() const { return m_roundedFaces; }
     // The text an export of doc to path writes, built into GetOutputText;
     // Export builds it and then writes it.
@@ -164,10 +165,6 @@ private:
     bool m_forCompile = false;
     int m_unwritableBrushes = 0;
     int m_roundedFaces = 0;
-    // The entity being written (the world is 0) and its next brush, as the
-    // compilers number them in their messages.
-    int m_entityNumber = 0;
-    int m_brushNumber = 0;
     struct UIDEntry {
         int uid;
         CMapObject* object;

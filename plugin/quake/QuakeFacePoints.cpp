@@ -708,136 +708,9 @@ bool GiveTheStoredPlane(const Point p[3], const plane3& stored)
     return std::fabs((long double)stored.d - d) <= kOneRounding * kRoundingSlack * std::fabs(d) + kDoubleError * size;
 }
 
-// How far the plane through the points lies from the face's plane at the
-// brush's farthest vertex: what writing it moves the brush by. Negative when
-// the points give no plane facing the face's way.
-double DeviationOverBrush(const Point p1, const Point p2, const Point p3, const CQBrush& brush, const Plane& face)
-{
-    __int128 n[3];
-    ReaderNormal(p1, p2, p3, n);
-    const double nd[3] = {double(n[0]), double(n[1]), double(n[2])};
-    const double length = std::sqrt(Dot(nd, nd));
-    if (!(length > 0) || Dot(nd, face.n) <= 0)
-        return -1;
-    double worst = 0;
-    for (int i = 0; i < brush.m_vertexCount; ++i) {
-        const vec3& v = brush.m_vertices[size_t(i)];
-        const double c[3] = {v.x, v.y, v.z};
-        const double rel[3] = {c[0] - double(p3[0]), c[1] - double(p3[1]), c[2] - double(p3[2])};
-        worst = std::fmax(worst, std::fabs(Dot(nd, rel) / length - (Dot(face.n, c) - face.d)));
-    }
-    return worst;
-}
-
-// Of the eight whole-number points around target, the one nearest the
-// plane; of equally near ones the rounded target (halves up).
-void NearestWholePoint(const Plane& plane, const double target[3], Point out)
-{
-    double best = -1;
-    for (int corner = 0; corner < 8; ++corner) {
-        Point p;
-        for (int j = 0; j < 3; ++j) {
-            const double rounded = std::floor(target[j] + 0.5);
-            const double other = rounded > target[j] ? rounded - 1 : rounded + 1;
-            p[j] = (long long)((corner >> j & 1) ? other : rounded);
-        }
-        const double at[3] = {double(p[0]), double(p[1]), double(p[2])};
-        const double off = std::fabs(Dot(plane.n, at) - plane.d);
-        if (best < 0 || off < best) {
-            best = off;
-            Copy(p, out);
-        }
-    }
-}
-
-// Rounded corners, tried beside the points across the brush: a face as wide
-// as its brush may keep its plane best on them.
-constexpr int kMaxTriedCorners = 12;
-
-// The last resort, for a plane no whole-number points define: three
-// whole-number points far apart across the brush, each the one nearest the
-// plane around its place, so the written plane tilts least over the brush.
-// A tiny face's rounded corners would tilt it by as much as the face is wide.
-bool NearestPointsAcross(const CQBrush& brush, const std::vector<const double*>& corners, const Plane& plane,
-                         const double centre[3], const Point* nearby, Point out[3])
-{
-    // Two directions in the plane.
-    int least = 0;
-    for (int j = 1; j < 3; ++j)
-        if (std::fabs(plane.n[j]) < std::fabs(plane.n[least]))
-            least = j;
-    double e[3] = {0, 0, 0};
-    e[least] = 1;
-    double s[3] = {e[1] * plane.n[2] - e[2] * plane.n[1], e[2] * plane.n[0] - e[0] * plane.n[2],
-                   e[0] * plane.n[1] - e[1] * plane.n[0]};
-    const double sl = std::sqrt(Dot(s, s));
-    if (!(sl > 0))
-        return false;
-    for (double& x : s)
-        x /= sl;
-    const double t[3] = {plane.n[1] * s[2] - plane.n[2] * s[1], plane.n[2] * s[0] - plane.n[0] * s[2],
-                         plane.n[0] * s[1] - plane.n[1] * s[0]};
-    const double off = Dot(plane.n, centre) - plane.d;
-    const double foot[3] = {centre[0] - off * plane.n[0], centre[1] - off * plane.n[1],
-                            centre[2] - off * plane.n[2]};
-    double radius = 1;
-    for (int i = 0; i < brush.m_vertexCount; ++i) {
-        const vec3& v = brush.m_vertices[size_t(i)];
-        const double d[3] = {v.x - foot[0], v.y - foot[1], v.z - foot[2]};
-        radius = std::fmax(radius, std::sqrt(Dot(d, d)));
-    }
-
-    double best = -1;
-    auto consider = [&](const Point a, const Point b, const Point c) {
-        const double deviation = DeviationOverBrush(a, b, c, brush, plane);
-        if (deviation < 0 || (best >= 0 && deviation >= best))
-            return;
-        best = deviation;
-        Copy(a, out[0]);
-        Copy(b, out[1]);
-        Copy(c, out[2]);
-    };
-    if (nearby)
-        consider(nearby[0], nearby[1], nearby[2]);
-    constexpr double kThird = 2.0943951023931953;  // 120 degrees
-    for (double scale : {1.0, 2.0, 4.0})
-        for (double turn : {0.0, 0.6981317007977318, 1.3962634015954636}) {
-            Point p[3];
-            bool finite = true;
-            for (int i = 0; i < 3; ++i) {
-                const double a = turn - kThird * i;
-                double target[3];
-                for (int j = 0; j < 3; ++j) {
-                    target[j] = foot[j] + scale * radius * (std::cos(a) * s[j] + std::sin(a) * t[j]);
-                    finite = finite && std::fabs(target[j]) < kMaxCoordinate;
-                }
-                if (finite)
-                    NearestWholePoint(plane, target, p[i]);
-            }
-            if (!finite)
-                continue;
-            consider(p[0], p[1], p[2]);
-            consider(p[1], p[0], p[2]);
-        }
-
-    const int count = int(corners.size());
-    std::vector<int> tried;
-    for (int i = 0; i < std::min(count, kMaxTriedCorners); ++i)
-        tried.push_back(count <= kMaxTriedCorners ? i : i * count / kMaxTriedCorners);
-    std::vector<long long> rounded(tried.size() * 3);
-    for (size_t i = 0; i < tried.size(); ++i)
-        for (int j = 0; j < 3; ++j)
-            rounded[i * 3 + size_t(j)] = (long long)std::floor(corners[size_t(tried[i])][j] + 0.5);
-    for (size_t a = 0; a < tried.size(); ++a)
-        for (size_t b = a + 1; b < tried.size(); ++b)
-            for (size_t c = b + 1; c < tried.size(); ++c)
-                consider(&rounded[a * 3], &rounded[b * 3], &rounded[c * 3]);
-    return best >= 0;
-}
 }  // namespace
 
-QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face,
-                                               bool decimalsAllowed)
+QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrush::BrushFace_t& face)
 {
     decimals = false;
     const int count = face.m_pointCount;
@@ -922,13 +795,11 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
 
     // Lattice points near three corners far apart. The distance that counts
     // as on the plane grows with the coordinates, which are single floats.
-    // Otherwise they are one more try of the last resort.
     const double eps = 0.001 + 2e-7 * largest;
     Point found[3];
     bool all = true;
     for (int i = 0; i < 3 && all; ++i)
         all = NearestLatticePoint(plane, centre, eps, corners[size_t(spread[i])], found[i]);
-    bool nearby = false;
     if (all) {
         const double worst = WorstCornerDistance(found[0], found[1], found[2], corners, plane);
         if (worst >= 0 && worst <= allowed) {
@@ -937,7 +808,6 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
                     Copy(found[i], points[i]);
                 return kOnPlane;
             }
-            nearby = true;
         }
     }
     Point ofLine[3];
@@ -947,16 +817,11 @@ QuakeFacePoints::Result QuakeFacePoints::Find(const CQBrush& brush, const CQBrus
             Copy(ofLine[i], points[i]);
         return kOnPlane;
     }
-    if (decimalsAllowed) {
-        if (!DecimalPointsOnPlane(corners, spread, plane, decimalPoints))
-            return kNone;
-        decimals = true;
-        return kOnPlane;
-    }
-    if (!NearestPointsAcross(brush, corners, plane, centre, nearby ? found : nullptr, points))
+    // No whole-number points give the plane: decimal points on the plane
+    // itself, which every game's compilers read, rather than whole ones
+    // near it that would tilt the face and open cracks.
+    if (!DecimalPointsOnPlane(corners, spread, plane, decimalPoints))
         return kNone;
-    // Points that happen to give the stored plane put the face on its own.
-    return GiveTheStoredPlane(points, face.m_plane) ? kOnPlane : kRounded;
+    decimals = true;
+    return kOnPlane;
 }
-
-void QuakeFacePoints::Normal(__int128 out[3]) const { ReaderNormal(points[0], points[1], points[2], out); }

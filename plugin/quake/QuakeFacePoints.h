@@ -8,30 +8,24 @@
 // which opens cracks between brushes. A plane that whole-number points define
 // (any plane read from a map of whole numbers) holds a lattice of such
 // points, and three of them near the face's corners give exactly its plane.
-// Where none do, a format whose tools read decimals takes decimal points on
-// the plane instead of whole ones near it.
+// Where none do, the face takes decimal points on its own plane, in every
+// game: whole ones near it would tilt it.
 #include "plugin/brush/CQBrush.h"
 
 struct QuakeFacePoints {
     enum Result {
-        kOnPlane,  // three whole-number points that give the face's stored plane
-        kRounded,  // none do: points across the brush nearest it, on another plane
+        kOnPlane,  // three points, whole or decimal, that give the face's plane
         kNone,     // no three points, rounded or not, give the face's side
         kNoArea,   // the corners enclose no area: the face adds nothing
     };
     // In the order of a face line: the reader's plane through them faces the
     // same way as the face. The whole-number points, or when decimals is set
-    // the decimal ones (a face's kept points that are not all whole, in any
-    // game).
+    // the decimal ones (a face's kept points that are not all whole, or
+    // points on a plane no whole-number points give).
     long long points[3][3] = {};
     bool decimals = false;
     double decimalPoints[3][3] = {};
 
     // Finds the points of face. Corners that are not finite give kNone.
-    // With decimalsAllowed a face no whole-number points give is written on
-    // decimal points on its plane (kOnPlane) instead of rounded ones.
-    Result Find(const CQBrush& brush, const CQBrush::BrushFace_t& face, bool decimalsAllowed = false);
-    // The plane through the whole-number points as the reader computes it,
-    // unnormalised: normal (p2 - p3) x (p1 - p3).
-    void Normal(__int128 out[3]) const;
+    Result Find(const CQBrush& brush, const CQBrush::BrushFace_t& face);
 };

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -321,11 +322,41 @@ TEST(Quake3MapText, AFreeTurnLeavesNoFaceOffItsPlaneAndNoBrushOut)
     }
 }
 
+namespace {
+// The text without the brush blocks that leave says to leave out.
+std::string WithoutBrushes(const std::string& text, const std::function<bool(const std::string&)>& leave)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        // A brush block: "{" then face lines, up to its "}".
+        if (text.compare(start, next - start, "{\n") == 0 && next < text.size() && text[next] == '(') {
+            const size_t close = text.find("\n}\n", next);
+            if (close != std::string::npos) {
+                const size_t after = close + 3;
+                const std::string block = text.substr(start, after - start);
+                if (!leave(block))
+                    out += block;
+                start = after;
+                continue;
+            }
+        }
+        out.append(text, start, next - start);
+        start = next;
+    }
+    return out;
+}
+}  // namespace
+
 // Written by the editor of data version 3, whose faces kept whole-number
 // points only and whose Quake 3 faces kept no face numbers: the Quake file
-// exports byte for byte as that editor exported it, also once saved again
-// in the current version; the Quake 3 one exports every brush, each face on
-// the plane of its face line.
+// exports as that editor exported it, also once saved again in the current
+// version, but for the cylinder that editor wrote on whole-number points
+// off its planes and the slab a quarter of a unit thick it left out, which
+// now come on decimal points of their own planes; the Quake 3 one exports
+// every brush, each face on the plane of its face line.
 TEST(QuakeMapText, FilesOfDataVersion3LoadAndExportAsBefore)
 {
     {
@@ -337,12 +368,25 @@ TEST(QuakeMapText, FilesOfDataVersion3LoadAndExportAsBefore)
         // and its export were made.
         maps.Import(ReadData("quake-decimals.map"));
         const std::string before = ReadData("quake-decimals.data-version-3.exported.map");
+        const auto wholeBefore = WithoutBrushes(before, [](const std::string& block) {
+            return block.find("TECH01_3") != std::string::npos;
+        });
+        const auto check = [&](COrvexDoc* d) {
+            const std::string text = maps.Export(d);
+            EXPECT_EQ(maps.leftOut, 0) << console.Text();
+            EXPECT_EQ(console.Text().find("other planes"), std::string::npos) << console.Text();
+            EXPECT_EQ(WithoutBrushes(text, [](const std::string& block) { return block.find('.') != std::string::npos; }),
+                      wholeBefore);
+            ExpectEveryFaceOnItsPlane(d, text);
+            // The cylinder and the slab, beside the brushes written as before.
+            EXPECT_EQ(BrushFaceLines(text).size(), BrushFaceLines(before).size() + 6) << text;
+        };
         auto doc = LoadNative(ReadDataBytes("quake-decimals.data-version-3.ovx"));
-        EXPECT_EQ(maps.Export(doc.get()), before);
+        check(doc.get());
         const std::vector<uint8_t> again = SaveNative(doc.get());
         ASSERT_GE(again.size(), 12u);
         EXPECT_EQ(again[10], 4);
-        EXPECT_EQ(maps.Export(LoadNative(again).get()), before);
+        check(LoadNative(again).get());
     }
     {
         SCOPED_TRACE("Quake 3");

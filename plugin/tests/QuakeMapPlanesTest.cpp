@@ -282,6 +282,38 @@ std::vector<std::vector<std::array<IPoint, 3>>> PointsOfText(const std::string& 
             kept.push_back(std::move(b));
     return kept;
 }
+
+bool HasFraction(const facelines::DLine& l)
+{
+    for (const auto& p : l)
+        for (double v : p)
+            if (v != std::floor(v))
+                return true;
+    return false;
+}
+
+std::string DLineText(const facelines::DLine& l)
+{
+    std::string text;
+    for (const auto& p : l) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "( %.17g %.17g %.17g ) ", p[0], p[1], p[2]);
+        text += buffer;
+    }
+    return text;
+}
+
+// Every point of the line lies on the face's own plane within 1e-6, and the
+// plane the tools read from the points faces the face's way.
+void ExpectOnItsOwnPlane(const facelines::DLine& l, const plane3& own)
+{
+    for (const auto& p : l)
+        EXPECT_NEAR(own.a * p[0] + own.b * p[1] + own.c * p[2], double(own.d), 1e-6) << DLineText(l);
+    long double n[3], d = 0;
+    ASSERT_TRUE(facelines::PlaneOf(l, n, &d)) << DLineText(l);
+    const double size = std::sqrt(double(own.a) * own.a + double(own.b) * own.b + double(own.c) * own.c);
+    EXPECT_GT(double(n[0] * own.a + n[1] * own.b + n[2] * own.c) / size, 1 - 1e-9) << DLineText(l);
+}
 }  // namespace
 
 TEST(QuakeMapPlanes, SparseLatticePlanesAreWrittenOnExactlyTheirPlanes)
@@ -431,11 +463,11 @@ TEST(QuakeMapPlanes, RandomBrushesOfWholeNumberPlanesComeBackWithTheSameFacesFac
     }
 }
 
-TEST(QuakeMapPlanes, RoundedCornersAreTheFallbackAndNeverCollinear)
+TEST(QuakeMapPlanes, PlanesNoWholeNumberPointsDefineAreWrittenOnDecimalPointsOfThemselves)
 {
     // Planes that no whole-number points define (a free rotation) are
-    // written with rounded corners, three that are not on one line and face
-    // the face's way.
+    // written on decimal points of themselves, three that are not on one
+    // line and face the face's way, with nothing said.
     MapDoc m;
     ASSERT_TRUE(m.Import(World("")));
     const float c = std::cos(0.3f), s = std::sin(0.3f);
@@ -449,30 +481,28 @@ TEST(QuakeMapPlanes, RoundedCornersAreTheFallbackAndNeverCollinear)
     brush->ComputeFacePlanes();
     m.doc->AssignUID(brush);
     m.doc->AddObjectToMap(brush);
-    std::vector<std::vector<PlaneD>> written;
-    ASSERT_TRUE(PlanesOfText(m.Export(m.doc.get()), &written));
+    fixtures::ConsoleRecorder console;
+    const auto written = facelines::DecimalLinesByBrush(m.Export(m.doc.get()));
     ASSERT_EQ(written.size(), 1u);
     ASSERT_EQ(written[0].size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
-        const double dot = written[0][i].n[0] * brush->m_faces[i].m_plane.a +
-                           written[0][i].n[1] * brush->m_faces[i].m_plane.b +
-                           written[0][i].n[2] * brush->m_faces[i].m_plane.c;
-        EXPECT_GT(dot, 0.99) << i;
+        SCOPED_TRACE(i);
+        ExpectOnItsOwnPlane(written[0][i], brush->m_faces[i].m_plane);
     }
+    EXPECT_EQ(console.Text().find("other planes"), std::string::npos) << console.Text();
 }
 
-TEST(QuakeMapPlanes, RoundingFollowsTheFloorRuleAndNeverFoldsAThinBrushFlat)
+TEST(QuakeMapPlanes, BrushesOffTheGridKeepTheirPlanesAndAThinOneIsNotFoldedFlat)
 {
-    // Off the grid and on no plane of whole-number points: rounded corners.
-    // A coordinate of 2.5 goes to 3 and -2.5 to -2; a slab that rounding
-    // would fold onto one plane is left out with a count instead.
+    // Off the grid and on no plane of whole-number points: each face on
+    // decimal points of its own plane, so that a slab whole numbers would
+    // fold onto one plane is written with its thickness.
     struct Case {
         const char* what;
         vec3 lo, hi;
-        bool written;
     } cases[] = {
-        {"a box off the grid", vec3(-2.5f, 2.5f, -2.6f), vec3(61.5f, 66.5f, 61.4f), true},
-        {"a slab between 10.1 and 10.4", vec3(10.1f, 0, 0), vec3(10.4f, 64, 64), false},
+        {"a box off the grid", vec3(-2.5f, 2.5f, -2.6f), vec3(61.5f, 66.5f, 61.4f)},
+        {"a slab between 10.1 and 10.4", vec3(10.1f, 0, 0), vec3(10.4f, 64, 64)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -496,14 +526,13 @@ TEST(QuakeMapPlanes, RoundingFollowsTheFloorRuleAndNeverFoldsAThinBrushFlat)
         m.doc->AssignUID(brush);
         m.doc->AddObjectToMap(brush);
         const std::string text = m.Export(m.doc.get());
-        std::vector<std::vector<PlaneD>> written;
-        ASSERT_TRUE(PlanesOfText(text, &written));
-        EXPECT_EQ(written.size(), c.written ? 1u : 0u);
-        EXPECT_EQ(m.format.GetUnwritableBrushCount(), c.written ? 0 : 1);
-        if (c.written) {
-            EXPECT_EQ(m.format.GetRoundedFaceCount(), 6);
-            EXPECT_NE(text.find("( -2 "), std::string::npos) << text;
-            EXPECT_EQ(text.find("( -3 "), std::string::npos) << text;
+        const auto written = facelines::DecimalLinesByBrush(text);
+        ASSERT_EQ(written.size(), 1u) << text;
+        EXPECT_EQ(m.format.GetUnwritableBrushCount(), 0);
+        ASSERT_EQ(written[0].size(), size_t(brush->m_faceCount)) << text;
+        for (int f = 0; f < brush->m_faceCount; ++f) {
+            SCOPED_TRACE(f);
+            ExpectOnItsOwnPlane(written[0][size_t(f)], brush->m_faces[size_t(f)].m_plane);
         }
     }
 }
@@ -656,11 +685,12 @@ std::vector<CQBrush::BrushPlane_t> BoxPlanes(std::initializer_list<plane3> more)
 }
 }  // namespace
 
-TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsDefineTiltsLeastAcrossItsBrushAndItsBrushIsNamed)
+TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsDefineIsWrittenOnItsOwnPlaneWithNothingSaid)
 {
     // A chamfer about one unit wide along an edge of a box, turned by an
     // angle whose tangent is no ratio of whole numbers: its rounded corners
-    // would tilt its plane by as much as the face is wide.
+    // would tilt its plane by as much as the face is wide, and whole-number
+    // points across the brush would still leave it off its plane.
     struct Case {
         const char* what;
         float angle, cut;
@@ -687,32 +717,17 @@ TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsDefineTiltsLeastAcrossItsBrushAndIt
 
         fixtures::ConsoleRecorder console;
         const std::string text = m.Export(m.doc.get());
-        EXPECT_EQ(m.format.GetRoundedFaceCount(), 1);
-        EXPECT_NE(console.Text().find("Entity 0, brush 1 (UID " + std::to_string(brush->GetUID()) + "): 1 face(s)"),
-                  std::string::npos)
-            << console.Text();
-        const auto written = PointsOfText(text);
+        EXPECT_EQ(console.Text().find("other planes"), std::string::npos) << console.Text();
+        const auto written = facelines::DecimalLinesByBrush(text);
         ASSERT_EQ(written.size(), 2u);
         ASSERT_EQ(written[1].size(), 7u);
-        // The chamfer's written plane lies within a small part of a unit of
-        // its own plane at every vertex of the brush.
-        const plane3 own = brush->m_faces[6].m_plane;
-        PlaneD w;
-        bool found = false;
-        for (const auto& line : written[1])
-            if (PlaneOf(line[0], line[1], line[2], &w) && w.n[0] * own.a + w.n[2] * own.c > 0.9) {
-                found = true;
-                break;
-            }
-        ASSERT_TRUE(found) << text;
-        double worst = 0;
-        for (int i = 0; i < brush->m_vertexCount; ++i) {
-            const vec3& v = brush->m_vertices[size_t(i)];
-            const double byWritten = w.n[0] * v.x + w.n[1] * v.y + w.n[2] * v.z - w.d;
-            const double byOwn = double(own.a) * v.x + double(own.b) * v.y + double(own.c) * v.z - own.d;
-            worst = std::max(worst, std::fabs(byWritten - byOwn));
+        // The chamfer on decimal points of its own plane, the box's faces on
+        // their whole numbers.
+        for (int f = 0; f < 7; ++f) {
+            SCOPED_TRACE(f);
+            ExpectOnItsOwnPlane(written[1][size_t(f)], brush->m_faces[size_t(f)].m_plane);
+            EXPECT_EQ(HasFraction(written[1][size_t(f)]), f == 6) << text;
         }
-        EXPECT_LT(worst, 0.25) << text;
     }
 }
 
@@ -756,4 +771,98 @@ TEST(QuakeMapPlanes, OnlyAFaceNarrowerThanTheReadPrecisionGoes)
         EXPECT_EQ(brushes.back()->m_faceCount, c.faces);
         EXPECT_EQ(console.Text().find("vertex merge"), std::string::npos) << console.Text();
     }
+}
+
+// Faces that keep no points and whose planes no whole-number points give:
+// the sides of a cylinder made in the editor, and a face kept without its
+// face line's points (as files of data version 2 kept faces) whose corners
+// lie off the grid. Quake and Quake 2 write each on decimal points of its
+// own plane, as Quake 3 does, with nothing said and no brush left out, and
+// the written map reads back on the same planes.
+TEST(QuakeMapPlanes, AFaceNoWholeNumberPointsGiveIsWrittenOnDecimalPointsOfItsOwnPlaneInEveryGame)
+{
+    const struct {
+        const char* what;
+        int game;
+    } games[] = {{"Quake", 0}, {"Quake 2", 1}, {"Quake 3", 2}};
+    const auto formatOf = [](int game) -> std::unique_ptr<CQuakeMap> {
+        if (game == 1)
+            return std::make_unique<CQuake2Map>();
+        if (game == 2)
+            return std::make_unique<CQuake3Map>();
+        return std::make_unique<CQuakeMap>();
+    };
+    // A wedge whose slope runs from z = 64 down to z = 40.123456 and whose
+    // slope plane has no whole-number normal small enough to hold a lattice.
+    const std::string wedge = "{\n"
+                              "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE 0 0 0 1 1\n"
+                              "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n"
+                              "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n"
+                              "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n"
+                              "( 64 0 40.123456 ) ( 0 0 64 ) ( 0 64 64 ) BASE 0 0 0 1 1\n"
+                              "( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) BASE 0 0 0 1 1\n"
+                              "}\n";
+    const struct {
+        const char* what;
+        int sides;  // of a cylinder made in the editor; 0 for the wedge
+    } shapes[] = {{"a 12-sided cylinder made in the editor", 12},
+                  {"a 7-sided cylinder made in the editor", 7},
+                  {"a wedge kept without its points, its slope's corners off the grid", 0}};
+    for (const auto& game : games)
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(game.what) + ", " + shape.what);
+            QuakeDocFixture fixture(game.game);
+            auto doc = fixture.NewDoc();
+            CQBrush* brush = nullptr;
+            if (shape.sides > 0) {
+                brush = CQBrush::MakeCylinderOfSides(doc.get(), shape.sides);
+                ASSERT_NE(brush, nullptr);
+                doc->AssignUID(brush);
+                doc->AddObjectToMap(brush);
+            } else {
+                ASSERT_TRUE(formatOf(game.game)->Import(
+                    fixture.WriteFile("in.map", World(wedge)).c_str(), doc.get()));
+                ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
+                brush = BrushesOf(doc.get())[0];
+                for (int f = 0; f < brush->m_faceCount; ++f)
+                    brush->m_faces[size_t(f)].m_linePoints.m_valid = false;
+            }
+            ASSERT_EQ(BrushesOf(doc.get()).size(), 1u);
+
+            fixtures::ConsoleRecorder console;
+            auto format = formatOf(game.game);
+            const std::string path = fixture.folder.Native("out.map");
+            ASSERT_TRUE(format->Export(path.c_str(), false, doc.get()));
+            const std::string text = QuakeDocFixture::ReadFile(path);
+            EXPECT_EQ(format->GetUnwritableBrushCount(), 0) << console.Text();
+            EXPECT_EQ(console.Text().find("other planes"), std::string::npos) << console.Text();
+            const auto written = facelines::DecimalLinesByBrush(text);
+            ASSERT_EQ(written.size(), 1u) << text;
+            ASSERT_EQ(written[0].size(), size_t(brush->m_faceCount)) << text;
+            int decimals = 0;
+            for (int f = 0; f < brush->m_faceCount; ++f) {
+                const plane3& own = brush->m_faces[size_t(f)].m_plane;
+                ExpectOnItsOwnPlane(written[0][size_t(f)], own);
+                decimals += HasFraction(written[0][size_t(f)]) ? 1 : 0;
+                // A face on a whole-number plane stays on whole numbers.
+                if (std::fabs(own.a) == 1 || std::fabs(own.b) == 1 || std::fabs(own.c) == 1) {
+                    EXPECT_FALSE(HasFraction(written[0][size_t(f)])) << DLineText(written[0][size_t(f)]);
+                }
+            }
+            EXPECT_GT(decimals, 0) << text;
+
+            auto back = fixture.NewDoc();
+            ASSERT_TRUE(formatOf(game.game)->Import(path.c_str(), back.get()));
+            ASSERT_EQ(BrushesOf(back.get()).size(), 1u);
+            const CQBrush* read = BrushesOf(back.get())[0];
+            ASSERT_EQ(read->m_faceCount, brush->m_faceCount);
+            for (int f = 0; f < brush->m_faceCount; ++f) {
+                const plane3& a = brush->m_faces[size_t(f)].m_plane;
+                const plane3& b = read->m_faces[size_t(f)].m_plane;
+                EXPECT_NEAR(a.a, b.a, 1e-6) << f;
+                EXPECT_NEAR(a.b, b.b, 1e-6) << f;
+                EXPECT_NEAR(a.c, b.c, 1e-6) << f;
+                EXPECT_NEAR(a.d, b.d, 1e-4) << f;
+            }
+        }
 }

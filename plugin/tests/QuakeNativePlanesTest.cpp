@@ -691,11 +691,44 @@ void Tilt(CQBrush::BrushFace_t& face, int steps)
             k = j;
     *c[k] = Ulps(*c[k], steps);
 }
+
+bool HasFraction(const facelines::DLine& l)
+{
+    for (const auto& p : l)
+        for (double v : p)
+            if (v != std::floor(v))
+                return true;
+    return false;
+}
+
+std::string DLineText(const facelines::DLine& l)
+{
+    std::string text;
+    for (const auto& p : l) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "( %.17g %.17g %.17g ) ", p[0], p[1], p[2]);
+        text += buffer;
+    }
+    return text;
+}
+
+// Every point of the line lies on the face's own plane within 1e-6, and the
+// plane the tools read from the points faces the face's way.
+void ExpectOnItsOwnPlane(const facelines::DLine& l, const plane3& own)
+{
+    for (const auto& p : l)
+        EXPECT_NEAR(own.a * p[0] + own.b * p[1] + own.c * p[2], double(own.d), 1e-6) << DLineText(l);
+    long double n[3], d = 0;
+    ASSERT_TRUE(facelines::PlaneOf(l, n, &d)) << DLineText(l);
+    const double size = std::sqrt(double(own.a) * own.a + double(own.b) * own.b + double(own.c) * own.c);
+    EXPECT_GT(double(n[0] * own.a + n[1] * own.b + n[2] * own.c) / size, 1 - 1e-9) << DLineText(l);
+}
 }  // namespace
 
 // Where a face keeps no points, corners on the grid and lattice points near
 // its corners are written only when they give the stored plane back within
-// one rounding; a face written on another plane is named and counted.
+// one rounding; otherwise the face is written on decimal points of its
+// stored plane, with nothing said.
 TEST(QuakeNativePlanes, CornersAndLatticePointsAreWrittenOnlyWhenTheyGiveTheStoredPlane)
 {
     const Solid lattice =
@@ -707,7 +740,7 @@ TEST(QuakeNativePlanes, CornersAndLatticePointsAreWrittenOnlyWhenTheyGiveTheStor
         std::array<double, 3> along;  // the face changed
         int tilt;                     // its stored normal moved by this many steps
         bool moveCorner;              // its corner (2310 0 935) moved down a unit, off its plane
-        bool named;
+        bool decimals;
     } cases[] = {
         {"whole corners that give the stored plane", WholeTetrahedron(), {935, 119, -2310}, 0, false, false},
         {"whole corners three steps off it", WholeTetrahedron(), {935, 119, -2310}, 3, false, true},
@@ -755,23 +788,23 @@ TEST(QuakeNativePlanes, CornersAndLatticePointsAreWrittenOnlyWhenTheyGiveTheStor
             ASSERT_EQ(moved, 1);
         }
         const std::string text = t.Export(doc.get());
-        EXPECT_EQ(t.rounded, c.named ? 1 : 0) << console.Text();
-        const std::string name = "Entity 0, brush 0 (UID " + std::to_string(brush->GetUID()) +
-                                 "): 1 face(s) written on other planes than their own";
-        EXPECT_EQ(console.Text().find(name) != std::string::npos, c.named) << console.Text();
-        if (c.named) {
-            EXPECT_NE(console.Text().find("face line(s) " + std::to_string(f + 1) + "."), std::string::npos)
-                << console.Text();
-        } else {
+        EXPECT_EQ(t.rounded, 0) << console.Text();
+        EXPECT_EQ(console.Text().find("other planes"), std::string::npos) << console.Text();
+        const auto written = facelines::DecimalLinesByBrush(text);
+        ASSERT_EQ(written.size(), 1u) << text;
+        ASSERT_EQ(written[0].size(), size_t(brush->m_faceCount)) << text;
+        EXPECT_EQ(HasFraction(written[0][size_t(f)]), c.decimals) << text;
+        if (c.decimals)
+            ExpectOnItsOwnPlane(written[0][size_t(f)], face.m_plane);
+        else
             ExpectSameBrushes(t.Export(t.Import(map).get()), text);
-        }
     }
 }
 
-// The console names the entity and brush, by the compilers' numbering, of
-// each face written on another plane, and the map line of each brush whose
-// corners the import's merge moved.
-TEST(QuakeNativePlanes, TheConsoleNamesTheEntityBrushAndFace)
+// The console names the map line of each brush whose corners the import's
+// merge moved; a face written later on no plane whole-number points give
+// takes decimal points of its own, with nothing said.
+TEST(QuakeNativePlanes, TheConsoleNamesTheLineOfABrushTheMergeMovedAndNoFaceWrittenOffItsPlane)
 {
     auto brushText = [](const Solid& s) {
         std::string text = "{\n";
@@ -802,21 +835,21 @@ TEST(QuakeNativePlanes, TheConsoleNamesTheEntityBrushAndFace)
     DropPoints(tetrahedron);
     const int f = FaceAlong(*tetrahedron, 935, 119, -2310);
     Tilt(tetrahedron->m_faces[size_t(f)], 3);
-    t.Export(doc.get());
-    EXPECT_EQ(t.rounded, 1);
-    EXPECT_NE(console.Text().find("Entity 1, brush 2 (UID " + std::to_string(tetrahedron->GetUID()) +
-                                  "): 1 face(s) written on other planes than their own, on the whole-number "
-                                  "points across the brush nearest them, as no whole-number points found give "
-                                  "their planes: face line(s) " +
-                                  std::to_string(f + 1) + ".\n"),
-              std::string::npos)
-        << console.Text();
+    const std::string text = t.Export(doc.get());
+    EXPECT_EQ(t.rounded, 0);
+    EXPECT_EQ(console.Text().find("other planes"), std::string::npos) << console.Text();
+    // The world's box, the door's box, its slope brush and the tetrahedron.
+    const auto written = facelines::DecimalLinesByBrush(text);
+    ASSERT_EQ(written.size(), 4u) << text;
+    ASSERT_EQ(written[3].size(), 4u) << text;
+    EXPECT_TRUE(HasFraction(written[3][size_t(f)])) << text;
+    ExpectOnItsOwnPlane(written[3][size_t(f)], tetrahedron->m_faces[size_t(f)].m_plane);
 }
 
-// A face of no area is left out of the written brush: a face written on
-// another plane after it is named by its face line's place in the brush as
-// written, which is the line the compilers report.
-TEST(QuakeNativePlanes, TheConsoleNamesAFaceByItsLineInTheWrittenBrushWhenAnEarlierFaceIsLeftOut)
+// A face of no area is left out of the written brush; a face after it that
+// no whole-number points give is written in its place in the brush as
+// written, on decimal points of its own plane.
+TEST(QuakeNativePlanes, AFaceOfNoAreaIsLeftOutAndALaterFaceOffTheWholeNumbersKeepsItsOwnPlane)
 {
     const Solid lattice =
         CutBox("lattice points near the corners, normal (49, -1, 12)", {{64, 64, 64}, {1, 49, 0}, {12, 0, -49}},
@@ -837,23 +870,19 @@ TEST(QuakeNativePlanes, TheConsoleNamesAFaceByItsLineInTheWrittenBrushWhenAnEarl
         flat.m_points[size_t(i)].m_vertex = flat.m_points[0].m_vertex;
 
     const std::string text = t.Export(doc.get());
-    EXPECT_EQ(t.rounded, 1) << console.Text();
-    const auto written = facelines::LinesByBrush(text);
+    EXPECT_EQ(t.rounded, 0) << console.Text();
+    EXPECT_EQ(console.Text().find("other planes"), std::string::npos) << console.Text();
+    const auto written = facelines::DecimalLinesByBrush(text);
     ASSERT_EQ(written.size(), 1u);
     ASSERT_EQ(written[0].size(), size_t(brush->m_faceCount - 1)) << text;
     // Its line in the written brush: one place earlier than its face.
-    const int line = f;
-    const auto n = NormalOf(written[0][size_t(line - 1)]);
-    const double nx = double(n[0]), ny = double(n[1]), nz = double(n[2]);
-    const double cosine = (nx * 49 - ny + nz * 12) / (std::sqrt(nx * nx + ny * ny + nz * nz) * std::sqrt(49.0 * 49 + 1 + 144));
-    EXPECT_GT(cosine, 0.999) << LineText(written[0][size_t(line - 1)]);
-    EXPECT_NE(console.Text().find("Entity 0, brush 0 (UID " + std::to_string(brush->GetUID()) +
-                                  "): 1 face(s) written on other planes than their own, on the whole-number points "
-                                  "across the brush nearest them, as no whole-number points found give their "
-                                  "planes: face line(s) " +
-                                  std::to_string(line) + ".\n"),
-              std::string::npos)
-        << console.Text();
+    const facelines::DLine& line = written[0][size_t(f - 1)];
+    EXPECT_TRUE(HasFraction(line)) << text;
+    ExpectOnItsOwnPlane(line, brush->m_faces[size_t(f)].m_plane);
+    for (int i = 1; i < brush->m_faceCount; ++i)
+        if (i != f) {
+            EXPECT_FALSE(HasFraction(written[0][size_t(i - 1)])) << text;
+        }
 }
 
 // A quarter turn about a centre on half units takes whole-number points to
