@@ -33,7 +33,11 @@ export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 
 # Line tables are all a sanitizer report needs of the debug information, and
 # the full information takes a good part of this build's time.
+# Each test program runs whole, as one test: a sanitized Qt and GL process
+# takes up to a few seconds to start, which for every one of a thousand
+# tests was most of this pass's time on two cores.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" -DORVEX_BENCH=OFF \
+  -DORVEX_TESTS_WHOLE_PROGRAMS=ON \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -O1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
@@ -43,4 +47,6 @@ cmake --build "$build" -j "$jobs"
 # Every test of the run shares one X server, ready before the first starts.
 . tools/xserver.sh
 start_test_x_server
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# The limit is a whole program's; each of its tests waits for its own
+# conditions well within it.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 2400
