@@ -112,6 +112,24 @@ void AppendShortest(std::string& out, T v)
         QuakeAppendInt(out, (long long)v);
         return;
     }
+    // Eighths are what moves on the finer grids make of whole-number maps;
+    // their shortest text is the whole part and the eighth's digits, as long
+    // as the number's spacing leaves no shorter text that reads back to it.
+    // From 2^17 on, a float's spacing lets a text of two places read back
+    // to an eighth (0.88 to 0.875).
+    constexpr T kEighthsBelow = sizeof(T) == sizeof(float) ? T(131072) : T(1e9);
+    const T eighths = v * T(8);
+    if (std::fabs(v) < kEighthsBelow && eighths == std::trunc(eighths)) {
+        static const char* const kFraction[8] = {"", ".125", ".25", ".375", ".5", ".625", ".75", ".875"};
+        long long e = (long long)eighths;
+        if (e < 0) {
+            out += '-';
+            e = -e;
+        }
+        QuakeAppendInt(out, e / 8);
+        out += kFraction[e % 8];
+        return;
+    }
     // The fixed notation of the tiniest double needs some 330 characters.
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/quake/QuakeText.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
 
@@ -453,4 +455,41 @@ TEST(QuakeGameTypes, NoDefaultOverridesTheKeyAnEntityWasReadWith)
         ASSERT_NE(key, nullptr);
         EXPECT_STREQ(key->GetString(), "");
     }
+}
+
+namespace {
+template <class T>
+std::string GeneralShortest(T v)
+{
+    v += T(0);
+    if (v == std::trunc(v))
+        return std::to_string((long long)v);
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+// Every eighth in a game's world, and past the largest the short form
+// takes, written as the general shortest text writes it.
+template <class T>
+void ExpectEighthsAsTheGeneralText(long long fromEighths, long long toEighths, long long step)
+{
+    int wrong = 0;
+    for (long long e = fromEighths; e <= toEighths && wrong < 5; e += step) {
+        const T v = T(double(e) / 8.0);
+        std::string written;
+        QuakeAppendShortest(written, v);
+        if (written != GeneralShortest(v)) {
+            ADD_FAILURE() << written << " for " << GeneralShortest(v);
+            ++wrong;
+        }
+    }
+}
+}  // namespace
+
+TEST(QuakeMapText, EighthsAreWrittenAsTheShortestTextThatReadsBack)
+{
+    ExpectEighthsAsTheGeneralText<float>(-300000LL * 8, 300000LL * 8, 1);
+    ExpectEighthsAsTheGeneralText<double>(-300000LL * 8, 300000LL * 8, 1);
+    ExpectEighthsAsTheGeneralText<double>(-8000000000LL * 8, 8000000000LL * 8, 1000003);
 }
