@@ -265,15 +265,20 @@ void CQBrush::TextureAxisFromPlane(const vec3& normal, vec3* sAxis, vec3* tAxis)
     *tAxis = kBaseAxes[row].t;
 }
 
+void CQBrush::BrushFace_t::BaseAxes(vec3* s, vec3* t) const
+{
+    if (m_axisIndex >= 0 && m_axisIndex < 6) {
+        *s = kBaseAxes[m_axisIndex].s;
+        *t = kBaseAxes[m_axisIndex].t;
+    } else {
+        TextureAxisFromPlane(Normal(), s, t);
+    }
+}
+
 void CQBrush::BrushFace_t::UpdateTexCoords(const CQBrush& brush)
 {
     vec3 s, t;
-    if (m_axisIndex >= 0 && m_axisIndex < 6) {
-        s = kBaseAxes[m_axisIndex].s;
-        t = kBaseAxes[m_axisIndex].t;
-    } else {
-        TextureAxisFromPlane(Normal(), &s, &t);
-    }
+    BaseAxes(&s, &t);
     if (m_xScale == 0.0f)
         m_xScale = 1.0f;
     if (m_yScale == 0.0f)
@@ -298,12 +303,7 @@ void CQBrush::BrushFace_t::UpdateTexCoords(const CQBrush& brush)
 void CQBrush::BrushFace_t::MoveShiftsWith(const vec3& delta)
 {
     vec3 s, t;
-    if (m_axisIndex >= 0 && m_axisIndex < 6) {
-        s = kBaseAxes[m_axisIndex].s;
-        t = kBaseAxes[m_axisIndex].t;
-    } else {
-        TextureAxisFromPlane(Normal(), &s, &t);
-    }
+    BaseAxes(&s, &t);
     const int sv = FirstNonZero(s);
     const int tv = FirstNonZero(t);
     // The projection's own turn, in double; the quarter turns exact.

@@ -64,6 +64,9 @@ public:
     // to the projection, in double precision, so that the numbers give the
     // picture the face keeps.
     void MoveShiftsWith(const vec3& delta);
+    // The texture axes before the face's turn and scale: the fixed row, or
+    // the base axis nearest the plane.
+    void BaseAxes(vec3* s, vec3* t) const;
     // The texture the face shows: a Quake 2 special texture by its flags,
     // else the texture of its name; doc null: the active document.
     void ResolveShader(const CQBrush& brush, COrvexDoc* doc);

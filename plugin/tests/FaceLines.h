@@ -82,19 +82,21 @@ inline bool ReadLine(const char* text, Line* l)
     return ReadNumbers(text, &d) && WholeLine(d, l);
 }
 
-// Every whole-number face line of a text, brush by brush: a brush is a run
-// of such lines (a line with a fraction ends it, as any other line does).
-inline std::vector<std::vector<Line>> LinesByBrush(const std::string& text)
+namespace detail {
+// The face lines a reader takes, brush by brush: a brush is a run of such
+// lines, and any other line ends it.
+template <class L, class Read>
+std::vector<std::vector<L>> ByBrush(const std::string& text, Read read)
 {
-    std::vector<std::vector<Line>> brushes;
+    std::vector<std::vector<L>> brushes;
     bool inBrush = false;
     std::string line;
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         // One line at a time: a scan of the rest of a large text per line
         // would take as long as the export.
         line.assign(text, start, end - start);
-        Line l;
-        if (!ReadLine(line.c_str(), &l)) {
+        L l;
+        if (!read(line.c_str(), &l)) {
             inBrush = false;
             continue;
         }
@@ -104,6 +106,14 @@ inline std::vector<std::vector<Line>> LinesByBrush(const std::string& text)
         brushes.back().push_back(l);
     }
     return brushes;
+}
+}  // namespace detail
+
+// Every whole-number face line of a text, brush by brush (a line with a
+// fraction ends a brush, as any other line does).
+inline std::vector<std::vector<Line>> LinesByBrush(const std::string& text)
+{
+    return detail::ByBrush<Line>(text, ReadLine);
 }
 
 // The unnormalised normal the tools read from three points:
@@ -130,22 +140,7 @@ inline bool OnePlane(const Line& a, const Line& b)
 // Every face line of a text, decimal or whole, brush by brush.
 inline std::vector<std::vector<DLine>> DecimalLinesByBrush(const std::string& text)
 {
-    std::vector<std::vector<DLine>> brushes;
-    bool inBrush = false;
-    std::string line;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        line.assign(text, start, end - start);
-        DLine l;
-        if (!ReadNumbers(line.c_str(), &l)) {
-            inBrush = false;
-            continue;
-        }
-        if (!inBrush)
-            brushes.emplace_back();
-        inBrush = true;
-        brushes.back().push_back(l);
-    }
-    return brushes;
+    return detail::ByBrush<DLine>(text, ReadNumbers);
 }
 
 // The unit normal and distance the tools read from three points, in long
@@ -187,6 +182,28 @@ inline bool OnePlaneWithin(const DLine& a, const DLine& b, double distance)
             return false;
     }
     return true;
+}
+
+// Whether any number of the line has a fraction.
+inline bool HasFraction(const DLine& l)
+{
+    for (const auto& p : l)
+        for (double v : p)
+            if (v != std::floor(v))
+                return true;
+    return false;
+}
+
+// The line's points with every digit a double holds, for failure messages.
+inline std::string DLineText(const DLine& l)
+{
+    std::string text;
+    for (const auto& p : l) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "( %.17g %.17g %.17g ) ", p[0], p[1], p[2]);
+        text += buffer;
+    }
+    return text;
 }
 
 }  // namespace facelines

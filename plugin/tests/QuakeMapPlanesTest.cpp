@@ -21,12 +21,16 @@
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/FaceLineChecks.h"
 #include "plugin/tests/FaceLines.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
+using facelines::DLineText;
+using facelines::ExpectOnItsOwnPlane;
+using facelines::HasFraction;
 using IPoint = std::array<long long, 3>;
 using DPoint = std::array<double, 3>;
 
@@ -283,37 +287,6 @@ std::vector<std::vector<std::array<IPoint, 3>>> PointsOfText(const std::string& 
     return kept;
 }
 
-bool HasFraction(const facelines::DLine& l)
-{
-    for (const auto& p : l)
-        for (double v : p)
-            if (v != std::floor(v))
-                return true;
-    return false;
-}
-
-std::string DLineText(const facelines::DLine& l)
-{
-    std::string text;
-    for (const auto& p : l) {
-        char buffer[96];
-        std::snprintf(buffer, sizeof buffer, "( %.17g %.17g %.17g ) ", p[0], p[1], p[2]);
-        text += buffer;
-    }
-    return text;
-}
-
-// Every point of the line lies on the face's own plane within 1e-6, and the
-// plane the tools read from the points faces the face's way.
-void ExpectOnItsOwnPlane(const facelines::DLine& l, const plane3& own)
-{
-    for (const auto& p : l)
-        EXPECT_NEAR(own.a * p[0] + own.b * p[1] + own.c * p[2], double(own.d), 1e-6) << DLineText(l);
-    long double n[3], d = 0;
-    ASSERT_TRUE(facelines::PlaneOf(l, n, &d)) << DLineText(l);
-    const double size = std::sqrt(double(own.a) * own.a + double(own.b) * own.b + double(own.c) * own.c);
-    EXPECT_GT(double(n[0] * own.a + n[1] * own.b + n[2] * own.c) / size, 1 - 1e-9) << DLineText(l);
-}
 }  // namespace
 
 TEST(QuakeMapPlanes, SparseLatticePlanesAreWrittenOnExactlyTheirPlanes)

@@ -23,6 +23,7 @@
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/quake/QuakeWholePlane.h"
+#include "plugin/tests/FaceLineChecks.h"
 #include "plugin/tests/FaceLines.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
@@ -32,6 +33,9 @@ using facelines::IPoint;
 using facelines::Line;
 using facelines::NormalOf;
 using facelines::OnePlane;
+using facelines::DLineText;
+using facelines::ExpectOnItsOwnPlane;
+using facelines::HasFraction;
 
 // A face given by a point on it and two whole-number directions in it.
 struct Face {
@@ -692,37 +696,6 @@ void Tilt(CQBrush::BrushFace_t& face, int steps)
     *c[k] = Ulps(*c[k], steps);
 }
 
-bool HasFraction(const facelines::DLine& l)
-{
-    for (const auto& p : l)
-        for (double v : p)
-            if (v != std::floor(v))
-                return true;
-    return false;
-}
-
-std::string DLineText(const facelines::DLine& l)
-{
-    std::string text;
-    for (const auto& p : l) {
-        char buffer[96];
-        std::snprintf(buffer, sizeof buffer, "( %.17g %.17g %.17g ) ", p[0], p[1], p[2]);
-        text += buffer;
-    }
-    return text;
-}
-
-// Every point of the line lies on the face's own plane within 1e-6, and the
-// plane the tools read from the points faces the face's way.
-void ExpectOnItsOwnPlane(const facelines::DLine& l, const plane3& own)
-{
-    for (const auto& p : l)
-        EXPECT_NEAR(own.a * p[0] + own.b * p[1] + own.c * p[2], double(own.d), 1e-6) << DLineText(l);
-    long double n[3], d = 0;
-    ASSERT_TRUE(facelines::PlaneOf(l, n, &d)) << DLineText(l);
-    const double size = std::sqrt(double(own.a) * own.a + double(own.b) * own.b + double(own.c) * own.c);
-    EXPECT_GT(double(n[0] * own.a + n[1] * own.b + n[2] * own.c) / size, 1 - 1e-9) << DLineText(l);
-}
 }  // namespace
 
 // Where a face keeps no points, corners on the grid and lattice points near
