@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <strings.h>
 
 #include "editor/sdk/SysServices.h"
@@ -17,6 +19,7 @@
 #include "editor/model/IMapViewServices.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/SdkAllocation.h"
+#include "editor/model/StandInKeys.h"
 #include "editor/sdk/RGeometry.h"
 #include "editor/sdk/RTexture.h"
 #include "editor/sdk/TexCache.h"
@@ -271,8 +274,10 @@ CString CEntity::PointOriginText()
 {
     CObjProp* key = OriginKey();
     double p[3];
-    if (key && ParsePoint(key->GetString(), p) == 3 && SamePosition(p, m_origin) && std::isfinite(p[0]) &&
-        std::isfinite(p[1]) && std::isfinite(p[2]))
+    // Text that is not three numbers is kept as read too while the entity
+    // stands where it puts it (its unread numbers 0): the game reads it so.
+    if (key && key->GetString()[0] && ParsePoint(key->GetString(), p) >= 0 && SamePosition(p, m_origin) &&
+        std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
         return key->GetString();
     const float position[3] = {m_origin.x, m_origin.y, m_origin.z};
     return ShortestPoint(position);
@@ -471,8 +476,18 @@ void CEntity::SetupProps(CLinkedList<CObjProp>* definitionKeys)
         CopyPropList(definitionKeys, &m_keys);
         return;
     }
+    const std::vector<CString> givenOrder = StandInOrder(&m_keys);
+    // A key the entity gives under another name has no default: written
+    // after that one, the default would be the value the game takes. Judged
+    // on the keys as given, before any default joins them.
+    std::vector<const CObjProp*> withoutDefault;
+    for (CObjProp* known = definitionKeys->head; known; known = static_cast<CObjProp*>(known->next))
+        if (!CObjProp::FindProp(&m_keys, known->GetName()) && KeyGivenAnotherWay(&m_keys, known->GetName()))
+            withoutDefault.push_back(known);
     for (CObjProp* known = definitionKeys->head; known; known = static_cast<CObjProp*>(known->next)) {
         auto merged = std::make_unique<CObjProp>(*known);
+        if (std::find(withoutDefault.begin(), withoutDefault.end(), known) != withoutDefault.end())
+            merged->SetString("");
         // A defined key is held once, with the last value given, as the
         // games read a key given twice; kept twice, the copies would trade
         // places at every save and load.
@@ -481,6 +496,45 @@ void CEntity::SetupProps(CLinkedList<CObjProp>* definitionKeys)
             m_keys.DeleteItem(old);
         }
         m_keys.AddItem(merged.release());
+    }
+    KeepStandInOrder(givenOrder);
+}
+
+std::vector<CString> CEntity::StandInOrder(CLinkedList<CObjProp>* keys)
+{
+    std::vector<CString> order;
+    for (CObjProp* p = keys->head; p; p = static_cast<CObjProp*>(p->next))
+        if (KeyGivenAnotherWay(keys, p->GetName()))
+            order.push_back(p->GetName());
+    return order;
+}
+
+void CEntity::KeepStandInOrder(const std::vector<CString>& order)
+{
+    // Keys of one setting given under two names keep the order they were
+    // given in, for the game takes the last: the definition's order of its
+    // keys would otherwise decide which one counts.
+    for (const char* const* const* group = StandInKeyGroups(); *group; ++group) {
+        std::vector<CObjProp*> members;
+        for (const CString& name : order)
+            for (const char* const* n = *group; *n; ++n)
+                if (name.CompareNoCase(*n) == 0)
+                    if (CObjProp* p = CObjProp::FindProp(&m_keys, name))
+                        if (std::find(members.begin(), members.end(), p) == members.end())
+                            members.push_back(p);
+        if (members.size() < 2)
+            continue;
+        CObjProp* first = nullptr;  // the member that stands first now
+        for (CObjProp* p = m_keys.head; p && !first; p = static_cast<CObjProp*>(p->next))
+            if (std::find(members.begin(), members.end(), p) != members.end())
+                first = p;
+        CObjProp* anchor = static_cast<CObjProp*>(first->prev);
+        for (CObjProp* p : members)
+            m_keys.RemoveItem(p);
+        for (CObjProp* p : members) {
+            m_keys.InsertAfter(anchor, p);
+            anchor = p;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // an entity definition of the document's game type. An entity whose
 // definition is an owner stands for the brushes it owns by UID.
 #include <cstdint>
+#include <vector>
 
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjProp.h"
@@ -139,6 +140,11 @@ protected:
     vec3 GetModelAngles();
     static void CopyPropList(CLinkedList<CObjProp>* from, CLinkedList<CObjProp>* to);
     void SetupProps(CLinkedList<CObjProp>* definitionKeys);
+    // The names of keys that give a setting another key also gives, in
+    // list order; after a merge the keys of each such setting are put back
+    // in that order.
+    static std::vector<CString> StandInOrder(CLinkedList<CObjProp>* keys);
+    void KeepStandInOrder(const std::vector<CString>& order);
     void SetupIconMesh();
     void SetupLightBoxMesh();
     void UpdateBoxMesh();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <vector>
 
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CEntity.h"
@@ -88,6 +89,32 @@ void TakeAllDefaults(CQBrush& brush, bool selectedOnly)
     brush.DefaultContentsFromTexture(selectedOnly);
     brush.DefaultSurfaceFromTexture(selectedOnly);
     brush.DefaultValueFromTexture(selectedOnly);
+}
+
+// Whether a face painted with name gets another texture than it has.
+bool TextureChanges(const CQBrush::BrushFace_t& face, const char* name)
+{
+    return face.m_textureName.CompareNoCase(name ? name : "") != 0;
+}
+
+// The Quake 2 numbers of its new texture, for each face whose texture the
+// paint changed; a face painted with the texture it had keeps its own
+// (a detail face, a light's value), as the map gave them.
+void TakeDefaultsOfRepainted(CQBrush& brush, const std::vector<char>& repainted)
+{
+    for (int f = 0; f < brush.m_faceCount && size_t(f) < repainted.size(); ++f) {
+        CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        Quake2TextureDefaults defaults;
+        if (!repainted[size_t(f)] || !Quake2TextureDefaultsOf(face.m_shader, &defaults))
+            continue;
+        // A texture without contents is solid.
+        face.m_contents = defaults.contents == 0 ? 1 : defaults.contents;
+        face.m_surfaceFlags = defaults.surfaceFlags;
+        face.m_value = defaults.value;
+        face.m_props.SetInt(CBrushFaceProps::kContentFlags, face.m_contents);
+        face.m_props.SetInt(CBrushFaceProps::kSurfaceFlags, face.m_surfaceFlags);
+        face.m_props.SetInt(CBrushFaceProps::kValue, face.m_value);
+    }
 }
 }  // namespace
 
@@ -249,10 +276,12 @@ int CQBrush::ApplyFaceChangeCallback(CMapObject* object, void* changeData, void*
     if (!brush || !change)
         return 0;
     COrvexDoc* doc = DocOr(static_cast<COrvexDoc*>(docData));
+    std::vector<char> repainted(size_t(brush->m_faceCount), 0);
     for (int f = 0; f < brush->m_faceCount; ++f) {
         BrushFace_t& face = brush->m_faces[size_t(f)];
         if (!face.m_selected)
             continue;
+        repainted[size_t(f)] = !change->m_textureName.IsEmpty() && TextureChanges(face, change->m_textureName);
         face.SetAlignment(face.m_xShift + change->m_xShift, face.m_yShift + change->m_yShift,
                           face.m_xScale + change->m_xScale, face.m_yScale + change->m_yScale,
                           face.m_rotation + change->m_rotation);
@@ -272,9 +301,9 @@ int CQBrush::ApplyFaceChangeCallback(CMapObject* object, void* changeData, void*
             if (brush->m_faces[size_t(f)].m_selected)
                 brush->m_faces[size_t(f)].UpdateTexCoords(*brush);
     // A new texture brings its Quake 2 numbers; a drag that only moves the
-    // texture keeps the face's own.
-    if (brush->m_gameKind == kQuake2 && !change->m_textureName.IsEmpty())
-        TakeAllDefaults(*brush, true);
+    // texture, or the texture the face already has, keeps the face's own.
+    if (brush->m_gameKind == kQuake2)
+        TakeDefaultsOfRepainted(*brush, repainted);
     brush->UpdateRenderTexCoords();
     brush->UpdateRenderTangents();
     return 0;
@@ -293,12 +322,14 @@ void CQBrush::SetShaderName(const char* name, COrvexDoc* doc)
         return;
     }
     CShader* shader = doc->ShaderForName(name);
+    std::vector<char> repainted(size_t(m_faceCount), 0);
     for (int f = 0; f < m_faceCount; ++f) {
+        repainted[size_t(f)] = TextureChanges(m_faces[size_t(f)], name);
         m_faces[size_t(f)].m_textureName = name;
         m_faces[size_t(f)].m_shader = shader;
     }
     if (m_gameKind == kQuake2)
-        TakeAllDefaults(*this, false);
+        TakeDefaultsOfRepainted(*this, repainted);
     UpdateRenderTexCoords();
     UpdateRenderTangents();
 }

@@ -4,14 +4,16 @@
 // area portal's contents, the texture a freed portal takes), so each step
 // keeps every face's texture name and Quake 2 numbers from before and after
 // the change: Undo gives back the faces as they were, Redo as they became.
-// Saved as the editor's own link and unlink actions, so the faces come back
-// only within the session that made them.
+// Saved in the native file as actions of their own, with the faces, so undo
+// and redo after a reopen give them back too; files that hold the editor's
+// plain link and unlink actions read as those.
 #include <vector>
 
 #include "editor/model/CLinkUndoRedoAction.h"
 #include "editor/model/CUnlinkUndoRedoAction.h"
 #include "foundation/CString.h"
 
+class CFile;
 class COrvexDoc;
 class CQBrush;
 
@@ -22,6 +24,10 @@ public:
     // Gives each remembered brush still in the document its faces back.
     void Restore(COrvexDoc* doc) const;
     bool IsEmpty() const { return m_brushes.empty(); }
+    // The brushes' UIDs and faces as a record of the native file.
+    void WriteToFile(CFile* file) const;
+    // False (the file marked damaged) for a record the file cannot hold.
+    bool ReadFromFile(CFile* file);
 
 private:
     struct Face {
@@ -37,11 +43,17 @@ private:
 
 class CUndoRedoLinkRepaint : public CLinkUndoRedoAction {
 public:
+    static constexpr int kClassId = 1066;
+
     CUndoRedoLinkRepaint() = default;
     ~CUndoRedoLinkRepaint() override;
 
     void Undo(COrvexDoc* doc) override;
     void Redo(COrvexDoc* doc) override;
+    int GetClass() override { return kClassId; }
+    // The link record of the editor's action, then the faces before and after.
+    bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
+    bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
 
     // Before the link (and its repaint) and after it.
     CQBrushFaceStates& Before() { return m_before; }
@@ -53,11 +65,17 @@ private:
 
 class CUndoRedoUnlinkFaces : public CUnlinkUndoRedoAction {
 public:
+    static constexpr int kClassId = 1067;
+
     CUndoRedoUnlinkFaces() = default;
     ~CUndoRedoUnlinkFaces() override;
 
     void Undo(COrvexDoc* doc) override;
     void Redo(COrvexDoc* doc) override;
+    int GetClass() override { return kClassId; }
+    // The link record of the editor's action, then the faces before and after.
+    bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
+    bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
 
     CQBrushFaceStates& Before() { return m_before; }
     CQBrushFaceStates& After() { return m_after; }

@@ -22,6 +22,7 @@
 #include "plugin/brush/CMakeBrushCylinder.h"
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
 #include "plugin/brush/CUndoRedoCarve.h"
+#include "plugin/brush/CUndoRedoLinkRepaint.h"
 #include "plugin/brush/CUndoRedoHollow.h"
 #include "plugin/brush/CVertDrag3D_Manipulator.h"
 #include "plugin/quake/CQuakeMap.h"
@@ -451,6 +452,10 @@ CUndoRedoAction* CQuakeGame::NewUndoAction(int classId)
         return new CUndoRedoHollow;
     case CUndoRedoCarve::kClassId:
         return new CUndoRedoCarve;
+    case CUndoRedoLinkRepaint::kClassId:
+        return new CUndoRedoLinkRepaint;
+    case CUndoRedoUnlinkFaces::kClassId:
+        return new CUndoRedoUnlinkFaces;
     default:
         return nullptr;
     }

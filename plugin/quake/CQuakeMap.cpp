@@ -14,6 +14,7 @@
 #include "editor/model/CObjProp.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/StandInKeys.h"
 #include "editor/model/CShader.h"
 #include "foundation/C_Tokenizer.h"
 #include "foundation/OSAlerts.h"
@@ -345,9 +346,16 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
                 m_out += ' ';
                 QuakeAppendInt(m_out, (long long)WholeOrZero(whole));
             }
-            for (float scale : {face.m_xScale, face.m_yScale}) {
+            // Scales as read: the tools make a texture info of every distinct
+            // scale, so six digits would merge some that the map keeps apart.
+            using Face = CQBrush::BrushFace_t;
+            for (Face::AlignmentNumber which : {Face::kXScaleNumber, Face::kYScaleNumber}) {
                 m_out += ' ';
-                QuakeAppendFloat(m_out, ScaleOrOne(scale));
+                double held = 0;
+                if (face.HeldAlignment(which, &held))
+                    QuakeAppendShortest(m_out, held);
+                else
+                    QuakeAppendShortest(m_out, ScaleOrOne(face.AlignmentFloat(which)));
             }
         }
         if (quake2Syntax || quake3Syntax) {
@@ -460,6 +468,7 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_importNotice.Empty();
     m_entitiesRead = 0;
     m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = m_movedCorners = LineReport();
+    m_damagedBrushes = m_damagedOrigins = LineReport();
     m_shaderCache.clear();
     m_gameIndexForRead = BrushGameIndex(doc);
 
@@ -499,12 +508,37 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
                                        path, what.c_str(), m_skippedBlocks == 1 ? "it was" : "they were",
                                        m_skippedBlocks == 1 ? "it" : "them");
     }
+    AddDamageNotice(path);
     m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
     m_mergedFaces.Print("brush(es) that lost a face narrower than the 0.01-unit vertex merge");
     m_movedCorners.Print("brush(es) whose corners the 0.01-unit vertex merge moved off their face lines' planes");
+    m_damagedBrushes.Print("brush(es) left out for a number that is not one");
+    m_damagedOrigins.Print("\"origin\" key(s) kept as read that are not three numbers");
     return result;
+}
+
+void CQuakeMap::AddDamageNotice(const char* path)
+{
+    if (m_damagedBrushes.count == 0 && m_damagedOrigins.count == 0)
+        return;
+    std::string text;
+    if (m_damagedBrushes.count > 0)
+        text = std::to_string(m_damagedBrushes.count) +
+               (m_damagedBrushes.count == 1 ? " brush was" : " brushes were") +
+               " left out for a number that is not one";
+    if (m_damagedOrigins.count > 0) {
+        if (!text.empty())
+            text += ", and ";
+        text += std::to_string(m_damagedOrigins.count) +
+                (m_damagedOrigins.count == 1 ? " \"origin\" that is" : " \"origin\" keys that are") +
+                " not three numbers " + (m_damagedOrigins.count == 1 ? "was" : "were") +
+                " kept as read (it does not move or turn with its entity)";
+    }
+    const CString damage = CStringFormat("%s holds damaged numbers: %s. The console names each line.", path,
+                                         text.c_str());
+    m_importNotice = m_importNotice.IsEmpty() ? damage : CString(m_importNotice + " " + damage);
 }
 
 int CQuakeMap::CountBlocks(C_Tokenizer& tokens)
@@ -671,6 +705,8 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
         if (token == "}")
             break;
         if (token == "{") {
+            // The brush is named by the line of its "{", before any look ahead.
+            m_blockLine = tokens.GetLine();
             if (SkipsUnheldBlocks()) {
                 CString next;
                 if (!tokens.GetToken(next))
@@ -710,9 +746,19 @@ void CQuakeMap::TakeWorldspawnKeys(CLinkedList<CEntKey>* keys, COrvexDoc* doc)
     if (!props)
         return;
     CQuakeUserData::KeySetter setter(props);
+    CLinkedList<CObjProp> given(true);
     for (CEntKey* key = keys->head; key; key = static_cast<CEntKey*>(key->next))
-        if (!IsNamed(key->GetName(), "classname"))
+        if (!IsNamed(key->GetName(), "classname")) {
             setter.Set(key->GetName(), key->StringForKey());
+            CObjProp* p = new CObjProp();
+            p->SetName(key->GetName());
+            p->SetString(key->StringForKey());
+            given.AddItem(p);
+        }
+    // A key the world gives under another name keeps no default beside it.
+    for (CObjProp* p = props->head; p; p = static_cast<CObjProp*>(p->next))
+        if (!CObjProp::FindProp(&given, p->GetName()) && KeyGivenAnotherWay(&given, p->GetName()))
+            p->SetString("");
 }
 
 void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>* brushes, COrvexDoc* doc,
@@ -755,7 +801,7 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
         doc->GetObjectGroupList()->AddItem(group);
         for (CMapObject* b = brushes->head; b; b = NextObject(b))
             b->SetGroupUID(group->GetUID());
-    } else if (CMapObject* made = CEntity::MakeFromKeyList(doc, keys)) {
+    } else if (CMapObject* made = (CheckOriginKey(keys, entityLine), CEntity::MakeFromKeyList(doc, keys))) {
         doc->AssignUID(made);
         made->SetName(doc->MakeUniqueObjectName(made));
         doc->AddObjectToMap(made);
@@ -792,7 +838,55 @@ CShader* CQuakeMap::LookupShader(const CString& lowerName, COrvexDoc* doc)
     return CachedShader(lowerName, doc, false);
 }
 
-void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value)
+namespace {
+// Damaged text as the console shows it: whole unless very long.
+std::string ShownText(const CString& text)
+{
+    constexpr int kShown = 40;
+    if (text.GetLength() <= kShown)
+        return text.str();
+    return text.str().substr(0, kShown) + "... (" + std::to_string(text.GetLength()) + " characters)";
+}
+}  // namespace
+
+void CQuakeMap::NoteDamagedNumber(const CString& token, bool isNumber, int line, DamagedNumber* damage)
+{
+    if (isNumber || damage->found)
+        return;
+    damage->found = true;
+    damage->line = line;
+    damage->text = token;
+}
+
+void CQuakeMap::ReportDamagedBrush(const DamagedNumber& damage, int brushLine)
+{
+    m_damagedBrushes.Add(brushLine);
+    // Each is named while that says something; a map damaged throughout
+    // gets the count.
+    constexpr int kNamed = 50;
+    if (m_damagedBrushes.count <= kNamed)
+        Sys_printf("Line %d: \"%s\" is not a number: the brush at line %d was left out.\n", damage.line,
+                   ShownText(damage.text).c_str(), brushLine);
+}
+
+void CQuakeMap::CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine)
+{
+    CEntKey* origin = CEntity::FindKey(keys, "origin");
+    if (!origin || QuakeIsThreeNumbers(origin->StringForKey()))
+        return;
+    // The entity keeps the text as read; what the editor makes of it (the
+    // numbers it starts with, unread ones 0) is said, as its brushes move
+    // and turn without it.
+    m_damagedOrigins.Add(entityLine);
+    constexpr int kNamed = 50;
+    if (m_damagedOrigins.count <= kNamed)
+        Sys_printf("Entity %d at line %d: its \"origin\" \"%s\" is not three numbers: it is kept as read, and it "
+                   "does not move or turn with the entity.\n",
+                   m_entitiesRead, entityLine, ShownText(CString(origin->StringForKey())).c_str());
+}
+
+void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value,
+                                int faceLine, DamagedNumber* damage)
 {
     *contents = *flags = *value = 0;
     CString token;
@@ -801,11 +895,16 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
         if (token != "}" && token != "(") {
             present = true;
             CString a, b;
+            NoteDamagedNumber(token, QuakeIsInteger(token), faceLine, damage);
             *contents = QuakeParseInt(token);
-            if (tokens.GetToken(a))
+            if (tokens.GetToken(a)) {
+                NoteDamagedNumber(a, QuakeIsInteger(a), faceLine, damage);
                 *flags = QuakeParseInt(a);
-            if (tokens.GetToken(b))
+            }
+            if (tokens.GetToken(b)) {
+                NoteDamagedNumber(b, QuakeIsInteger(b), faceLine, damage);
                 *value = QuakeParseInt(b);
+            }
             CString next;
             if (tokens.GetToken(next)) {
                 if (next == "}" || next == "(")
@@ -1011,13 +1110,16 @@ void CQuakeMap::KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given
 CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
 {
     // The brush's "{" has just been read: its line names the brush.
-    const int brushLine = tokens.GetLine();
+    const int brushLine = m_blockLine > 0 ? m_blockLine : tokens.GetLine();
+    m_blockLine = 0;
     std::vector<CQBrush::BrushPlane_t> records;
     records.reserve(24);
     std::vector<CQBrush::BrushFace_t::LinePoints_t>& linePoints = m_linePoints;
     linePoints.clear();
     m_lineAlignments.clear();
     bool refused = false;
+    // The first number of the brush that is no number, which refuses it.
+    DamagedNumber damage;
     CString token;
     for (;;) {
         if (!tokens.GetToken(token))
@@ -1036,6 +1138,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             for (int j = 0; j < 3; ++j) {
                 if (!tokens.GetToken(token))
                     return nullptr;
+                NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
                 point[j] = QuakeParseDouble(token);
                 finite = finite && std::isfinite(point[j]) && std::fabs(point[j]) <= kMaxPointCoordinate;
             }
@@ -1051,11 +1154,12 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         for (double& v : numbers) {
             if (!tokens.GetToken(token))
                 return nullptr;
+            NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
             v = QuakeParseDouble(token);
         }
         int contents = 0, flags = 0, value = 0;
         if (ReadsFaceNumbers())
-            ReadFaceNumbers(tokens, shader, &contents, &flags, &value);
+            ReadFaceNumbers(tokens, shader, &contents, &flags, &value, faceLine, &damage);
         // Past the builder's limit the face lines are still read, so the text
         // stays in step, but the brush is refused; so is a brush with a
         // point no tool could place.
@@ -1093,6 +1197,12 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         records.push_back(std::move(record));
         linePoints.push_back(LinePointsOf(p));
         m_lineAlignments.push_back(alignment);
+    }
+    if (damage.found) {
+        // Read as 0, the number would give the brush another shape: the
+        // brush is refused and said, and the map reads on.
+        ReportDamagedBrush(damage, brushLine);
+        return nullptr;
     }
     int mergedAway = 0;
     CQBrush* brush = refused || int(records.size()) < CQBrush::kMinFaces

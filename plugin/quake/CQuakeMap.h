@@ -83,6 +83,12 @@ public:
     int GetDroppedBrushCount() const { return m_droppedBrushes.count; }
     int GetLeftOutFaceCount() const { return m_noPlaneFaces.count; }
     int GetClampedNumberCount() const { return m_clampedNumbers.count; }
+    // Brushes the last import refused for a number that is no number (".",
+    // "-", "0x10", 400 digits), and "origin" keys it kept as read that are
+    // not three numbers; each is named on the console and counted in the
+    // import's notice.
+    int GetDamagedBrushCount() const { return m_damagedBrushes.count; }
+    int GetDamagedOriginCount() const { return m_damagedOrigins.count; }
     // Brushes that lost a face to the vertex merge, reported the same way.
     int GetMergedFaceBrushCount() const { return m_mergedFaces.count; }
     // Other brushes whose corners the vertex merge moved off their face
@@ -128,8 +134,19 @@ protected:
     CShader* CachedShader(const CString& key, COrvexDoc* doc, bool byDisplayName);
 
 private:
+    // The first text of a brush read where a number belongs that is none.
+    struct DamagedNumber {
+        bool found = false;
+        int line = 0;
+        CString text;
+    };
     bool ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length);
-    void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value);
+    void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value, int faceLine,
+                         DamagedNumber* damage);
+    static void NoteDamagedNumber(const CString& token, bool isNumber, int line, DamagedNumber* damage);
+    void ReportDamagedBrush(const DamagedNumber& damage, int brushLine);
+    void CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine);
+    void AddDamageNotice(const char* path);
     static bool SkipBlock(C_Tokenizer& tokens);
     static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     static bool CornersMovedOffGivenPlanes(const CQBrush& brush, const std::vector<plane3>& given);
@@ -176,7 +193,10 @@ private:
     int m_skippedPatches = 0;
     CString m_importNotice;
     LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers, m_mergedFaces, m_movedCorners;
+    LineReport m_damagedBrushes, m_damagedOrigins;
     // Entities the import has read so far.
     int m_entitiesRead = 0;
+    // The line of the "{" of the brush about to be read, 0 when not known.
+    int m_blockLine = 0;
     int m_gameIndexForRead = 0;
 };

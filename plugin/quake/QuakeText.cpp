@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <climits>
+#include <cstdlib>
+#include <locale.h>
 #include <cstring>
+#include <string>
 #include <limits>
 
 namespace {
@@ -91,6 +94,74 @@ int QuakeParseInt(const char* text)
     if (!negative && value > (unsigned long long)INT_MAX)
         return INT_MAX;
     return negative ? int(-(long long)value) : int(value);
+}
+
+bool QuakeIsNumber(const char* text)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    if (*p == '+' || *p == '-')
+        ++p;
+    // from_chars takes no sign of its own beyond '-', and a second is no number.
+    if (*p == '+' || *p == '-')
+        return false;
+    const char* end = p + std::strlen(p);
+    double value = 0.0;
+    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ptr != end || p == end)
+        return false;
+    if (result.ec == std::errc())
+        return true;
+    if (result.ec != std::errc::result_out_of_range)
+        return false;
+    // Out of range: a number too small for a double is near enough 0, one
+    // too large means nothing.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return std::fabs(strtod_l(p, nullptr, c)) < HUGE_VAL;
+}
+
+bool QuakeIsInteger(const char* text)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (!*p)
+        return false;
+    for (const char* d = p; *d; ++d)
+        if (*d < '0' || *d > '9')
+            return false;
+    // Flags are 32 bits, which some tools write unsigned.
+    unsigned long long value = 0;
+    const auto result = std::from_chars(p, p + std::strlen(p), value, 10);
+    if (result.ec != std::errc())
+        return false;
+    return negative ? value <= (unsigned long long)INT_MAX + 1 : value <= 0xffffffffULL;
+}
+
+bool QuakeIsThreeNumbers(const char* text)
+{
+    if (!text)
+        return false;
+    std::string word;
+    int count = 0;
+    for (const char* p = text;; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == 0) {
+            if (!word.empty()) {
+                if (++count > 3 || !QuakeIsNumber(word.c_str()))
+                    return false;
+                word.clear();
+            }
+            if (*p == 0)
+                break;
+            continue;
+        }
+        word += *p;
+    }
+    return count == 3;
 }
 
 void QuakeAppendFloat(std::string& out, float v)

@@ -13,6 +13,17 @@ float QuakeParseFloat(const char* text);
 double QuakeParseDouble(const char* text);
 // The same for a decimal integer (atoi); values past int are clamped.
 int QuakeParseInt(const char* text);
+// Whether text is one number and nothing else, read as QuakeParseDouble
+// reads it: an optional sign, digits with an optional point and exponent
+// (or "inf" and "nan" as the C library reads them). Text that only starts
+// with a number ("0x10", "1.5.2"), no number at all (".", "-", "") and a
+// number too large for a double (400 digits) are not.
+bool QuakeIsNumber(const char* text);
+// The same for a decimal integer: an optional sign and digits only, of a
+// value that 32 bits hold, signed or not.
+bool QuakeIsInteger(const char* text);
+// Whether text is three numbers separated by blanks, as an "origin" is.
+bool QuakeIsThreeNumbers(const char* text);
 // Appends v in the general notation with at most 6 significant digits
 // (1, 0.5, 0.333333, 1e+06), as printf's "%g" writes it in the "C" locale.
 void QuakeAppendFloat(std::string& out, float v);

@@ -573,7 +573,13 @@ TEST(BrushCSGUndo, RecordsRoundTripThroughTheGamesFactory)
     ASSERT_NE(carve, nullptr);
     EXPECT_EQ(hollow->GetClass(), 1064);
     EXPECT_EQ(carve->GetClass(), 1065);
-    EXPECT_EQ(t.fixture.Game()->NewUndoAction(1066), nullptr);
+    std::unique_ptr<CUndoRedoAction> link(t.fixture.Game()->NewUndoAction(1066));
+    std::unique_ptr<CUndoRedoAction> unlink(t.fixture.Game()->NewUndoAction(1067));
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(unlink, nullptr);
+    EXPECT_EQ(link->GetClass(), 1066);
+    EXPECT_EQ(unlink->GetClass(), 1067);
+    EXPECT_EQ(t.fixture.Game()->NewUndoAction(1068), nullptr);
 }
 
 TEST(BrushHollow, TheDepthDialogKeepsTheLastAcceptedDepth)

@@ -11,6 +11,8 @@
 #include "editor/model/CEntDef.h"
 #include "editor/model/CEntity.h"
 #include "editor/model/CGameDef.h"
+#include "editor/model/CLinkUndoRedoAction.h"
+#include "editor/model/CUndoRedoManager.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/C_Tokenizer.h"
@@ -18,6 +20,7 @@
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushFaceChange.h"
 #include "plugin/brush/CQBrushParmsMenu.h"
+#include "plugin/brush/CUndoRedoLinkRepaint.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
@@ -444,11 +447,58 @@ TEST(BrushMenu, UndoAndRedoOfAreaPortalLinksGiveTheFacesBackAsTheyWere)
         t.doc->OnEditRedo();
         EXPECT_EQ(Faces(t.doc.get(), uid), unlinked);
     }
-    // The history goes into the native file as the editor's own link steps.
+    // The history goes into the native file with the faces of each step:
+    // after a reopen undo and redo give them back the same.
     auto reread = LoadNative(SaveNative(t.doc.get()));
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(Faces(reread.get(), uid), unlinked);
     reread->OnEditUndo();
+    EXPECT_NE(dynamic_cast<CQBrush*>(reread->ObjectForUID(uid))->GetOwnerUID(), -1);
+    EXPECT_EQ(Faces(reread.get(), uid), linked);
+    reread->OnEditUndo();
+    EXPECT_EQ(dynamic_cast<CQBrush*>(reread->ObjectForUID(uid))->GetOwnerUID(), -1);
+    EXPECT_EQ(Faces(reread.get(), uid), free);
+    // Saved again half-way back, and read once more.
+    auto again = LoadNative(SaveNative(reread.get()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Faces(again.get(), uid), free);
+    again->OnEditRedo();
+    EXPECT_EQ(Faces(again.get(), uid), linked);
+    again->OnEditRedo();
+    EXPECT_EQ(Faces(again.get(), uid), unlinked);
+    again->OnEditUndo();
+    EXPECT_EQ(Faces(again.get(), uid), linked);
+}
+
+// A history saved with the editor's plain link and unlink steps (as files
+// of earlier versions hold them) reads as before: the steps link and
+// unlink, and give no faces back.
+TEST(BrushMenu, PlainLinkStepsOfEarlierFilesReadAsBefore)
+{
+    MenuDoc t(1);
+    AddAreaPortalClass(t.doc.get());
+    CQBrush* b = t.Selected(vec3(0, 0, 0), vec3(64, 64, 64));
+    const int uid = b->GetUID();
+    t.Open(b);
+    t.menu.OnMenuItem(Menu::kLinkToEntity + 1);
+    ASSERT_NE(b->GetOwnerUID(), -1);
+    CEntity* portal = FirstEntity(t.doc->GetSelectedObjectList());
+    ASSERT_NE(portal, nullptr);
+    // The same step as the editor's own action, in place of the plug-in's.
+    CUndoRedoManager* undo = t.doc->GetUndoRedoManager();
+    ASSERT_EQ(undo->GetUndoPosition()->GetClass(), CUndoRedoLinkRepaint::kClassId);
+    auto* plain = new CLinkUndoRedoAction;
+    plain->InitUndo(portal);
+    plain->SetTitle("Link To Entity");
+    undo->ClearUndoStack();
+    t.doc->AddUndoItem(plain);
+    auto reread = LoadNative(SaveNative(t.doc.get()));
+    ASSERT_NE(reread, nullptr);
+    ASSERT_NE(reread->GetUndoRedoManager()->GetUndoPosition(), nullptr);
+    EXPECT_EQ(reread->GetUndoRedoManager()->GetUndoPosition()->GetClass(), CUndoRedoAction::kLink);
+    reread->OnEditUndo();
+    EXPECT_EQ(dynamic_cast<CQBrush*>(reread->ObjectForUID(uid))->GetOwnerUID(), -1);
+    reread->OnEditRedo();
     EXPECT_NE(dynamic_cast<CQBrush*>(reread->ObjectForUID(uid))->GetOwnerUID(), -1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,97 @@ TEST(Quake2Game, TexturesOfOneNameInTwoFoldersAreEachTheirOwn)
     EXPECT_EQ(first, fixtures::ReadFile(out + "/e1u1/floor1_1.wal"));
     EXPECT_EQ(second, fixtures::ReadFile(out + "/e2u1/floor1_1.wal"));
     EXPECT_NE(std::string::npos, window.find("e2u1/floor1_1\n")) << window;
+}
+
+
+void UsePak(QuakeDocFixture& fixture, const Bytes& bytes)
+{
+    const std::string pak = fixture.folder.Native("pak0.pak");
+    fixture.folder.Write("pak0.pak", std::string(bytes.begin(), bytes.end()));
+    CQuakeGameSettings settings{"", "", fixture.folder.Native("game").c_str(), fixture.Game()->GetTools(),
+                                {pak.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+}
+
+// The face lines of a box whose faces each carry a texture and its three
+// numbers ("e1u1/light1 0 0 0 1 1 134217729 1 5000").
+std::string NumberedBox(const std::vector<std::string>& tails)
+{
+    const char* points[6] = {"( 64 0 0 ) ( 64 0 1 ) ( 64 1 0 )", "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 )",
+                             "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 )", "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 )",
+                             "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 )", "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 )"};
+    std::string text = "{\n";
+    for (int f = 0; f < 6; ++f)
+        text += std::string(points[f]) + " " + tails[size_t(f)] + "\n";
+    return text + "}\n";
+}
+
+// The texture and three numbers of each face line of map text, in order.
+std::vector<std::string> FaceTails(const std::string& text)
+{
+    std::vector<std::string> tails;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        // Three points of five words, the texture, five alignment numbers
+        // and the three.
+        if (words.size() == 24 && words[0] == "(")
+            tails.push_back(words[15] + " " + words[21] + " " + words[22] + " " + words[23]);
+    }
+    return tails;
+}
+
+// A face the user paints with the texture it already has keeps the numbers
+// its map gave it (a detail face, a light of its own value); only a face
+// whose texture changes takes the new texture's, in object and face mode.
+TEST(Quake2Game, OnlyAFaceWhoseTextureChangesTakesTheNewTexturesNumbers)
+{
+    QuakeDocFixture fixture(1);
+    UsePak(fixture, fixtures::Pack({
+                        {"textures/e1u1/light1.wal", Wal("light1", 4, 4, 1, 0, 300)},
+                        {"textures/e1u1/wall.wal", Wal("wall", 4, 4, 0, 1, 0)},
+                    }));
+    const std::string light = "e1u1/light1 0 0 0 1 1 134217729 1 5000", lava = "e1u1/wall 0 0 0 1 1 8 0 0";
+    const std::string map =
+        "{\n\"classname\" \"worldspawn\"\n" + NumberedBox({light, light, light, lava, lava, lava}) + "}\n";
+    const std::string kept = "e1u1/light1 134217729 1 5000", taken = "e1u1/light1 0 1 300", left = "e1u1/wall 8 0 0";
+    struct Case {
+        const char* what;
+        bool faceMode;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"object mode", false, {kept, kept, kept, taken, taken, taken}},
+        // Faces 0 and 3 selected.
+        {"face mode", true, {kept, kept, kept, taken, left, left}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = fixture.NewDoc();
+        CQuake2Map format;
+        ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+        const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+        ASSERT_EQ(1u, brushes.size());
+        CQBrush* brush = brushes[0];
+        doc->AddObjectToSelection(brush);
+        if (c.faceMode) {
+            doc->SetEditingFaces(true);
+            brush->DeselectAllFaces();
+            brush->SetFaceSelected(0, true);
+            brush->SetFaceSelected(3, true);
+        }
+        brush->SetShaderName("e1u1/light1", doc.get());
+        EXPECT_EQ(brush->m_faces[0].m_props.GetInt(CBrushFaceProps::kValue), 5000);
+        doc->SetEditingFaces(false);
+        format.BuildExportText(fixture.folder.Native("out.map").c_str(), doc.get());
+        EXPECT_EQ(FaceTails(format.GetOutputText()), c.want) << format.GetOutputText();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // game plays a map that never set the key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "editor/model/CEntDef.h"
 #include "editor/model/CGameDef.h"
 #include "editor/model/CObjProp.h"
+#include "editor/model/StandInKeys.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
@@ -149,6 +151,152 @@ TEST(QuakeGameTypeDefaults, APlainImportAndExportAddsNoKeyTheGameReadsAnotherWay
             const auto keys = KeysOf(out, c->className);
             EXPECT_FALSE(keys.empty()) << c->className << "\n" << out;
             EXPECT_FALSE(HasKey(keys, c->key)) << c->className << " " << c->key << "\n" << out;
+        }
+    }
+}
+
+namespace {
+// The key lines of each entity of map text, in order; brushes left out.
+std::vector<std::vector<std::string>> EntityKeyLines(const std::string& text)
+{
+    std::vector<std::vector<std::string>> entities;
+    std::istringstream in(text);
+    int depth = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "{") {
+            if (++depth == 1)
+                entities.emplace_back();
+        } else if (line == "}") {
+            --depth;
+        } else if (depth == 1) {
+            entities.back().push_back(line);
+        }
+    }
+    return entities;
+}
+
+std::string KeyLine(const std::string& key, const std::string& value) { return "\"" + key + "\" \"" + value + "\""; }
+
+// The lines of the keys of one setting, in order: the game takes the last.
+std::vector<std::string> LinesOfNames(const std::vector<std::string>& lines, const char* const* names)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        for (const char* const* n = names; *n; ++n)
+            if (line.rfind("\"" + std::string(*n) + "\" ", 0) == 0)
+                out.push_back(line);
+    return out;
+}
+
+bool InGroup(const char* const* group, const char* name)
+{
+    for (const char* const* n = group; *n; ++n)
+        if (std::string(*n) == name)
+            return true;
+    return false;
+}
+}  // namespace
+
+// Every definition of every shipped game is walked for keys that another
+// name stands in for ("angle" beside "angles"): an entity of that class
+// read with only the other name is written with that one only, whatever
+// default the definition gives the key.
+TEST(QuakeGameTypeDefaults, NoDefaultIsWrittenBesideTheNameAnEntityGivesTheSettingBy)
+{
+    const int box[2][3] = {{0, 0, 0}, {64, 64, 64}};
+    for (int game : {0, 1, 2}) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        QuakeDocFixture fixture(game, true);
+        struct Given {
+            std::string className, key, other;
+        };
+        std::vector<Given> given;
+        std::string text = "{\n\"classname\" \"worldspawn\"\n}\n";
+        int withDefault = 0;
+        for (CEntDef* def = fixture.GameDef()->EntDefList()->head; def; def = static_cast<CEntDef*>(def->next)) {
+            // A group's keys are not kept: its brushes join a group of the editor.
+            if (def->IsBaseClass() || std::string(def->GetClassNameA()) == "func_group")
+                continue;
+            for (CObjProp* key = def->GetKeys()->head; key; key = static_cast<CObjProp*>(key->next))
+                for (const char* const* const* group = StandInKeyGroups(); *group; ++group) {
+                    if (!InGroup(*group, key->GetName()))
+                        continue;
+                    withDefault += key->GetString()[0] != 0;
+                    for (const char* const* other = *group; *other; ++other) {
+                        if (std::string(*other) == key->GetName())
+                            continue;
+                        given.push_back({def->GetClassNameA(), key->GetName(), *other});
+                        text += "{\n\"classname\" \"" + given.back().className + "\"\n\"_case\" \"" +
+                                std::to_string(given.size() - 1) + "\"\n" + KeyLine(*other, "12 180 7") + "\n";
+                        text += def->IsOwner() ? BoxBrushText(game, box[0], box[1]) : "\"origin\" \"8 16 -24\"\n";
+                        text += "}\n";
+                    }
+                }
+        }
+        // The walk meets the facing key of every game, with its default.
+        EXPECT_GT(withDefault, 10);
+        auto doc = fixture.NewDoc();
+        fixtures::ConsoleRecorder console;
+        ASSERT_TRUE(FormatOf(game)->Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
+        const std::string path = fixture.folder.Native("out.map");
+        // Also after the document went through its native file.
+        for (bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "reopened" : "imported");
+            std::unique_ptr<COrvexDoc> back = reopened ? LoadNative(SaveNative(doc.get())) : nullptr;
+            ASSERT_TRUE(FormatOf(game)->Export(path.c_str(), false, reopened ? back.get() : doc.get()));
+            int checked = 0;
+            for (const auto& lines : EntityKeyLines(QuakeDocFixture::ReadFile(path))) {
+                if (lines.size() < 2 || lines[1].rfind("\"_case\" ", 0) != 0)
+                    continue;
+                const Given& g = given[size_t(std::stoi(lines[1].substr(9)))];
+                SCOPED_TRACE(g.className + " read with " + g.other + ", defining " + g.key);
+                EXPECT_FALSE(HasKey(lines, g.key));
+                EXPECT_NE(std::find(lines.begin(), lines.end(), KeyLine(g.other, "12 180 7")), lines.end());
+                ++checked;
+            }
+            EXPECT_EQ(checked, int(given.size()));
+        }
+    }
+}
+
+// Shaped like the spawn points of community maps: "angles" only, "angle"
+// only, and both in either order. What the game reads (the last key of the
+// setting) comes back after an import and export, and after a reopen.
+TEST(QuakeGameTypeDefaults, AFacingComesBackAsTheGameReadItWhicheverKeysGiveIt)
+{
+    const char* const facing[] = {"angle", "angles", nullptr};
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;  // as read, after the class name
+    } cases[] = {
+        {"angles only", {KeyLine("origin", "-1024 512.5 24"), KeyLine("angles", "0 180 0")}},
+        {"angle only", {KeyLine("angle", "90"), KeyLine("origin", "64 64 24")}},
+        {"angle after angles", {KeyLine("angles", "0 180 0"), KeyLine("angle", "270"), KeyLine("origin", "0 0 24")}},
+        {"angles after angle", {KeyLine("angle", "270"), KeyLine("angles", "0 180 0"), KeyLine("origin", "0 0 24")}},
+        {"angle 0 after angles", {KeyLine("angles", "0 90 0"), KeyLine("angle", "0"), KeyLine("origin", "0 0 24")}},
+    };
+    for (int game : {0, 1, 2}) {
+        const char* className = game == 2 ? "team_CTF_bluespawn" : "info_player_deathmatch";
+        for (const Case& c : cases) {
+            SCOPED_TRACE("game " + std::to_string(game) + ", " + c.what);
+            QuakeDocFixture fixture(game, true);
+            ASSERT_NE(fixture.GameDef()->EntDefForName(className), nullptr);
+            std::string text = "{\n\"classname\" \"worldspawn\"\n}\n{\n" + KeyLine("classname", className) + "\n";
+            for (const std::string& k : c.keys)
+                text += k + "\n";
+            text += "}\n";
+            auto doc = fixture.NewDoc();
+            ASSERT_TRUE(FormatOf(game)->Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
+            const std::vector<std::string> want = LinesOfNames(c.keys, facing);
+            const std::string path = fixture.folder.Native("out.map");
+            for (bool reopened : {false, true}) {
+                SCOPED_TRACE(reopened ? "reopened" : "imported");
+                std::unique_ptr<COrvexDoc> back = reopened ? LoadNative(SaveNative(doc.get())) : nullptr;
+                ASSERT_TRUE(FormatOf(game)->Export(path.c_str(), false, reopened ? back.get() : doc.get()));
+                const auto entities = EntityKeyLines(QuakeDocFixture::ReadFile(path));
+                ASSERT_EQ(entities.size(), 2u);
+                EXPECT_EQ(LinesOfNames(entities[1], facing), want);
+            }
         }
     }
 }

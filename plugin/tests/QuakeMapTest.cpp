@@ -19,6 +19,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -167,13 +168,13 @@ TEST(QuakeMapExport, FaceLineShiftsNumbersAndNamesAsEachGameWritesThem)
         const char* expected;
     };
     // Shifts -1.7 and 2.9, rotation -45.5, scales 0.5 and 1/3. Quake and
-    // Quake 2 truncate the shifts and rotation and cut the scales to six
-    // digits, and Quake 2 writes contents 1 as 0; Quake 3 writes the floats
-    // as held, in the shortest text that gives them back, and the three
-    // numbers as held.
+    // Quake 2 truncate the shifts and rotation, and Quake 2 writes contents
+    // 1 as 0; every game writes the scales as held, in the shortest text
+    // that gives them back; Quake 3 writes the shifts and rotation so too,
+    // and the three numbers as held.
     const Case cases[] = {
-        {0, "MIXED/CASE -1 2 -45 0.5 0.333333"},
-        {1, "mixed/case -1 2 -45 0.5 0.333333 0 8 5"},
+        {0, "MIXED/CASE -1 2 -45 0.5 0.33333334"},
+        {1, "mixed/case -1 2 -45 0.5 0.33333334 0 8 5"},
         {2, "MIXED/CASE -1.7 2.9 -45.5 0.5 0.33333334 1 8 5"},
     };
     for (const Case& c : cases) {
@@ -197,10 +198,11 @@ TEST(QuakeMapExport, FaceLineShiftsNumbersAndNamesAsEachGameWritesThem)
     }
 }
 
-TEST(QuakeMapExport, ScalesUseTheGeneralNotation)
+TEST(QuakeMapExport, ScalesAreTheShortestTextThatReadsBack)
 {
-    const std::pair<float, const char*> cases[] = {{1.0f, "1"}, {0.25f, "0.25"}, {1e6f, "1e+06"},
-                                                   {-2.0f, "-2"}, {0.0001f, "0.0001"}, {0.00001f, "1e-05"}};
+    const std::pair<float, const char*> cases[] = {{1.0f, "1"},         {0.25f, "0.25"},     {1e6f, "1000000"},
+                                                   {-2.0f, "-2"},       {0.0001f, "0.0001"}, {0.00001f, "0.00001"},
+                                                   {0.2500301f, "0.2500301"}};
     MapTest t(0);
     ASSERT_TRUE(t.Import(World(Brush(BoxLines({0, 0, 0}, {64, 64, 64})))));
     CQBrush* b = BrushesOf(t.doc.get()).at(0);
@@ -208,6 +210,37 @@ TEST(QuakeMapExport, ScalesUseTheGeneralNotation)
         b->m_faces[0].m_xScale = scale;
         const std::string line = FaceLines(t.Export()).at(0);
         EXPECT_EQ(line.substr(line.find("BASE ") + 11), std::string(text) + " 1") << scale;
+    }
+}
+
+// Scales of ten digits, as a Quake 2 map of real size holds them, come back
+// as read in Quake and Quake 2: the tools make one texture info per
+// distinct scale, so a scale cut to six digits would merge some.
+TEST(QuakeMapRoundTrip, ScalesAreWrittenAsRead)
+{
+    const char* scales[] = {"-0.2500300109", "0.2500300109", "1.0000000001", "0.125", "2", "-1", "0.333333333333"};
+    for (int game : {0, 1}) {
+        SCOPED_TRACE(game);
+        std::string lines;
+        std::vector<std::string> box;
+        std::istringstream in(BoxLines({0, 0, 0}, {64, 64, 64}));
+        for (std::string line; std::getline(in, line);)
+            box.push_back(line);
+        for (size_t i = 0; i < box.size(); ++i) {
+            std::string line = box[i];
+            // x scale and y scale of the face line, each from the table.
+            const size_t tail = line.rfind(" 1 1");
+            line = line.substr(0, tail) + " " + scales[i] + " " + scales[(i + 3) % 7];
+            lines += line + (game == 1 ? " 0 0 0\n" : "\n");
+        }
+        MapTest t(game);
+        ASSERT_TRUE(t.Import(World("{\n" + lines + "}\n")));
+        const auto faces = FaceLines(t.Export());
+        ASSERT_EQ(faces.size(), box.size());
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const std::string want = std::string(" ") + scales[i] + " " + scales[(i + 3) % 7];
+            EXPECT_NE(faces[i].find(want + (game == 1 ? " 0 0 0" : "")), std::string::npos) << faces[i];
+        }
     }
 }
 
