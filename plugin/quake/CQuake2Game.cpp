@@ -29,37 +29,67 @@ CQuakeMap* CQuake2Game::NewMapFormat() { return new CQuake2Map(); }
 
 CQuakeUserData* CQuake2Game::NewUserData(const std::vector<CQuakeTool>& tools) { return new CQuake2UserData(tools); }
 
+bool CQuake2Game::WalBytesOf(const CString& name, CShader* shader, std::vector<unsigned char>* bytes)
+{
+    // The file the name gives, as the tools find it; the archives in their
+    // order, as the list takes the first of a name.
+    for (CTextureFactory* source : GetSources())
+        if (CQuake2Pak* pak = dynamic_cast<CQuake2Pak*>(source))
+            if (pak->ReadWalFile(name, bytes))
+                return true;
+    // A name without its folder finds the texture of that last name the
+    // face shows (not the one a hint or clip face shows in its place).
+    auto* texture = dynamic_cast<CQuake2Tex*>(shader);
+    if (texture && CQuake2Tex::LastComponent(CString(texture->GetName())) == CQuake2Tex::LastComponent(name)) {
+        CMemFile raw;
+        if (texture->WriteRaw(&raw)) {
+            bytes->assign(raw.Data().begin(), raw.Data().end());
+            return true;
+        }
+    }
+    return false;
+}
+
 void CQuake2Game::ExportWals(const char* dir, COrvexDoc* doc)
 {
     if (!dir || !doc)
         return;
     doc->WriteToCompileWindow("***************************\nExporting WAL files\n***************************\n");
     doc->WriteToCompileWindow(CStringFormat("export dir: %s\n", dir));
+    // The archives are open once the list is built.
+    GetTextureList();
     std::set<std::string> handled;
-    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()}) {
-        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next)) {
-            CQBrush* brush = dynamic_cast<CQBrush*>(o);
-            for (int f = 0; brush && f < brush->m_faceCount; ++f) {
-                auto* texture = dynamic_cast<CQuake2Tex*>(brush->m_faces[size_t(f)].m_shader);
-                if (!texture || !handled.insert(texture->GetName()).second)
-                    continue;
-                const char* name = texture->GetName();
-                std::string target;
-                // A name from an archive never leaves the export folder.
-                if (!QuakeSafeTarget(dir, std::string(name) + ".wal", &target)) {
-                    doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name));
-                    continue;
-                }
-                if (QuakePathExists(target)) {
-                    doc->WriteToCompileWindow(CStringFormat("(exists, skipping) %s\n", name));
-                    continue;
-                }
-                CMemFile bytes;
-                if (texture->WriteRaw(&bytes) && QuakeWriteNewFile(target, bytes.Data()))
-                    doc->WriteToCompileWindow(CStringFormat("%s\n", name));
-                else
-                    doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name));
+    // Each file goes where the compiler looks for it: under the name the
+    // exported map gives the face (lower-cased, as it writes it), and every
+    // later frame of an animation under the name the frame before names.
+    auto write = [&](CString name, CShader* shader) {
+        while (!name.IsEmpty() && handled.insert(name.str()).second) {
+            std::vector<unsigned char> bytes;
+            if (!WalBytesOf(name, shader, &bytes)) {
+                doc->WriteToCompileWindow(CStringFormat("(not found) %s\n", name.c_str()));
+                return;
             }
+            std::string target;
+            // A name from a map or an archive never leaves the export folder.
+            if (!QuakeSafeTarget(dir, name.str() + ".wal", &target))
+                doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name.c_str()));
+            else if (QuakePathExists(target))
+                doc->WriteToCompileWindow(CStringFormat("(exists, skipping) %s\n", name.c_str()));
+            else if (QuakeWriteNewFile(target, bytes))
+                doc->WriteToCompileWindow(CStringFormat("%s\n", name.c_str()));
+            else
+                doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name.c_str()));
+            name = CQuake2Pak::NextFrameName(bytes);
+            shader = nullptr;
         }
-    }
+    };
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
+                for (int f = 0; f < brush->m_faceCount; ++f) {
+                    const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+                    CString name = face.m_textureName;
+                    name.MakeLower();
+                    write(name, face.m_shader);
+                }
 }

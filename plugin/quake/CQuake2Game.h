@@ -13,8 +13,9 @@ public:
     CTextureFactory* NewPakFile() override;
     CQuakeMap* NewMapFormat() override;
     CQuakeUserData* NewUserData(const std::vector<CQuakeTool>& tools) override;
-    // Writes each WAL file the map's faces use once into dir (native path);
-    // files already there are kept.
+    // Writes each WAL file the map's faces name once into dir (native path),
+    // under the name the compiler looks it up by, with every later frame of
+    // an animated texture; files already there are kept.
     void ExportWals(const char* dir, COrvexDoc* doc) override;
     const char* GetMapsFolder() override { return "/baseq2/maps/"; }
     CQuakeCompiler* NewCompiler(const char* target, const std::vector<CQuakeTool>& tools, COrvexDoc* doc,
@@ -25,4 +26,9 @@ public:
 
 protected:
     std::vector<const char*> GetToolNames() override;
+
+private:
+    // The WAL file of a texture name from the game's archives, else that of
+    // the face's texture (a name without its folder binds to one).
+    bool WalBytesOf(const CString& name, CShader* shader, std::vector<unsigned char>* bytes);
 };

@@ -50,7 +50,9 @@ bool ReadHeader(CTexFile* reader, WalHeader* h)
 
 CQuake2Pak::CQuake2Pak() { InstallReaders(ReadWalSize, ReadWalPixels, FreeMiptexPixels); }
 
-bool CQuake2Pak::ListedName(const CString& entryName, CString* name)
+namespace {
+// The texture name of an archive entry that holds a ".wal" file.
+bool WalName(const CString& entryName, CString* name)
 {
     if (entryName.Find(".wal") < 0)
         return false;
@@ -58,19 +60,57 @@ bool CQuake2Pak::ListedName(const CString& entryName, CString* name)
     listed.MakeLower();
     if (listed.Left(9) == "textures/")
         listed = listed.Mid(9);
-    // Later frames of an animation (+1 ... +9) are not offered; +0 and +a are.
-    const CString last = CQuake2Tex::LastComponent(listed);
-    if (last.GetLength() > 1 && last[0] == '+' && last[1] >= '1' && last[1] <= '9')
-        return false;
     if (listed.GetLength() < 4)
         return false;
     *name = listed.Left(listed.GetLength() - 4);
     return true;
 }
+}  // namespace
+
+bool CQuake2Pak::ListedName(const CString& entryName, CString* name)
+{
+    CString wal;
+    if (!WalName(entryName, &wal))
+        return false;
+    // Later frames of an animation (+1 ... +9) are not offered; +0 and +a are.
+    const CString last = CQuake2Tex::LastComponent(wal);
+    if (last.GetLength() > 1 && last[0] == '+' && last[1] >= '1' && last[1] <= '9')
+        return false;
+    *name = wal;
+    return true;
+}
+
+bool CQuake2Pak::ReadWalFile(const CString& name, std::vector<unsigned char>* bytes)
+{
+    CString wanted = name;
+    wanted.MakeLower();
+    for (const Entry& e : m_walFiles) {
+        if (e.name != wanted)
+            continue;
+        if (!m_file.IsOpen() || e.size <= 0)
+            return false;
+        bytes->assign(size_t(e.size), 0);
+        m_reader.SetWindow(uint64_t(e.position), uint64_t(e.position) + uint64_t(e.size));
+        return m_reader.ReadExact(bytes->data(), unsigned(e.size));
+    }
+    return false;
+}
+
+CString CQuake2Pak::NextFrameName(const std::vector<unsigned char>& wal)
+{
+    constexpr size_t kNextFrameAt = 56, kNameBytes = 32;
+    if (wal.size() < kNextFrameAt + kNameBytes)
+        return CString();
+    size_t length = 0;
+    while (length < kNameBytes && wal[kNextFrameAt + length] != 0)
+        ++length;
+    return CString(std::string(reinterpret_cast<const char*>(wal.data() + kNextFrameAt), length));
+}
 
 bool CQuake2Pak::Open(const char* path)
 {
     m_entries.clear();
+    m_walFiles.clear();
     m_wad = false;
     if (!CPakFile::Open(path))
         return Fail("it cannot be opened");
@@ -85,6 +125,13 @@ bool CQuake2Pak::Open(const char* path)
         return Fail(reason.c_str());
     for (const PackItem& item : items) {
         CString name;
+        if (WalName(item.name, &name)) {
+            Entry file;
+            file.name = name;
+            file.position = item.position;
+            file.size = item.length;
+            m_walFiles.push_back(std::move(file));
+        }
         if (!ListedName(item.name, &name))
             continue;
         Entry e;

@@ -28,8 +28,10 @@ namespace {
 uint8_t WalIndex(int x, int y) { return uint8_t(x * 7 + y * 3 + 1); }
 
 // A WAL file of w x h with its flags, contents and value; level 0 only,
-// after gap bytes of filler that a reader must skip by the header's offset.
-Bytes Wal(const std::string& name, int w, int h, int flags, int contents, int value, int gap = 0)
+// after gap bytes of filler that a reader must skip by the header's offset;
+// next names the next frame of an animation.
+Bytes Wal(const std::string& name, int w, int h, int flags, int contents, int value, int gap = 0,
+          const std::string& next = "")
 {
     Bytes b;
     fixtures::AppendName(b, name, 32);
@@ -38,7 +40,7 @@ Bytes Wal(const std::string& name, int w, int h, int flags, int contents, int va
     fixtures::AppendLe32(b, 100 + gap);
     for (int i = 0; i < 3; ++i)
         fixtures::AppendLe32(b, 100 + gap + w * h);
-    fixtures::AppendName(b, "", 32);
+    fixtures::AppendName(b, next, 32);
     fixtures::AppendLe32(b, flags);
     fixtures::AppendLe32(b, contents);
     fixtures::AppendLe32(b, value);
@@ -212,7 +214,7 @@ TEST(Quake2Game, FacesTakeTheWalDefaultsAndTheExportWritesEachFileOnce)
     std::string window;
     doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
     const std::string map = "{\n\"classname\" \"worldspawn\"\n" +
-                            Box({"e1u1/floor1_1", "floor1_1", "wall", "wall", "evil", "floor1_1"}) + "}\n";
+                            Box({"e1u1/floor1_1", "floor1_1", "wall", "wall", "../../evil", "floor1_1"}) + "}\n";
     CQuake2Map format;
     ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
     const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
@@ -225,20 +227,22 @@ TEST(Quake2Game, FacesTakeTheWalDefaultsAndTheExportWritesEachFileOnce)
 
     const std::string out = fixture.folder.Native("game/baseq2/textures");
     fixture.Game()->ExportWals(out.c_str(), doc.get());
-    EXPECT_TRUE(std::filesystem::exists(out + "/e1u1/floor1_1.wal"));
-    EXPECT_TRUE(std::filesystem::exists(out + "/e1u1/wall.wal"));
+    // Each under the name its faces give it, which the compiler looks up:
+    // a name without its folder too.
     EXPECT_EQ(Wal("floor", 4, 4, 0x20, 8, 50), fixtures::ReadFile(out + "/e1u1/floor1_1.wal"));
-    // The archive name with ".." writes nothing anywhere.
+    EXPECT_EQ(Wal("floor", 4, 4, 0x20, 8, 50), fixtures::ReadFile(out + "/floor1_1.wal"));
+    EXPECT_EQ(Wal("wall", 4, 4, 0, 1, 0), fixtures::ReadFile(out + "/wall.wal"));
+    // The name with ".." writes nothing anywhere.
     EXPECT_FALSE(std::filesystem::exists(fixture.folder.Native("evil.wal")));
     EXPECT_FALSE(std::filesystem::exists(fixture.folder.Native("game/evil.wal")));
     EXPECT_EQ("***************************\nExporting WAL files\n***************************\n"
-              "export dir: " + out + "\ne1u1/floor1_1\ne1u1/wall\n(failed) ../../evil\n",
+              "export dir: " + out + "\ne1u1/floor1_1\nfloor1_1\nwall\n(failed) ../../evil\n",
               window);
 
     window.clear();
     fixture.Game()->ExportWals(out.c_str(), doc.get());
     EXPECT_NE(std::string::npos, window.find("(exists, skipping) e1u1/floor1_1\n"));
-    EXPECT_NE(std::string::npos, window.find("(exists, skipping) e1u1/wall\n"));
+    EXPECT_NE(std::string::npos, window.find("(exists, skipping) wall\n"));
 
     // A new configuration gives new texture objects; the faces find theirs
     // again by name and the old ones stay usable for undo and the clipboard.
@@ -478,6 +482,53 @@ TEST(Quake2Game, OnlyAFaceWhoseTextureChangesTakesTheNewTexturesNumbers)
         format.BuildExportText(fixture.folder.Native("out.map").c_str(), doc.get());
         EXPECT_EQ(FaceTails(format.GetOutputText()), c.want) << format.GetOutputText();
     }
+}
+
+
+// Every frame of an animated texture is written where the compiler follows
+// the chain of next-frame names: from a face of the first frame, and from a
+// face that names a later frame, which the texture list does not offer.
+TEST(Quake2Game, TheWalExportWritesEveryFrameOfAnAnimatedTexture)
+{
+    QuakeDocFixture fixture(1);
+    const Bytes sky0 = Wal("+0sky", 4, 4, 4, 0, 0, 0, "e1u1/+1sky"), sky1 = Wal("+1sky", 4, 4, 4, 0, 0, 0, "e1u1/+2sky"),
+                sky2 = Wal("+2sky", 4, 4, 4, 0, 0, 0, "e1u1/+0sky");
+    const Bytes lava0 = Wal("+0lava", 2, 2, 0, 8, 0, 0, "e2u1/+1lava"), lava1 = Wal("+1lava", 2, 2, 0, 8, 0, 0, "e2u1/+0lava");
+    const Bytes wall = Wal("wall", 4, 4, 0, 1, 0);
+    UsePak(fixture, fixtures::Pack({
+                        {"textures/e1u1/+0sky.wal", sky0},
+                        {"textures/e1u1/+1sky.wal", sky1},
+                        {"textures/e1u1/+2sky.wal", sky2},
+                        {"textures/e2u1/+1lava.wal", lava1},
+                        {"textures/e2u1/+0lava.wal", lava0},
+                        {"textures/e1u1/wall.wal", wall},
+                    }));
+    // The later frames are not offered in the list.
+    std::vector<std::string> listed;
+    for (CShader* t = fixture.Game()->GetTextureList()->head; t; t = t->next)
+        listed.push_back(t->GetName());
+    EXPECT_EQ(listed, (std::vector<std::string>{"e1u1/+0sky", "e2u1/+0lava", "e1u1/wall"}));
+
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    const std::string map = "{\n\"classname\" \"worldspawn\"\n" +
+                            Box({"e1u1/+0sky", "e1u1/wall", "e2u1/+1lava", "e1u1/+2sky", "e1u1/wall", "e1u1/gone"}) +
+                            "}\n";
+    CQuake2Map format;
+    ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+    const std::string out = fixture.folder.Native("game/baseq2/textures");
+    fixture.Game()->ExportWals(out.c_str(), doc.get());
+    const std::pair<const char*, const Bytes*> files[] = {
+        {"e1u1/+0sky", &sky0}, {"e1u1/+1sky", &sky1},   {"e1u1/+2sky", &sky2},
+        {"e2u1/+0lava", &lava0}, {"e2u1/+1lava", &lava1}, {"e1u1/wall", &wall},
+    };
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(*bytes, fixtures::ReadFile(out + "/" + name + ".wal")) << name;
+    EXPECT_EQ("***************************\nExporting WAL files\n***************************\n"
+              "export dir: " + out + "\ne1u1/+0sky\ne1u1/+1sky\ne1u1/+2sky\ne1u1/wall\ne2u1/+1lava\ne2u1/+0lava\n"
+              "(not found) e1u1/gone\n",
+              window);
 }
 
 }  // namespace
