@@ -242,3 +242,74 @@ TEST(FacePanel, FlagChoicesCarryTheNamesOfTheDocumentsGame)
         EXPECT_EQ(item->checkState() == Qt::Checked, item->text() == "structural") << item->text().toStdString();
     }
 }
+
+namespace {
+struct FlagBit {
+    const char* name;
+    unsigned bit;
+};
+// Quake III Arena's flag definitions (surfaceflags.h), as its shader scripts
+// spell the names.
+const FlagBit kQuake3SurfaceBits[] = {
+    {"nodamage", 0x1},      {"slick", 0x2},       {"sky", 0x4},          {"ladder", 0x8},
+    {"noimpact", 0x10},     {"nomarks", 0x20},    {"flesh", 0x40},       {"nodraw", 0x80},
+    {"hint", 0x100},        {"skip", 0x200},      {"nolightmap", 0x400}, {"pointlight", 0x800},
+    {"metalsteps", 0x1000}, {"nosteps", 0x2000},  {"nonsolid", 0x4000},  {"lightfilter", 0x8000},
+    {"alphashadow", 0x10000}, {"nodlight", 0x20000}, {"dust", 0x40000},
+};
+const FlagBit kQuake3ContentBits[] = {
+    {"solid", 0x1},           {"lava", 0x8},          {"slime", 0x10},         {"water", 0x20},
+    {"fog", 0x40},            {"notteam1", 0x80},     {"notteam2", 0x100},     {"nobotclip", 0x200},
+    {"areaportal", 0x8000},   {"playerclip", 0x10000}, {"monsterclip", 0x20000}, {"teleporter", 0x40000},
+    {"jumppad", 0x80000},     {"clusterportal", 0x100000}, {"donotenter", 0x200000}, {"botclip", 0x400000},
+    {"mover", 0x800000},      {"origin", 0x1000000},  {"body", 0x2000000},     {"corpse", 0x4000000},
+    {"detail", 0x8000000},    {"structural", 0x10000000}, {"translucent", 0x20000000}, {"trigger", 0x40000000},
+    {"nodrop", 0x80000000u},
+};
+}  // namespace
+
+// Each Quake 3 surface and content name carries its own bit, as the game
+// defines it: a face with one bit set shows that name checked and no other.
+TEST(FacePanel, EachQuake3FlagNameCarriesTheGamesBit)
+{
+    struct Table {
+        const char* prop;
+        const FlagBit* bits;
+        size_t count;
+        bool contents;
+    } tables[] = {
+        {"surface flags", kQuake3SurfaceBits, std::size(kQuake3SurfaceBits), false},
+        {"content flags", kQuake3ContentBits, std::size(kQuake3ContentBits), true},
+    };
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.prop);
+        FacePanel t(2, "0 0 0 1 1 0 0 0");
+        ASSERT_NE(t.brush, nullptr);
+        CObjProp* prop = t.brush->m_faces[0].m_props.Get(
+            table.contents ? CBrushFaceProps::kContentFlags : CBrushFaceProps::kSurfaceFlags,
+            CBrushFaceProps::kQuake3FlagNames);
+        ASSERT_NE(prop, nullptr);
+        std::vector<std::pair<std::string, unsigned>> given, want;
+        for (CObjProp* c = prop->GetChoices()->head; c; c = static_cast<CObjProp*>(c->next))
+            given.emplace_back(c->GetName(), unsigned(c->GetInt()));
+        for (size_t i = 0; i < table.count; ++i)
+            want.emplace_back(table.bits[i].name, table.bits[i].bit);
+        EXPECT_EQ(given, want);
+        // In the panel, bit by bit.
+        for (size_t i = 0; i < table.count; ++i) {
+            const FlagBit& b = table.bits[i];
+            SCOPED_TRACE(b.name);
+            const std::string number = std::to_string(int(b.bit));
+            FacePanel face(2, table.contents ? "0 0 0 1 1 " + number + " 0 0" : "0 0 0 1 1 0 " + number + " 0");
+            ASSERT_NE(face.brush, nullptr);
+            face.Shown(table.prop);
+            std::vector<std::string> checked;
+            for (int r = 0; r < face.panel->ChoiceList()->count(); ++r) {
+                const QListWidgetItem* item = face.panel->ChoiceList()->item(r);
+                if (item->checkState() == Qt::Checked)
+                    checked.push_back(item->text().toStdString());
+            }
+            EXPECT_EQ(checked, std::vector<std::string>{b.name});
+        }
+    }
+}

@@ -179,3 +179,44 @@ TEST(QuakeImportLoss, AMapOfBrushPrimitivesOnlySaysSoAndLeavesNoEmptyGroup)
     EXPECT_EQ(map.Groups(), 0);
     EXPECT_TRUE(BrushesOf(map.doc.get()).empty());
 }
+
+// An export over map text that holds brush-primitive brushes and no patch
+// asks as one over patches does, naming them; Cancel writes nothing.
+TEST(QuakeImportLoss, AnExportOverBrushPrimitivesAndNoPatchAsksNamingThem)
+{
+    const int lo[3] = {0, 0, 0}, hi[3] = {64, 64, 64};
+    const std::string brushDef3 = "{\nbrushDef3\n{\n( 0 0 1 -64 ) ( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) "
+                                  "\"textures/base_wall/metal\" 0 0 0\n}\n}\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* named;
+    } cases[] = {
+        {"one in the world", "{\n\"classname\" \"worldspawn\"\n" + BoxBrushText(2, lo, hi) + BrushPrimitive(1) + "}\n",
+         "It holds 1 brush-primitive brush, which the editor cannot hold: the export loses it."},
+        {"both kinds in a group", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"func_group\"\n" +
+                                      BrushPrimitive(2) + brushDef3 + "}\n",
+         "It holds 2 brush-primitive brushes, which the editor cannot hold: the export loses them."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportedMap map;
+        fixtures::ConsoleRecorder console;
+        const std::string source = map.fixture.WriteFile("maps/level.map", "{\n\"classname\" \"worldspawn\"\n" +
+                                                                               BoxBrushText(2, lo, hi) + "}\n");
+        ScriptedPrompts prompts;
+        ASSERT_TRUE(map.Open(source));
+        EXPECT_TRUE(prompts.Shown().empty());
+        const std::string other = map.fixture.WriteFile("maps/other.map", c.text);
+        ExportDialogs dialogs;
+        DialogsGuard installed(&dialogs);
+        dialogs.answer = other;
+        prompts.ExpectBox(IDCANCEL);
+        map.doc->OnFileExportmap(&map.format);
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_EQ(prompts.Shown()[0], "Export|" + other + " is already there. The export writes the map as the "
+                                      "editor holds it in its place. " + c.named + "\n\nReplace it?");
+        EXPECT_EQ(QuakeDocFixture::ReadFile(other), c.text);
+        EXPECT_TRUE(prompts.AllUsed());
+    }
+}

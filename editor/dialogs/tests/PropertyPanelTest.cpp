@@ -455,3 +455,35 @@ TEST_F(WorldFixture, PeriodEndsTheWorldspawnRunAndTextEditsApply)
     EXPECT_EQ(dialog.RowCount(), 0) << "nothing selected";
     EXPECT_FALSE(dialog.List()->isEnabled());
 }
+
+// An Apply in the Worldspawn run writes only the keys the user changed: a
+// world key set meanwhile by anything else keeps its new value, and one
+// the user left alone keeps its text as it was.
+TEST_F(WorldFixture, AnApplyWritesOnlyTheWorldKeysTheUserChanged)
+{
+    ASSERT_TRUE(doc);
+    guard.game.props.AddItem(NewProp("gridsize", CObjProp::vector, "64 64 128"));
+    panel.SetDocument(doc.get());
+    panel.UpdateSelection();
+    WhenModalShows([&](QDialog* d) {
+        auto* world = static_cast<CObjectPropertiesDialog*>(d);
+        ASSERT_EQ(world->RowCount(), 3);
+        WhenModalShows([](QDialog* input) {
+            input->findChild<QLineEdit*>()->setText("bye");
+            input->accept();
+        });
+        world->OnClickProperty(1);
+        // Set by something else while the run shows the old colour.
+        World("_color")->SetString("0.500000 0.250000 1.000000");
+        panel.OnApply();
+        EXPECT_EQ(std::string(World("message")->GetString()), "bye");
+        EXPECT_EQ(std::string(World("_color")->GetString()), "0.500000 0.250000 1.000000");
+        EXPECT_EQ(std::string(World("gridsize")->GetString()), "64 64 128");
+        QTest::keyClick(world->List(), Qt::Key_Period);
+    });
+    panel.EditWorldspawn(doc.get());
+    EXPECT_EQ(std::string(World("message")->GetString()), "bye");
+    EXPECT_EQ(std::string(World("_color")->GetString()), "0.500000 0.250000 1.000000");
+    EXPECT_EQ(std::string(World("gridsize")->GetString()), "64 64 128");
+    EXPECT_TRUE(doc->IsModified());
+}
