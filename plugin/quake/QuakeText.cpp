@@ -106,6 +106,14 @@ bool QuakeIsNumber(const char* text)
     // from_chars takes no sign of its own beyond '-', and a second is no number.
     if (*p == '+' || *p == '-')
         return false;
+    // Most numbers of a map are short whole numbers.
+    {
+        const char* q = p;
+        while (*q >= '0' && *q <= '9' && q - p < 16)
+            ++q;
+        if (q > p && *q == 0)
+            return true;
+    }
     const char* end = p + std::strlen(p);
     double value = 0.0;
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
