@@ -1,5 +1,6 @@
 #include "foundation/CChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <elf.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,7 +117,299 @@ std::string InFolder(const std::string& path, const char* directory)
 
 CChildProcess::StartRefusal Refused(int error, std::string reason, const std::string& file)
 {
-    return {error, std::move(reason), file};
+    return {error, std::move(reason), file, false};
+}
+
+CChildProcess::StartRefusal StartsAndFails(int error, std::string reason, const std::string& file)
+{
+    return {error, std::move(reason), file, true};
+}
+
+CChildProcess::StartRefusal CheckFile(const std::string& path, const char* directory, int depth);
+
+// --- programs (ELF)
+
+// The kind of program a machine runs: its class (32 or 64 bits), byte order
+// and machine number, as the ELF header gives them.
+struct MachineKind {
+    unsigned char elfClass = 0;
+    unsigned char data = 0;
+    uint16_t machine = 0;
+    bool operator==(const MachineKind& o) const
+    {
+        return elfClass == o.elfClass && data == o.data && machine == o.machine;
+    }
+};
+
+uint16_t Half(const unsigned char* at, unsigned char data)
+{
+    return data == ELFDATA2MSB ? uint16_t(at[0] << 8 | at[1]) : uint16_t(at[1] << 8 | at[0]);
+}
+
+MachineKind KindOf(const std::string& head)
+{
+    MachineKind kind;
+    if (head.size() < EI_NIDENT + 4) return kind;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+    kind.elfClass = bytes[EI_CLASS];
+    kind.data = bytes[EI_DATA];
+    kind.machine = Half(bytes + EI_NIDENT + 2, kind.data);
+    return kind;
+}
+
+// The editor's own kind, read from its own program.
+const MachineKind& OwnKind()
+{
+    static const MachineKind kind = [] {
+        std::string head(64, '\0');
+        std::ifstream in("/proc/self/exe", std::ios::binary);
+        head.resize(in.read(head.data(), std::streamsize(head.size())) ? head.size() : size_t(in.gcount()));
+        MachineKind own = KindOf(head);
+        if (own.machine == 0) {
+            own.elfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+            own.data = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? ELFDATA2MSB : ELFDATA2LSB;
+#if defined(__x86_64__)
+            own.machine = EM_X86_64;
+#elif defined(__aarch64__)
+            own.machine = EM_AARCH64;
+#elif defined(__i386__)
+            own.machine = EM_386;
+#endif
+        }
+        return own;
+    }();
+    return kind;
+}
+
+// Whether this system runs programs of the kind: its own, and the 32-bit
+// programs its processor runs beside them.
+bool RunsHere(const MachineKind& kind)
+{
+    const MachineKind& own = OwnKind();
+    if (kind == own) return true;
+    if (own.machine == EM_X86_64 && kind == MachineKind{ELFCLASS32, ELFDATA2LSB, EM_386}) return true;
+    if (own.machine == EM_AARCH64 && kind == MachineKind{ELFCLASS32, ELFDATA2LSB, EM_ARM}) return true;
+    return false;
+}
+
+std::string KindName(const MachineKind& kind)
+{
+    std::string machine;
+    switch (kind.machine) {
+    case EM_386: machine = "x86"; break;
+    case EM_X86_64: machine = "x86-64"; break;
+    case EM_ARM: machine = "ARM"; break;
+    case EM_AARCH64: machine = "AArch64"; break;
+    case EM_PPC: machine = "PowerPC"; break;
+    case EM_PPC64: machine = "PowerPC 64"; break;
+    case EM_MIPS: machine = "MIPS"; break;
+    case EM_RISCV: machine = "RISC-V"; break;
+    case EM_S390: machine = "IBM S/390"; break;
+    case EM_VAX: machine = "VAX"; break;
+    case EM_SPARCV9: machine = "SPARC V9"; break;
+    default: machine = "machine " + std::to_string(kind.machine); break;
+    }
+    machine += kind.elfClass == ELFCLASS32 ? ", 32-bit" : kind.elfClass == ELFCLASS64 ? ", 64-bit" : "";
+    if (kind.data == ELFDATA2MSB) machine += ", big-endian";
+    return machine;
+}
+
+// Reads size bytes at offset; false when the file holds fewer.
+bool ReadAt(int fd, uint64_t offset, size_t size, std::string& out)
+{
+    out.assign(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, out.data() + done, size - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += size_t(got);
+    }
+    return true;
+}
+
+// A program of this system's byte order, its header read with the layout
+// of its class: what the system needs of it is all there, and its program
+// loader can be run.
+template <class Ehdr, class Phdr>
+CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, const char* directory, off_t fileSize)
+{
+    std::string bytes;
+    if (!ReadAt(fd, 0, sizeof(Ehdr), bytes))
+        return Refused(ENOEXEC, "it is a program cut short: it ends inside its own header", path);
+    Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (header.e_type != ET_EXEC && header.e_type != ET_DYN)
+        return Refused(ENOEXEC, "it is an ELF file but no program (an object file, a library part or a core dump)",
+                       path);
+    if (header.e_phnum == 0 || header.e_phentsize != sizeof(Phdr) || header.e_phnum > 65536 / sizeof(Phdr))
+        return Refused(ENOEXEC, "it is an ELF file whose program headers no system can read", path);
+    // What the header says the file holds: the program headers, every part
+    // they load, and the section table (which the linker writes last).
+    uint64_t needed = uint64_t(header.e_phoff) + uint64_t(header.e_phnum) * sizeof(Phdr);
+    if (header.e_shoff != 0)
+        needed = std::max<uint64_t>(needed, uint64_t(header.e_shoff) + uint64_t(header.e_shnum) * header.e_shentsize);
+    std::string table;
+    const bool tableThere = ReadAt(fd, header.e_phoff, size_t(header.e_phnum) * sizeof(Phdr), table);
+    std::string loader;
+    for (size_t i = 0; tableThere && i < header.e_phnum; ++i) {
+        Phdr entry;
+        std::memcpy(&entry, table.data() + i * sizeof(Phdr), sizeof entry);
+        if (entry.p_type == PT_LOAD || entry.p_type == PT_INTERP)
+            needed = std::max<uint64_t>(needed, uint64_t(entry.p_offset) + uint64_t(entry.p_filesz));
+        if (entry.p_type == PT_INTERP && entry.p_filesz > 1 && entry.p_filesz <= PATH_MAX &&
+            ReadAt(fd, entry.p_offset, size_t(entry.p_filesz), loader))
+            loader.resize(std::strlen(loader.c_str()));
+    }
+    if (needed > uint64_t(fileSize))
+        return Refused(ENOEXEC,
+                       "it is a program cut short: " + std::to_string(fileSize) + " bytes of the " +
+                           std::to_string(needed) + " its header names",
+                       path);
+    if (loader.empty()) return {};
+    // The system opens the loader itself, by its path as the program gives it.
+    const std::string at = InFolder(loader, directory);
+    struct stat st;
+    if (stat(at.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return Refused(ENOENT, "its program loader " + loader + " is missing", path);
+        return Refused(error, "its program loader " + loader + " cannot be run: " + ErrorText(error), path);
+    }
+    if (!S_ISREG(st.st_mode) || access(at.c_str(), X_OK) != 0)
+        return Refused(EACCES, "its program loader " + loader + " cannot be run: " + ErrorText(EACCES), path);
+    return {};
+}
+
+CChildProcess::StartRefusal CheckElf(int fd, const std::string& path, const std::string& head, const char* directory,
+                                     off_t fileSize)
+{
+    const MachineKind kind = KindOf(head);
+    if (!RunsHere(kind)) {
+        // A machine whose programs the system hands to an emulator of it.
+        if (RegisteredFormatTakes(path, head)) return {};
+        return Refused(ENOEXEC,
+                       "it is a program for another machine (" + KindName(kind) + "; this system runs " +
+                           KindName(OwnKind()) + " programs)",
+                       path);
+    }
+    if (kind.data != OwnKind().data) return {};
+    return kind.elfClass == ELFCLASS64 ? CheckElfLayout<Elf64_Ehdr, Elf64_Phdr>(fd, path, directory, fileSize)
+                                       : CheckElfLayout<Elf32_Ehdr, Elf32_Phdr>(fd, path, directory, fileSize);
+}
+
+// --- scripts
+
+// The words of a "#!" line: the interpreter and the one argument the system
+// hands it (the rest of the line, blanks at its ends taken off).
+struct ScriptLine {
+    std::string interpreter;
+    std::string argument;
+};
+
+ScriptLine ReadScriptLine(const std::string& head)
+{
+    ScriptLine line;
+    size_t at = 2;
+    const auto blank = [&](size_t i) { return head[i] == ' ' || head[i] == '\t'; };
+    while (at < head.size() && blank(at)) ++at;
+    size_t end = at;
+    while (end < head.size() && !blank(end) && head[end] != '\n' && head[end] != '\0') ++end;
+    line.interpreter = head.substr(at, end - at);
+    at = end;
+    while (at < head.size() && blank(at)) ++at;
+    end = at;
+    while (end < head.size() && head[end] != '\n' && head[end] != '\0') ++end;
+    while (end > at && blank(end - 1)) --end;
+    line.argument = head.substr(at, end - at);
+    return line;
+}
+
+// The program env is asked to run: the argument, or the first word after
+// "-S" (which splits the rest); empty when env is given other options or
+// settings, which are not judged here.
+std::string EnvProgram(const std::string& argument)
+{
+    std::string name = argument;
+    if (name.rfind("-S", 0) == 0) {
+        size_t at = 2;
+        while (at < name.size() && (name[at] == ' ' || name[at] == '\t')) ++at;
+        const size_t end = name.find_first_of(" \t", at);
+        name = name.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    if (name.empty() || name[0] == '-' || name.find('=') != std::string::npos) return std::string();
+    return name;
+}
+
+// How env finds name: as execvp does, through PATH for a bare name, passing
+// over files that are not there or may not be run, and running a file that
+// is no program with the shell.
+CChildProcess::StartRefusal FindThroughEnv(const std::string& name, const std::string& env, const std::string& script,
+                                           const char* directory, int depth)
+{
+    const std::vector<std::string> candidates = CChildProcess::ProgramCandidates(name);
+    CChildProcess::StartRefusal denied;
+    for (const std::string& candidate : candidates) {
+        CChildProcess::StartRefusal inner = CheckFile(InFolder(candidate, directory), directory, depth + 1);
+        if (inner.error == 0 || inner.error == ENOEXEC) return {};
+        if (inner.error == EACCES && !inner.startsAndFails) {
+            if (denied.error == 0) denied = inner;
+            continue;
+        }
+        if ((inner.error == ENOENT || inner.error == ENOTDIR) && inner.file.empty()) continue;
+        return StartsAndFails(inner.error,
+                              "its interpreter " + name + " (run through " + env + " as " + inner.file +
+                                  ") cannot be run: " + inner.reason,
+                              script);
+    }
+    if (denied.error != 0)
+        return StartsAndFails(EACCES,
+                              "its interpreter " + name + " (run through " + env + " as " + denied.file +
+                                  ") cannot be run: " + denied.reason,
+                              script);
+    if (name.back() == '\r') {
+        const std::string bare = name.substr(0, name.size() - 1);
+        if (!bare.empty() && FindThroughEnv(bare, env, script, directory, depth).error == 0)
+            return StartsAndFails(ENOENT, "its first line ends in a carriage return (DOS line ends)", script);
+    }
+    if (name.find('/') != std::string::npos)
+        return StartsAndFails(ENOENT, "its interpreter " + name + " (run through " + env + ") is missing", script);
+    const char* pathVariable = std::getenv("PATH");
+    return StartsAndFails(ENOENT,
+                          "its interpreter " + name + " (run through " + env + ") is in no folder of PATH (" +
+                              (pathVariable && *pathVariable ? pathVariable : "/bin:/usr/bin") + ")",
+                          script);
+}
+
+CChildProcess::StartRefusal CheckScript(const std::string& path, const std::string& head, const char* directory,
+                                        int depth)
+{
+    const ScriptLine line = ReadScriptLine(head);
+    const std::string& interpreter = line.interpreter;
+    if (interpreter.empty() || interpreter == "\r")
+        return Refused(ENOEXEC, "its first line \"#!\" names no interpreter", path);
+    if (depth >= kMaxInterpreterDepth) return Refused(ELOOP, ErrorText(ELOOP), path);
+    const CChildProcess::StartRefusal inner = CheckFile(InFolder(interpreter, directory), directory, depth + 1);
+    if (inner.error == 0) {
+        // env starts, then looks for the program it is given as a start does.
+        const size_t slash = interpreter.rfind('/');
+        const std::string base = slash == std::string::npos ? interpreter : interpreter.substr(slash + 1);
+        const std::string program = base == "env" ? EnvProgram(line.argument) : std::string();
+        if (!program.empty()) return FindThroughEnv(program, interpreter, path, directory, depth + 1);
+        return {};
+    }
+    struct stat there;
+    if (inner.error == ENOENT && inner.file.empty()) {
+        // "/bin/sh" and a carriage return: a script saved with DOS line ends.
+        if (interpreter.back() == '\r') {
+            const std::string bare = interpreter.substr(0, interpreter.size() - 1);
+            if (stat(InFolder(bare, directory).c_str(), &there) == 0)
+                return Refused(ENOENT, "its first line ends in a carriage return (DOS line ends)", path);
+            return Refused(ENOENT, "its interpreter " + bare + " is missing", path);
+        }
+        return Refused(ENOENT, "its interpreter " + interpreter + " is missing", path);
+    }
+    return Refused(inner.error, "its interpreter " + interpreter + " cannot be run: " + inner.reason, path);
 }
 
 // Why the system would refuse to run the file at path (already resolved),
@@ -126,42 +421,34 @@ CChildProcess::StartRefusal CheckFile(const std::string& path, const char* direc
     if (S_ISDIR(st.st_mode)) return Refused(EACCES, "it is a folder, not a program", path);
     if (!S_ISREG(st.st_mode)) return Refused(EACCES, "it is not a regular file, so no program", path);
     if (access(path.c_str(), X_OK) != 0) return Refused(errno, ErrorText(errno), path);
-    FILE* in = std::fopen(path.c_str(), "rbe");
-    // The system reads a file the user may only run; nothing more to tell here.
-    if (!in) return {};
-    std::string head(kHeadBytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), in));
-    std::fclose(in);
-    if (head.empty()) return Refused(ENOEXEC, "it is an empty file, not a program", path);
-    if (head.compare(0, 4, "\x7f" "ELF") == 0) return {};
-    if (head.compare(0, 2, "#!") == 0) {
-        // The interpreter is the first word of the line, as the system reads it.
-        size_t at = 2;
-        while (at < head.size() && (head[at] == ' ' || head[at] == '\t')) ++at;
-        size_t end = at;
-        while (end < head.size() && head[end] != ' ' && head[end] != '\t' && head[end] != '\n' && head[end] != '\0')
-            ++end;
-        const std::string interpreter = head.substr(at, end - at);
-        if (interpreter.empty() || interpreter == "\r")
-            return Refused(ENOEXEC, "its first line \"#!\" names no interpreter", path);
-        if (depth >= kMaxInterpreterDepth) return Refused(ELOOP, ErrorText(ELOOP), path);
-        const CChildProcess::StartRefusal inner = CheckFile(InFolder(interpreter, directory), directory, depth + 1);
-        if (inner.error == 0) return {};
-        struct stat there;
-        if (inner.error == ENOENT && inner.file.empty()) {
-            // "/bin/sh" and a carriage return: a script saved with DOS line ends.
-            if (interpreter.back() == '\r') {
-                const std::string bare = interpreter.substr(0, interpreter.size() - 1);
-                if (stat(InFolder(bare, directory).c_str(), &there) == 0)
-                    return Refused(ENOENT, "its first line ends in a carriage return (DOS line ends)", path);
-                return Refused(ENOENT, "its interpreter " + bare + " is missing", path);
-            }
-            return Refused(ENOENT, "its interpreter " + interpreter + " is missing", path);
-        }
-        return Refused(inner.error, "its interpreter " + interpreter + " cannot be run: " + inner.reason, path);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // The system runs a program it may not read, but a script's
+        // interpreter must read it; what the file holds cannot be told.
+        if (error == EACCES)
+            return StartsAndFails(EACCES,
+                                  "it may be run but not read, and a script must be read by its interpreter (give "
+                                  "it the read bit)",
+                                  path);
+        return Refused(error, ErrorText(error), path);
     }
-    if (RegisteredFormatTakes(path, head)) return {};
-    return Refused(ENOEXEC, "it is neither a program nor a script (a first line starting with \"#!\")", path);
+    std::string head(kHeadBytes, '\0');
+    ssize_t got;
+    do got = pread(fd, head.data(), head.size(), 0);
+    while (got < 0 && errno == EINTR);
+    head.resize(got > 0 ? size_t(got) : 0);
+    CChildProcess::StartRefusal refusal;
+    if (head.empty()) refusal = Refused(ENOEXEC, "it is an empty file, not a program", path);
+    else if (head.compare(0, 4, "\x7f" "ELF") == 0) {
+        if (head.size() < EI_NIDENT + 4)
+            refusal = Refused(ENOEXEC, "it is a program cut short: it ends inside its own header", path);
+        else refusal = CheckElf(fd, path, head, directory, fstat(fd, &st) == 0 ? st.st_size : off_t(head.size()));
+    } else if (head.compare(0, 2, "#!") == 0) refusal = CheckScript(path, head, directory, depth);
+    else if (!RegisteredFormatTakes(path, head))
+        refusal = Refused(ENOEXEC, "it is neither a program nor a script (a first line starting with \"#!\")", path);
+    close(fd);
+    return refusal;
 }
 
 int Configure(SpawnSetup& setup, const char* directory, int stdoutFd)
@@ -261,7 +548,7 @@ CChildProcess::StartRefusal CChildProcess::CheckStart(const std::string& program
     StartRefusal denied, missing;
     for (const std::string& candidate : ProgramCandidates(program)) {
         StartRefusal refusal = CheckFile(InFolder(candidate, directory), directory, 0);
-        if (refusal.error == 0) return refusal;
+        if (refusal.error == 0 || refusal.startsAndFails) return refusal;
         if (refusal.error == EACCES) {
             if (denied.error == 0) denied = refusal;
         } else if (refusal.error == ENOENT || refusal.error == ENOTDIR || refusal.error == ESTALE ||

@@ -36,13 +36,19 @@ public:
     // system judges it before anything is started: the file found as the
     // start finds it (PATH for a bare name), a folder or a file without the
     // run bit, a file that is neither a program nor a "#!" script (empty
-    // ones too), a "#!" line that names nothing, and an interpreter that is
+    // ones too), a "#!" line that names nothing, an interpreter that is
     // missing, cannot be run or is given with the carriage return of a DOS
-    // line end. error 0: the system would start it.
+    // line end, a "#!/usr/bin/env NAME" whose NAME no folder of PATH holds
+    // (followed as env follows it), a script the user may run but not read,
+    // and a program (ELF) of another machine, cut short, or whose program
+    // loader is missing. error 0: the system would start it.
     struct StartRefusal {
         int error = 0;       // the errno the start would give
         std::string reason;  // what the user is told
         std::string file;    // the file judged; empty when none was found
+        // The system would start something (the interpreter, env) that
+        // fails at once: a search through PATH ends at this file.
+        bool startsAndFails = false;
     };
     static StartRefusal CheckStart(const std::string& program, const char* directory);
 

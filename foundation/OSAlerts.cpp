@@ -2,6 +2,7 @@
 
 #include "foundation/CPromptService.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ int OS_OkCancelAlertMessage(const char* caption, const char* text)
 
 namespace {
 
+std::atomic<bool> g_fatalExitBegun{false};
+
 // Ends the process at once with exit code -1. No static destructor runs:
 // one of them waits for the compile workers, which wait for their tools, so
 // a tool that never ends would keep the editor alive. The tools' keepers end
@@ -31,6 +34,7 @@ namespace {
 
 [[noreturn]] void FatalBox(const char* title, const char* format, va_list args)
 {
+    g_fatalExitBegun = true;
     // The text is cut at 1023 characters, as the box has always shown it.
     char text[1024];
     std::vsnprintf(text, sizeof text, format ? format : "", args);
@@ -41,7 +45,7 @@ namespace {
     box.caption = title;
     box.text = text;
     box.buttons = PromptButtons::Ok;
-    box.icon = PromptIcon::Error;
+    box.icon = PromptIcon::Warning;
     box.fatal = true;
     CPromptService::Current().Ask(box);
     EndNow();
@@ -62,6 +66,8 @@ void OS_ExitMsg(const char* format, ...)
     va_start(args, format);
     FatalBox("OS_Exit:", format, args);
 }
+
+bool OS_FatalExitBegun() { return g_fatalExitBegun.load(); }
 
 void OS_Break() { EndNow(); }
 

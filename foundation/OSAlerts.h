@@ -13,6 +13,10 @@ int OS_OkCancelAlertMessage(const char* caption, const char* text);
 // the running tools are ended by their keepers.
 [[noreturn]] void OS_BreakMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void OS_ExitMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True from the moment a fatal exit begins: while its box is up nothing new
+// is started and the running compiles stop (the process ends when the box
+// is closed, so nothing they did would count).
+bool OS_FatalExitBegun();
 // End the process the same way without a box.
 [[noreturn]] void OS_Break();
 [[noreturn]] void OS_Exit();

@@ -1,6 +1,7 @@
 #include "foundation/OSFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,9 +114,16 @@ void* OS_LoadNativeFile(const char* nativePath, unsigned* length)
 namespace {
 void* LoadAt(const std::string& native, unsigned* length)
 {
-    FILE* file = std::fopen(native.c_str(), "rb");
-    if (!file)
+    // Opened so that a FIFO or a device in the file's place cannot block:
+    // only a regular file is loaded.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
     struct stat st;
     void* block = nullptr;
     if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&

@@ -8,9 +8,31 @@
 
 namespace {
 
+// The caller's source file by its name without folders ("files",
+// "QuakeCompile.cpp"), whatever path the compiler gave it. Nothing is allocated:
+// this runs when memory has run out.
+struct BareName {
+    const char* text;
+    int length;
+};
+BareName BareSourceName(const char* file)
+{
+    const char* name = file ? file : "";
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return {name, int(std::strlen(name))};
+}
+
+[[noreturn]] void BadBlock(const char* file, int line)
+{
+    const BareName name = BareSourceName(file);
+    OS_BreakMsg("Bad memory block released! file: %.*s, line %d", name.length, name.text, line);
+}
+
 [[noreturn]] void AllocFailure(const char* file, int line)
 {
-    OS_BreakMsg("Memory Allocation Failure! file: %s, line %d", file ? file : "", line);
+    const BareName name = BareSourceName(file);
+    OS_BreakMsg("Memory Allocation Failure! file: %.*s, line %d", name.length, name.text, line);
 }
 
 // Tracked blocks carry a header with a mark and the size, checked on release.
@@ -68,7 +90,7 @@ void* OS_ResizeAPointer_Debug(void* block, unsigned size, const char* file, int 
 {
     if (!block) return OS_AllocAPointer_Debug(size, file, line);
     TrackHeader* h = HeaderOf(block);
-    if (h->mark != kTrackMark) OS_BreakMsg("Bad memory block released! file: %s, line %d", file ? file : "", line);
+    if (h->mark != kTrackMark) BadBlock(file, line);
     if (!size) AllocFailure(file, line);
     auto* n = static_cast<TrackHeader*>(std::realloc(h, sizeof(TrackHeader) + size));
     if (!n) AllocFailure(file, line);
@@ -80,7 +102,7 @@ void OS_DeallocAPointer_Debug(void* block, const char* file, int line)
 {
     if (!block) return;
     TrackHeader* h = HeaderOf(block);
-    if (h->mark != kTrackMark) OS_BreakMsg("Bad memory block released! file: %s, line %d", file ? file : "", line);
+    if (h->mark != kTrackMark) BadBlock(file, line);
     h->mark = 0;
     std::free(h);
 }

@@ -363,6 +363,11 @@ struct SaveRecord {
     SaveTime begun;
     std::vector<std::string> copies;
     bool ended = false;  // a later save of the file has ended well
+    SaveTime endedAt;    // when that save said so (and named the file it left)
+    // The device of the folder the save wrote in: only there can it be
+    // told that what the save left is gone.
+    bool folderKnown = false;
+    unsigned long long folderDevice = 0;
 
     std::string Folder() const { return FolderOf(target); }
     // Only names a save of target gives, in target's folder, are its own:
@@ -385,29 +390,69 @@ bool BegunBefore(const SaveRecord& a, const SaveRecord& b)
     return a.begun < b.begun;
 }
 
-// The next place in the count of saves, kept in the record folder under a
-// lock; 0 when it cannot be had.
+bool ParseRecord(const std::string& text, SaveRecord* r);
+
+// The highest place in the count that a record in the folder holds: the
+// count goes on from the records themselves, whatever became of the file
+// that keeps it.
+unsigned long long HighestRecordedOrder(const std::string& folder)
+{
+    unsigned long long highest = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.ends_with(kRecordEnd))
+            continue;
+        // Never waited on: a pipe or a device of that name is no record.
+        const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        std::string text;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            char buffer[4096];
+            ssize_t n;
+            while (text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+                text.append(buffer, size_t(n));
+        }
+        ::close(fd);
+        SaveRecord r;
+        if (ParseRecord(text, &r))
+            highest = std::max(highest, r.order);
+    }
+    ::closedir(dir);
+    return highest;
+}
+
+// The next place in the count of saves: after the last the counter file in
+// the record folder says (kept under a lock) and after every record there,
+// so that a counter removed, damaged or reset never puts a later save
+// before an earlier one. 0 when neither can be had.
 unsigned long long NextOrder(const std::string& folder)
 {
     const std::string path = folder + "/order";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return 0;
+        return HighestRecordedOrder(folder) + 1;
     unsigned long long next = 0;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX) == 0) {
         char text[32] = {};
         const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
         unsigned long long last = 0;
-        if (n > 0)
-            (void)std::sscanf(text, "%llu", &last);
+        if (n > 0 && std::sscanf(text, "%llu", &last) != 1)
+            last = 0;
+        // Records made while this lock is held count too.
+        last = std::max(last, HighestRecordedOrder(folder));
         const std::string now = std::to_string(last + 1) + "\n";
         if (::pwrite(fd, now.data(), now.size(), 0) == ssize_t(now.size()) && ::ftruncate(fd, off_t(now.size())) == 0 &&
             ::fsync(fd) == 0)
             next = last + 1;
     }
     ::close(fd);
-    return next;
+    return next != 0 ? next : HighestRecordedOrder(folder) + 1;
 }
 
 std::string RecordText(const SaveRecord& r)
@@ -419,6 +464,8 @@ std::string RecordText(const SaveRecord& r)
     text += "target " + Escape(r.target) + "\n";
     if (r.replacing)
         text += "file " + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n";
+    if (r.folderKnown)
+        text += "folder " + std::to_string(r.folderDevice) + "\n";
     text += "temporary " + Escape(r.temp) + "\n";
     text += "content " + std::to_string(r.size) + " " + std::to_string(r.hash) + "\n";
     return text;
@@ -454,8 +501,12 @@ bool ParseRecord(const std::string& text, SaveRecord* r)
             (void)std::sscanf(value.c_str(), "%lld %lld", &r->begun.seconds, &r->begun.nanoseconds);
         else if (key == "order")
             (void)std::sscanf(value.c_str(), "%llu", &r->order);
-        else if (key == "ended")
+        else if (key == "folder")
+            r->folderKnown = std::sscanf(value.c_str(), "%llu", &r->folderDevice) == 1;
+        else if (key == "ended") {
             r->ended = true;
+            (void)std::sscanf(value.c_str(), "%lld %lld", &r->endedAt.seconds, &r->endedAt.nanoseconds);
+        }
     }
     return head && content && !r->target.empty() && !r->temp.empty();
 }
@@ -585,10 +636,17 @@ struct FoundRecord {
     }
 };
 
-bool IsFolder(const std::string& path)
+// Whether the folder the record's save wrote in is there on the device
+// the record names (a save over a file names the file's; a record that
+// names none cannot tell).
+bool FolderOnItsDevice(const SaveRecord& r)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(r.Folder().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (r.folderKnown)
+        return st.st_dev == r.folderDevice;
+    return r.replacing && st.st_dev == r.device;
 }
 
 class FoundRecords {
@@ -641,10 +699,11 @@ public:
             if (f.record.OwnsTemp(f.record.temp))
                 keep(f.record.temp);
             // A stopped save whose leftovers have all gone is over; where
-            // the folder they were in is not there (a disk that is away),
-            // the record waits for it.
+            // the folder they were in is not there on the device the record
+            // names (a disk that is away, a share whose empty mount point
+            // is there), the record waits for it.
             if (!f.running && f.files.empty()) {
-                if (IsFolder(f.record.Folder()))
+                if (FolderOnItsDevice(f.record))
                     ::unlink(f.path.c_str());
                 ::close(f.fd);
                 continue;
@@ -674,16 +733,32 @@ private:
 // left is named as nothing tells. A record of another file that is there is
 // that file's; one whose file is nowhere is a file's not there (yet).
 enum class Whose { Mine, Other, Nobody, Stale };
+
+// Whether the file at path can be the one the record's save was for: made
+// (its birth time, where the system keeps one; else its last change) no
+// later than the save named it. A file made later on a freed device and
+// inode pair is another file.
+bool TimesFit(const std::string& path, const SaveRecord& r)
+{
+    struct statx stx{};
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_CTIME, &stx) != 0)
+        return false;
+    const statx_timestamp made = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime : stx.stx_ctime;
+    // A save that ended well named the file it left when it said so.
+    const SaveTime named = r.ended && r.begun < r.endedAt ? r.endedAt : r.begun;
+    return !(named < SaveTime{made.tv_sec, made.tv_nsec});
+}
+
 Whose WhoseRecord(const SaveRecord& r, const std::string& target, const struct stat* file)
 {
     struct stat at;
     const bool named = ::stat(r.target.c_str(), &at) == 0;
     if (r.replacing) {
         if (file && file->st_dev == r.device && file->st_ino == r.inode)
-            return Whose::Mine;
+            return TimesFit(target, r) ? Whose::Mine : Whose::Stale;
         if (!named)
             return Whose::Nobody;
-        return at.st_dev == r.device && at.st_ino == r.inode ? Whose::Other : Whose::Stale;
+        return at.st_dev == r.device && at.st_ino == r.inode && TimesFit(r.target, r) ? Whose::Other : Whose::Stale;
     }
     if (named && !(SaveTime{at.st_mtim.tv_sec, at.st_mtim.tv_nsec} < r.begun))
         return Whose::Stale;
@@ -712,7 +787,8 @@ void EndEarlierSaves(const std::string& target, const SaveRecord& mine)
                                          : sameName && !mine.replacing;
         if (!itsFile)
             continue;
-        AppendLine(f.fd, "ended " + TimeText(mine.begun) + "\nfile " + std::to_string(now.st_dev) + " " +
+        // The time it names the file now there: that file was made before it.
+        AppendLine(f.fd, "ended " + TimeText(Now()) + "\nfile " + std::to_string(now.st_dev) + " " +
                              std::to_string(now.st_ino) + "\n");
     }
 }
@@ -772,6 +848,11 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
         about.inode = old.st_ino;
     }
     about.temp = Absolute(temp);
+    struct stat folder;
+    if (::stat(FolderOf(target).c_str(), &folder) == 0) {
+        about.folderKnown = true;
+        about.folderDevice = folder.st_dev;
+    }
     about.size = size;
     about.hash = Hash(kHashStart, data, size);
     about.begun = Now();

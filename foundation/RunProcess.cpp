@@ -3,6 +3,7 @@
 #include "foundation/CCaptureFolder.h"
 #include "foundation/CChildProcess.h"
 #include "foundation/CKeptProcess.h"
+#include "foundation/OSAlerts.h"
 #include "foundation/CPromptService.h"
 #include "foundation/SplitCommandLine.h"
 
@@ -90,7 +91,9 @@ void ShowError(const std::string& text)
     OS_Prompt("Error!", text.c_str(), PromptButtons::Ok, PromptIcon::Error);
 }
 
-bool Aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
+// A fatal exit's box ends the editor when it is closed: a tool running
+// meanwhile would only work for nothing, so it stops as on an abort.
+bool Aborted(const std::atomic<bool>* abort) { return (abort && abort->load()) || OS_FatalExitBegun(); }
 
 // Leaves the output alone for the poll interval, or less: an abort, or the
 // tool's end (what it wrote last is read then), ends the wait at once.
@@ -172,6 +175,11 @@ public:
             Emit(("Child I/O failure: " + m_report.captureFailure + ".\n").c_str());
             return false;
         }
+        // Nothing new starts under a fatal exit's box.
+        if (OS_FatalExitBegun()) {
+            Emit("\n\nCompilation Aborted.\n");
+            return true;
+        }
         if (!Start(inv, buildError, boxOnFailedStart)) return false;
         return Follow();
     }
@@ -203,11 +211,21 @@ private:
     {
         // The compilers write their logs, leaks and failures to standard
         // error as much as to standard output: both reach the window.
+        std::string why;
+        if (!error) {
+            // Judged as the system would, so that what would start only to
+            // fail at once is named for what it is.
+            const CChildProcess::StartRefusal refusal = CChildProcess::CheckStart(inv.program, inv.directory.c_str());
+            if (refusal.error != 0) {
+                error = refusal.error;
+                why = refusal.reason;
+            }
+        }
         if (!error)
             error = m_tool.Start(inv.program, inv.args, inv.directory.c_str(), m_capture.WriteFd(), kEndGrace, true);
         if (error) {
             m_report.startError = error;
-            m_report.startFailure = StartFailureText(inv, error);
+            m_report.startFailure = why.empty() ? StartFailureText(inv, error) : why;
             if (boxOnFailedStart) ShowError(m_report.startFailure);
             Emit("Unable to connect to process.\n");
             return false;
@@ -295,9 +313,25 @@ namespace {
 bool StartDetached(const Invocation& inv, int error, std::string* failure)
 {
     CChildProcess child;
+    // Under a fatal exit's box the editor is ending: nothing new starts.
+    if (OS_FatalExitBegun()) {
+        if (failure) *failure = "the editor is ending after a fatal error";
+        return false;
+    }
+    // What would start only to fail at once (a script whose interpreter
+    // env cannot find, a program whose loader is missing) is refused here
+    // with its reason, as a failed start is.
+    std::string text;
+    if (!error) {
+        const CChildProcess::StartRefusal refusal = CChildProcess::CheckStart(inv.program, inv.directory.c_str());
+        if (refusal.error != 0) {
+            error = refusal.error;
+            text = refusal.reason;
+        }
+    }
     if (!error) error = StartInvocation(inv, child, -1);
     if (error) {
-        const std::string text = StartFailureText(inv, error);
+        if (text.empty()) text = StartFailureText(inv, error);
         if (failure) *failure = text;
         else ShowError(text);
         return false;

@@ -81,10 +81,11 @@ void CConsoleDialog::AppendOnThisThread(const QByteArray& bytes)
 {
     QString text = m_Decoder.decode(bytes);
     if (text.isEmpty()) return;  // only the start of a character so far
-    bool afterCR = m_bEndedWithCR;
+    // A "\r" at the end of a piece waits for the next: with a "\n" it is
+    // a line end, else a return to the start of the line.
+    if (m_bEndedWithCR) text.prepend(QLatin1Char('\r'));
     m_bEndedWithCR = text.endsWith('\r');
-    // A line break split between two pieces was already made by its "\r".
-    if (afterCR && text.startsWith('\n')) text.remove(0, 1);
+    if (m_bEndedWithCR) text.chop(1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_Edit.AppendAtEnd(text);
 }

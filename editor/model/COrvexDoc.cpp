@@ -1,5 +1,7 @@
 #include "editor/model/COrvexDoc.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -372,7 +374,19 @@ void COrvexDoc::ReconnectEntities()
 
 // --- UIDs and names
 
-void COrvexDoc::AssignUID(CMapObject* object) { object->SetUID(m_nNextUID++); }
+int COrvexDoc::TakeUID()
+{
+    if (m_nNextUID >= 0 && m_nNextUID < std::numeric_limits<int>::max())
+        return m_nNextUID++;
+    // No number is left above (a damaged map's): the lowest one no object
+    // or group holds, never one that wraps round to another's.
+    for (int uid = 0; uid < std::numeric_limits<int>::max(); ++uid)
+        if (!m_uidIndex.count(uid) && !GroupForUID(uid))
+            return uid;
+    return std::numeric_limits<int>::max();
+}
+
+void COrvexDoc::AssignUID(CMapObject* object) { object->SetUID(TakeUID()); }
 
 void COrvexDoc::ReindexObject(CMapObject* object)
 {
@@ -382,7 +396,7 @@ void COrvexDoc::ReindexObject(CMapObject* object)
     IndexObject(object);
 }
 
-void COrvexDoc::AssignUID(CObjectGroup* group) { group->SetUID(m_nNextUID++); }
+void COrvexDoc::AssignUID(CObjectGroup* group) { group->SetUID(TakeUID()); }
 
 int COrvexDoc::FindObjectFromUID(CMapObject* object, void* uid, void* out)
 {

@@ -121,6 +121,9 @@ public:
     void SetUIDOffset(int next) { m_nNextUID = next; }
     void AssignUID(CMapObject* object);
     void AssignUID(CObjectGroup* group);
+    // The next number for a new object or group: the counter's, or, with no
+    // number left above it, the lowest one free. Numbers never wrap.
+    int TakeUID();
     CMapObject* ObjectForUID(int uid);
     // Files an object of this document under its new UID.
     void ReindexObject(CMapObject* object);

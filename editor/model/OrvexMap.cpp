@@ -4,6 +4,7 @@
 #include <limits>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -240,20 +241,58 @@ void MoveGroupsIntoDocument(COrvexDoc* doc, CLinkedList<CObjectGroup>* temp)
     }
 }
 
-// The stored next number, or one above the highest number of the read
-// objects and groups when that is higher (none left above the largest int).
-int NextUIDAbove(int stored, CLinkedList<CMapObject>* unselected, CLinkedList<CMapObject>* selected,
-                 CLinkedList<CObjectGroup>* groups)
+// The numbers of every object record the file holds, the undo history's
+// too (objects it keeps to bring back): a new object is numbered above
+// them all. The largest int leaves no number above it and counts for none.
+int sHighestNumberRead = -1;
+
+void NoteNumberRead(int uid)
 {
-    int highest = -1;
+    if (uid < std::numeric_limits<int>::max())
+        sHighestNumberRead = std::max(sHighestNumberRead, uid);
+}
+
+// The objects and groups (one numbering) whose numbers are not their own:
+// held by one before them in file order, negative, or the largest int.
+struct Renumbering {
+    std::vector<CMapObject*> objects;
+    std::vector<CObjectGroup*> groups;
+};
+
+Renumbering NumbersNotTheirOwn(CLinkedList<CMapObject>* unselected, CLinkedList<CMapObject>* selected,
+                               CLinkedList<CObjectGroup>* groups)
+{
+    Renumbering out;
+    std::unordered_set<int> taken;
+    auto own = [&](int uid) {
+        return uid >= 0 && uid < std::numeric_limits<int>::max() && taken.insert(uid).second;
+    };
     for (CLinkedList<CMapObject>* list : {unselected, selected})
         for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
-            highest = std::max(highest, o->GetUID());
-    for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next))
-        highest = std::max(highest, g->GetUID());
-    if (highest == std::numeric_limits<int>::max())
-        return highest;
-    return std::max(stored, highest + 1);
+            if (!own(o->GetUID()))
+                out.objects.push_back(o);
+    for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next)) {
+        NoteNumberRead(g->GetUID());
+        if (!own(g->GetUID()))
+            out.groups.push_back(g);
+    }
+    return out;
+}
+
+// The next number: the stored one, or one above every number read when
+// that is higher; a stored number that leaves none above it counts for none.
+int NextNumber(int stored)
+{
+    const int above = sHighestNumberRead + 1;
+    if (stored < 0 || stored == std::numeric_limits<int>::max())
+        return above;
+    return std::max(stored, above);
+}
+
+void SayRenumbered(const char* what, int from, int to)
+{
+    Sys_printf("The map's %s numbered %d had a number not its own (damaged file); it is numbered %d now.\n", what,
+               from, to);
 }
 
 CString DamagedMessage()
@@ -382,6 +421,7 @@ CMapObject* MAP_ReadObject(CFile* file, COrvexDoc* doc, int version)
         MAP_MarkReadFailed(file);
         return nullptr;
     }
+    NoteNumberRead(object->GetUID());
     StepProgress();
     return object.release();
 }
@@ -480,6 +520,7 @@ static bool ReadMapBody(CFile* file, COrvexDoc* doc, CPluginGame* game, uint32_t
 bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
 {
     sLastUnknownClass = sLastUnknownSubClass = -1;
+    sHighestNumberRead = -1;
     const int tag = MAP_ReadInt(file);
     const int magic = MAP_ReadInt(file);
     const uint32_t version = uint32_t(MAP_ReadInt(file));
@@ -545,15 +586,30 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
         SetError(error, "");
         body = again.get();
     }
-    // A new object gets the next number: in a damaged file that number may
-    // be one an object or group already has, and an Undo of the new one
-    // would then take the map's own. It is taken above every number read.
-    doc->SetUIDOffset(NextUIDAbove(doc->GetUIDOffset(), &unselected, &selected, &groups));
+    // Every object and group gets a number of its own: in a damaged file
+    // two may share one (a Redo of a Delete would take the other), and a
+    // new object's number may be one the map or its history holds (an Undo
+    // of the new one would take the map's own).
+    const Renumbering renumber = NumbersNotTheirOwn(&unselected, &selected, &groups);
     MoveIntoDocument(doc, &unselected, false);
     MoveIntoDocument(doc, &selected, true);
-    MoveGroupsIntoDocument(doc, &groups);
     // A damaged history ends where it breaks; the map itself is whole.
     doc->GetUndoRedoManager()->ReadUndoHistroryFromFile(body, doc, int(version));
+    doc->SetUIDOffset(NextNumber(doc->GetUIDOffset()));
+    for (CMapObject* object : renumber.objects) {
+        const int from = object->GetUID();
+        doc->AssignUID(object);
+        doc->ReindexObject(object);
+        SayRenumbered("object", from, object->GetUID());
+    }
+    for (CObjectGroup* group : renumber.groups) {
+        const int from = group->GetUID();
+        doc->AssignUID(group);
+        SayRenumbered("group", from, group->GetUID());
+    }
+    // Groups join once the numbers are settled: one none of whose members
+    // is there goes.
+    MoveGroupsIntoDocument(doc, &groups);
     return true;
 }
 

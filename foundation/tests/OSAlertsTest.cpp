@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 TEST(OSAlerts, OkCancelAnswers)
@@ -56,4 +57,43 @@ TEST(OSMemoryDeathTest, ZeroSizeIsAnAllocationFailure)
     CPromptService::Install(nullptr);
     EXPECT_EXIT(OS_AllocAPointer_Release(0, "files", 120), ::testing::ExitedWithCode(255),
                 "Memory Allocation Failure! file: files, line 120");
+}
+
+namespace {
+// Writes each box it is asked for to standard error with its icon, so a
+// death test can read what the box showed.
+class IconReporter final : public CPromptService {
+public:
+    int Ask(const PromptRequest& request) override
+    {
+        std::fprintf(stderr, "box[%s|%s|%s|%s]\n", request.caption.c_str(), request.text.c_str(),
+                     request.icon == PromptIcon::Warning ? "warning"
+                     : request.icon == PromptIcon::Error ? "error"
+                                                          : "other",
+                     request.fatal ? "fatal" : "");
+        return IDOK;
+    }
+    bool AskLine(const char*, const char*, CString&) override { return false; }
+};
+} // namespace
+
+// The fatal box is a warning box, and an allocation failure names the
+// caller's file without its folders, whatever path the caller gave.
+TEST(OSAlertsDeathTest, TheFatalBoxWarnsAndNamesTheBareFileName)
+{
+    EXPECT_EXIT(
+        {
+            static IconReporter reporter;
+            CPromptService::Install(&reporter);
+            OS_BreakMsg("broken %d", 7);
+        },
+        ::testing::ExitedWithCode(255), "box\\[OS_Break:\\|broken 7\\|warning\\|fatal\\]");
+    EXPECT_EXIT(
+        {
+            static IconReporter reporter;
+            CPromptService::Install(&reporter);
+            OS_AllocAPointer_Release(0, "/home/builder/orvex/foundation/files.cpp", 120);
+        },
+        ::testing::ExitedWithCode(255),
+        "box\\[OS_Break:\\|Memory Allocation Failure! file: files.cpp, line 120\\|warning\\|fatal\\]");
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -331,6 +332,44 @@ std::string RecordOf(const std::string& path)
     return std::string();
 }
 
+// The record of a save through path whose text holds mark; empty when none.
+std::string RecordWith(const std::string& path, const std::string& mark)
+{
+    for (const std::string& name : FilesIn(RecordFolder())) {
+        const std::string record = RecordFolder() + "/" + name;
+        const std::string text = ReadAll(record);
+        if (name.ends_with(".save") && text.find("\ntarget " + path + "\n") != std::string::npos &&
+            text.find(mark) != std::string::npos)
+            return record;
+    }
+    return std::string();
+}
+
+// Gives the record's line key the value (or takes the line out for an
+// empty one); false when the record has no such line.
+bool SetRecordLine(std::string& text, const std::string& key, const std::string& value)
+{
+    const size_t at = text.find("\n" + key + " ");
+    if (at == std::string::npos)
+        return false;
+    const size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at, value.empty() ? std::string() : key + " " + value + "\n");
+    return true;
+}
+
+// Edits the one record of a save through path whose text holds mark.
+bool EditRecord(const std::string& path, const std::string& mark, const std::function<bool(std::string&)>& edit)
+{
+    const std::string record = RecordWith(path, mark);
+    if (record.empty())
+        return false;
+    std::string text = ReadAll(record);
+    if (!edit(text))
+        return false;
+    std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+    return true;
+}
+
 }  // namespace
 
 // Whenever a save over a file with several names is killed, the old or the
@@ -504,21 +543,20 @@ TEST(ReplaceFile, TheLaterOfTwoStoppedSavesIsTheNewestWhateverTheClockSaid)
     const std::string first(4000, '1'), second(5000, '2');
     ASSERT_TRUE(SaveKilledAt(ReplaceStep::CopyNamed, [&] { Replace(path, first); }));
     ASSERT_TRUE(SaveKilledAt(ReplaceStep::CopyNamed, [&] { Replace(path, second); }));
-    // The second save's record says it began long before the first.
-    int edited = 0;
-    for (const std::string& name : FilesIn(RecordFolder())) {
-        const std::string record = RecordFolder() + "/" + name;
-        std::string text = ReadAll(record);
-        if (!name.ends_with(".save") || text.find("\ntarget " + path + "\n") == std::string::npos ||
-            text.find("\ncontent 5000 ") == std::string::npos)
-            continue;
-        const size_t begun = text.find("\nbegun ");
-        ASSERT_NE(begun, std::string::npos);
-        text.replace(begun + 1, text.find('\n', begun + 1) - begun - 1, "begun 1000 0");
-        std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
-        ++edited;
-    }
-    ASSERT_EQ(edited, 1);
+    // The second save's record says it began before the first (still after
+    // the file it saved over was made, which it claims only so).
+    ASSERT_TRUE(EditRecord(path, "\ncontent 5000 ", [&](std::string& text) {
+        const std::string first = ReadAll(RecordWith(path, "\ncontent 4000 "));
+        long long seconds = 0, nanoseconds = 0;
+        const size_t at = first.find("\nbegun ");
+        if (at == std::string::npos || std::sscanf(first.c_str() + at, "\nbegun %lld %lld", &seconds, &nanoseconds) != 2)
+            return false;
+        if (nanoseconds == 0) {
+            --seconds;
+            nanoseconds = 1000000000;
+        }
+        return SetRecordLine(text, "begun", std::to_string(seconds) + " " + std::to_string(nanoseconds - 1));
+    }));
     const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
     ASSERT_EQ(2u, left.size());
     EXPECT_TRUE(left[0].newest);
@@ -915,5 +953,106 @@ TEST(ReplaceFile, ARecordWaitsWhileTheFolderOfItsFileIsAway)
     // Its leftovers gone with the folder there, the record is over.
     ::unlink(left[0].path.c_str());
     EXPECT_TRUE(OS_FindSaveLeftovers(path.c_str()).empty());
+    EXPECT_TRUE(RecordOf(path).empty());
+}
+
+// Of two stopped saves the later is the newest whatever became of the
+// counter that numbers the saves (removed, damaged, reset, not a file), and
+// a save without a number beside one with a number is placed by its time.
+TEST(ReplaceFile, TheOrderOfStoppedSavesComesFromTheirOwnRecords)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> between;  // done to the counter between the saves
+        const char* unnumbered;         // the save whose record loses its number, if any
+    };
+    const std::string counter = RecordFolder() + "/order";
+    const Case cases[] = {
+        {"the counter removed", [&] { ::unlink(counter.c_str()); }, nullptr},
+        {"the counter damaged", [&] { std::ofstream(counter, std::ios::trunc) << "x7\n"; }, nullptr},
+        {"the counter reset", [&] { std::ofstream(counter, std::ios::trunc) << "0\n"; }, nullptr},
+        {"the counter a folder", [&] {
+             ::unlink(counter.c_str());
+             ::mkdir(counter.c_str(), 0700);
+         }, nullptr},
+        {"the later save without a number", [] {}, "\ncontent 5000 "},
+        {"the earlier save without a number", [] {}, "\ncontent 4000 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        folder.Write("maps/level.ovx", std::string(3000, 'o'));
+        const std::string path = folder.Native("maps/level.ovx");
+        ASSERT_EQ(0, ::link(path.c_str(), folder.Native("maps/other name.ovx").c_str()));
+        const std::string first(4000, '1'), second(5000, '2');
+        ASSERT_TRUE(SaveKilledAt(ReplaceStep::CopyNamed, [&] { Replace(path, first); }));
+        c.between();
+        ASSERT_TRUE(SaveKilledAt(ReplaceStep::CopyNamed, [&] { Replace(path, second); }));
+        if (c.unnumbered) {
+            ASSERT_TRUE(EditRecord(path, c.unnumbered, [](std::string& text) { return SetRecordLine(text, "order", ""); }));
+        }
+        const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+        ASSERT_EQ(2u, left.size());
+        EXPECT_TRUE(left[0].newest);
+        EXPECT_EQ(second, ReadAll(left[0].path));
+        EXPECT_FALSE(left[1].newest);
+        EXPECT_TRUE(left[1].complete);
+        EXPECT_EQ(first, ReadAll(left[1].path));
+        ::rmdir(counter.c_str());
+    }
+}
+
+// A record claims a file only if its times fit: a file made after the save
+// (a freed inode taken by a file made later, as ext4 hands them out) is not
+// the one the save was for, whatever its device and inode, so what the
+// save left is named as nothing tells.
+TEST(ReplaceFile, ARecordWhoseTimesDoNotFitTheFileClaimsNothing)
+{
+    TestFolder folder;
+    folder.Write("maps/level.ovx", std::string(3000, 'o'));
+    const std::string path = folder.Native("maps/level.ovx");
+    ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, std::string(4000, 'n')); }));
+    // The record says its save began long before this file was made.
+    ASSERT_TRUE(EditRecord(path, "\ncontent 4000 ", [](std::string& text) { return SetRecordLine(text, "begun", "1000 0"); }));
+    const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+    ASSERT_EQ(1u, left.size());
+    EXPECT_FALSE(left[0].known);
+    EXPECT_FALSE(left[0].newest);
+    EXPECT_TRUE(left[0].temporary) << "nothing is renamed on its account";
+    EXPECT_EQ(std::string(3000, 'o'), ReadAll(path));
+}
+
+// A record goes only when its temporary is known gone on the device it
+// names: a folder of that name on another device (the empty mount point of
+// a share that is away) keeps it; back on its own device, it goes.
+TEST(ReplaceFile, ARecordGoesOnlyWhenItsTemporaryIsKnownGoneOnItsDevice)
+{
+    TestFolder folder;
+    folder.Write("share/maps/level.ovx", std::string(3000, 'o'));
+    folder.Write("home/other.ovx", "other");
+    const std::string path = folder.Native("share/maps/level.ovx");
+    ASSERT_TRUE(SaveKilledAt(ReplaceStep::TempWritten, [&] { Replace(path, std::string(4000, 'n')); }));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(folder.Native("share/maps").c_str(), &st));
+    const std::string device = std::to_string((unsigned long long)st.st_dev);
+    const std::string elsewhere = std::to_string((unsigned long long)st.st_dev + 1);
+    // The share is away: its folder stands empty, on another device than the record names.
+    const std::string record = RecordOf(path);
+    ASSERT_FALSE(record.empty());
+    ASSERT_NE(ReadAll(record).find("\nfolder " + device + "\n"), std::string::npos);
+    for (const std::string& name : FilesIn(folder.Native("share/maps")))
+        if (name.ends_with(".saving"))
+            ::unlink(folder.Native("share/maps/" + name).c_str());
+    ASSERT_TRUE(EditRecord(path, "\ncontent 4000 ", [&](std::string& text) {
+        return SetRecordLine(text, "folder", elsewhere) && SetRecordLine(text, "file", elsewhere + " 1");
+    }));
+    EXPECT_TRUE(OS_FindSaveLeftovers(folder.Native("home/other.ovx").c_str()).empty());
+    EXPECT_TRUE(OS_FindSaveLeftovers(path.c_str()).empty());
+    EXPECT_EQ(RecordOf(path), record) << "the record waits for its share";
+    // Its own device again, with the temporary gone from it: the save is over.
+    ASSERT_TRUE(EditRecord(path, "\ncontent 4000 ", [&](std::string& text) {
+        return SetRecordLine(text, "folder", device);
+    }));
+    EXPECT_TRUE(OS_FindSaveLeftovers(folder.Native("home/other.ovx").c_str()).empty());
     EXPECT_TRUE(RecordOf(path).empty());
 }

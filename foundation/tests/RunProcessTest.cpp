@@ -1,5 +1,7 @@
 #include "foundation/CCaptureFolder.h"
+#include "foundation/CChildProcess.h"
 #include "foundation/RunProcess.h"
+#include "tests/support/ElfFixtures.h"
 #include "tests/support/FakeTool.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -310,6 +312,99 @@ TEST(RunConsoleProcess, ToolThatCannotStartIsReportedAndNotRun)
         EXPECT_EQ(prompts.Shown()[0], c.error) << c.name;
         EXPECT_FALSE(FileExists(CCaptureFolder::Editor().FileFor(before))) << c.name;
     }
+}
+
+// What the system would start only to fail at once, or refuse, is told
+// before the start with its true reason; what it runs passes.
+TEST(CheckStart, JudgesProgramsAndScriptsAsTheSystemWouldRunThem)
+{
+    TempFolder dir;
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    struct PathFirst {
+        std::string old;
+        explicit PathFirst(const std::string& folder) : old(std::getenv("PATH") ? std::getenv("PATH") : "")
+        {
+            setenv("PATH", (folder + ":" + old).c_str(), 1);
+        }
+        ~PathFirst() { setenv("PATH", old.c_str(), 1); }
+    } pathFirst(bin);
+    const std::string path = std::getenv("PATH");
+    const std::string loader = dir / "no-such-ld.so.2";
+    struct Case {
+        const char* what;
+        const char* file;  // in the folder bin
+        std::string content;
+        int mode;
+        int error;           // 0: it starts
+        std::string reason;  // the reason, as the user is told
+    };
+    const Case cases[] = {
+        {"a script naming env and a program in PATH", "env-sh", "#!/usr/bin/env sh\necho ok\n", 0755, 0, ""},
+        {"env splitting its line with -S", "env-s", "#!/usr/bin/env -S sh -e\necho ok\n", 0755, 0, ""},
+        {"env given a path", "env-path", "#!/usr/bin/env /bin/sh\necho ok\n", 0755, 0, ""},
+        {"env with a name in no folder of PATH", "env-missing", "#!/usr/bin/env orvex-no-such-interpreter\n", 0755,
+         ENOENT, "its interpreter orvex-no-such-interpreter (run through /usr/bin/env) is in no folder of PATH (" +
+                     path + ")"},
+        {"env with DOS line ends", "env-dos", "#!/usr/bin/env sh\r\necho never\r\n", 0755, ENOENT,
+         "its first line ends in a carriage return (DOS line ends)"},
+        {"env with a name and blanks after it", "env-blanks", "#!/usr/bin/env sh  \t\necho ok\n", 0755, 0, ""},
+        {"env given a missing path", "env-gone", "#!/usr/bin/env /no/such/sh\n", 0755, ENOENT,
+         "its interpreter /no/such/sh (run through /usr/bin/env) is missing"},
+        {"env on a program that is a plain text with the run bit", "env-text", "#!/usr/bin/env plain-text\n", 0755,
+         0, ""},
+        {"a program of this machine without a loader", "static", ElfProgram(""), 0755, 0, ""},
+        {"a program whose loader is there", "dynamic", ElfProgram("/bin/sh"), 0755, 0, ""},
+        {"a program whose loader is missing", "no-loader", ElfProgram(loader), 0755, ENOENT,
+         "its program loader " + loader + " is missing"},
+        {"a program cut short", "cut", ElfProgramCutTo("", 150), 0755, ENOEXEC,
+         "it is a program cut short: 150 bytes of the " + std::to_string(ElfProgram("").size()) +
+             " its header names"},
+        {"a program cut inside its header", "cut-header", ElfProgramCutTo("", 30), 0755, ENOEXEC,
+         "it is a program cut short: it ends inside its own header"},
+        {"a program of another machine", "vax", ElfOfAnotherMachine(), 0755, ENOEXEC,
+         "it is a program for another machine (VAX, 32-bit; this system runs " + OwnElfKindName() + " programs)"},
+    };
+    std::ofstream(bin + "/plain-text") << "echo from a text\n";
+    chmod((bin + "/plain-text").c_str(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = bin + "/" + c.file;
+        std::ofstream(file, std::ios::binary) << c.content;
+        chmod(file.c_str(), mode_t(c.mode));
+        for (const std::string& program : {file, std::string(c.file)}) {
+            const CChildProcess::StartRefusal refusal = CChildProcess::CheckStart(program, nullptr);
+            EXPECT_EQ(refusal.error, c.error) << program << ": " << refusal.reason;
+            EXPECT_EQ(refusal.reason, c.reason) << program;
+            if (c.error != 0) {
+                EXPECT_EQ(refusal.file, file) << program;
+            }
+        }
+    }
+    // Read by nobody but its owner's interpreter, which cannot: root reads it all the same.
+    if (geteuid() != 0) {
+        const std::string file = bin + "/unreadable.sh";
+        std::ofstream(file) << "#!/bin/sh\necho never\n";
+        chmod(file.c_str(), 0311);
+        const CChildProcess::StartRefusal refusal = CChildProcess::CheckStart(file, nullptr);
+        EXPECT_EQ(refusal.error, EACCES);
+        EXPECT_EQ(refusal.reason,
+                  "it may be run but not read, and a script must be read by its interpreter (give it the read bit)");
+    }
+}
+
+// The game (and any program started without waiting) is judged before it
+// starts: a script whose env finds nothing is refused, not started.
+TEST(RunProcess, AProgramThatWouldFailAtOnceIsRefusedWithItsReason)
+{
+    TempFolder dir;
+    const std::string script = dir / "game.sh";
+    std::ofstream(script) << "#!/usr/bin/env orvex-no-such-game-interpreter\n";
+    chmod(script.c_str(), 0755);
+    std::string why;
+    EXPECT_FALSE(RunProgram(script.c_str(), "+map dm1", dir.path.c_str(), &why));
+    EXPECT_EQ(why.rfind("its interpreter orvex-no-such-game-interpreter (run through /usr/bin/env) is in no folder of PATH", 0), 0u)
+        << why;
 }
 
 TEST(CaptureFolder, IsPrivateAndItsFilesNeverCollide)

@@ -1,8 +1,8 @@
 #include "plugin/quake/CQuake2Compiler.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -10,6 +10,7 @@
 #include "foundation/CPromptService.h"
 #include "foundation/ReplaceFile.h"
 #include "plugin/quake/QuakeCompile.h"
+#include "plugin/quake/QuakeSafeFiles.h"
 #include "plugin/quake/QuakeText.h"
 
 namespace {
@@ -74,11 +75,12 @@ bool CQuake2Compiler::RemoveBuilt(const char* extension)
 bool CQuake2Compiler::CopyBack(const char* extension, std::string* why)
 {
     const CString from = QuakeReplaceExtension(m_target, extension);
-    std::ifstream in(from.c_str(), std::ios::binary);
-    if (!in)
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0)
         return true;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // Read so that nothing in its place (a FIFO) can hold the compile.
+    std::string bytes;
+    if (!QuakeReadRegularFile(from.c_str(), &bytes)) {
         *why = CStringFormat("Unable to read %s.", from.c_str()).c_str();
         m_pDoc->WriteToCompileWindow("%s\n", why->c_str());
         return false;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <mutex>
 #include <thread>
@@ -16,10 +15,12 @@
 
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CPromptService.h"
+#include "foundation/OSAlerts.h"
 #include "foundation/OSPaths.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuakeGame.h"
+#include "plugin/quake/QuakeSafeFiles.h"
 
 namespace {
 constexpr int kExportPathSize = int(OS_PATH_BUFFER);  // the editor refuses longer paths
@@ -128,6 +129,8 @@ CQuakeCompiler::~CQuakeCompiler() = default;
 
 void CQuakeCompiler::Abort() { m_abort = true; }
 
+bool CQuakeCompiler::Aborted() const { return m_abort.load() || OS_FatalExitBegun(); }
+
 void CQuakeCompiler::Start()
 {
     // Registered before the worker runs, so that a document closed at once
@@ -188,23 +191,70 @@ void CQuakeCompiler::RunTools()
             continue;
         }
         const bool makesBsp = tool.m_name == kBspTool;
-        const BspState before = makesBsp ? StateOf(BspPath()) : BspState{};
+        const BspState before = StateOf(BspPath());
         const BspState map = makesBsp ? StateOf(m_target) : BspState{};
+        BspState leaksBefore[2];
+        if (makesBsp)
+            for (int i = 0; i < 2; ++i)
+                leaksBefore[i] = StateOf(LeakPath(i));
         // Each tool works on what the one before it made: after a failure
         // the rest would only work on a broken or an old map.
-        if (!RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument))
+        if (!RunTool(tool, folder.IsEmpty() ? nullptr : folder.c_str(), mapArgument) || Aborted())
             break;
-        // A QBsp that ends well but builds nothing would leave the later
-        // tools and the game the earlier compile's map.
-        // Nor is an empty or cut-off file, or another game's, a build: the
-        // later tools and the game would fail on it, and Quake 2's copy
-        // back would put it over the game's good map.
-        if (makesBsp && !Aborted() &&
-            (!BuiltSince(before, StateOf(BspPath()), map) || !IsGameBsp(BspPath(), m_gameIndex))) {
-            m_failure = CStringFormat("%s ended without building %s", tool.m_name.c_str(), BspPath().c_str());
+        if (makesBsp) {
+            // A map that leaks has no portal file, so the visibility tool
+            // would only fail on it (or crash); the leak is what to mend.
+            const int leak = LeakLeft(leaksBefore);
+            if (leak >= 0) {
+                m_failure = LeakFailure(leak);
+                break;
+            }
+            // A QBsp that ends well but builds nothing would leave the later
+            // tools and the game the earlier compile's map.
+            // Nor is an empty or cut-off file, or another game's, a build: the
+            // later tools and the game would fail on it, and Quake 2's copy
+            // back would put it over the game's good map.
+            if (!BuiltSince(before, StateOf(BspPath()), map) || !IsGameBsp(BspPath(), m_gameIndex)) {
+                m_failure = CStringFormat("%s ended without building %s", tool.m_name.c_str(), BspPath().c_str());
+                break;
+            }
+            continue;
+        }
+        // Every later stage rewrites the map in its turn; one that removed,
+        // emptied or cut it leaves nothing worth copying or playing.
+        if (!StateOf(BspPath()).there) {
+            m_failure = before.there ? CStringFormat("%s removed %s", tool.m_name.c_str(), BspPath().c_str())
+                                     : CStringFormat("%s ended without %s", tool.m_name.c_str(), BspPath().c_str());
+            break;
+        }
+        if (!IsGameBsp(BspPath(), m_gameIndex)) {
+            m_failure = CStringFormat("%s left %s broken: it is no whole map of the game", tool.m_name.c_str(),
+                                      BspPath().c_str());
             break;
         }
     }
+}
+
+CString CQuakeCompiler::LeakPath(int which) const
+{
+    return WithoutExtension(m_target) + (which == 0 ? ".lin" : ".pts");
+}
+
+int CQuakeCompiler::LeakLeft(const BspState before[2]) const
+{
+    for (int i = 0; i < 2; ++i)
+        if (BuiltSince(before[i], StateOf(LeakPath(i)), BspState{}))
+            return i;
+    return -1;
+}
+
+CString CQuakeCompiler::LeakFailure(int which) const
+{
+    // Quake 2 and Quake 3 show their ".lin" with View Leak Trace; any other
+    // trace is named by its file.
+    if (which == 0 && m_gameIndex != 0)
+        return CString(kBspTool) + " found a leak; View Leak Trace shows it";
+    return CStringFormat("%s found a leak; its trace is in %s", kBspTool, LeakPath(which).c_str());
 }
 
 CString CQuakeCompiler::BspPath() const { return WithoutExtension(m_target) + ".bsp"; }
@@ -234,27 +284,44 @@ bool CQuakeCompiler::BuiltSince(const BspState& before, const BspState& after, c
 
 bool CQuakeCompiler::IsGameBsp(const char* path, int gameIndex)
 {
-    // Quake: the version 29 (or the BSP2 forms of large maps) and 15 lumps;
-    // Quake 2: "IBSP" version 38 and 19 lumps; Quake 3: "IBSP" version 46
-    // and 17 lumps. Every number is little-endian.
+    // Quake: the version 29, or the "BSP2" and "2PSB" forms of large maps,
+    // and 15 lumps; Quake 2: "IBSP", or the "QBSP" of its compilers' larger
+    // limits, version 38, and 19 lumps; Quake 3: "IBSP" version 46 and 17
+    // lumps. Every number is little-endian, and every lump lies within the
+    // file: one cut short is no map.
     static constexpr size_t kLumps[] = {15, 19, 17};
-    const size_t header = (gameIndex == 0 ? 4 : 8) + 8 * kLumps[gameIndex >= 0 && gameIndex <= 2 ? gameIndex : 0];
-    std::string head(header, '\0');
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.read(head.data(), std::streamsize(header)))
+    const int game = gameIndex >= 0 && gameIndex <= 2 ? gameIndex : 0;
+    const size_t first = game == 0 ? 4 : 8;
+    const size_t header = first + 8 * kLumps[game];
+    std::string head;
+    long long size = 0;
+    if (!QuakeReadRegularFile(path, &head, header, &size) || head.size() < header)
         return false;
     const auto word = [&](size_t at) {
         return uint32_t(uint8_t(head[at])) | uint32_t(uint8_t(head[at + 1])) << 8 |
                uint32_t(uint8_t(head[at + 2])) << 16 | uint32_t(uint8_t(head[at + 3])) << 24;
     };
-    switch (gameIndex) {
+    const auto signature = [&](const char* text) { return head.compare(0, 4, text) == 0; };
+    bool known = false;
+    switch (game) {
     case 1:
-        return head.compare(0, 4, "IBSP") == 0 && word(4) == 38;
+        known = (signature("IBSP") || signature("QBSP")) && word(4) == 38;
+        break;
     case 2:
-        return head.compare(0, 4, "IBSP") == 0 && word(4) == 46;
+        known = signature("IBSP") && word(4) == 46;
+        break;
     default:
-        return word(0) == 29 || head.compare(0, 4, "BSP2") == 0 || head.compare(0, 4, "2PSB") == 0;
+        known = word(0) == 29 || signature("BSP2") || signature("2PSB");
+        break;
     }
+    if (!known)
+        return false;
+    for (size_t i = 0; i < kLumps[game]; ++i) {
+        const uint64_t offset = word(first + 8 * i), length = word(first + 8 * i + 4);
+        if (offset + length > uint64_t(size))
+            return false;
+    }
+    return true;
 }
 
 bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const char* mapArgument)

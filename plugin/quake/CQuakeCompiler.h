@@ -43,7 +43,9 @@ public:
     static void JoinAllWorkers();
 
 protected:
-    bool Aborted() const { return m_abort.load(); }
+    // Aborted by the user, or a fatal exit has begun (its box is up and the
+    // editor ends when it closes): no later tool and no game starts.
+    bool Aborted() const;
     // A tool failed, or a result could not be put in place: what the
     // compile built is not to be used.
     bool Failed() const { return !m_failure.IsEmpty(); }
@@ -90,6 +92,13 @@ private:
     // Whether the file at path starts as a ".bsp" of the game does: long
     // enough for the game's header and with its signature.
     static bool IsGameBsp(const char* path, int gameIndex);
+    // The leak traces QBsp may leave beside the map: 0 ".lin", 1 ".pts".
+    CString LeakPath(int which) const;
+    // The trace QBsp left in this compile (one other than before it ran),
+    // or -1 when it left none.
+    int LeakLeft(const BspState before[2]) const;
+    // The failure a leak gives, saying where its trace is shown.
+    CString LeakFailure(int which) const;
     void RunTools();
     // False when the tool did not run to its end with status 0 (m_failure
     // then says why); an abort is no failure.

@@ -1,4 +1,7 @@
 #include "plugin/quake/CQuakeConfig.h"
+#include "plugin/quake/QuakePrefs.h"
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -83,6 +86,10 @@ CQuakeConfig::CQuakeConfig(CQuakeGameSettings* settings, const char* gameName, c
     gameLayout->addWidget(new QLabel("Game Directory", game), 2, 0);
     gameLayout->addWidget(m_gameDir, 2, 1);
     gameLayout->addWidget(m_browseDir, 2, 2);
+    m_gameDirNote = new QLabel(game);
+    m_gameDirNote->setObjectName("gameDirNote");
+    m_gameDirNote->setWordWrap(true);
+    gameLayout->addWidget(m_gameDirNote, 3, 1, 1, 2);
     layout->addWidget(game);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -99,7 +106,10 @@ CQuakeConfig::CQuakeConfig(CQuakeGameSettings* settings, const char* gameName, c
     connect(m_exePath, &QLineEdit::textChanged, this, [this](const QString& t) { m_settings->exePath = Bytes(t); });
     connect(m_exeCmdLine, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_settings->exeCmdLine = Bytes(t); });
-    connect(m_gameDir, &QLineEdit::textChanged, this, [this](const QString& t) { m_settings->gameDir = Bytes(t); });
+    connect(m_gameDir, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_settings->gameDir = Bytes(t);
+        UpdateGameDirNote();
+    });
     connect(m_toolPath, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (CQuakeTool* tool = SelectedTool())
             tool->m_exePath = Bytes(t);
@@ -158,6 +168,23 @@ void CQuakeConfig::OnInitDialog()
     m_exePath->setText(FromBytes(exe));
     m_exeCmdLine->setText(FromBytes(cmdLine));
     m_gameDir->setText(FromBytes(dir));
+    UpdateGameDirNote();
+}
+
+void CQuakeConfig::UpdateGameDirNote()
+{
+    const CString& own = m_settings->ownFolder;
+    if (own.IsEmpty()) {
+        m_gameDirNote->clear();
+        return;
+    }
+    CString note = "The folder that holds " + own + " (not " + own + " itself)";
+    const CString dir = m_settings->gameDir;
+    struct stat st;
+    if (!dir.IsEmpty() &&
+        !(::stat((QuakeFromSettingsFolder(dir) + "/" + own).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        note += ": this one holds no " + own + " folder";
+    m_gameDirNote->setText(FromBytes(note + "."));
 }
 
 int CQuakeConfig::DoModal()

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 struct CQuakeGameSettings;
 class CQuakeTool;
+class QLabel;
 
 class CQuakeConfig : public QDialog {
 public:
@@ -32,6 +33,7 @@ public:
     void OnBrowseTool();
     void OnBrowseExe();
     void OnBrowseGameDir();
+    void UpdateGameDirNote();
 
     CHScrollListBox* PakList() const { return m_paks; }
     CHScrollListBox* ToolList() const { return m_tools; }
@@ -43,6 +45,7 @@ public:
     QLineEdit* ExePathEdit() const { return m_exePath; }
     QLineEdit* ExeCmdLineEdit() const { return m_exeCmdLine; }
     QLineEdit* GameDirEdit() const { return m_gameDir; }
+    QLabel* GameDirNote() const { return m_gameDirNote; }
 
     // The open-file dialog's filters: the game's archives (matched without
     // regard to letter case, as archives copied from other systems come), and
@@ -71,5 +74,7 @@ private:
     QPushButton* m_browseExe;
     QLineEdit* m_exeCmdLine;
     QLineEdit* m_gameDir;
+    // Says what the game directory holds, and when the one typed does not.
+    QLabel* m_gameDirNote;
     QPushButton* m_browseDir;
 };

@@ -1,5 +1,7 @@
 #include "plugin/quake/CQuakeGame.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "foundation/OSFiles.h"
 #include "foundation/OSPaths.h"
 #include "foundation/OSMemory.h"
+#include "foundation/CChildProcess.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
 #include "plugin/brush/CQBrush.h"
@@ -148,6 +151,30 @@ void CQuakeGame::BuildToolList(std::vector<CQuakeTool>& tools)
 
 const char* CQuakeGame::GetMapsFolder() { return "/id1/maps/"; }
 
+CString CQuakeGame::GetOwnFolder()
+{
+    const std::string maps = GetMapsFolder();
+    const size_t first = maps.find_first_not_of('/');
+    if (first == std::string::npos)
+        return CString();
+    const size_t end = maps.find('/', first);
+    return CString(maps.substr(first, end == std::string::npos ? std::string::npos : end - first).c_str());
+}
+
+CString CQuakeGame::GameFolderCannotHoldMaps()
+{
+    // No folder at all is said where the map's path is made.
+    if (m_gameDir.IsEmpty())
+        return CString();
+    const CString own = GetOwnFolder();
+    struct stat st;
+    if (::stat((GetGameDir() + "/" + own).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return CString();
+    return CStringFormat("the game folder %s holds no %s folder; set Game Directory in Configure to the folder "
+                         "that holds %s",
+                         GetGameDir().c_str(), own.c_str(), own.c_str());
+}
+
 // As the settings hold it the folder stays as typed; the map, the tools and
 // the game all use the one path made of it.
 CString CQuakeGame::GetGameDir() const { return QuakeFromSettingsFolder(m_gameDir); }
@@ -192,15 +219,29 @@ void CQuakeGame::RunGame(const char* mapPath)
         OS_Prompt("Error!", failure.c_str(), PromptButtons::Ok, PromptIcon::Error);
 }
 
-CString CQuakeGame::StartGameWith(const RunSettings& run, const char* mapPath, const char* gameName)
+CString CQuakeGame::GameCannotStart(const RunSettings& run, const char* gameName)
 {
     // Worded as the compile names a tool that cannot start.
     CString program = run.exePath;
     program.Trim();
     if (program.IsEmpty())
-        return CStringFormat("%s has no program set; set it in Configure.", gameName);
+        return CStringFormat("%s has no program set; set it in Configure", gameName);
+    const CChildProcess::StartRefusal refusal =
+        CChildProcess::CheckStart(run.exePath.c_str(), run.gameDir.IsEmpty() ? nullptr : run.gameDir.c_str());
+    if (refusal.error == 0)
+        return CString();
+    return CStringFormat("%s could not be started: %s: %s", gameName, run.exePath.c_str(), refusal.reason.c_str());
+}
+
+CString CQuakeGame::StartGameWith(const RunSettings& run, const char* mapPath, const char* gameName)
+{
+    CString program = run.exePath;
+    program.Trim();
+    if (program.IsEmpty())
+        return GameCannotStart(run, gameName) + ".";
     // The program is started by its path as it is: a '"' in it cannot be
     // told apart from the command line's own quotes once they are one text.
+    // The start judges it first, as the compile judged it.
     std::string why;
     if (RunProgram(run.exePath.c_str(), RunArguments(run, mapPath).c_str(),
                    run.gameDir.IsEmpty() ? nullptr : run.gameDir.c_str(), &why))
@@ -418,7 +459,7 @@ void CQuakeGame::RetireTextures()
 
 bool CQuakeGame::Configure()
 {
-    CQuakeGameSettings settings{m_exePath, m_exeCmdLine, m_gameDir, m_tools, m_pakPaths};
+    CQuakeGameSettings settings{m_exePath, m_exeCmdLine, m_gameDir, m_tools, m_pakPaths, GetOwnFolder()};
     CString filter;
     for (int i = 0; const char* ext = GetPakExtension(i); ++i) {
         if (i > 0)

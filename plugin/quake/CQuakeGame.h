@@ -27,6 +27,9 @@ struct CQuakeGameSettings {
     CString gameDir;
     std::vector<CQuakeTool> tools;
     std::vector<CString> pakPaths;
+    // The game's own folder that the game directory holds ("id1",
+    // "baseq2", "baseq3"), for the dialog to say so; not a setting.
+    CString ownFolder;
 };
 
 class CQuakeGame : public CPluginGame {
@@ -109,6 +112,13 @@ public:
     virtual CQuakeMap* NewMapFormat();
     // "\id1\maps\" and its kind, with Linux separators.
     virtual const char* GetMapsFolder();
+    // The game's own folder below the game directory: the first folder of
+    // the maps folder ("id1").
+    CString GetOwnFolder();
+    // Why a compile cannot be written into the game folder: none is set, or
+    // it holds no folder of the game's own (the own folder itself was
+    // chosen, say). Empty when it can.
+    CString GameFolderCannotHoldMaps();
     // The prefixed path of the tool-options file.
     virtual const char* GetToolOptsPath();
     // The compile of target with these tools (QuakeCompile.cpp): the game's
@@ -141,6 +151,10 @@ public:
     // which shows a box when it does not start). Empty when it started; else
     // what to tell the user, naming the game (gameName), its program and why.
     static CString StartGameWith(const RunSettings& run, const char* mapPath, const char* gameName);
+    // Why the game would not start with the settings, judged as a tool's
+    // start is, before anything starts; worded as StartGameWith says it
+    // without its closing full stop. Empty when it would start.
+    static CString GameCannotStart(const RunSettings& run, const char* gameName);
 
 protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}

@@ -291,7 +291,15 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
         doc->SetModifiedFlag(true);
     // A compile that cannot run asks nothing and writes nothing; a QBsp
     // without a program gets the box of one that cannot start.
-    const CString cannot = ToolsCannotRun(&tools, GetGameDir().IsEmpty() ? nullptr : GetGameDir().c_str());
+    // A game folder without the game's own folder would get a new one
+    // (id1/id1/maps when id1 itself was chosen), and the game never sees it.
+    CString cannot = GameFolderCannotHoldMaps();
+    if (cannot.IsEmpty())
+        cannot = ToolsCannotRun(&tools, GetGameDir().IsEmpty() ? nullptr : GetGameDir().c_str());
+    // Nor does a Compile & Run whose game would not start: its map would
+    // be written and built for nothing.
+    if (cannot.IsEmpty() && runAfter)
+        cannot = GameCannotStart(GetRunSettings(), GetName());
     if (!cannot.IsEmpty()) {
         doc->ShowCompileWindow(true);
         // A compile that still runs keeps its lines.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -47,6 +49,37 @@ bool QuakeSafeTarget(const std::string& folder, const std::string& name, std::st
         return false;
     *target = joined;
     return true;
+}
+
+bool QuakeReadRegularFile(const std::string& path, std::string* bytes, size_t limit, long long* size)
+{
+    bytes->clear();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // Not blocking: what is put in the file's place after the look above
+    // still cannot hold the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && size)
+        *size = (long long)st.st_size;
+    char buffer[65536];
+    while (ok && bytes->size() < limit) {
+        const size_t want = std::min(sizeof buffer, limit - bytes->size());
+        const ssize_t got = ::read(fd, buffer, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ok = false;
+        else if (got == 0)
+            break;
+        else
+            bytes->append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool QuakePathExists(const std::string& path)

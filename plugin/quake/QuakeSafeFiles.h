@@ -15,5 +15,12 @@ bool QuakeSafeTarget(const std::string& folder, const std::string& name, std::st
 // any of it fails.
 bool QuakeWriteNewFile(const std::string& target, const std::vector<unsigned char>& bytes);
 
+// Reads up to limit bytes of the regular file at path into *bytes, and its
+// whole size into *size when given. Opening it can never block: a FIFO, a
+// device or a folder is refused before it is read. False when it is not
+// there, not a regular file or cannot be read.
+bool QuakeReadRegularFile(const std::string& path, std::string* bytes, size_t limit = size_t(-1),
+                          long long* size = nullptr);
+
 // True when the native path names an existing file, folder or link.
 bool QuakePathExists(const std::string& path);

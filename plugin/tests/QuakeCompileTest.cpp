@@ -51,6 +51,7 @@
 #include "plugin/quake/QuakeCompile.h"
 #include "plugin/quake/QuakeText.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "tests/support/ElfFixtures.h"
 #include "tests/support/FakeTool.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/XcbApplication.h"
@@ -180,6 +181,29 @@ std::string BspOf(int game, const std::string& text)
     return std::string("\x1d\0\0\0", 4) + std::string(15 * 8, '\0') + text;
 }
 
+// The game's header (as BspOf) whose first lump holds the bytes after it,
+// cut: the file ends before the lump does.
+std::string CutBsp(int game)
+{
+    std::string bytes = BspOf(game, "");
+    const size_t first = game == 0 ? 4 : 8;
+    const uint32_t offset = uint32_t(bytes.size()), length = 4096;
+    std::memcpy(bytes.data() + first, &offset, 4);
+    std::memcpy(bytes.data() + first + 4, &length, 4);
+    return bytes + "only the start of the lump";
+}
+
+// The same with the whole lump there.
+std::string WholeBsp(int game)
+{
+    std::string bytes = BspOf(game, "");
+    const size_t first = game == 0 ? 4 : 8;
+    const uint32_t offset = uint32_t(bytes.size()), length = 26;
+    std::memcpy(bytes.data() + first, &offset, 4);
+    std::memcpy(bytes.data() + first + 4, &length, 4);
+    return bytes + "the whole of the first lump";
+}
+
 // A QBsp that ends with status 0 and builds nothing.
 CQuakeTool QBspBuildingNothing(const std::string& cmdLine)
 {
@@ -217,7 +241,9 @@ protected:
         window = nullptr;
         m_fixture = std::make_unique<QuakeDocFixture>(gameIndex);
         gameDir = m_fixture->folder.Native(gameFolder);
-        std::filesystem::create_directories(gameDir);
+        // A game folder as installed: it holds the game's own folder.
+        static const char* const kOwnFolders[] = {"/id1", "/baseq2", "/baseq3"};
+        std::filesystem::create_directories(gameDir + kOwnFolders[gameIndex]);
         doc = m_fixture->NewDoc();
         ASSERT_NE(doc, nullptr);
         doc->SetPathName("/home/mapper/maps/dm1.ovx", false);
@@ -630,8 +656,8 @@ TEST_F(QuakeCompile, AGamePathWithQuotesStarts)
 }
 
 // A game that does not start is named as a tool that does not: by the
-// game's name, with its program and why, in the compile window after
-// "done." (in place of "Running") and in the box; Run Map gives the box.
+// game's name, with its program and why, in the compile window before
+// anything is built (Compile & Run) and in the box; Run Map gives the box.
 TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
 {
     struct Case {
@@ -675,13 +701,14 @@ TEST_F(QuakeCompile, AGameThatCannotStartIsNamedInTheWindowAndTheBox)
         ASSERT_TRUE(Game()->Configure());
         g_settings = nullptr;
 
+        // Compile & Run judges the game before anything is written or run.
         const size_t shown = prompts.Shown().size();
         prompts.ExpectBox(IDOK);
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
-        EXPECT_TRUE(InOrder(text, {"built\n", "done.\n", "************\n" + said + "\n************\n"})) << text;
-        EXPECT_EQ(Count(text, "Running"), 0u);
+        EXPECT_EQ(text, "Compile failed: " + said + "\n");
+        EXPECT_FALSE(std::filesystem::exists(built));
         ASSERT_EQ(prompts.Shown().size(), shown + 1);
         EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
 
@@ -1026,6 +1053,53 @@ TEST_F(QuakeCompileDeathTest, AFatalExitDuringACompileEndsTheEditorAndTheToolAtO
     ::unsetenv("ORVEX_FATAL_TOOL_PID");
 }
 
+namespace {
+// The box of a fatal exit, held up until the compile has ended; it then
+// says on standard error whether a later tool or the game ran meanwhile.
+class HeldFatalBox final : public CPromptService {
+public:
+    COrvexDoc* doc = nullptr;
+    std::string qvisRecord, gameRecord;
+    int Ask(const PromptRequest& request) override
+    {
+        const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+        while (doc->GetLiveCompileCount() != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        // A later tool or game started just before would have written by now.
+        std::this_thread::sleep_for(200ms);
+        std::fprintf(stderr, "held %s: compiles=%d qvis=%d game=%d\n", request.caption.c_str(),
+                     doc->GetLiveCompileCount(), int(std::filesystem::exists(qvisRecord)),
+                     int(std::filesystem::exists(gameRecord)));
+        return IDOK;
+    }
+    bool AskLine(const char*, const char*, CString&) override { return false; }
+};
+}  // namespace
+
+// While a fatal exit's box is up the compile stops: the running tool ends,
+// and no later tool and no game starts.
+TEST_F(QuakeCompileDeathTest, WhileAFatalBoxIsUpTheCompileStops)
+{
+    EXPECT_EXIT(
+        {
+            Bind(0, "games/quake");
+            const std::string pidFile = Native("qbsp.pid");
+            Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=400"),
+                       Tool("QVis", "fake:record=" + Native("qvis.rec"))});
+            doc->OnToolsCompilerunmap();
+            if (!WaitForFile(pidFile))
+                ::_exit(3);
+            static HeldFatalBox box;
+            box.doc = doc.get();
+            box.qvisRecord = Native("qvis.rec");
+            box.gameRecord = Native("game.rec");
+            CPromptService::Install(&box);
+            ::alarm(60);
+            OS_ExitMsg("Memory Allocation Failure! file: %s, line %d", "QuakeCompile.cpp", 120);
+        },
+        ::testing::ExitedWithCode(255), "held OS_Exit:: compiles=0 qvis=0 game=0");
+}
+
 // A PACK archive holding the given files.
 std::string PackWith(const std::vector<std::pair<std::string, std::string>>& files)
 {
@@ -1106,7 +1180,9 @@ TEST_F(QuakeCompile, Quake2CopiesBackOnlyWhatAFinishedCompileBuilt)
     Bind(1, "games/q2 install");
     const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
     const std::string exported = gameDir + "/baseq2/maps/dm1";
-    Configure({Tool("QBsp", "\"fake:bspfile=" + built + ".bsp=first bsp\" \"fake:file=" + built + ".lin=first lin\"")});
+    // The leak trace of the earlier compile comes from a later tool: one from QBsp would be a leak.
+    Configure({Tool("QBsp", "\"fake:bspfile=" + built + ".bsp=first bsp\""),
+               Tool("QVis", "\"fake:file=" + built + ".lin=first lin\"")});
     doc->OnToolsCompilemap();
     ASSERT_TRUE(WaitForEnd());
     ASSERT_EQ(QuakeDocFixture::ReadFile(exported + ".bsp"), BspOf(1, "first bsp"));
@@ -1752,6 +1828,115 @@ TEST_F(QuakeCompile, ACompileThatCannotRunAsksNothingAndWritesNothing)
     }
 }
 
+// Programs the system would start only to fail at once, or would refuse,
+// as QBsp, as a later tool and as the game of a Compile & Run, in every
+// game: nothing is asked, written or started, and the window and the box
+// give the true reason.
+TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnythingIsWritten)
+{
+    struct Kind {
+        const char* what;
+        const char* file;  // in the test folder's bin
+        std::string content;
+        int mode;
+        bool bare;           // named by its bare name, found in PATH
+        bool needsNonRoot;   // root reads every file
+        std::string reason;  // % the test folder, $ the PATH
+    };
+    const Kind kinds[] = {
+        {"env naming a program in no folder of PATH", "env-tool", "#!/usr/bin/env orvex-no-such-compiler\n", 0755,
+         false, false, "its interpreter orvex-no-such-compiler (run through /usr/bin/env) is in no folder of PATH ($)"},
+        {"the same found in PATH", "orvex-test-env-tool", "#!/usr/bin/env orvex-no-such-compiler\n", 0755, true,
+         false, "its interpreter orvex-no-such-compiler (run through /usr/bin/env) is in no folder of PATH ($)"},
+        {"env with DOS line ends", "env-dos", "#!/usr/bin/env sh\r\necho never\r\n", 0755, false, false,
+         "its first line ends in a carriage return (DOS line ends)"},
+        {"a program whose loader is missing", "no-loader", ElfProgram("/no/such/ld-orvex.so.2"), 0755, false, false,
+         "its program loader /no/such/ld-orvex.so.2 is missing"},
+        {"a program of another machine", "vax", ElfOfAnotherMachine(), 0755, false, false,
+         "it is a program for another machine (VAX, 32-bit; this system runs " + OwnElfKindName() + " programs)"},
+        {"a program cut short", "cut", ElfProgramCutTo("", 150), 0755, false, false,
+         "it is a program cut short: 150 bytes of the " + std::to_string(ElfProgram("").size()) +
+             " its header names"},
+        {"a script that may be run but not read", "unreadable.sh", "#!/bin/sh\necho never\n", 0311, false, true,
+         "it may be run but not read, and a script must be read by its interpreter (give it the read bit)"},
+    };
+    struct InGame {
+        const char* what;
+        int index;
+        const char* folder;
+        const char* maps;
+    };
+    const InGame games[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/"},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/"},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/"},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/"},
+    };
+    const char* const roles[] = {"QBsp", "QVis", "game"};
+    static int s_prepared = 0;
+    for (const InGame& g : games) {
+        for (const Kind& k : kinds) {
+            if (k.needsNonRoot && ::geteuid() == 0)
+                continue;
+            for (const char* role : roles) {
+                SCOPED_TRACE(std::string(g.what) + ": " + k.what + " as " + role);
+                doc.reset();
+                Bind(g.index, g.folder);
+                s_prepared = 0;
+                QuakeSetWalExporter([](CQuakeGame*, const char*, COrvexDoc*) { ++s_prepared; });
+                QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) { ++s_prepared; });
+                const std::string privateMap = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.map";
+                std::filesystem::remove(privateMap);
+                const std::string map = gameDir + g.maps + "dm1.map";
+                m_fixture->folder.Write(std::string(g.folder) + g.maps + "dm1.map", HandMadeMap());
+                const std::string file = Native(std::string("bin/") + k.file);
+                m_fixture->folder.Write(std::string("bin/") + k.file, k.content);
+                ::chmod(file.c_str(), mode_t(k.mode));
+                const PathFirst pathFirst(Native("bin"));
+                const std::string program = k.bare ? k.file : file;
+                CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+                CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
+                std::string game = FakeToolPath();
+                const std::string name = std::string(role) == "game" ? Game()->GetName() : role;
+                if (std::string(role) == "QBsp")
+                    bsp.m_exePath = program.c_str();
+                else if (std::string(role) == "QVis")
+                    vis.m_exePath = program.c_str();
+                else
+                    game = program;
+                CQuakeGameSettings settings{game.c_str(), ("fake:record=" + Native("game.rec")).c_str(),
+                                            gameDir.c_str(), {bsp, vis}, {}};
+                g_settings = &settings;
+                CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+                ASSERT_TRUE(Game()->Configure());
+                g_settings = nullptr;
+                std::string reason = k.reason;
+                if (const size_t at = reason.find('$'); at != std::string::npos)
+                    reason.replace(at, 1, std::getenv("PATH"));
+                // A tool found in PATH is named with where it was found.
+                const std::string where = k.bare && std::string(role) != "game"
+                                              ? program + " (found in PATH as " + file + ")"
+                                              : program;
+                const std::string said = name + " could not be started: " + where + ": " + reason + ".";
+                const size_t shown = prompts.Shown().size();
+                prompts.ExpectBox(IDOK);
+                doc->OnToolsCompilerunmap();
+                EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+                EXPECT_EQ(window->Text(), "Compile failed: " + said + "\n");
+                ASSERT_EQ(prompts.Shown().size(), shown + 1);
+                EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+                EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
+                EXPECT_FALSE(std::filesystem::exists(gameDir + g.maps + "dm1.wad"));
+                EXPECT_FALSE(std::filesystem::exists(privateMap));
+                EXPECT_EQ(s_prepared, 0);
+                EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+                EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+                EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+            }
+        }
+    }
+}
+
 // A relative tool path and game folder are taken from the folder of the
 // settings file, wherever the editor was started; a tool not found says
 // where it was looked for.
@@ -1912,6 +2097,10 @@ TEST_F(QuakeCompile, ABspThatIsEmptyShortOrNotTheGamesIsNoBuild)
             {"signature only", header.substr(0, g.index == 0 ? 4 : 8)},
             {"another game's", BspOf(g.other, "another game's map")},
             {"text", std::string(200, 'x')},
+            // A bad signature beside the game's good version.
+            {"a bad signature", g.index == 0 ? "\x1e" + header.substr(1)
+                                             : "XBSP" + header.substr(4)},
+            {"cut short", CutBsp(g.index)},
         };
         for (const Bad& bad : bads) {
             SCOPED_TRACE(std::string(g.what) + ": " + bad.what);
@@ -1947,6 +2136,11 @@ TEST_F(QuakeCompile, ABspThatIsEmptyShortOrNotTheGamesIsNoBuild)
             goods.push_back("BSP2" + header.substr(4));
             goods.push_back("2PSB" + header.substr(4));
         }
+        // The form Quake 2's compilers write with their larger limits.
+        if (g.index == 1)
+            goods.push_back("QBSP" + header.substr(4));
+        // Lumps that lie within the file.
+        goods.push_back(WholeBsp(g.index));
         for (const std::string& bytes : goods) {
             SCOPED_TRACE(std::string(g.what) + ": " + bytes.substr(0, 4));
             doc.reset();
@@ -2000,6 +2194,234 @@ TEST_F(QuakeCompile, AQBspThatRewritesTheSameBytesWithTheOldTimeBuilds)
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(QuakeDocFixture::ReadFile(bsp), BspOf(0, "the same map"));
+}
+
+// --- every stage's map
+
+// After every stage the map is checked as after QBsp: a stage that removes,
+// empties, cuts or replaces it with another game's fails the compile by its
+// name, and nothing is copied back or started; one that leaves a whole map
+// goes on to "done." and the game.
+TEST_F(QuakeCompile, EveryStagesMapIsCheckedAsQBspsIs)
+{
+    struct Game {
+        const char* what;
+        int index;
+        const char* folder;
+        const char* maps;
+        bool privateBuild;
+        const char* third;  // the tool after QVis
+        int other;
+    };
+    const Game games[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/", false, "QLight", 1},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/", false, "QRad", 2},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/", true, "QRad", 0},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/", false, "QRad", 1},
+    };
+    enum What { kRemoves, kEmpties, kCuts, kAnotherGames, kRewritesWhole };
+    struct Outcome {
+        const char* what;
+        What kind;
+        const char* said;  // after the stage's name; @ the ".bsp"
+    };
+    const Outcome outcomes[] = {
+        {"removes it", kRemoves, " removed @"},
+        {"empties it", kEmpties, " left @ broken: it is no whole map of the game"},
+        {"cuts it", kCuts, " left @ broken: it is no whole map of the game"},
+        {"writes another game's", kAnotherGames, " left @ broken: it is no whole map of the game"},
+        {"rewrites it whole", kRewritesWhole, nullptr},
+    };
+    for (const Game& g : games) {
+        for (const char* stage : {"QVis", g.third}) {
+            for (const Outcome& o : outcomes) {
+                SCOPED_TRACE(std::string(g.what) + ": " + stage + " " + o.what);
+                doc.reset();
+                Bind(g.index, g.folder);
+                if (g.index == 2)
+                    QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+                const std::string old = gameDir + g.maps + "dm1.bsp";
+                const std::string good = BspOf(g.index, "the game's good bsp");
+                m_fixture->folder.Write(g.folder + std::string(g.maps) + "dm1.bsp", good);
+                const std::string built =
+                    g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1.bsp" : old;
+                std::string bytes;
+                CQuakeTool breaking(stage);
+                if (o.kind == kRemoves) {
+                    m_fixture->folder.Write("stage.sh", "#!/bin/sh\nrm -f '" + built + "'\n");
+                    ::chmod(Native("stage.sh").c_str(), 0755);
+                    breaking.m_exePath = Native("stage.sh").c_str();
+                } else {
+                    bytes = o.kind == kEmpties       ? std::string()
+                            : o.kind == kCuts        ? CutBsp(g.index)
+                            : o.kind == kAnotherGames ? BspOf(g.other, "another game's")
+                                                      : WholeBsp(g.index);
+                    breaking = Tool(stage, "\"fake:file=" + built + "=" + FakeFileText(bytes) + "\"");
+                }
+                std::vector<CQuakeTool> tools = {Tool("QBsp", ""), Tool("QVis", "fake:line=vis-out"),
+                                                 Tool(g.third, "fake:line=light-out")};
+                (std::string(stage) == "QVis" ? tools[1] : tools[2]) = breaking;
+                tools.push_back(Tool("Bots", "fake:record=" + Native("after.rec")));
+                if (g.index != 2)
+                    tools.pop_back();
+                Configure(tools);
+                doc->OnToolsCompilerunmap();
+                ASSERT_TRUE(WaitForEnd());
+                const std::string text = window->Text();
+                if (!o.said) {
+                    EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Execing " + std::string(stage), "done.\n",
+                                               "Running"}))
+                        << text;
+                    EXPECT_EQ(QuakeDocFixture::ReadFile(old), bytes);
+                    continue;
+                }
+                std::string said = std::string(stage) + o.said;
+                said.replace(said.find('@'), 1, built);
+                EXPECT_TRUE(InOrder(text, {"Execing QBsp", "Execing " + std::string(stage), "elapsed time: ",
+                                           "Compile failed: " + said + ".\n"}))
+                    << text;
+                // The failure is the window's last line.
+                EXPECT_EQ(text.substr(text.size() - said.size() - 2), said + ".\n");
+                EXPECT_EQ(Count(text, "done.\n"), 0u);
+                EXPECT_EQ(Count(text, "Running"), 0u);
+                if (std::string(stage) == "QVis")
+                    EXPECT_EQ(Count(text, "Execing " + std::string(g.third)), 0u);
+                EXPECT_FALSE(std::filesystem::exists(Native("after.rec")));
+                EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+                // Quake 2's private build copies nothing broken over the game's map.
+                if (g.privateBuild)
+                    EXPECT_EQ(QuakeDocFixture::ReadFile(old), good);
+            }
+        }
+    }
+}
+
+// A map that leaks: QBsp ends well but leaves a leak trace. The window's
+// last line says so and where the trace is shown; the visibility tool,
+// which needs the portal file a leaking map has not, is not started, nor
+// the game; Quake 2 and Quake 3 show the trace with View Leak Trace.
+TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
+{
+    struct Game {
+        const char* what;
+        int index;
+        const char* folder;
+        const char* maps;
+        bool privateBuild;
+        const char* trace;  // the extension QBsp writes
+    };
+    const Game games[] = {
+        {"Quake", 0, "games/quake", "/id1/maps/", false, "pts"},
+        {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/", false, "lin"},
+        {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/", true, "lin"},
+        {"Quake 3", 2, "games/quake3", "/baseq3/maps/", false, "lin"},
+    };
+    for (const Game& g : games) {
+        SCOPED_TRACE(g.what);
+        doc.reset();
+        Bind(g.index, g.folder);
+        if (g.index == 2)
+            QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+        const std::string base =
+            g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1" : gameDir + g.maps + "dm1";
+        const std::string trace = base + "." + g.trace;
+        // As q3map2 does: the leak said 130 lines up, the map built, status 0.
+        std::string lines;
+        for (int i = 0; i < 130; ++i)
+            lines += " fake:line=line" + std::to_string(i);
+        Configure({Tool("QBsp", "fake:line=**********************\\x20LEAKED \"fake:file=" + trace +
+                                    "=-64 32.5 16\\n0 0 0\\n128 0 0\\n\"" + lines),
+                   Tool("QVis", "fake:record=" + Native("qvis.rec")),
+                   Tool(g.index == 0 ? "QLight" : "QRad", "fake:record=" + Native("qvis.rec"))});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        const std::string shown = g.index == 0 ? "its trace is in " + trace : "View Leak Trace shows it";
+        const std::string last = "Compile failed: QBsp found a leak; " + shown + ".\n";
+        EXPECT_TRUE(InOrder(text, {"Execing QBsp", "line129\n", "elapsed time: ", last})) << text;
+        EXPECT_EQ(text.substr(text.size() - last.size()), last);
+        EXPECT_EQ(Count(text, "Execing QVis"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+        if (g.index != 0) {
+            // The trace is where View Leak Trace reads it, copied back from a private build.
+            doc->OnToolsViewleaktrace();
+            EXPECT_EQ(doc->GetLeakTraceCount(), 3);
+        }
+    }
+
+    // A leak trace an earlier compile left, untouched by this one, is no leak of it.
+    doc.reset();
+    Bind(0, "games/quake");
+    m_fixture->folder.Write("games/quake/id1/maps/dm1.pts", "0 0 0\n64 0 0\n");
+    Configure({Tool("QBsp", ""), Tool("QVis", "fake:line=vis-out")});
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(InOrder(window->Text(), {"Execing QVis", "vis-out\n", "done.\n"})) << window->Text();
+}
+
+// A ".bsp" that is a FIFO (or anything else that is not a regular file) is
+// no build, and the check never opens it: the compile ends instead of
+// waiting for a writer that never comes.
+TEST_F(QuakeCompile, ABspThatIsAFifoIsNoBuildAndHoldsNothing)
+{
+    for (const char* stage : {"QBsp", "QVis"}) {
+        SCOPED_TRACE(stage);
+        doc.reset();
+        Bind(1, "games/q2");
+        const bool first = std::string(stage) == "QBsp";
+        const std::string built = QuakeBuildFolder() + "/quake2/baseq2/maps/dm1";
+        // QBsp leaves a FIFO for its map; QVis puts FIFOs in the map's and the leak trace's place.
+        const std::string fifos = first ? "'" + built + ".bsp'" : "'" + built + ".bsp' '" + built + ".lin'";
+        m_fixture->folder.Write("fifo.sh", "#!/bin/sh\nrm -f " + fifos + "\nmkfifo " + fifos + "\n");
+        ::chmod(Native("fifo.sh").c_str(), 0755);
+        CQuakeTool fifo(stage);
+        fifo.m_exePath = Native("fifo.sh").c_str();
+        Configure({first ? fifo : Tool("QBsp", ""), first ? Tool("QVis", "fake:line=vis-out") : fifo});
+        doc->OnToolsCompilerunmap();
+        ASSERT_TRUE(WaitForEnd());
+        const std::string text = window->Text();
+        const std::string said = first ? "QBsp ended without building " + built + ".bsp"
+                                       : "QVis left " + built + ".bsp broken: it is no whole map of the game";
+        EXPECT_TRUE(InOrder(text, {"elapsed time: ", "Compile failed: " + said + ".\n"})) << text;
+        EXPECT_EQ(Count(text, "Running"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+        std::filesystem::remove(built + ".bsp");
+        std::filesystem::remove(built + ".lin");
+    }
+}
+
+// Quake's "Game Directory" is the folder above "id1": a compile whose game
+// folder holds no folder of the game's own says so before anything is
+// written, in every game.
+TEST_F(QuakeCompile, AGameFolderWithoutTheGamesOwnFolderWritesNothing)
+{
+    struct Game {
+        int index;
+        const char* folder;
+        const char* own;
+    };
+    const Game games[] = {{0, "games/quake", "id1"}, {1, "games/quake2", "baseq2"}, {2, "games/quake3", "baseq3"}};
+    for (const Game& g : games) {
+        SCOPED_TRACE(g.own);
+        doc.reset();
+        Bind(g.index, g.folder);
+        // The user chose the game's own folder itself.
+        const std::string chosen = gameDir + "/" + g.own;
+        ConfigureIn(chosen, {Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+        const std::string said = "the game folder " + chosen + " holds no " + g.own +
+                                 " folder; set Game Directory in Configure to the folder that holds " + g.own;
+        const size_t shown = prompts.Shown().size();
+        prompts.ExpectBox(IDOK);
+        doc->OnToolsCompilerunmap();
+        EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+        EXPECT_EQ(window->Text(), "Compile failed: " + said + ".\n");
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said + ".");
+        EXPECT_FALSE(std::filesystem::exists(chosen + "/" + g.own));
+        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+    }
 }
 
 // --- tools that fail

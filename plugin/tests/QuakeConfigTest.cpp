@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 #include <string>
 
 #include "editor/dialogs/tests/ModalDriver.h"
@@ -16,6 +18,7 @@
 #include "foundation/tests/TestFolder.h"
 #include "plugin/quake/CHScrollListBox.h"
 #include "plugin/quake/CQuakeConfig.h"
+#include "plugin/quake/CQuake2Game.h"
 #include "plugin/quake/CQuake3Game.h"
 #include "plugin/quake/CQuakeCompiler.h"
 #include "plugin/quake/CQuakeGame.h"
@@ -123,6 +126,39 @@ TEST(QuakeConfig, ChosenProgramFillsTheGameFolder)
     EXPECT_EQ(title, "Locate QVis Executable");
     EXPECT_EQ(std::string(s.tools[1].m_exePath), folder.Native("opt/quake/QuakeSpasm"));
     EXPECT_EQ(std::string(s.tools[0].m_exePath), "/tools/qbsp");
+}
+
+// The Game Directory says what it holds (the folder above the game's own
+// one), and says when the folder typed holds none; the game's Configure
+// hands the dialog its own folder.
+TEST(QuakeConfig, TheGameDirectorySaysWhatItHolds)
+{
+    TestApp();
+    TestFolder folder;
+    folder.MakeFolder("quake/id1/maps");
+    CQuakeGameSettings s = Settings();
+    s.gameDir = folder.Native("quake").c_str();
+    s.ownFolder = "id1";
+    CQuakeConfig dialog(&s, "Quake", "*.pak;*.wad");
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.GameDirNote()->text().toStdString(), "The folder that holds id1 (not id1 itself).");
+    dialog.GameDirEdit()->setText(QString::fromStdString(folder.Native("quake/id1")));
+    EXPECT_EQ(dialog.GameDirNote()->text().toStdString(),
+              "The folder that holds id1 (not id1 itself): this one holds no id1 folder.");
+    dialog.GameDirEdit()->setText(QString::fromStdString(folder.Native("quake")));
+    EXPECT_EQ(dialog.GameDirNote()->text().toStdString(), "The folder that holds id1 (not id1 itself).");
+
+    static CString s_own;
+    CQuakeGame::SetConfigDialogRunner([](CQuakeGameSettings* settings, const char*, const char*) {
+        s_own = settings->ownFolder;
+        return false;
+    });
+    for (int index = 0; index < 3; ++index) {
+        std::unique_ptr<CQuakeGame> game(index == 0 ? new CQuakeGame() : index == 1 ? new CQuake2Game() : static_cast<CQuakeGame*>(new CQuake3Game()));
+        game->Configure();
+        EXPECT_EQ(std::string(s_own), index == 0 ? "id1" : index == 1 ? "baseq2" : "baseq3");
+    }
+    CQuakeGame::SetConfigDialogRunner(nullptr);
 }
 
 TEST(QuakeConfig, NoToolsDisableTheToolControls)

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStringList>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,6 +63,14 @@ TEST_F(ConsoleTest, AppendedTextShowsAsLines)
         {"percent signs stay", {"100%d %s"}, "100%d %s", 1},
         {"character split between pieces", {"caf\xc3", "\xa9!"}, "caf\xc3\xa9!", 1},
         {"null and empty add nothing", {nullptr, "", "x"}, "x", 1},
+        // A carriage return alone goes back to the start of its line, as a terminal does.
+        {"progress written with carriage returns stays one line", {"  1%\r  2%\r 10%\r100%\r\n"}, "100%\n", 2},
+        {"a shorter text writes over the start of the line only", {"abcdef\rxy\nz"}, "xycdef\nz", 2},
+        {"a longer text goes on past the end of the line", {"ab\rwxyz"}, "wxyz", 1},
+        {"a return at the end of a piece waits for the next", {"50%\r", "99%\r", "\n", "next"}, "99%\nnext", 2},
+        {"a return in the middle of a piece", {"Compiling 1/3\rCompiling 2/3", "\rCompiling 3/3\n"},
+         "Compiling 3/3\n", 2},
+        {"only the last line is written over", {"one\ntwo\rTWO\n"}, "one\nTWO\n", 3},
     };
     for (const auto& c : cases) {
         console = std::make_unique<CConsoleDialog>();
@@ -70,6 +79,34 @@ TEST_F(ConsoleTest, AppendedTextShowsAsLines)
         EXPECT_EQ(Text(), QString::fromUtf8(c.shown)) << c.name;
         EXPECT_EQ(console->Edit().blockCount(), c.blocks) << c.name;
     }
+}
+
+// A compiler's log: its progress returns thousands of times within a few
+// lines; the compile window shows the lines, each as the tool left it.
+TEST_F(ConsoleTest, TheCompileWindowShowsProgressAsItsLineNotALinePerNumber)
+{
+    std::unique_ptr<ICompileWindow> compile = CCompileWindow::Make();
+    ASSERT_NE(compile, nullptr);
+    CConsoleEdit& edit = static_cast<CCompileWindow&>(*compile).Dialog()->Edit();
+    for (int stage = 0; stage < 40; ++stage) {
+        for (int percent = 0; percent <= 100; ++percent) {
+            // Pieces as tool output comes, split anywhere: here before the return.
+            char progress[16];
+            std::snprintf(progress, sizeof progress, "%3d%%\r", percent);
+            const std::string piece = progress;
+            compile->AppendText(piece.substr(0, piece.size() - 1).c_str());
+            compile->AppendText("\r");
+        }
+        compile->AppendText(("stage " + std::to_string(stage) + " done\n").c_str());
+    }
+    compile->AppendText(" 50%\r");
+    QCoreApplication::processEvents();
+    const QStringList lines = edit.toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(edit.blockCount(), 41);
+    ASSERT_EQ(lines.size(), 41);
+    EXPECT_EQ(lines[0], QStringLiteral("stage 0 done"));
+    EXPECT_EQ(lines[39], QStringLiteral("stage 39 done"));
+    EXPECT_EQ(lines[40], QStringLiteral(" 50%"));
 }
 
 TEST_F(ConsoleTest, IsReadOnlyWithoutUndoAndHoldsTheLimit)

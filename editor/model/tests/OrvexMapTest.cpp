@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -289,6 +291,105 @@ TEST_F(NativeFile, ANextObjectNumberBelowTheObjectsNumbersGivesNewObjectsTheirOw
     std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(back->GetUIDOffset(), 40);
+}
+
+namespace {
+// What the console is told while a map is read.
+class ConsoleRecorder : public ISysShell {
+public:
+    ConsoleRecorder() { m_previous = Sys_SetShell(this); }
+    ~ConsoleRecorder() override { Sys_SetShell(m_previous); }
+    void AppendConsoleText(const char* text) override { said += text; }
+    void RedrawWindows(int) override {}
+    std::string said;
+
+private:
+    ISysShell* m_previous;
+};
+}  // namespace
+
+// A damaged file's object numbers: every object and group is given a number
+// of its own (the one shared or left without room above is renumbered, and
+// the console says so), the next number is above every number the map and
+// its history hold, and numbers never wrap: a new object and an Undo of it
+// never take the map's own object.
+TEST_F(NativeFile, EveryObjectAndGroupGetsANumberOfItsOwnAndNumbersNeverWrap)
+{
+    const int kTop = std::numeric_limits<int>::max();
+    struct Case {
+        const char* what;
+        int box2;        // box 2's stored number
+        int stored;      // the stored next number
+        int box2After;   // box 2's number once read
+        int next;        // the number a new cube gets
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the largest int", kTop, 4, 4, 5,
+         "The map's object numbered 2147483647 had a number not its own (damaged file); it is numbered 4 now.\n"},
+        {"box 1's number", 1, 4, 4, 5,
+         "The map's object numbered 1 had a number not its own (damaged file); it is numbered 4 now.\n"},
+        {"the group's number", 3, 4, 3, 5,
+         "The map's group numbered 3 had a number not its own (damaged file); it is numbered 4 now.\n"},
+        {"a negative number", -5, 4, 4, 5,
+         "The map's object numbered -5 had a number not its own (damaged file); it is numbered 4 now.\n"},
+        {"the largest int stored as the next", 2, kTop, 2, 4, ""},
+        {"one below the largest int", kTop - 1, 4, kTop - 1, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes[1]->SetUID(c.box2);
+        doc->SetUIDOffset(c.stored);
+        const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+        ConsoleRecorder console;
+        std::unique_ptr<COrvexDoc> back = fix.Load(saved);
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(console.said, c.said);
+        // The group keeps its number where it is its own.
+        ASSERT_NE(nullptr, back->GroupForUID(std::string(c.what) == "the group's number" ? 4 : 3));
+        CMapObject* box2 = back->GetSelectedObjectList()->head;
+        ASSERT_NE(nullptr, box2);
+        EXPECT_STREQ(box2->GetName(), "box 2");
+        EXPECT_EQ(box2->GetUID(), c.box2After);
+        EXPECT_EQ(back->ObjectForUID(c.box2After), box2);
+        EXPECT_STREQ(back->ObjectForUID(1)->GetName(), "box 1");
+        // A new cube, and an Undo of it, leave the map's own objects alone.
+        auto* cube = new TestBox(vec3(32, 32, 32), vec3(64, 64, 64));
+        back->AssignUID(cube);
+        back->AddObjectToMap(cube);
+        back->MakeUndoCreateAction("Create Cube", cube);
+        EXPECT_EQ(cube->GetUID(), c.next);
+        back->GetUndoRedoManager()->PerformUndo(back.get());
+        EXPECT_EQ(nullptr, back->ObjectForUID(c.next));
+        EXPECT_STREQ(back->ObjectForUID(0)->GetName(), "light 0");
+        EXPECT_STREQ(back->ObjectForUID(1)->GetName(), "box 1");
+        EXPECT_EQ(back->ObjectForUID(c.box2After), box2);
+        // Saved and read again, the numbers stay as they are now.
+        ConsoleRecorder again;
+        std::unique_ptr<COrvexDoc> reread = fix.Load(MapDocFixture::Save(back.get()));
+        ASSERT_NE(nullptr, reread);
+        EXPECT_EQ(again.said, "");
+        EXPECT_STREQ(reread->ObjectForUID(c.box2After)->GetName(), "box 2");
+    }
+}
+
+// Numbers held only in the undo history (an object a Delete keeps to bring
+// back) count: a new object is numbered above them, so an Undo of the
+// Delete brings back an object of a number of its own.
+TEST_F(NativeFile, NumbersHeldOnlyInTheUndoHistoryAreCounted)
+{
+    auto* kept = new TestBox(vec3(0, 0, 64), vec3(8, 8, 72));
+    kept->SetUID(9);
+    doc->AddObjectToMap(kept);
+    doc->ClearSelection();
+    doc->AddObjectToSelection(kept);
+    doc->OnEditDelete();
+    ASSERT_EQ(nullptr, doc->ObjectForUID(9));
+    // The stored next number is below the one the history holds.
+    doc->SetUIDOffset(4);
+    std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(back->GetUIDOffset(), 10);
 }
 
 TEST_F(NativeFile, AnEmptyDocumentReadsBackEmpty)
