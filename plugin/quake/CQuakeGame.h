@@ -29,7 +29,7 @@ struct CQuakeGameSettings {
     std::vector<CString> pakPaths;
     // The game's own folder that the game directory holds ("id1",
     // "baseq2", "baseq3"), for the dialog to say so; not a setting.
-    CString ownFolder;
+    CString ownFolder{};
 };
 
 class CQuakeGame : public CPluginGame {

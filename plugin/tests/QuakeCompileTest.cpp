@@ -1583,8 +1583,9 @@ TEST_F(QuakeCompile, AnotherProgramsSameSizeChangeToTheMapIsAskedAbout)
         prompts.ExpectBox(IDCANCEL);
         doc->OnToolsCompilemap();
         EXPECT_EQ(prompts.Shown().size(), shown + 1);
-        if (prompts.Shown().size() > shown)
+        if (prompts.Shown().size() > shown) {
             EXPECT_EQ(prompts.Shown()[shown], "Compile|" + map + kChangedSince + kWritesTheMap + "\n\nReplace it?");
+        }
         EXPECT_EQ(QuakeDocFixture::ReadFile(map), text);
         ASSERT_TRUE(WaitForEnd());
     }
@@ -1816,8 +1817,9 @@ TEST_F(QuakeCompile, ACompileThatCannotRunAsksNothingAndWritesNothing)
             EXPECT_EQ(doc->GetLiveCompileCount(), 0);
             EXPECT_EQ(window->Text(), "Compile failed: " + said + "\n");
             EXPECT_EQ(prompts.Shown().size(), shown + 1);
-            if (prompts.Shown().size() > shown)
+            if (prompts.Shown().size() > shown) {
                 EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said);
+            }
             EXPECT_EQ(QuakeDocFixture::ReadFile(map), HandMadeMap());
             EXPECT_FALSE(std::filesystem::exists(gameDir + g.maps + "dm1.wad"));
             EXPECT_FALSE(std::filesystem::exists(privateMap));
@@ -2284,13 +2286,15 @@ TEST_F(QuakeCompile, EveryStagesMapIsCheckedAsQBspsIs)
                 EXPECT_EQ(text.substr(text.size() - said.size() - 2), said + ".\n");
                 EXPECT_EQ(Count(text, "done.\n"), 0u);
                 EXPECT_EQ(Count(text, "Running"), 0u);
-                if (std::string(stage) == "QVis")
+                if (std::string(stage) == "QVis") {
                     EXPECT_EQ(Count(text, "Execing " + std::string(g.third)), 0u);
+                }
                 EXPECT_FALSE(std::filesystem::exists(Native("after.rec")));
                 EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
                 // Quake 2's private build copies nothing broken over the game's map.
-                if (g.privateBuild)
+                if (g.privateBuild) {
                     EXPECT_EQ(QuakeDocFixture::ReadFile(old), good);
+                }
             }
         }
     }
