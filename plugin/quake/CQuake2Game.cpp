@@ -13,6 +13,7 @@
 #include "plugin/quake/CQuake2Pak.h"
 #include "plugin/quake/CQuake2Tex.h"
 #include "plugin/quake/CQuake2UserData.h"
+#include "plugin/quake/QuakeDocumentOrder.h"
 #include "plugin/quake/QuakeSafeFiles.h"
 #include "plugin/quake/QuakeText.h"
 
@@ -36,30 +37,29 @@ void CQuake2Game::ExportWals(const char* dir, COrvexDoc* doc)
     doc->WriteToCompileWindow("***************************\nExporting WAL files\n***************************\n");
     doc->WriteToCompileWindow(CStringFormat("export dir: %s\n", dir));
     std::set<std::string> handled;
-    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()}) {
-        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next)) {
-            CQBrush* brush = dynamic_cast<CQBrush*>(o);
-            for (int f = 0; brush && f < brush->m_faceCount; ++f) {
-                auto* texture = dynamic_cast<CQuake2Tex*>(brush->m_faces[size_t(f)].m_shader);
-                if (!texture || !handled.insert(texture->GetName()).second)
-                    continue;
-                const char* name = texture->GetName();
-                std::string target;
-                // A name from an archive never leaves the export folder.
-                if (!QuakeSafeTarget(dir, std::string(name) + ".wal", &target)) {
-                    doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name));
-                    continue;
-                }
-                if (QuakePathExists(target)) {
-                    doc->WriteToCompileWindow(CStringFormat("(exists, skipping) %s\n", name));
-                    continue;
-                }
-                CMemFile bytes;
-                if (texture->WriteRaw(&bytes) && QuakeWriteNewFile(target, bytes.Data()))
-                    doc->WriteToCompileWindow(CStringFormat("%s\n", name));
-                else
-                    doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name));
+    // In the map's own order, so the lines come the same whatever is selected.
+    for (CMapObject* o : QuakeObjectsInDocumentOrder(doc)) {
+        CQBrush* brush = dynamic_cast<CQBrush*>(o);
+        for (int f = 0; brush && f < brush->m_faceCount; ++f) {
+            auto* texture = dynamic_cast<CQuake2Tex*>(brush->m_faces[size_t(f)].m_shader);
+            if (!texture || !handled.insert(texture->GetName()).second)
+                continue;
+            const char* name = texture->GetName();
+            std::string target;
+            // A name from an archive never leaves the export folder.
+            if (!QuakeSafeTarget(dir, std::string(name) + ".wal", &target)) {
+                doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name));
+                continue;
             }
+            if (QuakePathExists(target)) {
+                doc->WriteToCompileWindow(CStringFormat("(exists, skipping) %s\n", name));
+                continue;
+            }
+            CMemFile bytes;
+            if (texture->WriteRaw(&bytes) && QuakeWriteNewFile(target, bytes.Data()))
+                doc->WriteToCompileWindow(CStringFormat("%s\n", name));
+            else
+                doc->WriteToCompileWindow(CStringFormat("(failed) %s\n", name));
         }
     }
 }
