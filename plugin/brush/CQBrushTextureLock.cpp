@@ -11,8 +11,19 @@
 namespace {
 using Face = CQBrush::BrushFace_t;
 
+// The number as the next edit should carry it: the exact value the lock
+// last worked out where the face still shows what that gave, else what the
+// face line holds, else its float.
 double Number(const Face& face, Face::AlignmentNumber which)
 {
+    const Face::LockedAlignment_t& locked = face.m_lockedAlignment;
+    if (locked.m_valid) {
+        bool still = true;
+        for (int i = 0; i < 5 && still; ++i)
+            still = face.AlignmentFloat(Face::AlignmentNumber(i)) == locked.m_rounded[i];
+        if (still)
+            return locked.m_exact[which];
+    }
     double value = 0;
     if (!face.HeldAlignment(which, &value))
         value = double(face.AlignmentFloat(which));
@@ -97,7 +108,65 @@ double SixDigits(double x)
 }
 
 double Length(const double a[3]) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+constexpr Face::AlignmentNumber kNumbers[5] = {Face::kXShiftNumber, Face::kYShiftNumber, Face::kRotationNumber,
+                                               Face::kXScaleNumber, Face::kYScaleNumber};
 }  // namespace
+
+// The five numbers whose projection gives the texture rows: rotation and
+// scales from the rows, then the shifts that put the texture where it was.
+// whole: a rotation and shifts of whole numbers and scales of six digits,
+// as Quake and Quake 2 write them.
+bool CQBrushTextureLock::Solve(const CQBrush::BrushFace_t& face, const Held& held,
+                               const std::array<std::array<double, 3>, 3>& q, const double rows[2][2], bool whole,
+                               double out[5])
+{
+    // The s row is (cos, sin) / x scale; the scale keeps its sign. A new
+    // rotation is from 0 to 360, where the projection turns by quarter turns
+    // exactly; an unchanged one stays as it was.
+    const double sign = held.xScale < 0 ? -1 : 1;
+    double rotation = std::atan2(sign * rows[0][1], sign * rows[0][0]) * 180.0 / M_PI;
+    if (rotation < 0)
+        rotation += 360;
+    rotation = whole ? std::round(rotation) : Tidy(rotation);
+    if (rotation >= 360)
+        rotation -= 360;
+    const double turned = std::remainder(rotation - held.rotation, 360.0);
+    if (std::fabs(turned) <= 1e-9 * std::fmax(1.0, std::fabs(held.rotation)) &&
+        (!whole || held.rotation == std::round(held.rotation)))
+        rotation = held.rotation;
+    double sn, cs;
+    SinCos(rotation, &sn, &cs);
+    // The scales that come nearest the rows along the turned axes; the part
+    // across them is a shear no face line can say.
+    const double sInverse = cs * rows[0][0] + sn * rows[0][1];
+    const double tInverse = sn * rows[1][0] - cs * rows[1][1];
+    double xScale = 1 / sInverse, yScale = 1 / tInverse;
+    xScale = whole ? SixDigits(xScale) : Tidy(xScale);
+    yScale = whole ? SixDigits(yScale) : Tidy(yScale);
+    if (!std::isfinite(xScale) || !std::isfinite(yScale) || xScale == 0 || yScale == 0 ||
+        !(std::fabs(xScale) < 1e30 && std::fabs(yScale) < 1e30))
+        return false;
+    // The shifts, on average over the three corners (exact, where the rows
+    // are exact).
+    const Projection now = ProjectionOf(face, rotation, xScale, yScale);
+    double shifts[2] = {0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const auto& p = q[size_t(i)];
+        shifts[0] += (held.st[i][0] - (now.s[0] * p[size_t(now.sv)] + now.s[1] * p[size_t(now.tv)])) / 3;
+        shifts[1] += (held.st[i][1] - (now.t[0] * p[size_t(now.sv)] + now.t[1] * p[size_t(now.tv)])) / 3;
+    }
+    for (double& shift : shifts)
+        shift = whole ? std::round(shift) : Tidy(shift);
+    if (!std::isfinite(shifts[0]) || !std::isfinite(shifts[1]))
+        return false;
+    out[Face::kXShiftNumber] = shifts[0];
+    out[Face::kYShiftNumber] = shifts[1];
+    out[Face::kRotationNumber] = rotation;
+    out[Face::kXScaleNumber] = xScale;
+    out[Face::kYScaleNumber] = yScale;
+    return true;
+}
 
 CQBrushTextureLock::CQBrushTextureLock(const CQBrush& brush)
 {
@@ -221,50 +290,29 @@ void CQBrushTextureLock::Finish(CQBrush& brush,
             rows[k][0] = (d1 * dv2 - d2 * dv1) / det;
             rows[k][1] = (du1 * d2 - du2 * d1) / det;
         }
-        // The s row is (cos, sin) / x scale; the scale keeps its sign. A
-        // new rotation is from 0 to 360, where the projection turns by
-        // quarter turns exactly; an unchanged one stays as it was.
-        const double sign = held.xScale < 0 ? -1 : 1;
-        double rotation = std::atan2(sign * rows[0][1], sign * rows[0][0]) * 180.0 / M_PI;
-        if (rotation < 0)
-            rotation += 360;
-        rotation = wholeNumbers ? std::round(rotation) : Tidy(rotation);
-        if (rotation >= 360)
-            rotation -= 360;
-        const double turned = std::remainder(rotation - held.rotation, 360.0);
-        if (std::fabs(turned) <= 1e-9 * std::fmax(1.0, std::fabs(held.rotation)) &&
-            (!wholeNumbers || held.rotation == std::round(held.rotation)))
-            rotation = held.rotation;
-        double sn, cs;
-        SinCos(rotation, &sn, &cs);
-        // The scales that come nearest the rows along the turned axes; the
-        // part across them is a shear no face line can say.
-        const double sInverse = cs * rows[0][0] + sn * rows[0][1];
-        const double tInverse = sn * rows[1][0] - cs * rows[1][1];
-        double xScale = 1 / sInverse, yScale = 1 / tInverse;
-        xScale = wholeNumbers ? SixDigits(xScale) : Tidy(xScale);
-        yScale = wholeNumbers ? SixDigits(yScale) : Tidy(yScale);
-        if (!std::isfinite(xScale) || !std::isfinite(yScale) || xScale == 0 || yScale == 0 ||
-            !(std::fabs(xScale) < 1e30 && std::fabs(yScale) < 1e30))
+        double exact[5];
+        if (!Solve(face, held, q, rows, false, exact))
             continue;
-        // The shifts that put the texture where it was, on average over the
-        // three corners (exactly, where the rows are exact).
-        const Projection now = ProjectionOf(face, rotation, xScale, yScale);
-        double shifts[2] = {0, 0};
-        for (int i = 0; i < 3; ++i) {
-            const auto& p = q[size_t(i)];
-            shifts[0] += (held.st[i][0] - (now.s[0] * p[size_t(now.sv)] + now.s[1] * p[size_t(now.tv)])) / 3;
-            shifts[1] += (held.st[i][1] - (now.t[0] * p[size_t(now.sv)] + now.t[1] * p[size_t(now.tv)])) / 3;
+        if (!wholeNumbers) {
+            for (Face::AlignmentNumber which : kNumbers)
+                face.HoldAlignment(which, exact[which]);
+            continue;
         }
-        for (double& shift : shifts)
-            shift = wholeNumbers ? std::round(shift) : Tidy(shift);
-        if (!std::isfinite(shifts[0]) || !std::isfinite(shifts[1]))
+        // Quake and Quake 2 write whole shifts and rotations: the face takes
+        // the nearest numbers those give and keeps the exact ones beside
+        // them for the next locked edit, so that many small turns turn the
+        // texture as one large turn does.
+        double rounded[5];
+        if (!Solve(face, held, q, rows, true, rounded))
             continue;
-        face.HoldAlignment(Face::kXShiftNumber, shifts[0]);
-        face.HoldAlignment(Face::kYShiftNumber, shifts[1]);
-        face.HoldAlignment(Face::kRotationNumber, rotation);
-        face.HoldAlignment(Face::kXScaleNumber, xScale);
-        face.HoldAlignment(Face::kYScaleNumber, yScale);
+        Face::LockedAlignment_t locked;
+        locked.m_valid = true;
+        for (Face::AlignmentNumber which : kNumbers) {
+            face.HoldAlignment(which, rounded[which]);
+            locked.m_exact[which] = exact[which];
+            locked.m_rounded[which] = face.AlignmentFloat(which);
+        }
+        face.m_lockedAlignment = locked;
     }
     // Every face shows what its numbers say, as the export writes them.
     for (int f = 0; f < brush.m_faceCount; ++f)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "plugin/brush/CQBrush.h"
+
 class CQBrush;
 struct CQBrushEditMap;
 
@@ -41,6 +43,8 @@ private:
         double xScale = 1;    // whose sign the new numbers keep
         double rotation = 0;  // kept when the edit does not turn the texture
     };
+    static bool Solve(const CQBrush::BrushFace_t& face, const Held& held, const std::array<std::array<double, 3>, 3>& q,
+                      const double rows[2][2], bool whole, double out[5]);
     // where (vertex, out): where the edit put the vertex.
     void Carry(CQBrush& brush, const std::function<void(int, double*)>& where) const;
     // moved: where each face's three corners now are.

@@ -294,3 +294,46 @@ TEST(QuakeTextureLock, TheExportWritesTheAlignmentTheViewsShowAfterEveryEdit)
                 ExpectTheLinesSayWhatTheViewsShow(doc.get(), edited, 0.01);
             }
 }
+
+// A free drag turns a locked brush in many small steps. Quake and Quake 2
+// write whole rotations and shifts, but each step carries the exact numbers
+// the last one worked out, so 75 steps of 0.4 degrees turn the texture as
+// one turn by 30 degrees does, to within the rounding those lines make.
+TEST(QuakeTextureLock, ManySmallLockedTurnsTurnTheTextureAsOneTurnDoes)
+{
+    for (const Game& game : kGames) {
+        SCOPED_TRACE(game.what);
+        QuakeDocFixture fixture(game.index, true);
+        fixtures::ConsoleRecorder console;
+        const auto turned = [&](int steps, double degrees) {
+            auto doc = fixture.NewDoc();
+            EXPECT_TRUE(Format(game.index)->Import(fixture.WriteFile("in.map", MapText(game)).c_str(), doc.get()));
+            for (CQBrush* b : InOrder(doc.get())) {
+                b->m_lockTexture = true;
+                doc->AddObjectToSelection(b);
+            }
+            for (int i = 0; i < steps; ++i)
+                Turn(doc.get(), sysAxisZ, degrees, vec3(64, 32, 0));
+            return doc;
+        };
+        auto stepped = turned(75, 0.4);
+        auto once = turned(1, 30);
+        const std::vector<CQBrush*> a = InOrder(stepped.get()), b = InOrder(once.get());
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            const auto ta = Texture(*a[i]), tb = Texture(*b[i]);
+            ASSERT_EQ(ta.size(), tb.size());
+            for (size_t f = 0; f < ta.size(); ++f)
+                for (const auto& [vertex, st] : ta[f]) {
+                    const vec2 one = tb[f].at(vertex);
+                    // Half a texel of each number's rounding, and the
+                    // corners' own rounding through 75 turns of floats.
+                    EXPECT_NEAR(st.x, one.x, 1.0) << "brush " << i << " face " << f << " vertex " << vertex;
+                    EXPECT_NEAR(st.y, one.y, 1.0) << "brush " << i << " face " << f << " vertex " << vertex;
+                }
+        }
+        const std::string path = fixture.folder.Native("out.map");
+        ASSERT_TRUE(Format(game.index)->Export(path.c_str(), false, stepped.get()));
+        ExpectTheLinesSayWhatTheViewsShow(stepped.get(), QuakeDocFixture::ReadFile(path), 0.01);
+    }
+}
