@@ -43,13 +43,23 @@ void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
 {
     const vec3 amount = m_moveAmount ? *m_moveAmount : AmountLeadingTo(m_origin, pos);
     std::optional<CQBrushLinePointsCarry> carry;
-    if (!m_carryingPoints)
+    // Quake and Quake 2 write whole shifts: there a locked move works the
+    // numbers out as the other edits do, from the exact ones the last edit
+    // left, so moves there and back come back to the same numbers.
+    std::optional<CQBrushTextureLock> lock;
+    if (!m_carryingPoints) {
         carry.emplace(*this);
+        if (m_gameKind != kQuake3)
+            lock.emplace(*this);
+    }
     MoveVertices(pos - m_origin);
+    const CQBrushEditMap map = CQBrushEditMap::Move(amount);
     if (carry)
-        carry->Apply(*this, CQBrushEditMap::Move(amount));
+        carry->Apply(*this, map);
     // A locked texture stays where it was on the faces: their shifts say so.
-    if (m_lockTexture)
+    if (lock && m_lockTexture)
+        lock->Apply(*this, map);
+    else if (m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)
             m_faces[size_t(f)].MoveShiftsWith(amount);
     CMapObject::SetObjectWorldPos(pos, doc);

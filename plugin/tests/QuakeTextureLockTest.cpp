@@ -125,7 +125,19 @@ void Turn(COrvexDoc* doc, const vec3& axis, double degrees, const vec3& centre)
     doc->GetSelectedObjectList()->WalkList(Sys_Rotate, &record, nullptr);
 }
 
+void Move(COrvexDoc* doc, vec3 amount)
+{
+    doc->GetSelectedObjectList()->WalkList(Sys_Translate, &amount, doc);
+}
+
 const Edit kEdits[] = {
+    {"a move by a third, a half and a quarter",
+     [](COrvexDoc* d) { Move(d, vec3(1.0f / 3, 0.5f, -0.25f)); }, true},
+    {"a move there and back", [](COrvexDoc* d) {
+         for (int i = 0; i < 3; ++i)
+             Move(d, vec3(0.5f, 0.5f, 0.5f));
+         Move(d, vec3(-1.5f, -1.5f, -1.5f));
+     }, true},
     {"a quarter turn about Z on whole units", [](COrvexDoc* d) { Turn(d, sysAxisZ, 90, vec3(64, 32, 0)); }, true},
     {"a quarter turn about X on half units", [](COrvexDoc* d) { Turn(d, sysAxisX, -90, vec3(64.5, 32.5, 8.5)); },
      true},
