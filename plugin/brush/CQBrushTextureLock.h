@@ -1,5 +1,7 @@
 #pragma once
-// Lock Texture through the edits that turn, mirror, scale or snap a brush.
+// Lock Texture through the edits that turn, mirror, scale or snap a brush
+// (and move it, in Quake and Quake 2, whose face lines hold whole shifts;
+// Quake 3 moves only its shifts, CQBrush::BrushFace_t::MoveShiftsWith).
 // A locked brush keeps its picture on its faces, but a face line says that
 // picture only through its five alignment numbers: after such an edit every
 // face takes the numbers that give, on its new plane and base axes, the
@@ -16,7 +18,6 @@
 
 #include "plugin/brush/CQBrush.h"
 
-class CQBrush;
 struct CQBrushEditMap;
 
 class CQBrushTextureLock {
@@ -47,7 +48,9 @@ private:
                       const double rows[2][2], bool whole, double out[5]);
     // where (vertex, out): where the edit put the vertex.
     void Carry(CQBrush& brush, const std::function<void(int, double*)>& where) const;
-    // moved: where each face's three corners now are.
+    // moved: where each face's three corners now are. Quake and Quake 2
+    // faces keep the exact numbers beside the whole ones they take
+    // (CQBrush::BrushFace_t::LockedAlignment_t).
     void Finish(CQBrush& brush, const std::vector<std::array<std::array<double, 3>, 3>>& moved) const;
     std::vector<Held> m_faces;
     std::vector<std::array<double, 3>> m_before;  // every vertex, before the edit
