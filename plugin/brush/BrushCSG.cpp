@@ -61,24 +61,6 @@ CQBrush::BrushPlane_t RecordOf(const CQBrush::BrushFace_t& face)
     return p;
 }
 
-// The planes through the corners, except for faces that keep their face
-// line's points: those keep the plane they were cut on, the one the points
-// give, where the corners (single floats) lie only near it.
-void ComputePlanesKeepingLines(CQBrush* brush)
-{
-    std::vector<plane3> cut(size_t(brush->m_faceCount));
-    for (int f = 0; f < brush->m_faceCount; ++f)
-        cut[size_t(f)] = brush->m_faces[size_t(f)].m_plane;
-    brush->ComputeFacePlanes();
-    for (int f = 0; f < brush->m_faceCount; ++f) {
-        CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
-        const plane3& p = cut[size_t(f)];
-        const plane3& q = face.m_linePoints.m_plane;
-        if (face.m_linePoints.m_valid && p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d)
-            face.m_plane = p;
-    }
-}
-
 void ProjectAllFaces(CQBrush* brush)
 {
     for (int f = 0; f < brush->m_faceCount; ++f)
@@ -211,9 +193,12 @@ void CSG_CarveBrush(std::vector<CQBrush*>& out, CQBrush* brush, CLinkedList<CMap
         }
         working.swap(next);
     }
+    // Every face of a piece keeps the plane it was cut on, a plane of the
+    // brush or of the cutter, which its corners (single floats) lie only
+    // near: planes through the corners would lean off it by their rounding,
+    // and a face keeps its face line's points only with their plane.
     for (CQBrush* piece : working) {
         piece->ComputeBounds();
-        ComputePlanesKeepingLines(piece);
         ProjectAllFaces(piece);
         out.push_back(piece);
     }
@@ -256,7 +241,7 @@ void CQBrush::Hollow(const CQBrush* brush, int depth, CLinkedList<CMapObject>* o
         wall->UpdateRenderTexCoords();
         wall->UpdateRenderTangents();
         wall->ComputeBounds();
-        ComputePlanesKeepingLines(wall);
+        // Each wall face keeps the plane it was cut on, as a carve piece's.
         out->AddItem(wall);
     }
 }

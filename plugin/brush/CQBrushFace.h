@@ -49,6 +49,18 @@ public:
     };
     enum AlignmentNumber { kXShiftNumber, kYShiftNumber, kRotationNumber, kXScaleNumber, kYScaleNumber };
 
+    // What Lock Texture last worked out for the face in Quake and Quake 2,
+    // whose face lines hold whole shifts and rotations: the exact numbers
+    // beside the floats the face took, rounded as those lines write them.
+    // The next locked edit carries the exact ones while the floats are
+    // still those, so many small turns turn the texture as one turn does.
+    // Kept in memory only: a file holds what the face line says.
+    struct LockedAlignment_t {
+        bool m_valid = false;
+        double m_exact[5] = {};
+        float m_rounded[5] = {};
+    };
+
     BrushFace_t() = default;
     // Deep copies: the points and the made properties are the copy's own.
     BrushFace_t(const BrushFace_t& src);
@@ -116,6 +128,7 @@ public:
     bool m_selected = false;
     LinePoints_t m_linePoints;
     LineAlignment_t m_lineAlignment;
+    LockedAlignment_t m_lockedAlignment;
     // What ShowAlignment last gave the properties, so that showing the same
     // again costs no text: the panel asks for a big selection's properties
     // many times over.

@@ -615,12 +615,17 @@ void CQBrush::SplitByPlane(const CQBrush* brush, const BrushPlane_t& plane, CQBr
         if (!backPart.empty())
             backRecords.push_back(RecordOfFace(face));
     }
+    // The pieces' corners merge only as the import merges them: corners
+    // farther apart are distinct points of their planes, and merging them
+    // would move corners off the faces they bound.
     if (int(frontRecords.size()) + 1 >= kMinFaces) {
         frontRecords.push_back(Reversed(plane));
-        *front = BrushFromPlanes(frontRecords.data(), brush->m_gameKind, int(frontRecords.size()));
+        *front = BrushFromPlanes(frontRecords.data(), brush->m_gameKind, int(frontRecords.size()), nullptr,
+                                 kReadMergeEpsilon);
     }
     if (int(backRecords.size()) + 1 >= kMinFaces) {
         backRecords.push_back(plane);
-        *back = BrushFromPlanes(backRecords.data(), brush->m_gameKind, int(backRecords.size()));
+        *back = BrushFromPlanes(backRecords.data(), brush->m_gameKind, int(backRecords.size()), nullptr,
+                                kReadMergeEpsilon);
     }
 }

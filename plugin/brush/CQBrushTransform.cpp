@@ -8,6 +8,7 @@
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushLinePoints.h"
+#include "plugin/brush/CQBrushTextureLock.h"
 
 namespace {
 float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -42,13 +43,23 @@ void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
 {
     const vec3 amount = m_moveAmount ? *m_moveAmount : AmountLeadingTo(m_origin, pos);
     std::optional<CQBrushLinePointsCarry> carry;
-    if (!m_carryingPoints)
+    // Quake and Quake 2 write whole shifts: there a locked move works the
+    // numbers out as the other edits do, from the exact ones the last edit
+    // left, so moves there and back come back to the same numbers.
+    std::optional<CQBrushTextureLock> lock;
+    if (!m_carryingPoints) {
         carry.emplace(*this);
+        if (m_gameKind != kQuake3)
+            lock.emplace(*this);
+    }
     MoveVertices(pos - m_origin);
+    const CQBrushEditMap map = CQBrushEditMap::Move(amount);
     if (carry)
-        carry->Apply(*this, CQBrushEditMap::Move(amount));
+        carry->Apply(*this, map);
     // A locked texture stays where it was on the faces: their shifts say so.
-    if (m_lockTexture)
+    if (lock && m_lockTexture)
+        lock->Apply(*this, map);
+    else if (m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)
             m_faces[size_t(f)].MoveShiftsWith(amount);
     CMapObject::SetObjectWorldPos(pos, doc);
@@ -71,14 +82,20 @@ void CQBrush::MoveVertices(const vec3& delta)
 void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
 {
     std::optional<CQBrushLinePointsCarry> carry;
-    if (!m_carryingPoints)
+    std::optional<CQBrushTextureLock> lock;
+    if (!m_carryingPoints) {
         carry.emplace(*this);
+        lock.emplace(*this);
+    }
     const vec3 origin = m_origin;
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = (m_vertices[size_t(i)] - origin) * m + origin;
     UpdateGeometry();
-    if (carry)
-        carry->Apply(*this, CQBrushEditMap::Turn(m, origin));
+    if (carry) {
+        const CQBrushEditMap map = CQBrushEditMap::Turn(m, origin);
+        carry->Apply(*this, map);
+        lock->Apply(*this, map);
+    }
     CMapObject::SetObjectTransform(m, doc);
 }
 
@@ -88,10 +105,13 @@ void CQBrush::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* do
     // then carried round; the points about the centre itself, which those
     // two steps in single floats would each round.
     const CQBrushLinePointsCarry carry(*this);
+    const CQBrushTextureLock lock(*this);
     m_carryingPoints = true;
     CMapObject::TurnObjectAbout(m, centre, doc);
     m_carryingPoints = false;
-    carry.Apply(*this, CQBrushEditMap::Turn(m, centre));
+    const CQBrushEditMap map = CQBrushEditMap::Turn(m, centre);
+    carry.Apply(*this, map);
+    lock.Apply(*this, map);
 }
 
 void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, const vec3&, const vec3& newMins,
@@ -101,6 +121,7 @@ void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, co
     if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f))
         return;
     const CQBrushLinePointsCarry carry(*this);
+    const CQBrushTextureLock lock(*this);
     for (int i = 0; i < m_vertexCount; ++i) {
         vec3& v = m_vertices[size_t(i)];
         v = centre + (v - centre) * scale;
@@ -118,17 +139,21 @@ void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, co
         }
     }
     UpdateGeometry();
-    carry.Apply(*this, CQBrushEditMap::Scale(scale, centre));
+    const CQBrushEditMap map = CQBrushEditMap::Scale(scale, centre);
+    carry.Apply(*this, map);
+    lock.Apply(*this, map);
 }
 
 void CQBrush::SnapToGrid(float grid, bool x, bool y, bool z)
 {
+    const CQBrushTextureLock lock(*this);
     const bool axes[3] = {x, y, z};
     for (int i = 0; i < m_vertexCount; ++i)
         for (int j = 0; j < 3; ++j)
             if (axes[j])
                 m_vertices[size_t(i)][j] = Sys_Snapf(m_vertices[size_t(i)][j], grid);
     UpdateGeometry();
+    lock.ApplyCorners(*this);
     CMapObject::SnapToGrid(grid, x, y, z);
 }
 
@@ -137,6 +162,7 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
     CMapObject::FlipObject(origin, axis);
     const float k = Dot(origin, axis);
     const CQBrushLinePointsCarry carry(*this);
+    const CQBrushTextureLock lock(*this);
     for (int i = 0; i < m_vertexCount; ++i) {
         vec3& v = m_vertices[size_t(i)];
         v = v - axis * (2.0f * (Dot(v, axis) - k));
@@ -149,7 +175,9 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
             std::swap(face.m_points[size_t(a)].m_vertex, face.m_points[size_t(b)].m_vertex);
     }
     ComputeFacePlanes();
-    carry.Apply(*this, CQBrushEditMap::Mirror(origin, axis));
+    const CQBrushEditMap map = CQBrushEditMap::Mirror(origin, axis);
+    carry.Apply(*this, map);
+    lock.Apply(*this, map);
     UpdateRenderVerts();
     if (!m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)

@@ -13,6 +13,7 @@
 #include "plugin/quake/CQuake2Pak.h"
 #include "plugin/quake/CQuake2Tex.h"
 #include "plugin/quake/CQuake2UserData.h"
+#include "plugin/quake/QuakeDocumentOrder.h"
 #include "plugin/quake/QuakeSafeFiles.h"
 #include "plugin/quake/QuakeText.h"
 
@@ -83,13 +84,13 @@ void CQuake2Game::ExportWals(const char* dir, COrvexDoc* doc)
             shader = nullptr;
         }
     };
-    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
-        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
-            if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
-                for (int f = 0; f < brush->m_faceCount; ++f) {
-                    const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
-                    CString name = face.m_textureName;
-                    name.MakeLower();
-                    write(name, face.m_shader);
-                }
+    // In the map's own order, so the lines come the same whatever is selected.
+    for (CMapObject* o : QuakeObjectsInDocumentOrder(doc))
+        if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
+            for (int f = 0; f < brush->m_faceCount; ++f) {
+                const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+                CString name = face.m_textureName;
+                name.MakeLower();
+                write(name, face.m_shader);
+            }
 }

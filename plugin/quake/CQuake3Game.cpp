@@ -16,6 +16,7 @@
 #include "plugin/quake/CQuake3Pak.h"
 #include "plugin/quake/CQuake3ShaderTex.h"
 #include "plugin/quake/CQuake3UserData.h"
+#include "plugin/quake/QuakeDocumentOrder.h"
 #include "plugin/quake/QuakeSafeFiles.h"
 #include "plugin/quake/QuakeText.h"
 
@@ -144,22 +145,21 @@ void CQuake3Game::ExtractPakFiles(COrvexDoc* doc)
     OS_MakeDirectory(scripts.c_str());
     std::vector<std::string> scriptNames;
     std::set<std::string> scriptsDone, imagesDone;
-    for (CLinkedList<CMapObject>* objects : {doc->GetObjectList(), doc->GetSelectedObjectList()}) {
-        for (CMapObject* o = objects->head; o; o = static_cast<CMapObject*>(o->next)) {
-            CQBrush* brush = dynamic_cast<CQBrush*>(o);
-            for (int f = 0; brush && f < brush->m_faceCount; ++f) {
-                auto* shader = dynamic_cast<CQuake3ShaderTex*>(brush->m_faces[size_t(f)].m_shader);
-                Q3ShaderRecord* record = shader ? shader->GetRecord() : nullptr;
-                if (!record)
-                    continue;
-                if (!record->plain && scriptsDone.insert(record->scriptName.str()).second) {
-                    scriptNames.push_back(record->scriptName.str());
-                    ExtractFile(doc, base.c_str(), record->scriptPath);
-                }
-                for (const CString& stage : record->stageImages)
-                    if (imagesDone.insert(stage.str()).second)
-                        ExtractFile(doc, base.c_str(), stage);
+    // In the map's own order: the shader list names the scripts as they come.
+    for (CMapObject* o : QuakeObjectsInDocumentOrder(doc)) {
+        CQBrush* brush = dynamic_cast<CQBrush*>(o);
+        for (int f = 0; brush && f < brush->m_faceCount; ++f) {
+            auto* shader = dynamic_cast<CQuake3ShaderTex*>(brush->m_faces[size_t(f)].m_shader);
+            Q3ShaderRecord* record = shader ? shader->GetRecord() : nullptr;
+            if (!record)
+                continue;
+            if (!record->plain && scriptsDone.insert(record->scriptName.str()).second) {
+                scriptNames.push_back(record->scriptName.str());
+                ExtractFile(doc, base.c_str(), record->scriptPath);
             }
+            for (const CString& stage : record->stageImages)
+                if (imagesDone.insert(stage.str()).second)
+                    ExtractFile(doc, base.c_str(), stage);
         }
     }
     AddToShaderList(doc, scripts + "/shaderlist.txt", scriptNames);

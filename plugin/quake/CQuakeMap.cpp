@@ -28,6 +28,7 @@
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/CQuakeUserData.h"
 #include "plugin/quake/CQuakeWadExport.h"
+#include "plugin/quake/QuakeDocumentOrder.h"
 #include "plugin/quake/QuakeFacePoints.h"
 #include "plugin/quake/QuakeText.h"
 
@@ -117,13 +118,12 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
     Sys_SetStatusBarRange(0, int(m_uidTable.size()));
     Sys_SetStatusBarPos(0);
     const CString wadKey = "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");
-    WriteWorldspawn(wadKey, doc->GetObjectList(), doc->GetSelectedObjectList(), doc);
-    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
-        for (CMapObject* o = list->head; o; o = NextObject(o))
-            if (CEntity* entity = dynamic_cast<CEntity*>(o)) {
-                WriteEntity(entity, doc);
-                Sys_StepStatusBar();
-            }
+    WriteWorldspawn(wadKey, doc);
+    for (const UIDEntry& e : m_uidTable)
+        if (CEntity* entity = dynamic_cast<CEntity*>(e.object)) {
+            WriteEntity(entity, doc);
+            Sys_StepStatusBar();
+        }
     m_uidTable.clear();
     if (m_unwritableBrushes > 0)
         Sys_printf("Left out %d brush(es) that no face lines can describe (too thin or not finite).\n",
@@ -135,30 +135,26 @@ bool CQuakeMap::ExportWad(const char* mapPath, COrvexDoc* doc)
     CQuakeWadExport wad([doc](const char* text) { doc->WriteToCompileWindow(text); });
     if (!wad.Begin(mapPath))
         return false;
-    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
-        for (CMapObject* o = list->head; o; o = NextObject(o))
-            if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
-                for (int f = 0; f < brush->m_faceCount; ++f)
-                    wad.AddFace(brush->m_faces[size_t(f)].m_textureName, brush->m_faces[size_t(f)].m_shader);
+    // The texture file's lumps in the order the map's text names them.
+    for (CMapObject* o : QuakeObjectsInDocumentOrder(doc))
+        if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
+            for (int f = 0; f < brush->m_faceCount; ++f)
+                wad.AddFace(brush->m_faces[size_t(f)].m_textureName, brush->m_faces[size_t(f)].m_shader);
     return wad.Finish();
 }
 
 size_t CQuakeMap::BuildUIDTable(COrvexDoc* doc)
 {
-    // Owned brushes are found by UID in this table instead of by a walk of
-    // the whole map for every owned UID. Objects come mostly in UID order,
-    // so the sort has little to do.
+    // The export writes the objects in the document's order, which is the
+    // order of their UIDs, and finds owned brushes by UID in the same table
+    // instead of by a walk of the whole map for every owned UID.
     m_uidTable.clear();
     size_t faces = 0;
-    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
-        for (CMapObject* o = list->head; o; o = NextObject(o)) {
-            m_uidTable.push_back({o->GetUID(), o});
-            if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
-                faces += size_t(brush->m_faceCount);
-        }
-    const auto byUID = [](const UIDEntry& a, const UIDEntry& b) { return a.uid < b.uid; };
-    if (!std::is_sorted(m_uidTable.begin(), m_uidTable.end(), byUID))
-        std::stable_sort(m_uidTable.begin(), m_uidTable.end(), byUID);
+    for (CMapObject* o : QuakeObjectsInDocumentOrder(doc)) {
+        m_uidTable.push_back({o->GetUID(), o});
+        if (CQBrush* brush = dynamic_cast<CQBrush*>(o))
+            faces += size_t(brush->m_faceCount);
+    }
     return faces;
 }
 
@@ -193,8 +189,7 @@ const char* WorldspawnWad(COrvexDoc* doc)
 }
 }  // namespace
 
-void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* objects,
-                                CLinkedList<CMapObject>* selected, COrvexDoc* doc)
+void CQuakeMap::WriteWorldspawn(const char* wadKey, COrvexDoc* doc)
 {
     m_out += "{\n";
     WriteKeyLine("classname", "worldspawn");
@@ -223,13 +218,12 @@ void CQuakeMap::WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* obj
                 text.Replace('"', '\'');
                 WriteKeyLine(p->GetName(), text);
             }
-    for (CLinkedList<CMapObject>* list : {objects, selected})
-        for (CMapObject* o = list ? list->head : nullptr; o; o = NextObject(o))
-            if (o->GetOwnerUID() == -1)
-                if (CQBrush* brush = dynamic_cast<CQBrush*>(o)) {
-                    WriteBrush(brush, doc);
-                    Sys_StepStatusBar();
-                }
+    for (const UIDEntry& e : m_uidTable)
+        if (e.object->GetOwnerUID() == -1)
+            if (CQBrush* brush = dynamic_cast<CQBrush*>(e.object)) {
+                WriteBrush(brush, doc);
+                Sys_StepStatusBar();
+            }
     m_out += "}\n";
 }
 

@@ -54,8 +54,9 @@ public:
 
     // Quake writes the map's texture WAD beside it; the others need none.
     virtual bool ExportWad(const char* mapPath, COrvexDoc* doc);
-    virtual void WriteWorldspawn(const char* wadKey, CLinkedList<CMapObject>* objects,
-                                 CLinkedList<CMapObject>* selected, COrvexDoc* doc);
+    // The world's keys and free brushes, in the document's order (the table
+    // BuildUIDTable made), whatever is selected.
+    virtual void WriteWorldspawn(const char* wadKey, COrvexDoc* doc);
     virtual void WriteEntity(CEntity* entity, COrvexDoc* doc);
     virtual void WriteBrush(CQBrush* brush, COrvexDoc* doc);
     // The brush's "{" has been read. Null for a brush that does not build.
@@ -186,7 +187,8 @@ private:
         int uid;
         CMapObject* object;
     };
-    // Sorted by UID while an export runs.
+    // Every object in the document's order, which is sorted by UID, while
+    // an export runs.
     std::vector<UIDEntry> m_uidTable;
     std::unordered_map<std::string, CShader*> m_shaderCache;
     int m_skippedBlocks = 0;

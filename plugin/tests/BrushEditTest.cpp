@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,16 +74,21 @@ TEST(BrushTransform, FlipTwiceRestoresVerticesAndCornerOrderAndKeepsFacesOutward
     ExpectOutwardFaces(*b);
 }
 
-TEST(BrushTransform, FlipOfALockedBrushKeepsEachCornersSTAndTheMeshFollows)
+// The texture goes with the brush, mirrored with it: every vertex shows
+// the texel its mirror image showed, which the face's numbers say (the
+// corners change places, so no corner keeps its own texel).
+TEST(BrushTransform, FlipOfALockedBrushMirrorsTheTextureWithItAndTheMeshFollows)
 {
     BrushBox b = Box(vec3(0, 0, 0), vec3(64, 32, 16));
     b->m_lockTexture = true;
+    b->m_faces[2].SetAlignment(16, -8, 0.5f, 2, 90);
+    b->m_faces[2].UpdateTexCoords(*b);
     b->GetRenderMesh(0, nullptr);
-    std::vector<std::vector<vec2>> st;
+    std::vector<std::map<int, vec2>> st;
     for (int f = 0; f < b->m_faceCount; ++f) {
         st.emplace_back();
         for (int c = 0; c < b->m_faces[size_t(f)].m_pointCount; ++c)
-            st.back().push_back(b->m_faces[size_t(f)].m_points[size_t(c)].m_st);
+            st.back()[b->m_faces[size_t(f)].m_points[size_t(c)].m_vertex] = b->m_faces[size_t(f)].m_points[size_t(c)].m_st;
     }
     b->FlipObject(vec3(0, 0, 0), sysAxisY);
     EXPECT_FALSE(b->IsRenderMeshCurrent());
@@ -90,9 +96,15 @@ TEST(BrushTransform, FlipOfALockedBrushKeepsEachCornersSTAndTheMeshFollows)
     int k = 0;
     for (int f = 0; f < b->m_faceCount; ++f) {
         const CQBrush::BrushFace_t& face = b->m_faces[size_t(f)];
+        CQBrush::BrushFace_t projected(face);
+        projected.UpdateTexCoords(*b);
         for (int c = 0; c < face.m_pointCount; ++c, ++k) {
-            EXPECT_EQ(face.m_points[size_t(c)].m_st.x, st[size_t(f)][size_t(c)].x);
-            EXPECT_EQ(face.m_points[size_t(c)].m_st.y, st[size_t(f)][size_t(c)].y);
+            const vec2 was = st[size_t(f)].at(face.m_points[size_t(c)].m_vertex);
+            EXPECT_EQ(face.m_points[size_t(c)].m_st.x, was.x) << f << " " << c;
+            EXPECT_EQ(face.m_points[size_t(c)].m_st.y, was.y) << f << " " << c;
+            // What the face's numbers project, which its face line writes.
+            EXPECT_EQ(projected.m_points[size_t(c)].m_st.x, was.x);
+            EXPECT_EQ(projected.m_points[size_t(c)].m_st.y, was.y);
             // No shader: the mesh carries the corner's texels as they are.
             EXPECT_EQ(mesh->m_texCoords[k].x, face.m_points[size_t(c)].m_st.x);
             EXPECT_EQ(mesh->m_texCoords[k].y, face.m_points[size_t(c)].m_st.y);

@@ -262,6 +262,49 @@ TEST(Quake2Game, FacesTakeTheWalDefaultsAndTheExportWritesEachFileOnce)
     EXPECT_TRUE(listed);
 }
 
+// The compile's texture files come in the map's own order, whatever is
+// selected: selecting the first brush does not put its textures last.
+TEST(Quake2Game, TheWalExportListsTheTexturesInTheMapsOrderWhateverIsSelected)
+{
+    QuakeDocFixture fixture(1);
+    const std::string pak = fixture.folder.Native("pak0.pak");
+    const Bytes bytes = fixtures::Pack({
+        {"textures/e1u1/floor1_1.wal", Wal("floor", 4, 4, 0, 1, 0)},
+        {"textures/e1u1/wall.wal", Wal("wall", 4, 4, 0, 1, 0)},
+        {"textures/e1u1/metal.wal", Wal("metal", 4, 4, 0, 1, 0)},
+    });
+    fixture.folder.Write("pak0.pak", std::string(bytes.begin(), bytes.end()));
+    CQuakeGameSettings settings{"", "", fixture.folder.Native("game").c_str(), fixture.Game()->GetTools(),
+                                {pak.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+
+    auto doc = fixture.NewDoc();
+    std::string window;
+    doc->SetCompileWindow(std::make_unique<RecordingWindow>(&window));
+    const std::vector<std::string> floor(6, "e1u1/floor1_1"), wall(6, "e1u1/wall"), metal(6, "e1u1/metal");
+    const std::string map = "{\n\"classname\" \"worldspawn\"\n" + Box(floor) + Box(wall) + Box(metal) + "}\n";
+    CQuake2Map format;
+    ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+    const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+    ASSERT_EQ(3u, brushes.size());
+    // The names written, after the folder's line.
+    const auto names = [&](const char* folder) {
+        window.clear();
+        fixture.Game()->ExportWals(fixture.folder.Native(folder).c_str(), doc.get());
+        return window.substr(window.find("\n", window.find("export dir: ")) + 1);
+    };
+    const std::string plain = names("plain");
+    EXPECT_EQ(plain, "e1u1/floor1_1\ne1u1/wall\ne1u1/metal\n");
+    doc->AddObjectToSelection(brushes[0]);
+    EXPECT_EQ(names("first selected"), plain);
+    doc->ClearSelection();
+    EXPECT_EQ(names("deselected"), plain);
+}
+
 // A drag that only moves the texture keeps a face's Quake 2 numbers as the
 // map gave them; a new texture brings that texture's numbers.
 TEST(Quake2Game, ATextureDragKeepsTheFacesNumbersAndANewTextureBringsItsOwn)

@@ -248,7 +248,9 @@ int ExpectPiecesWriteTheirFacesLines(COrvexDoc* doc, const std::string& text, co
                                      const std::vector<Lined>& cutter)
 {
     const auto written = BrushLines(text);
-    const std::vector<CQBrush*> brushes = BrushesOf(doc);
+    // In the order the export writes them: the document's.
+    std::vector<CQBrush*> brushes = BrushesOf(doc);
+    std::stable_sort(brushes.begin(), brushes.end(), [](CQBrush* a, CQBrush* b) { return a->GetUID() < b->GetUID(); });
     EXPECT_EQ(written.size(), brushes.size());
     int checked = 0;
     for (size_t i = 0; i < brushes.size() && i < written.size(); ++i) {
@@ -512,4 +514,136 @@ TEST(QuakeMapPieces, FacesNarrowerThanAUnitComeThroughImportExportAndLaterEdits)
                 }
             }
         }
+}
+
+namespace {
+// A Quake 3 brush of decimal points at an offset: its top rises along x
+// and y, its +x side leans on two axes, every corner off the grid.
+std::string SlopedBrushAt(const P& o, double riseX, double riseY, double lean, const std::string& tail)
+{
+    const double x0 = o.x + 0.3, x1 = o.x + 96.7, y0 = o.y - 8.45, y1 = o.y + 88.1, z0 = o.z + 0.15,
+                 z1 = o.z + 64.35;
+    const P in{(x0 + x1) / 2 - 8, (y0 + y1) / 2, (z0 + z1) / 2 - 8};
+    std::string b = "{\n";
+    b += Line({x0, y0, z1}, {x1 + 24.5, y0, z1 + riseX * (x1 + 24.5 - x0) / (x1 - x0)},
+              {x0, y1 + 16.25, z1 + riseY * (y1 + 16.25 - y0) / (y1 - y0)}, in, tail);
+    b += Line({x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, in, tail);
+    b += Line({x0, y0, z0}, {x0, y1, z0}, {x0, y0, z1}, in, tail);
+    b += Line({x0, y0, z0}, {x1, y0, z0}, {x0, y0, z1}, in, tail);
+    b += Line({x0, y1, z0}, {x1, y1, z0}, {x0, y1, z1}, in, tail);
+    b += Line({x1, y0, z0}, {x1 - lean, y1, z0}, {x1 - lean / 2, y0, z1 + 20.625}, in, tail);
+    return b + "}\n";
+}
+
+// How far the written face line lies from the nearest of the planes
+// parallel to it, either way round: the farthest of its three points.
+double Nearest(const std::vector<std::string>& line, const std::vector<Lined>& planes)
+{
+    const PlaneD w = PlaneOfTokens(line);
+    double p[3][3];
+    for (int i = 0; i < 9; ++i)
+        p[i / 3][i % 3] = std::stod(line[size_t(kCoordinates[i])]);
+    double best = 1e30;
+    for (const Lined& l : planes) {
+        const double cosine = w.n[0] * l.plane.n[0] + w.n[1] * l.plane.n[1] + w.n[2] * l.plane.n[2];
+        if (std::fabs(cosine) < 0.99)
+            continue;
+        double worst = 0;
+        for (int i = 0; i < 3; ++i)
+            worst = std::max(worst, std::fabs(l.plane.n[0] * p[i][0] + l.plane.n[1] * p[i][1] +
+                                              l.plane.n[2] * p[i][2] - l.plane.d));
+        best = std::min(best, worst);
+    }
+    return best;
+}
+
+// Whether a written face line lies on one of the planes, either way round:
+// all three points within 1e-6 of it.
+bool OnOneOf(const std::vector<std::string>& line, const std::vector<Lined>& planes)
+{
+    const PlaneD w = PlaneOfTokens(line);
+    double p[3][3];
+    for (int i = 0; i < 9; ++i)
+        p[i / 3][i % 3] = std::stod(line[size_t(kCoordinates[i])]);
+    for (const Lined& l : planes) {
+        const double cosine = w.n[0] * l.plane.n[0] + w.n[1] * l.plane.n[1] + w.n[2] * l.plane.n[2];
+        if (std::fabs(cosine) < 1 - 1e-9)
+            continue;
+        bool on = true;
+        for (int i = 0; i < 3 && on; ++i)
+            on = std::fabs(l.plane.n[0] * p[i][0] + l.plane.n[1] * p[i][1] + l.plane.n[2] * p[i][2] - l.plane.d) <=
+                 1e-6;
+        if (on)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+// Fifty carves of decimal Quake 3 brushes sloping on two axes, by cutters
+// of the same kind set at decimal offsets across them and by cylinders made
+// in the editor (whose sides keep no face-line points) moved across them:
+// every face line of every piece lies on a plane of the brush cut or of the
+// cutter as the export writes them, within 1e-6, made and through the
+// native file. The split merges only corners that the import would merge,
+// and a piece face keeps the plane it was cut on.
+TEST(QuakeMapPieces, EveryCarvePieceFaceLiesOnAPlaneOfTheBrushOrTheCutter)
+{
+    const std::string tail = "base_wall/metal 7.25 -3.5 22.5 0.5 0.25 0 0 0";
+    int carves = 0, lines = 0;
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE("carve " + std::to_string(i));
+        const double k = double(i);
+        const bool cylinder = i % 2 == 1;
+        const std::string victim = SlopedBrushAt({0, 0, 0}, 9.75 + 0.375 * k, 16.5 - 0.25 * k, 12.375 + k / 8,
+                                                 tail);
+        // Cutters across an edge, a corner or a slope of the victim.
+        const P at{std::fmod(13.1 * k, 80) - 40.3, std::fmod(7.35 * k, 70) - 30.2, std::fmod(5.45 * k, 48) - 8.1};
+        const std::string cutter = SlopedBrushAt(at, -6.25 - k / 4, 4.125 + k / 16, -8.5 + k / 4, tail);
+
+        Game game(2);
+        fixtures::ConsoleRecorder console;
+        ScriptedPrompts prompts;
+        auto doc = game.Import(World(victim + (cylinder ? "" : cutter)));
+        FakeBrushViews views(doc.get());
+        if (cylinder) {
+            // Seven sides 128 from its axis: one side or edge runs through
+            // the victim, a little further in each time.
+            CQBrush* c = CQBrush::MakeCylinderOfSides(doc.get(), 7);
+            ASSERT_NE(c, nullptr);
+            doc->AssignUID(c);
+            doc->AddObjectToMap(c);
+            SelectOnly(doc.get(), c);
+            vec3 by(float(150.3 + std::fmod(11.7 * k, 60)), float(std::fmod(23.45 * k, 90) - 20.15), 40.35f);
+            doc->GetSelectedObjectList()->WalkList(Sys_Translate, &by, doc.get());
+        }
+        // The planes of the brush and the cutter as the export writes them.
+        const std::vector<Lined> planes = LinesOf(game.Export(doc.get()));
+        const auto brushes = BrushesOf(doc.get());
+        ASSERT_EQ(brushes.size(), 2u);
+        CQBrush* cutterBrush = brushes[0]->GetUID() > brushes[1]->GetUID() ? brushes[0] : brushes[1];
+        const int victimUID = (brushes[0] == cutterBrush ? brushes[1] : brushes[0])->GetUID();
+        SelectOnly(doc.get(), cutterBrush);
+        CSG_Carve(doc.get());
+        ASSERT_TRUE(prompts.Shown().empty()) << prompts.Shown()[0];
+        // The victim gave way to its pieces.
+        ASSERT_EQ(doc->ObjectForUID(victimUID), nullptr);
+        ASSERT_GE(BrushesOf(doc.get()).size(), 2u);
+        ++carves;
+        doc->ClearSelection();
+        const auto check = [&](COrvexDoc* d, const char* when) {
+            SCOPED_TRACE(when);
+            const std::string text = game.Export(d);
+            EXPECT_EQ(game.leftOut, 0) << console.Text();
+            for (const auto& brush : BrushLines(text))
+                for (const auto& line : brush) {
+                    ++lines;
+                    EXPECT_TRUE(OnOneOf(line, planes)) << Points(line) << "off by " << Nearest(line, planes);
+                }
+        };
+        check(doc.get(), "made");
+        check(LoadNative(SaveNative(doc.get())).get(), "saved and read back");
+    }
+    EXPECT_EQ(carves, 50);
+    EXPECT_GT(lines, 1000);
 }
