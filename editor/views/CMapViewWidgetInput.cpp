@@ -62,8 +62,9 @@ void CMapViewWidget::StartRelativeMotion(int x, int y)
     m_relativeBase = QPoint(x, y);
 }
 
-QPoint CMapViewWidget::ViewPoint(const QPointF& pos)
+QPoint CMapViewWidget::ViewPoint(const QSinglePointEvent* event)
 {
+    const QPointF pos = event->position();
     m_lastPointer = pos;
     const qreal dpr = devicePixelRatioF();
     if (m_bRelative) {
@@ -71,12 +72,16 @@ QPoint CMapViewWidget::ViewPoint(const QPointF& pos)
         return m_relativeBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
     if (m_bWarped) {
-        // The window system reports the pointer it put there up to a device
-        // pixel off the anchor (its own rounding of the scale, and of the
-        // window's place): travel under a whole pixel is none, so a pointer
-        // that does not move never reads as a movement.
-        const QPointF travel = (pos - m_warpAnchor) * dpr;
-        return m_warpBase + QPoint(int(travel.x()), int(travel.y()));
+        // Travel from where the pointer landed, in the server's own pixels:
+        // whole, so nothing is dropped at a re-centre, and a pointer that
+        // has not moved reads as the view's point. Events give the pointer
+        // only to the nearest logical point, which on a scaled screen is not
+        // every device pixel, so the server is asked where it is.
+        QPoint device;
+        if (m_bLandingKnown && ServerPointer(&device))
+            return m_warpBase + (device - m_warpLandingDevice);
+        const QPointF travel = (event->globalPosition() - m_warpLanding) * dpr;
+        return m_warpBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
     return QPoint(int(pos.x() * dpr), int(pos.y() * dpr));
 }
@@ -115,7 +120,7 @@ void CMapViewWidget::mousePressEvent(QMouseEvent* event)
 {
     if (!m_pView)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     const int flags = MouseFlags(event->buttons(), event->modifiers());
     switch (event->button()) {
     case Qt::LeftButton: m_pView->OnLButtonDown(flags, p.x(), p.y()); break;
@@ -133,7 +138,7 @@ void CMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_pView)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     const int flags = MouseFlags(event->buttons(), event->modifiers());
     switch (event->button()) {
     case Qt::LeftButton: m_pView->OnLButtonUp(flags, p.x(), p.y()); break;
@@ -148,7 +153,7 @@ void CMapViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_pView)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     m_pView->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), p.x(), p.y());
     event->accept();
 }
@@ -158,7 +163,7 @@ void CMapViewWidget::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y();
     if (!m_pView || delta == 0)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     m_pView->OnMouseWheel(MouseFlags(event->buttons(), event->modifiers()), delta, p.x(), p.y());
     event->accept();
 }
