@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1506,7 +1507,13 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     pane->setFocus();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
 
-    // Ctrl+C, then Ctrl+V: two copies, selected, under one undo step.
+    // Ctrl+C, then Ctrl+V: two copies, selected, under one undo step. The
+    // copies go where the pointer is, which must be over a map view: the
+    // server's pointer is put over the pane first, wherever it rested.
+    const QPoint over = pane->mapToGlobal(QPoint(pane->width() / 2, pane->height() / 2));
+    QCursor::setPos(over);
+    ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == over && QApplication::widgetAt(over) == pane; }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
     QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(sysClipboardDoc, doc);
     QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
