@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -15,6 +16,8 @@
 
 namespace {
 int g_pointerWarps = -1;  // -1: not yet decided from the platform
+// How far an event's point may lie from the server's pointer it rounds.
+constexpr qreal kSameLogicalPoint = 0.5 + 1e-9;
 
 int MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
@@ -76,11 +79,22 @@ QPoint CMapViewWidget::ViewPoint(const QSinglePointEvent* event)
         // whole, so nothing is dropped at a re-centre, and a pointer that
         // has not moved reads as the view's point. Events give the pointer
         // only to the nearest logical point, which on a scaled screen is not
-        // every device pixel, so the server is asked where it is.
+        // every device pixel, so the server is asked where it is; a move
+        // whose point is not the server's pointer (one the program made, or
+        // one the pointer has since left) is taken as it says.
+        const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+        const auto logical = [&](const QPoint& device) {
+            return (QPointF(device) - QPointF(origin)) / dpr + QPointF(origin);
+        };
+        const QPointF said = event->globalPosition();
         QPoint device;
-        if (m_bLandingKnown && ServerPointer(&device))
-            return m_warpBase + (device - m_warpLandingDevice);
-        const QPointF travel = (event->globalPosition() - m_warpLanding) * dpr;
+        if (m_bLandingKnown && ServerPointer(&device)) {
+            const QPointF at = logical(device);
+            if (std::fabs(at.x() - said.x()) <= kSameLogicalPoint && std::fabs(at.y() - said.y()) <= kSameLogicalPoint)
+                return m_warpBase + (device - m_warpLandingDevice);
+        }
+        const QPointF landing = m_bLandingKnown ? logical(m_warpLandingDevice) : m_warpLanding;
+        const QPointF travel = (said - landing) * dpr;
         return m_warpBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
     return QPoint(int(pos.x() * dpr), int(pos.y() * dpr));
