@@ -466,6 +466,27 @@ TEST_F(EditDoc, EachCommandIsEnabledAsItsConditionsSay)
     EXPECT_FALSE(Enabled(35015));
 }
 
+// Paste needs something copied and is off in the track-animation mode, also
+// when run by its id (its key): nothing is pasted there.
+TEST_F(EditDoc, PasteIsOffInTheTrackAnimationModeAlsoFromItsKey)
+{
+    AddBox(doc.get(), vec3(0, 0, 0), vec3(8.5, 8, 8), true);
+    doc->UpdateSelectionInterface();
+    EXPECT_FALSE(Enabled(57637)) << "nothing copied";
+    ASSERT_TRUE(Run(57634));
+    EXPECT_TRUE(Enabled(57637));
+    const size_t objects = Objects(doc->GetObjectList()).size() + Objects(doc->GetSelectedObjectList()).size();
+    const int undos = Undos();
+    doc->StartTrackAnimationMode();
+    ASSERT_TRUE(doc->IsInTrackAnimationMode());
+    EXPECT_FALSE(Enabled(57637));
+    EXPECT_FALSE(Run(57637));
+    EXPECT_EQ(Objects(doc->GetObjectList()).size() + Objects(doc->GetSelectedObjectList()).size(), objects);
+    EXPECT_EQ(Undos(), undos);
+    doc->SetInTrackAnimationMode(false);
+    EXPECT_TRUE(Enabled(57637)) << "on again once the mode ends";
+}
+
 TEST_F(EditDoc, UndoTextNamesTheLastStepAndIsCutAt255Characters)
 {
     CCmdUI ui(57643);
