@@ -12,7 +12,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libgif-dev
   libgtest-dev libgmock-dev googletest
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   locales fonts-dejavu-core
 )
 # The fuzz build (tools/fuzz.sh) adds clang with its libFuzzer and sanitizer

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QFileDialog>
+#include <QMenu>
 #include <QWidget>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectMenu.h"
 #include "editor/model/COrvexDoc.h"
+#include "foundation/CCommandRouter.h"
 #include "foundation/CMenu.h"
 #include "foundation/CPromptService.h"
 #include "foundation/CString.h"
@@ -518,6 +520,25 @@ void Sys_EndDragSel(CMapView*, int, int, int) { Sys_SetMouseCapture(nullptr); }
 
 // --- views, menus, cursors
 
+namespace {
+// Updates the items of a popup and of its submenus, and greys a submenu none
+// of whose items can run, so that no enabled item opens only grey ones.
+// True when an item of the popup can run.
+bool UpdatePopupStates(QMenu* menu)
+{
+    CCommandRouter::Instance().UpdateActions(menu);
+    bool any = false;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (QMenu* sub = action->menu())
+            action->setEnabled(UpdatePopupStates(sub));
+        any = any || action->isEnabled();
+    }
+    return any;
+}
+}  // namespace
+
 void Sys_DisplayObjectMenu(CMapView* view, int x, int y, CObjectMenu* menu)
 {
     ISysShell* shell = g_shell.load();
@@ -527,6 +548,8 @@ void Sys_DisplayObjectMenu(CMapView* view, int x, int y, CObjectMenu* menu)
         return;
     CObjectMenu::BuildMenuFromObjectMenu(popup, menu);
     sysObjectMenu = menu;
+    if (QMenu* shown = popup->GetQMenu())
+        UpdatePopupStates(shown);
     // The view's point is in device pixels; the screen's are logical.
     QWidget* w = pane->Widget();
     const qreal dpr = w->devicePixelRatioF();

@@ -28,6 +28,8 @@ bool CFileDialog::Ask(const IDocDialogs::FileRequest& request, QWidget* parent, 
     QFileDialog dialog(parent, QString::fromUtf8(request.title), QString(), QtFilter(request.filter));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (request.save && !request.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (request.defaultExt && *request.defaultExt)
         dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExt));
     // A proposal with a folder starts the dialog in that folder.

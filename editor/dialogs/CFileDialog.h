@@ -2,7 +2,7 @@
 // The open and save file dialogs of the main frame, taking the document's
 // requests: the filter comes in the "Name (*.ext)|*.ext|...||" form, the
 // default extension is added to a name typed without one, and saving asks
-// before it overwrites.
+// before it overwrites unless the caller asks itself.
 #include <QString>
 
 #include "editor/sdk/IDocDialogs.h"

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "editor/dialogs/CValueText.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
+#include "foundation/CPromptService.h"
 
 namespace {
 constexpr int kEditViews = -129;
@@ -208,7 +211,11 @@ CObjPropView::~CObjPropView()
 int CObjPropView::FilterForType(int type)
 {
     switch (type) {
+    // An integer field shows a decimal point typed into it, so that Apply
+    // can refuse the value rather than take the digits around the point as
+    // another number.
     case CObjProp::integer:
+        return 37;
     case CObjProp::facing:
         return 101;
     case CObjProp::floatnum:
@@ -653,10 +660,47 @@ void CObjPropView::ApplyPropToSelection(COrvexDoc* doc, CObjProp* prop)
         o->SetPropA(doc, prop);
 }
 
-void CObjPropView::ApplyProps(COrvexDoc* doc)
+bool CObjPropView::HoldsWholeNumber(const char* text)
+{
+    // Empty stays empty (a key with no value); otherwise an optional sign
+    // and digits whose value an int holds.
+    if (!text || !*text)
+        return true;
+    const char* p = text + (*text == '-' || *text == '+' ? 1 : 0);
+    if (!*p)
+        return false;
+    for (const char* d = p; *d; ++d)
+        if (*d < '0' || *d > '9')
+            return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    return errno == 0 && end && *end == '\0' && value >= INT_MIN && value <= INT_MAX;
+}
+
+bool CObjPropView::ValuesHeld()
+{
+    for (CDProp* p = m_merged.head; p; p = Next(p)) {
+        if (p->differs || p->GetType() != CObjProp::integer || !Changed(p) || HoldsWholeNumber(p->GetString()))
+            continue;
+        const char* name = p->GetDisplayName() && *p->GetDisplayName() ? p->GetDisplayName() : p->GetName();
+        OS_Prompt("Error!",
+                  CStringFormat("\"%s\" takes a whole number from %d to %d; \"%s\" is not one. Nothing was applied.",
+                                name, INT_MIN, INT_MAX, p->GetString())
+                      .c_str(),
+                  PromptButtons::Ok, PromptIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool CObjPropView::ApplyProps(COrvexDoc* doc)
 {
     if (!doc)
-        return;
+        return false;
+    // A value its field cannot hold is refused whole: nothing is written.
+    if (!ValuesHeld())
+        return false;
     bool wrote = false;
     if (m_bWorldspawn) {
         CLinkedList<CObjProp>* world = WorldspawnProps(doc);
@@ -705,11 +749,13 @@ void CObjPropView::ApplyProps(COrvexDoc* doc)
         }
     if (wrote)
         doc->SetModifiedFlag(true);
+    return true;
 }
 
 void CObjPropView::OnApply()
 {
-    ApplyProps(m_pDoc);
+    if (!ApplyProps(m_pDoc))
+        return;  // Apply stays on for the value to be mended
     m_applyButton->setEnabled(false);
     Sys_RedrawWindows(kEditViews);
 }
@@ -836,8 +882,8 @@ void CObjPropView::OnClickColor()
         return;
     ShowSwatch(prop->GetString());
     SetValueText(prop->GetString());
-    ApplyProps(m_pDoc);
-    m_applyButton->setEnabled(false);
+    if (ApplyProps(m_pDoc))
+        m_applyButton->setEnabled(false);
     Sys_RedrawWindows(kEditViews);
     UpdateDialogRow(prop);
     setFocus();
@@ -854,8 +900,8 @@ void CObjPropView::OnEditScript()
     m_pCurrent->SetString(script.GetScript());
     m_pCurrent->differs = false;
     SetValueText(m_pCurrent->GetString());
-    ApplyProps(m_pDoc);
-    m_applyButton->setEnabled(false);
+    if (ApplyProps(m_pDoc))
+        m_applyButton->setEnabled(false);
     Sys_RedrawWindows(kEditViews);
     UpdateDialogRow(m_pCurrent);
     setFocus();

@@ -102,6 +102,8 @@ public:
     // Whether the user changed the merged property since it was read.
     bool Changed(CDProp* prop);
     static int FilterForType(int type);
+    // Whether text is a value an integer property holds.
+    static bool HoldsWholeNumber(const char* text);
 
     // --- controls
     CObjectCreatorTree* CreatorTree() const { return m_creatorTree; }
@@ -127,7 +129,10 @@ private:
     void ShowPropEditor();
     void HideValueEditors();
     void SyncChoiceStates(CDProp* prop);
-    void ApplyProps(COrvexDoc* doc);
+    // False, with a message, when a changed value is one its field cannot
+    // hold; then nothing is written.
+    bool ApplyProps(COrvexDoc* doc);
+    bool ValuesHeld();
     CDProp* BaselineOf(CDProp* prop);
     void SetValueText(const char* text);
     void SetNameText(const char* text);

@@ -778,7 +778,10 @@ void CTrackAnimDialog::OnUpdateTime()
 void CTrackAnimDialog::TakeTypedTime()
 {
     m_bTimeTyped = false;
+    // The window's time stays on the track, where the slider can show it.
     m_nTime = TypedMs(m_timeEdit);
+    if (m_pTrack)
+        m_nTime = std::clamp(m_nTime, 0, std::max(m_pTrack->GetTotalTime(), 0));
     UpdateSlider();
     ApplyTime();
 }
@@ -944,15 +947,15 @@ bool CTrackAnimDialog::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
     }
-    // Escape closes the window from any of its controls; Enter reaches no
-    // default button and closes nothing.
-    if (key->key() == Qt::Key_Escape) {
-        close();
+    // Enter and Escape never close the window: Escape does nothing, Enter
+    // reaches no default button.
+    if (key->key() == Qt::Key_Escape)
         return true;
-    }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (watched == m_timeEdit && m_bTimeTyped) {
-            TakeTypedTime();
+        if (watched == m_timeEdit) {
+            // Taken, the field shows the window's time, playing or not.
+            if (m_bTimeTyped)
+                TakeTypedTime();
             SetTimeField();
             m_bTimeFollows = true;
         }

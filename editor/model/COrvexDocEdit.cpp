@@ -208,6 +208,7 @@ void COrvexDoc::OnToolsSelectobjectbyuid()
     if (auto* entity = dynamic_cast<CEntity*>(found))
         entity->SelectOwnedObjects(this);
     UpdateSelectionInterface();
+    Prop_UpdateSelection();
     Redraw();
 }
 
@@ -237,6 +238,7 @@ void COrvexDoc::OnToolsHideall()
         UpdateGroupTree(this, g);
     }
     UpdateSelectionInterface();
+    Prop_UpdateSelection();
     Redraw();
 }
 

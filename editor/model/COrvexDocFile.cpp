@@ -264,6 +264,12 @@ void COrvexDoc::StoreRoute(CArchive& ar)
     }
 }
 
+namespace {
+// Set while File > Export writes the file its dialog chose: that dialog
+// asked nothing, so the export asks before it replaces any file.
+bool g_exportChosenInDialog = false;
+}  // namespace
+
 bool COrvexDoc::MayExportOver(CPluginFileExport* exporter, const char* path)
 {
     FileStamp there;
@@ -277,15 +283,16 @@ bool COrvexDoc::MayExportOver(CPluginFileExport* exporter, const char* path)
                           StampOf(m_strImportedFrom.c_str(), &source) && source.device == there.device &&
                           source.inode == there.inode;
     const CString lost = exporter->WhatExportLoses(path);
-    if (!isSource && lost.IsEmpty())
+    if (!isSource && lost.IsEmpty() && !g_exportChosenInDialog)
         return true;
     CString question =
         isSource ? CStringFormat("%s is the map this document was imported from. The export writes the map as the "
                                  "editor holds it in its place: what the editor does not keep of that file "
                                  "(comments, patches, brushes it could not read) is lost.",
                                  path)
-                 : CStringFormat("%s is already there. The export writes the map as the editor holds it in its place.",
-                                 path);
+        : !lost.IsEmpty()
+            ? CStringFormat("%s is already there. The export writes the map as the editor holds it in its place.", path)
+            : CStringFormat("%s is already there.", path);
     if (!lost.IsEmpty())
         question += CStringFormat(" %s", lost.c_str());
     question += "\n\nReplace it?";
@@ -336,9 +343,16 @@ void COrvexDoc::OnFileExportmap(CPluginFileExport* exporter)
     request.filter = filter.c_str();
     request.defaultExt = exporter->GetExtension();
     request.proposedName = name.c_str();
+    // The dialog does not ask before it replaces a file: the export asks
+    // instead, one question whatever the file holds.
+    request.confirmOverwrite = false;
     CString path;
     if (!sysDocDialogs->AskFileName(request, &path))
         return;
+    struct ChosenInDialog {
+        ChosenInDialog() { g_exportChosenInDialog = true; }
+        ~ChosenInDialog() { g_exportChosenInDialog = false; }
+    } chosen;
     ExportThrough(exporter, path.c_str());
 }
 

@@ -45,15 +45,19 @@ public:
     // Shows the check-map window and checks doc's objects (all, or only the
     // selected ones) into it.
     virtual void ShowCheckMap(COrvexDoc* doc, bool selectedOnly) { (void)doc, (void)selectedOnly; }
-    // A file dialog owned by the main frame: save (with the overwrite prompt)
-    // or open; filter in the "Name (*.ext)|*.ext|...||" form. False when
-    // cancelled; path gets the native path chosen.
+    // A file dialog owned by the main frame: save (with the overwrite prompt,
+    // unless the caller asks its own question) or open; filter in the
+    // "Name (*.ext)|*.ext|...||" form. False when cancelled; path gets the
+    // native path chosen.
     struct FileRequest {
         bool save = true;
         const char* title = "";
         const char* filter = "";
         const char* defaultExt = "";
         const char* proposedName = "";
+        // Off where the caller asks before replacing the chosen file, so a
+        // replace is one question.
+        bool confirmOverwrite = true;
     };
     virtual bool AskFileName(const FileRequest& request, CString* path) { (void)request, (void)path; return false; }
     // Makes the application's shared rendering context current on the main

@@ -1,8 +1,14 @@
 #include "editor/views/CMapViewWidget.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QResizeEvent>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include "editor/render/RGLContext.h"
 #include "editor/views/CMapView.h"
@@ -57,16 +63,36 @@ void CMapViewWidget::SetCursorPos(int x, int y)
         StartRelativeMotion(x, y);
         return;
     }
-    // The pointer stands only on whole logical points, which on a scaled
-    // screen are not every device pixel: it goes to the one nearest the
-    // view's point, and until the cursor shows again the view is told its
-    // point plus the pointer's travel from there (see ViewPoint).
+    // The pointer is put on a whole logical point, the one nearest the
+    // view's point, and lands on a device pixel of the window system's
+    // rounding; until the cursor shows again the view is told its point plus
+    // the pointer's travel from where it landed (see ViewPoint).
     const qreal dpr = devicePixelRatioF();
-    const QPoint logical(qRound(x / dpr), qRound(y / dpr));
+    const QPoint global = mapToGlobal(QPoint(qRound(x / dpr), qRound(y / dpr)));
+    QCursor::setPos(global);
     m_bWarped = true;
-    m_warpAnchor = logical;
     m_warpBase = QPoint(x, y);
-    QCursor::setPos(mapToGlobal(logical));
+    // Asked after the move: where the move left the pointer.
+    m_bLandingKnown = ServerPointer(&m_warpLandingDevice);
+    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+    m_warpLanding = QPointF((global - origin) * dpr) / dpr + QPointF(origin);
+}
+
+bool CMapViewWidget::ServerPointer(QPoint* device) const
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    // On the application's own connection, so the answer comes after every
+    // request made before it (the moves of the pointer among them).
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    if (!reply)
+        return false;
+    *device = QPoint(reply->root_x, reply->root_y);
+    std::free(reply);
+    return true;
 }
 
 void CMapViewWidget::ShowArrowCursor() { setCursor(Qt::ArrowCursor); }

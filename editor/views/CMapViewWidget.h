@@ -4,6 +4,8 @@
 // sizes and context changes to its CMapView and serves as its host.
 #include <QOpenGLWidget>
 
+class QSinglePointEvent;
+
 #include "editor/views/IMapViewHost.h"
 
 class CMapView;
@@ -53,20 +55,26 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The view's point for a pointer position (logical pixels).
-    QPoint ViewPoint(const QPointF& pos);
+    // The view's point (device pixels) for the pointer of an event.
+    QPoint ViewPoint(const QSinglePointEvent* event);
     void StartRelativeMotion(int x, int y);
+    // Where the server's pointer is, in its own (device) pixels of the
+    // screen; false where the server cannot be asked (not X11).
+    bool ServerPointer(QPoint* device) const;
     // Once the events queued now are handled: a change of size and back,
     // which gives the widget a new framebuffer the window composes.
     void RenewFramebufferLater();
     CMapView* m_pView;
     QMetaObject::Connection m_contextLost;
     bool m_bRelative = false;
-    // Where the pointer was last put (logical) and the view's point it
-    // stands for (device pixels).
+    // Where the pointer was last put (on the screen, logical, as the window
+    // system rounds it) and the view's point it stands for (device pixels).
     bool m_bWarped = false;
-    QPointF m_warpAnchor;
+    QPointF m_warpLanding;
     QPoint m_warpBase;
+    // Where it landed as the server tells it (device pixels of the screen).
+    bool m_bLandingKnown = false;
+    QPoint m_warpLandingDevice;
     QPointF m_lastPointer;
     QPointF m_relativeAnchor;
     QPoint m_relativeBase;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -15,6 +16,8 @@
 
 namespace {
 int g_pointerWarps = -1;  // -1: not yet decided from the platform
+// How far an event's point may lie from the server's pointer it rounds.
+constexpr qreal kSameLogicalPoint = 0.5 + 1e-9;
 
 int MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
@@ -62,8 +65,9 @@ void CMapViewWidget::StartRelativeMotion(int x, int y)
     m_relativeBase = QPoint(x, y);
 }
 
-QPoint CMapViewWidget::ViewPoint(const QPointF& pos)
+QPoint CMapViewWidget::ViewPoint(const QSinglePointEvent* event)
 {
+    const QPointF pos = event->position();
     m_lastPointer = pos;
     const qreal dpr = devicePixelRatioF();
     if (m_bRelative) {
@@ -71,12 +75,27 @@ QPoint CMapViewWidget::ViewPoint(const QPointF& pos)
         return m_relativeBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
     if (m_bWarped) {
-        // The window system reports the pointer it put there up to a device
-        // pixel off the anchor (its own rounding of the scale, and of the
-        // window's place): travel under a whole pixel is none, so a pointer
-        // that does not move never reads as a movement.
-        const QPointF travel = (pos - m_warpAnchor) * dpr;
-        return m_warpBase + QPoint(int(travel.x()), int(travel.y()));
+        // Travel from where the pointer landed, in the server's own pixels:
+        // whole, so nothing is dropped at a re-centre, and a pointer that
+        // has not moved reads as the view's point. Events give the pointer
+        // only to the nearest logical point, which on a scaled screen is not
+        // every device pixel, so the server is asked where it is; a move
+        // whose point is not the server's pointer (one the program made, or
+        // one the pointer has since left) is taken as it says.
+        const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+        const auto logical = [&](const QPoint& device) {
+            return (QPointF(device) - QPointF(origin)) / dpr + QPointF(origin);
+        };
+        const QPointF said = event->globalPosition();
+        QPoint device;
+        if (m_bLandingKnown && ServerPointer(&device)) {
+            const QPointF at = logical(device);
+            if (std::fabs(at.x() - said.x()) <= kSameLogicalPoint && std::fabs(at.y() - said.y()) <= kSameLogicalPoint)
+                return m_warpBase + (device - m_warpLandingDevice);
+        }
+        const QPointF landing = m_bLandingKnown ? logical(m_warpLandingDevice) : m_warpLanding;
+        const QPointF travel = (said - landing) * dpr;
+        return m_warpBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
     return QPoint(int(pos.x() * dpr), int(pos.y() * dpr));
 }
@@ -115,7 +134,7 @@ void CMapViewWidget::mousePressEvent(QMouseEvent* event)
 {
     if (!m_pView)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     const int flags = MouseFlags(event->buttons(), event->modifiers());
     switch (event->button()) {
     case Qt::LeftButton: m_pView->OnLButtonDown(flags, p.x(), p.y()); break;
@@ -133,7 +152,7 @@ void CMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_pView)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     const int flags = MouseFlags(event->buttons(), event->modifiers());
     switch (event->button()) {
     case Qt::LeftButton: m_pView->OnLButtonUp(flags, p.x(), p.y()); break;
@@ -148,7 +167,7 @@ void CMapViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_pView)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     m_pView->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), p.x(), p.y());
     event->accept();
 }
@@ -158,7 +177,7 @@ void CMapViewWidget::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y();
     if (!m_pView || delta == 0)
         return;
-    const QPoint p = ViewPoint(event->position());
+    const QPoint p = ViewPoint(event);
     m_pView->OnMouseWheel(MouseFlags(event->buttons(), event->modifiers()), delta, p.x(), p.y());
     event->accept();
 }

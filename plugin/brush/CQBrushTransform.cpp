@@ -121,21 +121,43 @@ void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, co
     if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f))
         return;
     const CQBrushLinePointsCarry carry(*this);
+    if (m_vertexCount <= 0)
+        return;
     const CQBrushTextureLock lock(*this);
     for (int i = 0; i < m_vertexCount; ++i) {
         vec3& v = m_vertices[size_t(i)];
         v = centre + (v - centre) * scale;
-        for (int j = 0; j < 3; ++j) {
-            // Only a new extent that has room for both bounds snaps, and then
-            // to the nearer one, so no brush is pressed flat onto one side.
-            if (newMaxs[j] - newMins[j] < 2.0f * kScaleSnapDistance)
-                continue;
-            const float toMins = std::fabs(v[j] - newMins[j]);
-            const float toMaxs = std::fabs(v[j] - newMaxs[j]);
+    }
+    for (int j = 0; j < 3; ++j) {
+        // Only a new extent that has room for both bounds snaps, and then
+        // to the nearer one, so no brush is pressed flat onto one side.
+        if (newMaxs[j] - newMins[j] < 2.0f * kScaleSnapDistance)
+            continue;
+        const auto snapped = [&](float c) {
+            const float toMins = std::fabs(c - newMins[j]);
+            const float toMaxs = std::fabs(c - newMaxs[j]);
             if (toMins < kScaleSnapDistance && toMins <= toMaxs)
-                v[j] = newMins[j];
-            else if (toMaxs < kScaleSnapDistance)
-                v[j] = newMaxs[j];
+                return newMins[j];
+            if (toMaxs < kScaleSnapDistance)
+                return newMaxs[j];
+            return c;
+        };
+        // The snap moves the brush's own extent: its lowest and highest
+        // corners go onto the bounds they are near, and the corners between
+        // follow in proportion, so every face stays flat (a corner snapped
+        // alone would bend the faces it is on).
+        float lo = m_vertices[0][j], hi = lo;
+        for (int i = 1; i < m_vertexCount; ++i) {
+            lo = std::fmin(lo, m_vertices[size_t(i)][j]);
+            hi = std::fmax(hi, m_vertices[size_t(i)][j]);
+        }
+        const float toLo = snapped(lo), toHi = snapped(hi);
+        if ((toLo == lo && toHi == hi) || !(toHi > toLo) || !(hi > lo))
+            continue;
+        const double k = (double(toHi) - toLo) / (double(hi) - lo);
+        for (int i = 0; i < m_vertexCount; ++i) {
+            float& c = m_vertices[size_t(i)][j];
+            c = c == lo ? toLo : c == hi ? toHi : float(toLo + (double(c) - lo) * k);
         }
     }
     UpdateGeometry();

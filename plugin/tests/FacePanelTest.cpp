@@ -15,6 +15,8 @@
 #include "editor/dialogs/CObjPropView.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/tests/OffscreenApp.h"
+#include "foundation/CPromptService.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/quake/CQuake2Map.h"
@@ -204,6 +206,54 @@ TEST(FacePanel, ShiftFieldsShowTheShiftAndTakeADecimalPointKeptOrRoundedByGame)
         ASSERT_EQ(tails.size(), 6u);
         EXPECT_EQ(Tokens(tails[0])[0], c.exported);
         EXPECT_EQ(Tokens(tails[1])[0], Tokens(c.tail)[0]) << "an unselected face keeps its shift";
+    }
+}
+
+// An integer field takes only what an int holds: "2.5" in Quake 3's content
+// flags shows as typed and is refused on Apply with a message, never taken as
+// 25 (solid, lava and slime); so is a number past an int's range; a whole
+// number is taken.
+TEST(FacePanel, AnIntegerFieldRefusesADecimalOrAnOverlongNumberOnApply)
+{
+    const char* const tail = "0.5 8 0 0.5 0.5 134217728 0 0";
+    struct Case {
+        const char* typed;
+        bool taken;
+    } cases[] = {
+        {"2.5", false}, {"25.", false}, {".5", false}, {"2147483648", false}, {"-2147483649", false},
+        {"1-2", false}, {"25", true},   {"-1", true},  {"2147483647", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FacePanel t(2, tail);
+        ASSERT_NE(t.brush, nullptr);
+        ScriptedPrompts prompts;
+        t.Type("content flags", c.typed);
+        EXPECT_EQ(t.panel->ValueEdit()->text().toStdString(), c.typed) << "shown as typed";
+        ASSERT_TRUE(t.panel->ApplyButton()->isEnabled());
+        if (!c.taken)
+            prompts.ExpectBox(IDOK);
+        t.panel->OnApply();
+        EXPECT_TRUE(prompts.AllUsed());
+        const std::vector<std::string> tails = FaceTails(t.Export());
+        ASSERT_EQ(tails.size(), 6u);
+        if (c.taken) {
+            EXPECT_TRUE(prompts.Shown().empty());
+            EXPECT_EQ(Tokens(tails[0])[5], c.typed);
+            EXPECT_FALSE(t.panel->ApplyButton()->isEnabled());
+            continue;
+        }
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_EQ(prompts.Shown()[0], std::string("Error!|\"content flags\" takes a whole number from -2147483648 to "
+                                                  "2147483647; \"") +
+                                          c.typed + "\" is not one. Nothing was applied.");
+        EXPECT_EQ(tails[0], tail) << "nothing of the face changed";
+        EXPECT_EQ(t.panel->ValueEdit()->text().toStdString(), c.typed) << "left to be mended";
+        EXPECT_TRUE(t.panel->ApplyButton()->isEnabled());
+        // Mended, it is taken.
+        t.Type("content flags", "16");
+        t.panel->OnApply();
+        EXPECT_EQ(Tokens(FaceTails(t.Export())[0])[5], "16");
     }
 }
 

@@ -129,7 +129,8 @@ TEST(QuakeImportLoss, TheBoxAtImportTheQuestionAtExportAndCancelLeavesTheFileAsI
     EXPECT_TRUE(prompts.AllUsed());
 
     // Another map text with a patch is asked about too; one the document
-    // did not come from and that holds nothing it cannot hold is not.
+    // did not come from and that holds nothing it cannot hold gets the plain
+    // question the file dialog no longer asks.
     const std::string other = map.fixture.WriteFile("maps/other.map", "{\n\"classname\" \"worldspawn\"\n" +
                                                                           std::string(kPatch) + "}\n");
     const std::string otherText = QuakeDocFixture::ReadFile(other);
@@ -143,21 +144,25 @@ TEST(QuakeImportLoss, TheBoxAtImportTheQuestionAtExportAndCancelLeavesTheFileAsI
     EXPECT_EQ(QuakeDocFixture::ReadFile(other), otherText);
     const std::string plain = map.fixture.WriteFile("maps/plain.map", "{\n\"classname\" \"worldspawn\"\n}\n");
     dialogs.answer = plain;
+    prompts.ExpectBox(IDOK);
     map.doc->OnFileExportmap(&map.format);
-    EXPECT_EQ(prompts.Shown().size(), 3u);
+    ASSERT_EQ(prompts.Shown().size(), 4u);
+    EXPECT_EQ(prompts.Shown()[3], "Export|" + plain + " is already there.\n\nReplace it?");
     EXPECT_TRUE(Has(QuakeDocFixture::ReadFile(plain), "( "));
 
-    // OK replaces the map; the file it wrote is its own and is not asked
-    // about again.
+    // OK replaces the map; the file it wrote is its own and is asked about
+    // again only as any file there is.
     dialogs.answer = path;
     prompts.ExpectBox(IDOK);
     map.doc->OnFileExportmap(&map.format);
-    EXPECT_EQ(prompts.Shown().size(), 4u);
+    EXPECT_EQ(prompts.Shown().size(), 5u);
     const std::string written = QuakeDocFixture::ReadFile(path);
     EXPECT_FALSE(Has(written, "patchDef2")) << written;
     EXPECT_TRUE(Has(written, "( "));
+    prompts.ExpectBox(IDOK);
     map.doc->OnFileExportmap(&map.format);
-    EXPECT_EQ(prompts.Shown().size(), 4u);
+    ASSERT_EQ(prompts.Shown().size(), 6u);
+    EXPECT_EQ(prompts.Shown()[5], "Export|" + path + " is already there.\n\nReplace it?");
     EXPECT_TRUE(prompts.AllUsed());
 }
 

@@ -324,6 +324,66 @@ TEST(Quake3MapText, AFreeTurnLeavesNoFaceOffItsPlaneAndNoBrushOut)
     }
 }
 
+// A selection of two brushes scaled as the scale handles scale it (one
+// record for every selected object, about the selection's centre, to the
+// new bounds): the second brush's sloped face has one corner the bound snap
+// moves onto the new bound and three it does not. Every face of both brushes
+// stays on one plane, the one its written face line gives, and the snapped
+// corner is on the bound.
+TEST(Quake3MapText, AScaleWhoseBoundSnapMovesACornerOfASecondBrushKeepsEveryFaceOnItsPlane)
+{
+    const char* const tail = " base/wall 0 0 0 0.5 0.5 0 0 0\n";
+    auto brush = [&](std::initializer_list<const char*> lines) {
+        std::string text = "{\n";
+        for (const char* l : lines)
+            text += std::string(l) + tail;
+        return text + "}\n";
+    };
+    const std::string text =
+        "{\n\"classname\" \"worldspawn\"\n" +
+        brush({"( 128 0 0 ) ( 128 0 1 ) ( 128 1 0 )", "( 0 0 0 ) ( 0 1 0 ) ( 0 0 1 )",
+               "( 0 64 0 ) ( 1 64 0 ) ( 0 64 1 )", "( 0 0 0 ) ( 0 0 1 ) ( 1 0 0 )",
+               "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 )", "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 )"}) +
+        // x from 64 to a slope through (127.5 64 0), (120 64 64), (120 128 0).
+        brush({"( 127.5 64 0 ) ( 120 64 64 ) ( 120 128 0 )", "( 64 0 0 ) ( 64 1 0 ) ( 64 0 1 )",
+               "( 0 128 0 ) ( 1 128 0 ) ( 0 128 1 )", "( 0 64 0 ) ( 0 64 1 ) ( 1 64 0 )",
+               "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 )", "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 )"}) +
+        "}\n";
+    GameMaps maps(2);
+    fixtures::ConsoleRecorder console;
+    auto doc = maps.Import(text);
+    const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+    ASSERT_EQ(brushes.size(), 2u);
+    for (CQBrush* b : brushes)
+        doc->AddObjectToSelection(b);
+    doc->BuildSelectionBounds();
+    auto xyz = [](const vec3& v) { return std::vector<float>{v.x, v.y, v.z}; };
+    ASSERT_EQ(xyz(doc->GetSelMins()), xyz(vec3(0, 0, 0)));
+    ASSERT_EQ(xyz(doc->GetSelMaxs()), xyz(vec3(128, 128, 64)));
+    // Twice as long on x: 127.5 scales to 191, within the snap of 192.
+    const vec3 centre = doc->GetSelCenter();
+    const vec3 factors(2, 1, 1);
+    SysScaleRecord record{{centre, factors, doc->GetSelMins(), doc->GetSelMaxs(),
+                           centre + (doc->GetSelMins() - centre) * factors,
+                           centre + (doc->GetSelMaxs() - centre) * factors},
+                          doc.get()};
+    doc->GetSelectedObjectList()->WalkList(Sys_Scale, &record, nullptr);
+    doc->BuildSelectionBounds();
+    EXPECT_EQ(xyz(doc->GetSelMins()), xyz(vec3(-64, 0, 0)));
+    EXPECT_EQ(xyz(doc->GetSelMaxs()), xyz(vec3(192, 128, 64)));
+    EXPECT_EQ(brushes[1]->m_maxs.x, 192.0f) << "the corner near the bound is on it";
+    doc->ClearSelection();
+    const std::string exported = maps.Export(doc.get());
+    EXPECT_EQ(maps.leftOut, 0) << console.Text();
+    ExpectEveryFaceOnItsPlane(doc.get(), exported);
+    for (const bool throughNative : {false, true}) {
+        SCOPED_TRACE(throughNative ? "saved and read back" : "scaled");
+        std::unique_ptr<COrvexDoc> back = throughNative ? LoadNative(SaveNative(doc.get())) : nullptr;
+        COrvexDoc* d = back ? back.get() : doc.get();
+        ExpectEveryFaceOnItsPlane(d, maps.Export(d));
+    }
+}
+
 namespace {
 // The text without the brush blocks that leave says to leave out.
 std::string WithoutBrushes(const std::string& text, const std::function<bool(const std::string&)>& leave)

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,7 @@
 #include <functional>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1070,6 +1072,59 @@ TEST_F(ShellTest, AnObjectMenuShownInAViewRunsItsItemThroughTheDocument)
     sysObjectMenu = nullptr;
 }
 
+// An object menu whose items below a popup item are all grey shows that
+// item grey, at every depth; a popup item with one item that runs stays on.
+TEST_F(ShellTest, AnObjectMenusPopupItemWithOnlyGreyItemsIsGreyItself)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(NewDocWithThings(1), nullptr);
+    Settle();
+    CMapView* view = Frame()->ActiveChildFrame()->GetMapView(3);
+    ASSERT_NE(view, nullptr);
+    class LinkMenu : public RecordingObjectMenu {
+    public:
+        void OnUpdateCmdUI(int id, CCmdUI* cmdUI) override { cmdUI->Enable(id == 5 || id == 71); }
+    } menu;
+    menu.AddMenuItem(5, "Five", false);
+    menu.AddMenuItem(64, "Link To Entity\nfunc_door", false);
+    menu.AddMenuItem(65, "Link To Entity\ntrigger\nmultiple", false);
+    menu.AddMenuItem(66, "Link To Entity\ntrigger\nonce", false);
+    menu.AddMenuItem(70, "Other\nGrey", false);
+    menu.AddMenuItem(71, "Other\nRuns", false);
+    std::map<std::string, bool> states;
+    std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* m, const std::string& path) {
+        for (QAction* a : m->actions())
+            if (!a->isSeparator()) {
+                const std::string name = path + a->text().toStdString();
+                states[name] = a->isEnabled();
+                if (a->menu())
+                    walk(a->menu(), name + "/");
+            }
+    };
+    auto watch = WhenShown(ActivePopup, [&](QWidget* w) {
+        if (auto* popup = qobject_cast<QMenu*>(w)) {
+            walk(popup, "");
+            popup->close();
+        }
+    });
+    Sys_DisplayObjectMenu(view, 20, 20, &menu);
+    Settle();
+    const std::map<std::string, bool> expected = {
+        {"Five", true},
+        {"Link To Entity", false},
+        {"Link To Entity/func_door", false},
+        {"Link To Entity/trigger", false},
+        {"Link To Entity/trigger/multiple", false},
+        {"Link To Entity/trigger/once", false},
+        {"Other", true},
+        {"Other/Grey", false},
+        {"Other/Runs", true},
+    };
+    EXPECT_EQ(states, expected);
+    EXPECT_TRUE(menu.ran.empty());
+    sysObjectMenu = nullptr;
+}
+
 TEST_F(ShellTest, TheDocumentMenusCarryTheBrushFilterTheBrushToggleAndTheMapCheck)
 {
     ASSERT_TRUE(Start());
@@ -1452,7 +1507,13 @@ TEST_F(ShellTest, EditCommandsRunFromTheirMenusAndKeysWithTheirStates)
     pane->setFocus();
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
 
-    // Ctrl+C, then Ctrl+V: two copies, selected, under one undo step.
+    // Ctrl+C, then Ctrl+V: two copies, selected, under one undo step. The
+    // copies go where the pointer is, which must be over a map view: the
+    // server's pointer is put over the pane first, wherever it rested.
+    const QPoint over = pane->mapToGlobal(QPoint(pane->width() / 2, pane->height() / 2));
+    QCursor::setPos(over);
+    ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == over && QApplication::widgetAt(over) == pane; }));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pane; }));
     QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(sysClipboardDoc, doc);
     QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
@@ -1963,7 +2024,17 @@ TEST_F(ShellTest, EveryEndOfTheTrackModePutsTheCarriedObjectBack)
         std::function<void()> end;
     } cases[] = {
         {"the window's frame closes it", [&] { window->close(); }},
-        {"Escape closes it", [&] { QTest::keyClick(window->Control(CTrackAnimDialog::kTime), Qt::Key_Escape); }},
+        // Escape does not close it, nor reach the main frame's Deselect.
+        {"Escape changes nothing, then the frame closes it",
+         [&] {
+             COrvexDoc* shown = window->Document();
+             const int selected = shown ? shown->GetSelectedObjectCount(-1, -1) : -1;
+             QTest::keyClick(window->Control(CTrackAnimDialog::kTime), Qt::Key_Escape);
+             EXPECT_TRUE(window->isVisible());
+             EXPECT_TRUE(shown && shown->IsInTrackAnimationMode());
+             EXPECT_EQ(shown ? shown->GetSelectedObjectCount(-1, -1) : -1, selected);
+             window->close();
+         }},
         {"another document gains the focus", [&] { ASSERT_NE(Frame()->NewDocument(), nullptr); }},
     };
     // Selected in the mode, or before the window opens: carried either way.

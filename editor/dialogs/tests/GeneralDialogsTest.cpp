@@ -397,6 +397,32 @@ TEST(FileDialog, AProposalWithAFolderStartsTheDialogInThatFolder)
     }
 }
 
+// A save dialog asks its own question before replacing a file only where
+// the caller asks none.
+TEST(FileDialog, ASaveAsksBeforeReplacingUnlessTheCallerDoes)
+{
+    TestApp();
+    TestFolder folder;
+    folder.Write("there.dxf", "0\nEOF\n");
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "the dialog asks" : "the caller asks");
+        IDocDialogs::FileRequest request;
+        request.title = "Export As .DXF File";
+        request.filter = "DXF Files (*.dxf)|*.dxf|All Files (*.*)|*.*||";
+        request.defaultExt = "dxf";
+        request.proposedName = "there.dxf";
+        request.confirmOverwrite = confirm;
+        WhenModalShows([&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            EXPECT_EQ(files->testOption(QFileDialog::DontConfirmOverwrite), !confirm);
+            d->reject();
+        });
+        CString path;
+        EXPECT_FALSE(CFileDialog::Ask(request, nullptr, &path));
+    }
+}
+
 TEST(FileDialog, SaveRunGivesTheChosenPath)
 {
     TestApp();

@@ -245,8 +245,10 @@ TEST_F(PanelFixture, ValueEditFiltersByType)
     AddPropObject(&doc, true)->With("angle", CObjProp::integer, "")->With("_color", CObjProp::color, "");
     Show();
     Select(panel, "angle");
+    // The letter is refused; the point stays, for Apply to refuse the value
+    // rather than take "-15" from it.
     Type(panel, "-1.5x");
-    EXPECT_EQ(panel.ValueEdit()->text(), "-15");
+    EXPECT_EQ(panel.ValueEdit()->text(), "-1.5");
     Select(panel, "_color");
     EXPECT_FALSE(panel.Swatch()->isHidden());
     Type(panel, "-1 0.5 0");

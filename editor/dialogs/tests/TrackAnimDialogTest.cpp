@@ -765,6 +765,35 @@ TEST_F(TrackDialogTest, TheTimeFieldShowsTheWindowsTimeAfterEnterAndWhenPlayEnds
     m_dialog.hide();
 }
 
+// Not playing, a time typed and entered is the window's time, and the field
+// shows it as the window does: on the track, in its own format.
+TEST_F(TrackDialogTest, EnterShowsTheWindowsTimeInTheTimeFieldWhenNotPlaying)
+{
+    QLineEdit* time = Edit(CTrackAnimDialog::kTime);
+    auto* slider = static_cast<QSlider*>(m_dialog.Control(CTrackAnimDialog::kSlider));
+    ASSERT_FALSE(m_dialog.IsPlaying());
+    ASSERT_EQ(3000, m_track->GetTotalTime());
+    const struct {
+        const char* typed;
+        int ms;
+        const char* shown;
+    } cases[] = {
+        {"1.25", 1250, "1.250"},
+        {"20", 3000, "3.000"},     // past the end: the end
+        {"3.0004", 3000, "3.000"}, // a hair past it
+        {"2.9991", 3000, "3.000"}, // the ceiling of the milliseconds
+        {"0", 0, "0.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(CTrackAnimDialog::kTime, c.typed);
+        QTest::keyClick(time, Qt::Key_Return);
+        EXPECT_EQ(c.ms, m_dialog.GetTime());
+        EXPECT_EQ(c.shown, time->text().toStdString());
+        EXPECT_EQ(TrackTime_SliderPosition(c.ms, 3000), slider->value());
+    }
+}
+
 TEST_F(TrackDialogTest, PlaybackEndsWhenTheApplicationQuits)
 {
     m_dialog.OnPlay();
@@ -786,18 +815,17 @@ TEST_F(TrackDialogTest, KeysOfTheWindow)
     // Auto-repeats are swallowed.
     EXPECT_TRUE(Key(time, Qt::Key_Comma, true));
     EXPECT_EQ(1u, sent.size());
-    // Enter closes nothing; Escape closes the window from any of its
-    // controls (the shell's test has the main frame's Escape shortcut).
+    // Neither Enter nor Escape closes the window, from any of its controls
+    // (the shell's test has the main frame's Escape shortcut).
     m_dialog.show();
-    QTest::keyClick(time, Qt::Key_Return);
-    QTest::keyClick(&m_dialog, Qt::Key_Return);
-    EXPECT_TRUE(m_dialog.isVisible());
     for (QWidget* w : {static_cast<QWidget*>(&m_dialog), static_cast<QWidget*>(time),
-                       m_dialog.Control(CTrackAnimDialog::kRotationList), m_dialog.Control(CTrackAnimDialog::kSlider)}) {
-        m_dialog.show();
-        QTest::keyClick(w, Qt::Key_Escape);
-        EXPECT_FALSE(m_dialog.isVisible()) << w->metaObject()->className();
-    }
+                       m_dialog.Control(CTrackAnimDialog::kRotationList), m_dialog.Control(CTrackAnimDialog::kSlider),
+                       m_dialog.Control(CTrackAnimDialog::kTotalTime)})
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(w, key);
+            EXPECT_TRUE(m_dialog.isVisible()) << w->metaObject()->className() << " key " << key;
+        }
+    m_dialog.hide();
     // No Motion clears the track's motion flag.
     static_cast<QCheckBox*>(m_dialog.Control(CTrackAnimDialog::kNoMotion))->click();
     EXPECT_FALSE(m_track->GetMotion());

@@ -466,6 +466,27 @@ TEST_F(EditDoc, EachCommandIsEnabledAsItsConditionsSay)
     EXPECT_FALSE(Enabled(35015));
 }
 
+// Paste needs something copied and is off in the track-animation mode, also
+// when run by its id (its key): nothing is pasted there.
+TEST_F(EditDoc, PasteIsOffInTheTrackAnimationModeAlsoFromItsKey)
+{
+    AddBox(doc.get(), vec3(0, 0, 0), vec3(8.5, 8, 8), true);
+    doc->UpdateSelectionInterface();
+    EXPECT_FALSE(Enabled(57637)) << "nothing copied";
+    ASSERT_TRUE(Run(57634));
+    EXPECT_TRUE(Enabled(57637));
+    const size_t objects = Objects(doc->GetObjectList()).size() + Objects(doc->GetSelectedObjectList()).size();
+    const int undos = Undos();
+    doc->StartTrackAnimationMode();
+    ASSERT_TRUE(doc->IsInTrackAnimationMode());
+    EXPECT_FALSE(Enabled(57637));
+    EXPECT_FALSE(Run(57637));
+    EXPECT_EQ(Objects(doc->GetObjectList()).size() + Objects(doc->GetSelectedObjectList()).size(), objects);
+    EXPECT_EQ(Undos(), undos);
+    doc->SetInTrackAnimationMode(false);
+    EXPECT_TRUE(Enabled(57637)) << "on again once the mode ends";
+}
+
 TEST_F(EditDoc, UndoTextNamesTheLastStepAndIsCutAt255Characters)
 {
     CCmdUI ui(57643);
@@ -697,6 +718,94 @@ TEST_F(EditDoc, SelectObjectByUIDReplacesTheSelectionWithTheEntityAndItsBrushes)
     EXPECT_EQ(Undos(), 1);
     EXPECT_TRUE(owner->IsSelected());
     EXPECT_TRUE(prompts.AllUsed());
+}
+
+namespace {
+// A panel that keeps the UIDs of the selection it was last asked to show.
+class SelectionPanel : public IPropertyPanel {
+public:
+    void SetDocument(COrvexDoc* d) override { doc = d; }
+    void StoreDocument(COrvexDoc* d) override { doc = d; }
+    void UpdateSelection() override
+    {
+        shown = doc ? SelectedUIDs(doc) : std::vector<int>{};
+        ++updates;
+    }
+    void PropChange(const char*) override {}
+    void SelectProp(const char*) override {}
+    static std::vector<int> SelectedUIDs(COrvexDoc* d)
+    {
+        std::vector<int> uids;
+        for (CMapObject* o : Objects(d->GetSelectedObjectList()))
+            uids.push_back(o->GetUID());
+        std::sort(uids.begin(), uids.end());
+        return uids;
+    }
+    COrvexDoc* doc = nullptr;
+    std::vector<int> shown;
+    int updates = 0;
+};
+}  // namespace
+
+// Every command that changes what is selected has the panel show the new
+// selection, in the order a user might run them.
+TEST_F(EditDoc, EverySelectionCommandHasThePanelShowTheSelectionItLeaves)
+{
+    SelectionPanel panel;
+    sysPropertyPanel = &panel;
+    ScriptedPrompts prompts;
+    DocBox* a = AddBox(doc.get(), vec3(0, 0, 0), vec3(8, 8, 8), true);
+    DocBox* b = AddBox(doc.get(), vec3(8, 0, 0), vec3(16, 8, 8), true);
+    DocBox* c = AddBox(doc.get(), vec3(16.5, 0, 0), vec3(24, 8, 8), false);
+    DocBox* d = AddBox(doc.get(), vec3(32, 0, 0), vec3(40, 8, 8), false);
+    AddGroup(doc.get(), {a, b});
+    doc->UpdateSelectionInterface();
+    doc->Prop_UpdateSelection();
+
+    struct Step {
+        const char* what;
+        unsigned id;
+        std::function<void()> before;
+    };
+    const std::vector<Step> steps = {
+        {"Select Object By UID", 35086,
+         [&] { prompts.ExpectLine(CStringFormat("%d", c->GetUID()).c_str()); }},
+        {"Select Object By UID, another", 35086,
+         [&] { prompts.ExpectLine(CStringFormat("%d", a->GetUID()).c_str()); }},
+        {"Select All In Group(s)", 35011, {}},
+        {"Hide All In Group(s)", 35010, {}},
+        {"Show All", 35051, {}},
+        {"Select Object By UID, to hide", 35086,
+         [&] { prompts.ExpectLine(CStringFormat("%d", d->GetUID()).c_str()); }},
+        {"Hide", 35009, {}},
+        {"Undo of the hide", 57643, {}},
+        {"Redo of the hide", 57644, {}},
+        {"Show All, again", 35051, {}},
+        {"Select Object By UID, before Hide All", 35086,
+         [&] { prompts.ExpectLine(CStringFormat("%d", b->GetUID()).c_str()); }},
+        {"Hide All", 35067, {}},
+        {"Show All, after Hide All", 35051, {}},
+        {"Select Object By UID, to group", 35086,
+         [&] { prompts.ExpectLine(CStringFormat("%d", c->GetUID()).c_str()); }},
+        {"Make Group and Hide", 35008, {}},
+        {"Select Object By UID, to deselect", 35086,
+         [&] { prompts.ExpectLine(CStringFormat("%d", d->GetUID()).c_str()); }},
+        {"Deselect", 35017, {}},
+        {"Undo of the deselect", 57643, {}},
+        {"Delete", 35006, {}},
+        {"Undo of the delete", 57643, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before)
+            step.before();
+        const std::vector<int> before = SelectionPanel::SelectedUIDs(doc.get());
+        ASSERT_TRUE(Run(step.id));
+        const std::vector<int> after = SelectionPanel::SelectedUIDs(doc.get());
+        EXPECT_EQ(panel.shown, after) << (before == after ? "(the selection stayed)" : "(the selection changed)");
+    }
+    EXPECT_TRUE(prompts.AllUsed());
+    sysPropertyPanel = nullptr;
 }
 
 // --- object menus

@@ -67,8 +67,10 @@ public:
     }
     const char* GetTypeName() override { return "Doc Map"; }
     const char* GetExtension() override { return "dmap"; }
+    CString WhatExportLoses(const char*) override { return loses.c_str(); }
     std::vector<std::string> paths;
     bool ok = true;
+    std::string loses;
 };
 
 class RouteDialogs : public IDocDialogs {
@@ -97,6 +99,7 @@ public:
         title = request.title;
         filter = request.filter;
         proposed = request.proposedName;
+        confirmOverwrite = request.confirmOverwrite;
         if (answer.empty())
             return false;
         *path = answer.c_str();
@@ -105,6 +108,7 @@ public:
     std::vector<std::string> choices;
     int chooserShown = 0;
     std::string title, filter, proposed, answer;
+    bool confirmOverwrite = true;
 
 private:
     IDocDialogs* m_previous;
@@ -465,6 +469,52 @@ TEST_F(DocRoutes, FileExportAsksForANameAfterTheTitle)
     ASSERT_EQ(exporter.paths.size(), 1u);
     EXPECT_EQ(exporter.paths[0], Path("level.dmap"));
     EXPECT_EQ(sysPendingExporter, nullptr);
+}
+
+// File > Export over a file asks one question, the editor's: the file
+// dialog is told not to ask, and the editor asks its own question about what
+// the file would lose, or else the plain one; over no file it asks nothing.
+TEST_F(DocRoutes, FileExportOverAFileAsksOneQuestionTheEditors)
+{
+    std::unique_ptr<COrvexDoc> doc = guard.NewDoc();
+    doc->SetTitle("level.ovx");
+    RouteExporter exporter;
+    dialogs.answer = Path("level.dmap");
+    doc->OnFileExportmap(&exporter);
+    EXPECT_FALSE(dialogs.confirmOverwrite);
+    ASSERT_EQ(exporter.paths.size(), 1u);
+    EXPECT_TRUE(prompts.Shown().empty()) << "no file there: nothing to ask";
+
+    const std::string plain = "Export|" + Path("level.dmap") + " is already there.\n\nReplace it?";
+    const std::string losing = "Export|" + Path("level.dmap") +
+                               " is already there. The export writes the map as the editor holds it in its place. "
+                               "It holds 2 patches.\n\nReplace it?";
+    const struct {
+        const char* what;
+        const char* loses;
+        int answer;
+        const std::string& asked;
+    } cases[] = {
+        {"plain, replaced", "", IDOK, plain},
+        {"plain, kept", "", IDCANCEL, plain},
+        {"losing, replaced", "It holds 2 patches.", IDOK, losing},
+        {"losing, kept", "It holds 2 patches.", IDCANCEL, losing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        guard.folder.Write("level.dmap", "another map\n");
+        exporter.loses = c.loses;
+        exporter.paths.clear();
+        const size_t before = prompts.Shown().size();
+        prompts.ExpectBox(c.answer);
+        doc->OnFileExportmap(&exporter);
+        EXPECT_FALSE(dialogs.confirmOverwrite);
+        ASSERT_EQ(prompts.Shown().size(), before + 1) << "one question";
+        EXPECT_EQ(prompts.Shown().back(), c.asked);
+        EXPECT_EQ(exporter.paths.size(), c.answer == IDOK ? 1u : 0u);
+        EXPECT_EQ(ReadAll(Path("level.dmap")), c.answer == IDOK ? "exported\n" : "another map\n");
+    }
+    EXPECT_TRUE(prompts.AllUsed());
 }
 
 // The native save writes only native files: a Save As name with another

@@ -3,7 +3,9 @@
 // and odd sizes, with the server's own pointer: the drag puts the pointer on
 // the view's centre, and a pointer that moves only sideways moves nothing and
 // leaves no undo step, while a move along the arrow moves the selection by
-// its travel; a camera drag's pointer put on the centre moves no camera.
+// its travel in device pixels, one and two of them at a time as well, and
+// the grid takes the first step after 8 pixels up or 9 down; a camera drag's
+// pointer put on the centre moves no camera.
 // Each scale runs in a run of this program of its own, as Qt takes the scale
 // once per process.
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -95,8 +98,39 @@ TEST(ScaledHandleDrag, AMoveArrowMovesOnlyWithTheMouseAlongItAtEveryScale)
         EXPECT_TRUE(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0)
             << "QT_SCALE_FACTOR=" << scale << ":\n"
             << ran.output;
-        EXPECT_NE(ran.output.find("[  PASSED  ] 1 test."), std::string::npos) << "QT_SCALE_FACTOR=" << scale;
+        EXPECT_NE(ran.output.find("[  PASSED  ] 2 tests."), std::string::npos) << "QT_SCALE_FACTOR=" << scale;
     }
+}
+
+// The server's pointer in its own (device) pixels, read and put there
+// through the application's own connection, so the requests keep their order
+// with the ones the editor makes.
+xcb_connection_t* XConnection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t RootWindow(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+QPoint DevicePointer()
+{
+    xcb_connection_t* c = XConnection();
+    if (!c)
+        return QPoint(-1, -1);
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, RootWindow(c)), nullptr);
+    const QPoint at = reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+    free(reply);
+    return at;
+}
+
+void PutDevicePointer(const QPoint& at)
+{
+    xcb_connection_t* c = XConnection();
+    if (!c)
+        return;
+    xcb_warp_pointer(c, XCB_NONE, RootWindow(c), 0, 0, 0, 0, int16_t(at.x()), int16_t(at.y()));
+    xcb_flush(c);
 }
 
 // Records where the mouse moves the widget is told of happened (screen
@@ -248,11 +282,14 @@ TEST_F(ScaledHandleDragAtOneScale, SidewaysMovesLeaveTheSelectionAndMovesAlongTh
             vec3 moved(0, 0, 0);
             if (along) {
                 // Ten logical pixels up: the travel in device pixels is the
-                // move in units, a whole number of them.
+                // move in units, exactly.
+                const QPoint fromDevice = DevicePointer();
+                const size_t sent = recorder.moves.size();
                 ASSERT_TRUE(PointerTo(onCentre + QPoint(3, -10)));
+                const QPointF reached = recorder.moves.at(sent) * scale;
                 const float travel = box->m_mins.x - start.x;
+                EXPECT_EQ(travel, float(fromDevice.y() - std::lround(reached.y())));
                 EXPECT_NEAR(travel, 10 * scale, 1.0);
-                EXPECT_EQ(travel, std::round(travel));
                 moved = vec3(travel, 0, 0);
                 EXPECT_EQ(Vec(box->m_mins), Vec(start + moved));
                 // Put back on the centre, the pointer moves nothing more.
@@ -291,6 +328,86 @@ TEST_F(ScaledHandleDragAtOneScale, SidewaysMovesLeaveTheSelectionAndMovesAlongTh
             QTest::mouseRelease(w, Qt::MiddleButton, Qt::NoModifier, w->mapFromGlobal(QCursor::pos()));
             DrainEvents();
             EXPECT_EQ(Vec(view->m_vCamera), Vec(camera));
+        }
+        w->removeEventFilter(&recorder);
+    }
+}
+
+// A drag along the arrow in steps of one and of two device pixels, up and
+// down: the selection moves by the pointer's whole travel at every scale,
+// the view's re-centres after each applied step losing none of it. With the
+// grid on (16), the first upward step applies at 8 pixels, the first
+// downward one at 9, each by one cell.
+TEST_F(ScaledHandleDragAtOneScale, StepsOfOneAndTwoDevicePixelsMoveTheSelectionByTheirTravel)
+{
+    ASSERT_NE(XConnection(), nullptr);
+    DocBox* box = AddBox(doc.get(), vec3(-64, -64, -64), vec3(64, 64, 64), true);
+    doc->UpdateSelectionInterface();
+    for (const QSize& size : {QSize(330, 250), QSize(331, 243)}) {
+        SCOPED_TRACE("scale " + std::to_string(scale) + ", view " + std::to_string(size.width()) + "x" +
+                     std::to_string(size.height()));
+        shell.reset();
+        delete view;
+        shell = std::make_unique<ViewTestShell>(doc.get());
+        view = ShowMapView(doc.get(), CMapView::kPerspective, size.width(), size.height());
+        shell->AddView(view);
+        view->m_vCamera = vec3(0, -400, 0);
+        view->SetGridSize(16);
+        QWidget* w = view->GetWidget();
+        ASSERT_DOUBLE_EQ(w->devicePixelRatioF(), scale);
+        w->installEventFilter(&recorder);
+
+        // Presses the arrow and waits until the pointer is on the centre.
+        auto press = [&] {
+            QPoint at;
+            ASSERT_NE(Arrow(&at), nullptr);
+            ASSERT_TRUE(PointerTo(w->mapToGlobal(at)));
+            const size_t before = recorder.moves.size();
+            QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_TRUE(WaitFor([&] {
+                return recorder.moves.size() > before && recorder.moves.back().toPoint() == QCursor::pos();
+            })) << "the pointer was not put on the centre";
+        };
+        auto release = [&] {
+            QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->mapFromGlobal(QCursor::pos()));
+            DrainEvents();
+        };
+        // One step of the server's pointer, dy device pixels down; true once
+        // the view has been told of a move since (each move event reads the
+        // pointer as it is then).
+        auto step = [&](int dy) {
+            const QPoint to = DevicePointer() + QPoint(0, dy);
+            PutDevicePointer(to);
+            return WaitFor([&] { return !recorder.moves.empty(); });
+        };
+
+        view->SetGridSnap(false);
+        for (const int pixels : {1, 2})
+            for (const int sign : {-1, 1}) {
+                SCOPED_TRACE(std::to_string(pixels) + "-pixel steps " + (sign < 0 ? "up" : "down"));
+                const float start = box->m_mins.x;
+                press();
+                for (int i = 1; i <= 20 / pixels; ++i) {
+                    recorder.moves.clear();
+                    ASSERT_TRUE(step(sign * pixels)) << "step " << i;
+                    ASSERT_EQ(box->m_mins.x - start, float(-sign * pixels * i)) << "after step " << i;
+                }
+                release();
+                EXPECT_EQ(box->m_mins.x - start, float(-sign * 20));
+            }
+
+        view->SetGridSnap(true);
+        for (const int sign : {-1, 1}) {
+            SCOPED_TRACE(sign < 0 ? "snapped, up" : "snapped, down");
+            const float start = box->m_mins.x;
+            const int needed = sign < 0 ? 8 : 9;
+            press();
+            for (int i = 1; i <= needed; ++i) {
+                recorder.moves.clear();
+                ASSERT_TRUE(step(sign)) << "pixel " << i;
+                ASSERT_EQ(box->m_mins.x - start, i < needed ? 0.0f : float(-sign * 16)) << "after pixel " << i;
+            }
+            release();
         }
         w->removeEventFilter(&recorder);
     }
