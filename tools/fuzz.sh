@@ -25,7 +25,9 @@ jobs=${ORVEX_FUZZ_JOBS:-$(nproc)}
 # nothing is left to build; alone, only what the targets need is built.
 . tools/sanitized_tree.sh
 configure_sanitized_tree
+built_from=$SECONDS
 cmake --build "$build" -j "$jobs" --target fuzz
+echo "fuzz: build took $((SECONDS - built_from)) s"
 
 out="$build/fuzz"
 rm -rf "$out/seeds" "$out/logs"
