@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang in their own build folder and runs every
+# Builds the fuzz targets with clang in the sanitizer pass's tree and runs every
 # target for a short time, as many at once as there are cores. Fails on any
 # crash, leak, hang or sanitizer report; prints each target's coverage.
 #   ORVEX_FUZZ_SECONDS    seconds per target (default 30, at most 60)
-#   ORVEX_FUZZ_BUILD_DIR  build folder (default build-fuzz)
+#   ORVEX_FUZZ_BUILD_DIR  build folder (default: the sanitizer pass's,
+#                         ORVEX_SANITIZE_DIR or build-asan)
 #   ORVEX_FUZZ_JOBS       targets run at once (default: the number of cores)
 #   ORVEX_FUZZ_TARGETS    names of the targets to run, without "_fuzz",
 #                         separated by spaces (default: every target)
@@ -17,21 +18,16 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ] || [ "$seconds" -gt 60
   echo "fuzz: ORVEX_FUZZ_SECONDS must be a whole number from 1 to 60, not '$seconds'" >&2
   exit 2
 fi
-build=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz}
+build=${ORVEX_FUZZ_BUILD_DIR:-${ORVEX_SANITIZE_DIR:-build-asan}}
 jobs=${ORVEX_FUZZ_JOBS:-$(nproc)}
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-fi
-# The usual fuzzing build: light optimisation and line tables only, enough for
-# readable reports at a fraction of a full debug build's time.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DORVEX_FUZZ=ON "${launcher[@]}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
+# The sanitizer pass's tree (tools/sanitized_tree.sh): after tools/sanitize.sh
+# nothing is left to build; alone, only what the targets need is built.
+. tools/sanitized_tree.sh
+configure_sanitized_tree
+built_from=$SECONDS
 cmake --build "$build" -j "$jobs" --target fuzz
+echo "fuzz: build took $((SECONDS - built_from)) s"
 
 out="$build/fuzz"
 rm -rf "$out/seeds" "$out/logs"

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Orvex need (the
-# sanitizer pass's runtime libraries included), only those missing.
+# Installs the Debian packages that building and testing Orvex need, only
+# those missing.
 # Works as root or through sudo; does nothing when everything is already there.
-# "setup.sh fuzz" also installs what the fuzz build needs.
+# "setup.sh fuzz" also installs what the sanitizer and fuzz build needs.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build ccache
-  libasan8 libubsan1
   qt6-base-dev libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   zlib1g-dev libminizip-dev libjpeg62-turbo-dev libgif-dev
@@ -15,8 +14,9 @@ packages=(
   xvfb xauth libxcb1-dev
   locales fonts-dejavu-core
 )
-# The fuzz build (tools/fuzz.sh) adds clang with its libFuzzer and sanitizer
-# runtimes, and the symbolizer that makes their reports readable.
+# The sanitizer and fuzz build (tools/sanitized_tree.sh) adds clang with its
+# libFuzzer and sanitizer runtimes, and the symbolizer that makes their
+# reports readable.
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev llvm)
 fi
