@@ -297,11 +297,9 @@ void MakeEdit(COrvexDoc* doc, const Edit& e)
     doc->UpdateSelectionInterface();
 }
 
-std::vector<Line> AllFaces()
+std::vector<Line> FacesOf(const std::vector<Brush>& brushes)
 {
     std::vector<Line> faces;
-    std::vector<Brush> brushes = WorldBrushes();
-    brushes.push_back(DoorBrush());
     for (const Brush& b : brushes)
         for (Line l : b.faces) {
             // Oriented as written, facing out.
@@ -310,6 +308,13 @@ std::vector<Line> AllFaces()
             faces.push_back(l);
         }
     return faces;
+}
+
+std::vector<Line> AllFaces()
+{
+    std::vector<Brush> brushes = WorldBrushes();
+    brushes.push_back(DoorBrush());
+    return FacesOf(brushes);
 }
 
 bool ReadPoints(const std::string& line, Line* l)
@@ -335,9 +340,9 @@ bool ReadPoints(const std::string& line, Line* l)
 
 // Every written face line lies within 1e-9 on the plane the exact edit takes
 // one of the source faces to, facing its way, and there are as many.
-void ExpectFacesOnTheirEditedPlanes(const Edit& e, const std::string& text)
+void ExpectFacesOnTheirEditedPlanes(const Edit& e, const std::string& text,
+                                    const std::vector<Line>& faces = AllFaces())
 {
-    const std::vector<Line> faces = AllFaces();
     std::istringstream in(text);
     size_t written = 0;
     for (std::string line; std::getline(in, line);) {
@@ -526,5 +531,39 @@ TEST(QuakeExactEdits, TwentyFourTurnsOfFifteenDegreesComeBack)
         // Each step is exact within a few steps of a double; 24 of them.
         ExpectFacesOnTheirEditedPlanes(full, text);
         ExpectOriginsExactly(full, text);
+    }
+}
+
+// The menu's turn goes about the centre of the exact corners: a prism whose
+// outermost corner is where two slopes meet, at x = 300/7, which no float
+// holds, turns about x = 150/7 exactly, not about its float bounds' centre.
+TEST(QuakeExactEdits, TheMenusTurnGoesAboutTheCentreOfTheExactCorners)
+{
+    Brush prism;
+    prism.faces = {
+        {Point{0, 0, 0}, Point{0, 0, 64}, Point{3, 1, 0}},        // y = x / 3
+        {Point{0, 100, 0}, Point{0, 100, 64}, Point{50, 0, 0}},   // y = 100 - 2x
+        {Point{0, 0, 0}, Point{0, 64, 0}, Point{0, 0, 64}},       // x = 0
+        {Point{0, 0, 0}, Point{64, 0, 0}, Point{0, 64, 0}},       // z = 0
+        {Point{0, 0, 64}, Point{64, 0, 64}, Point{0, 64, 64}},    // z = 64
+    };
+    prism.inside = {10, 30, 32};
+    const Point centre = {150.0 / 7, 50, 32};
+    const Edit turn{"the menu's Rotate 90 CW", Edit::kMenuTurn, {0, 0, 1}, 90, centre, false};
+    for (const Game& game : kGames) {
+        SCOPED_TRACE(game.what);
+        EditedMap m(game);
+        fixtures::ConsoleRecorder console;
+        TopView view;
+        auto doc = m.Import("{\n\"classname\" \"worldspawn\"\n" + BrushText(prism, game) + "}\n");
+        doc->SetViews(&view);
+        SelectAll(doc.get());
+        const dvec3 at = doc->GetExactSelCenter();
+        EXPECT_NEAR(at.x, centre[0], 1e-12);
+        EXPECT_EQ(at.y, centre[1]);
+        EXPECT_EQ(at.z, centre[2]);
+        MakeEdit(doc.get(), turn);
+        ExpectFacesOnTheirEditedPlanes(turn, m.Export(doc.get()), FacesOf({prism}));
+        doc->SetViews(nullptr);
     }
 }
