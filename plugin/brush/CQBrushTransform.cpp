@@ -189,6 +189,9 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
 }
 
 namespace {
+// How far a float vertex may lie from where its faces' points meet.
+constexpr double kCornerMerge = 0.02;
+
 // The plane n·p = d of a face's three points, in doubles.
 void PointsPlane(const double q[3][3], double n[3], double* d)
 {
@@ -255,11 +258,12 @@ void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
             const double e0[3] = {p0[0], d[0], p0[2]}, e1[3] = {p1[0], d[1], p1[2]}, e2[3] = {p2[0], d[2], p2[2]};
             const double g0[3] = {p0[0], p0[1], d[0]}, g1[3] = {p1[0], p1[1], d[1]}, g2[3] = {p2[0], p2[1], d[2]};
             const dvec3 solved(Det(c0, c1, c2) / det, Det(e0, e1, e2) / det, Det(g0, g1, g2) / det);
-            // Only a solution the float vertex rounds is taken; anything else
-            // is a corner the points no longer give.
+            // Only a solution near the float vertex is taken (the import
+            // merges corners within 0.01 unit); anything else is a corner the
+            // points no longer give.
             bool near = true;
             for (int j = 0; j < 3; ++j)
-                near = near && std::fabs(solved[j] - at[j]) <= 1e-3 + 1e-6 * std::fabs(at[j]);
+                near = near && std::fabs(solved[j] - at[j]) <= kCornerMerge;
             if (near) {
                 // Whole numbers the rounding of the solve missed are whole.
                 for (int j = 0; j < 3; ++j) {
