@@ -14,11 +14,12 @@
 // on other planes; the native save and load run the same way, in turn, with
 // the record of data version 2, before faces kept their face-line points,
 // for their times, file sizes and planes beside the games' own. With
-// --rotate DEG anywhere after the game, the whole map turns by DEG degrees
-// about +z around its centre through the editor's rotate service right
-// after the import, so before both exports and the native saves; with
-// --move X Y Z it moves by that offset through the move service a drag
-// uses, after the turn when both are given. With
+// --rotate DEG [--about X Y Z] anywhere after the game, the whole map turns
+// by DEG degrees about +z through the editor's turn service right after the
+// import, so before both exports and the native saves, around the exact
+// centre of the map or the one given, which it prints; with --move X Y Z
+// (doubles) it moves by that offset through the move service typed amounts
+// use. Both may be given any number of times and apply in their order. With
 // --write-map KIND PATH alone it writes a generated map and ends: "quake",
 // the generated Quake map of 10,000 brushes of whole numbers, or
 // "quake3-decimals", a Quake 3 map of 40,000 brushes as Quake 3 maps are
@@ -354,60 +355,83 @@ Counts CountDoc(COrvexDoc* doc)
     return c;
 }
 
-// --rotate: the turn given on the command line, and the whole map turned by
-// it through the rotate service, as the editor turns a selection.
-bool g_rotate = false;
-float g_rotateDegrees = 0;
+// The edits given on the command line, in their order: "--move X Y Z" (in
+// doubles) and "--rotate DEG [--about X Y Z]", each any number of times.
+struct Edit {
+    bool turn = false;
+    dvec3 move;
+    double degrees = 0;
+    bool about = false;
+    dvec3 centre;
+};
+std::vector<Edit> g_edits;
 
-// Takes "--rotate DEG" out of the arguments; false when DEG is not a number.
-bool TakeRotateOption(int* argc, char** argv)
+// Reads count numbers from argv[at...]; false when one is no number.
+bool ReadNumbers(int argc, char** argv, int at, int count, double* out)
 {
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strcmp(argv[i], "--rotate") != 0)
-            continue;
+    if (at + count > argc)
+        return false;
+    for (int j = 0; j < count; ++j) {
         char* end = nullptr;
-        const double degrees = i + 1 < *argc ? std::strtod(argv[i + 1], &end) : 0.0;
-        if (i + 1 >= *argc || end == argv[i + 1] || *end || !std::isfinite(degrees))
+        out[j] = std::strtod(argv[at + j], &end);
+        if (end == argv[at + j] || *end || !std::isfinite(out[j]))
             return false;
-        g_rotate = true;
-        g_rotateDegrees = float(degrees);
-        for (int j = i; j + 2 <= *argc; ++j)
-            argv[j] = argv[j + 2];
-        *argc -= 2;
-        return true;
     }
     return true;
 }
 
-// --move: the offset given on the command line, and the whole map moved by
-// it through the move service, as a drag moves a selection.
-bool g_move = false;
-vec3 g_moveBy;
-
-// Takes "--move X Y Z" out of the arguments; false when they are not three
-// numbers.
-bool TakeMoveOption(int* argc, char** argv)
+// Takes the edit options out of the arguments, in order; false with a
+// message when one lacks its numbers.
+bool TakeEditOptions(int* argc, char** argv)
 {
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strcmp(argv[i], "--move") != 0)
-            continue;
-        if (i + 3 >= *argc)
-            return false;
-        for (int j = 0; j < 3; ++j) {
-            char* end = nullptr;
-            const double v = std::strtod(argv[i + 1 + j], &end);
-            if (end == argv[i + 1 + j] || *end || !std::isfinite(v))
+    int kept = 1;
+    for (int i = 1; i < *argc;) {
+        Edit edit;
+        double v[3];
+        if (std::strcmp(argv[i], "--move") == 0) {
+            if (!ReadNumbers(*argc, argv, i + 1, 3, v)) {
+                std::fprintf(stderr, "--move needs three numbers: the offset along x, y and z\n");
                 return false;
-            g_moveBy[j] = float(v);
+            }
+            edit.move = dvec3(v[0], v[1], v[2]);
+            i += 4;
+        } else if (std::strcmp(argv[i], "--rotate") == 0) {
+            if (!ReadNumbers(*argc, argv, i + 1, 1, &edit.degrees)) {
+                std::fprintf(stderr, "--rotate needs an angle in degrees\n");
+                return false;
+            }
+            edit.turn = true;
+            i += 2;
+            if (i < *argc && std::strcmp(argv[i], "--about") == 0) {
+                if (!ReadNumbers(*argc, argv, i + 1, 3, v)) {
+                    std::fprintf(stderr, "--about needs three numbers: the centre's x, y and z\n");
+                    return false;
+                }
+                edit.about = true;
+                edit.centre = dvec3(v[0], v[1], v[2]);
+                i += 4;
+            }
+        } else if (std::strcmp(argv[i], "--about") == 0) {
+            std::fprintf(stderr, "--about follows a --rotate\n");
+            return false;
+        } else {
+            argv[kept++] = argv[i++];
+            continue;
         }
-        g_move = true;
-        for (int j = i; j + 4 <= *argc; ++j)
-            argv[j] = argv[j + 4];
-        *argc -= 4;
-        return true;
+        g_edits.push_back(edit);
     }
+    *argc = kept;
     return true;
 }
+
+std::string Shortest(double v)
+{
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+std::string PointText(const dvec3& p) { return Shortest(p.x) + " " + Shortest(p.y) + " " + Shortest(p.z); }
 
 // Every object of the map selected, as the editor's select-all does.
 void SelectWholeMap(COrvexDoc* doc)
@@ -419,29 +443,32 @@ void SelectWholeMap(COrvexDoc* doc)
         doc->AddObjectToSelection(o);
 }
 
-// The CPU seconds the move took.
-double MoveWholeMap(COrvexDoc* doc, const vec3& by)
+// The edits in their order on the whole map, through the services the
+// editor's typed amounts and rotate commands use: the move of the exact
+// amount, and one turn about +z in doubles about the exact centre of the
+// selection (or the one given). Answers the CPU seconds of the moves and of
+// the turns, and says what each did.
+void EditWholeMap(COrvexDoc* doc, double* moveSeconds, double* turnSeconds, std::vector<std::string>* said)
 {
     SelectWholeMap(doc);
-    const auto t0 = Clock::now();
-    vec3 delta = by;
-    doc->GetSelectedObjectList()->WalkList(Sys_Translate, &delta, doc);
-    const double seconds = Seconds(t0, Clock::now());
+    for (const Edit& edit : g_edits) {
+        if (!edit.turn) {
+            const auto t0 = Clock::now();
+            dvec3 delta = edit.move;
+            doc->GetSelectedObjectList()->WalkList(Sys_Move, &delta, doc);
+            *moveSeconds += Seconds(t0, Clock::now());
+            said->push_back("moved by (" + PointText(edit.move) + ")");
+            continue;
+        }
+        const auto t0 = Clock::now();
+        SysTurnRecord record{Sys_AxisTurn(2, 1, edit.degrees), edit.about ? edit.centre : doc->GetExactSelCenter(),
+                             doc};
+        doc->GetSelectedObjectList()->WalkList(Sys_Turn, &record, nullptr);
+        *turnSeconds += Seconds(t0, Clock::now());
+        said->push_back("turned by " + Shortest(edit.degrees) + " degrees about +z around " +
+                        PointText(record.centre));
+    }
     doc->ClearSelection();
-    return seconds;
-}
-
-// The CPU seconds the turn took.
-double RotateWholeMap(COrvexDoc* doc, float degrees)
-{
-    SelectWholeMap(doc);
-    doc->BuildSelectionBounds();
-    const auto t0 = Clock::now();
-    SysRotateRecord record{AxisRotation(sysAxisZ, degrees), doc->GetSelCenter(), doc};
-    doc->GetSelectedObjectList()->WalkList(Sys_Rotate, &record, nullptr);
-    const double seconds = Seconds(t0, Clock::now());
-    doc->ClearSelection();
-    return seconds;
 }
 
 double TokenizeSeconds(const std::string& text)
@@ -477,6 +504,7 @@ struct Run {
     // --rotate: the turn's CPU time; --move: the move's.
     double rotate = 0;
     double move = 0;
+    std::vector<std::string> edits;
 };
 
 // The data version of the record before faces kept their face-line points.
@@ -546,10 +574,10 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
         const double import = Seconds(t0, Clock::now());
         run.counts = CountDoc(doc.get());
         run.skipped = format->GetSkippedBlockCount();
-        if (g_rotate)
-            run.rotate = RotateWholeMap(doc.get(), g_rotateDegrees);
-        if (g_move)
-            run.move = MoveWholeMap(doc.get(), g_moveBy);
+        run.rotate = run.move = 0;
+        run.edits.clear();
+        if (!g_edits.empty())
+            EditWholeMap(doc.get(), &run.move, &run.rotate, &run.edits);
         double exportTime = 0, textTime = 0;
         if (outPath) {
             // The text alone, then the whole export with its safe write (the
@@ -661,12 +689,10 @@ void Print(const char* label, const Run& r)
                 r.counts.brushes, r.counts.faces, r.counts.groups, r.skipped);
     std::printf("  %.1f MB; CPU time: tokenize only %.3f s (%.1f MB/s); import %.3f s (%.1f MB/s, %.0f brushes/s)\n", r.mb,
                 r.tokenize, r.mb / r.tokenize, r.import, r.mb / r.import, r.counts.brushes / r.import);
-    if (g_rotate)
-        std::printf("  turned by %g degrees about +z around the map's centre in %.3f s\n", double(g_rotateDegrees),
-                    r.rotate);
-    if (g_move)
-        std::printf("  moved by (%g %g %g) in %.3f s\n", double(g_moveBy.x), double(g_moveBy.y), double(g_moveBy.z),
-                    r.move);
+    for (const std::string& edit : r.edits)
+        std::printf("  %s\n", edit.c_str());
+    if (!r.edits.empty())
+        std::printf("  edits took %.3f s in moves and %.3f s in turns\n", r.move, r.rotate);
     if (r.exportTime > 0)
         std::printf("  export %.3f s (%.1f MB written, %.1f MB/s, %.0f brushes/s), of which the text %.3f s\n",
                     r.exportTime, r.outMb, r.outMb / r.exportTime, r.counts.brushes / r.exportTime, r.textTime);
@@ -808,15 +834,9 @@ int main(int argc, char** argv)
         return 0;
     }
     Host host;
-    if (!TakeRotateOption(&argc, argv)) {
-        std::fprintf(stderr, "--rotate needs an angle in degrees\n");
+    if (!TakeEditOptions(&argc, argv))
         return 2;
-    }
-    if (!TakeMoveOption(&argc, argv)) {
-        std::fprintf(stderr, "--move needs three numbers: the offset along x, y and z\n");
-        return 2;
-    }
-    if (argc == 1 && !g_rotate && !g_move) {
+    if (argc == 1 && g_edits.empty()) {
         const int generated = Generated(host);
         const int shapes = Shapes(host);
         return generated != 0 ? generated : shapes;
@@ -824,7 +844,7 @@ int main(int argc, char** argv)
     const bool throughNative = argc > 4 && std::strcmp(argv[4], "--through-native") == 0;
     if (argc < 3 || argc > 5 || (argc == 5 && !throughNative)) {
         std::fprintf(stderr,
-                     "usage: %s [map-file game [output-map [--through-native]] [--rotate DEG] [--move X Y Z]]\n"
+                     "usage: %s [map-file game [output-map [--through-native]] [--rotate DEG [--about X Y Z]] [--move X Y Z]...]\n"
                      "       %s --write-map quake|quake3-decimals path\n"
                      "  game: Quake, Quake2 or Quake3\n",
                      argv[0], argv[0]);

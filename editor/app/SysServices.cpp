@@ -334,7 +334,13 @@ float ENT_Random(float min, float max)
 
 int Sys_Translate(CMapObject* object, void* delta, void* doc)
 {
-    object->MoveObject(*static_cast<const vec3*>(delta), static_cast<COrvexDoc*>(doc));
+    object->MoveObject(AsTyped(*static_cast<const vec3*>(delta)), static_cast<COrvexDoc*>(doc));
+    return 0;
+}
+
+int Sys_Move(CMapObject* object, void* delta, void* doc)
+{
+    object->MoveObject(*static_cast<const dvec3*>(delta), static_cast<COrvexDoc*>(doc));
     return 0;
 }
 
@@ -354,8 +360,22 @@ int Sys_Scale(CMapObject* object, void* record, void*)
 int Sys_Rotate(CMapObject* object, void* record, void*)
 {
     const SysRotateRecord* r = static_cast<const SysRotateRecord*>(record);
-    object->TurnObjectAbout(r->rotation, r->centre, r->doc);
+    object->TurnObjectAbout(dmat3x3::FromFloat(r->rotation), dvec3(r->centre), r->doc);
     return 0;
+}
+
+int Sys_Turn(CMapObject* object, void* record, void*)
+{
+    const SysTurnRecord* r = static_cast<const SysTurnRecord*>(record);
+    object->TurnObjectAbout(r->turn, r->centre, r->doc);
+    return 0;
+}
+
+dmat3x3 Sys_AxisTurn(int axis, double sign, double degrees)
+{
+    dvec3 a;
+    a[axis < 0 ? 0 : (axis > 2 ? 2 : axis)] = sign < 0 ? -1.0 : 1.0;
+    return dmat3x3::Turn(a, degrees);
 }
 
 // --- selection drag

@@ -981,7 +981,7 @@ void CObjPropView::OnChangeNudge(const QString& text)
 {
     if (!m_pDoc || text.isEmpty())
         return;
-    m_pDoc->SetNudgeFactor(float(std::strtod(Bytes(text), nullptr)));
+    m_pDoc->SetNudgeAmount(std::strtod(Bytes(text), nullptr));
 }
 
 // --- the properties dialog

@@ -35,9 +35,6 @@ constexpr float kRadToDeg = 180.0f / 3.1415927f;
 // Every stored key is at least its two string lengths.
 constexpr uint64_t kMinKeyBytes = 8;
 
-
-float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 bool NameIs(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
 uint32_t ColourWord(const vec3& c)
@@ -150,7 +147,8 @@ CEntity::CEntity(const CEntity& src)
       m_className(src.m_className),
       m_shaderName(src.m_shaderName),
       m_modelAngles(src.m_modelAngles),
-      m_origin(src.m_origin)
+      m_origin(src.m_origin),
+      m_exact(src.m_exact)
 {
     MakeEntityMenu();
     SetOwnedUIDs(src.m_ownedUIDs, src.m_ownedCount);
@@ -195,61 +193,92 @@ void CEntity::MovedOrigin()
     SetupLightBoxMesh();
 }
 
+dvec3 CEntity::GetExactPosition() const
+{
+    // A position set in floats past this class is taken as the decimals
+    // those floats were given as.
+    const vec3 f = m_exact.ToFloat();
+    return f.x == m_origin.x && f.y == m_origin.y && f.z == m_origin.z ? m_exact : AsTyped(m_origin);
+}
+
+void CEntity::SetExactPosition(const dvec3& position)
+{
+    m_exact = position;
+    m_origin = position.ToFloat();
+    MovedOrigin();
+}
+
 void CEntity::SetObjectWorldPos(const vec3& pos, COrvexDoc*)
 {
-    const vec3 from = m_origin;
-    m_origin = pos;
-    MovedOrigin();
-    CarryOriginKey(from);
+    const dvec3 from = GetExactPosition();
+    SetExactPosition(AsTyped(pos));
+    CarryOriginKey(EditMap::Move(m_exact - from));
+}
+
+void CEntity::MoveObject(const dvec3& delta, COrvexDoc*)
+{
+    const EditMap edit = EditMap::Move(delta);
+    SetExactPosition(edit.Apply(GetExactPosition()));
+    CarryOriginKey(edit);
+}
+
+void CEntity::TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc)
+{
+    const EditMap edit = EditMap::Turn(m, centre);
+    SetExactPosition(edit.Apply(GetExactPosition()));
+    CarryOriginKey(edit);
+    TurnAngles(m.ToFloat(), doc);
+}
+
+void CEntity::MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc*)
+{
+    const EditMap edit = EditMap::Mirror(point, normal);
+    SetExactPosition(edit.Apply(GetExactPosition()));
+    CarryOriginKey(edit);
 }
 
 void CEntity::FlipObject(const vec3& point, const vec3& normal)
 {
-    const float distance = Dot(normal, m_origin) - Dot(normal, point);
-    m_origin = m_origin - normal * (2.0f * distance);
-    MovedOrigin();
-    CObjProp* key = OriginKey();
-    double p[3];
-    if (m_ownedCount > 0 && key && ParsePoint(key->GetString(), p) == 3) {
-        // The point the game turns the brushes about is mirrored with them.
-        const double along = (p[0] - point.x) * normal.x + (p[1] - point.y) * normal.y + (p[2] - point.z) * normal.z;
-        for (int i = 0; i < 3; ++i)
-            p[i] -= 2.0 * along * double(normal[i]);
-        key->SetString(ShortestPoint(p));
-    } else {
-        KeepOriginKeyInStep();
-    }
+    MirrorObjectAbout(dvec3(point), dvec3(normal), nullptr);
+}
+
+void CEntity::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
+{
+    vec3 a, b;
+    GetObjectMinsMaxs(&a, &b);
+    const dvec3 at = GetExactPosition();
+    *mins = at + dvec3(a);
+    *maxs = at + dvec3(b);
 }
 
 void CEntity::SnapToGrid(float grid, bool x, bool y, bool z)
 {
-    const vec3 from = m_origin;
-    if (x)
-        m_origin.x = Sys_Snapf(m_origin.x, grid);
-    if (y)
-        m_origin.y = Sys_Snapf(m_origin.y, grid);
-    if (z)
-        m_origin.z = Sys_Snapf(m_origin.z, grid);
-    MovedOrigin();
-    CarryOriginKey(from);
+    const dvec3 from = GetExactPosition();
+    dvec3 to = from;
+    const bool axes[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i)
+        if (axes[i])
+            to[i] = AsTyped(Sys_Snapf(m_origin[i], grid));
+    SetExactPosition(to);
+    CarryOriginKey(EditMap::Move(to - from));
 }
 
 CObjProp* CEntity::OriginKey() { return CObjProp::FindProp(&m_keys, "origin"); }
 
-void CEntity::CarryOriginKey(const vec3& from)
+void CEntity::CarryOriginKey(const EditMap& edit)
 {
     CObjProp* key = OriginKey();
     if (!key)
         return;
     double p[3];
     if (m_ownedCount > 0) {
-        // The brushes' own origin moves with them by what the entity moved.
-        if (ParsePoint(key->GetString(), p) != 3 || (from.x == m_origin.x && from.y == m_origin.y &&
-                                                     from.z == m_origin.z))
+        // The brushes' own origin goes where the edit takes their points.
+        if (ParsePoint(key->GetString(), p) != 3)
             return;
-        for (int i = 0; i < 3; ++i)
-            p[i] += double(m_origin[i]) - double(from[i]);
-        key->SetString(ShortestPoint(p));
+        double q[3];
+        edit.Apply(p, q);
+        if (q[0] != p[0] || q[1] != p[1] || q[2] != p[2])
+            key->SetString(ShortestPoint(q));
         return;
     }
     KeepOriginKeyInStep();
@@ -260,13 +289,14 @@ void CEntity::KeepOriginKeyInStep()
     // An entity that owns nothing is where its position says; the key keeps
     // the text it was read with for as long as that gives the position.
     CObjProp* key = OriginKey();
-    double p[3];
     if (!key || m_ownedCount > 0)
         return;
+    double p[3];
+    const dvec3 at = GetExactPosition();
     ParsePoint(key->GetString(), p);
-    if (SamePosition(p, m_origin))
+    if (dvec3(p[0], p[1], p[2]) == at)
         return;
-    const float position[3] = {m_origin.x, m_origin.y, m_origin.z};
+    const double position[3] = {at.x, at.y, at.z};
     key->SetString(ShortestPoint(position));
 }
 
@@ -276,24 +306,24 @@ CString CEntity::PointOriginText()
     double p[3];
     // Text that is not three numbers is kept as read too while the entity
     // stands where it puts it (its unread numbers 0): the game reads it so.
-    if (key && key->GetString()[0] && ParsePoint(key->GetString(), p) >= 0 && SamePosition(p, m_origin) &&
+    const dvec3 at = GetExactPosition();
+    if (key && key->GetString()[0] && ParsePoint(key->GetString(), p) >= 0 && dvec3(p[0], p[1], p[2]) == at &&
         std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
         return key->GetString();
-    const float position[3] = {m_origin.x, m_origin.y, m_origin.z};
+    const double position[3] = {at.x, at.y, at.z};
     return ShortestPoint(position);
 }
 
 void CEntity::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
 {
-    CObjProp* originKey = OriginKey();
-    double p[3];
-    if (m_ownedCount > 0 && originKey && ParsePoint(originKey->GetString(), p) == 3) {
-        // The brushes' own origin turns with them about the entity's position.
-        const double d[3] = {p[0] - m_origin.x, p[1] - m_origin.y, p[2] - m_origin.z};
-        for (int i = 0; i < 3; ++i)
-            p[i] = double(m_origin[i]) + double(m.m[i][0]) * d[0] + double(m.m[i][1]) * d[1] + double(m.m[i][2]) * d[2];
-        originKey->SetString(ShortestPoint(p));
-    }
+    // The brushes' own origin turns with them about the entity's position.
+    if (m_ownedCount > 0)
+        CarryOriginKey(EditMap::Turn(dmat3x3::FromFloat(m), GetExactPosition()));
+    TurnAngles(m, doc);
+}
+
+void CEntity::TurnAngles(const mat3x3& m, COrvexDoc* doc)
+{
     // euler_from_matrix answers radians about Y, about Z, about X.
     const vec3 e = euler_from_matrix(m);
     const vec3 turn(e.z * kRadToDeg, e.x * kRadToDeg, e.y * kRadToDeg);
@@ -386,6 +416,14 @@ bool CEntity::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
     delete[] m_ownedUIDs;
     m_ownedUIDs = owned.release();
     m_ownedCount = ownedCount;
+    // The exact position of an entity that owns nothing is its origin key's
+    // while that gives the stored floats.
+    double p[3];
+    CObjProp* originKey = OriginKey();
+    if (m_ownedCount == 0 && originKey && ParsePoint(originKey->GetString(), p) == 3 && SamePosition(p, m_origin))
+        m_exact = dvec3(p[0], p[1], p[2]);
+    else
+        m_exact = AsTyped(m_origin);
     OnConnectToEntDefs(doc);
     return true;
 }
@@ -411,8 +449,7 @@ void CEntity::SetPropA(COrvexDoc* doc, CObjProp* source)
         // An entity that owns nothing goes where its origin key says.
         double p[3];
         ParsePoint(key->GetString(), p);
-        m_origin = vec3(float(p[0]), float(p[1]), float(p[2]));
-        MovedOrigin();
+        SetExactPosition(dvec3(p[0], p[1], p[2]));
     }
     if (!m_entDef)
         return;
@@ -614,6 +651,7 @@ void CEntity::CopyObject(CMapObject* src, COrvexDoc*)
     if (!from)
         return;
     m_origin = from->m_origin;
+    m_exact = from->m_exact;
     m_modelAngles = from->m_modelAngles;
     CObjProp* mine = CObjProp::FindProp(&m_keys, "angles");
     CObjProp* theirs = CObjProp::FindProp(&from->m_keys, "angles");
@@ -715,6 +753,7 @@ void CEntity::OwnObjectList(COrvexDoc* doc, CLinkedList<CMapObject>* list)
     }
     SetOwnedUIDs(uids.get(), count);
     m_origin = (mins + maxs) * 0.5f;
+    m_exact = AsTyped(m_origin);
 }
 
 void CEntity::UnlinkOwnedObjects(COrvexDoc* doc)
@@ -811,7 +850,8 @@ CMapObject* CEntity::MakeFromKeyList(COrvexDoc* doc, CLinkedList<CEntKey>* keys)
             // brushes keeps it as the point the game places them by.
             double p[3];
             ParsePoint(key->StringForKey(), p);
-            entity->m_origin = vec3(float(p[0]), float(p[1]), float(p[2]));
+            entity->m_exact = dvec3(p[0], p[1], p[2]);
+            entity->m_origin = entity->m_exact.ToFloat();
             // Given twice, the last one counts, as the games read it.
             if (CObjProp* earlier = entity->OriginKey()) {
                 earlier->SetString(key->StringForKey());

@@ -12,6 +12,7 @@
 #include "editor/model/CRenderMesh.h"
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
+#include "foundation/EditMap.h"
 #include "foundation/Math.h"
 
 class CEntDef;
@@ -56,6 +57,10 @@ public:
     vec3 GetObjectWorldPos() override;
     void SetObjectWorldPos(const vec3& pos, COrvexDoc* doc) override;
     void SetObjectTransform(const mat3x3& m, COrvexDoc* doc) override;
+    void MoveObject(const dvec3& delta, COrvexDoc* doc) override;
+    void TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc) override;
+    void MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc* doc) override;
+    void GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs) override;
     void SetShaderName(const char* name, COrvexDoc* doc) override;
     void RepaintShader(const char* name, COrvexDoc* doc) override;
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
@@ -102,6 +107,9 @@ public:
     // key's own text while that gives the position, else the shortest
     // decimals that give it back.
     CString PointOriginText();
+    // The position as the edits made it, in doubles; its floats are the
+    // position the views draw.
+    dvec3 GetExactPosition() const;
 
     int* GetOwnedObjectUIDs(int* count);
     int GetOwnedCount() const { return m_ownedCount; }
@@ -158,9 +166,14 @@ private:
     void SetupBoxMesh();
     void FaceIcon(CMapView* view);
     void MovedOrigin();
-    // After the position moved from from: the key of an entity that owns
-    // brushes moves by as much, that of one that owns nothing follows it.
-    void CarryOriginKey(const vec3& from);
+    // After the position moved by the edit: the key of an entity that owns
+    // brushes goes where the edit takes it, that of one that owns nothing
+    // follows the position.
+    void CarryOriginKey(const EditMap& edit);
+    // Takes the position an exact edit gives.
+    void SetExactPosition(const dvec3& position);
+    // The model angles and the "angles" key turned by m.
+    void TurnAngles(const mat3x3& m, COrvexDoc* doc);
     void KeepOriginKeyInStep();
     void TakeModelAnglesFromKeys(COrvexDoc* doc);
     bool IsOwnerDef() const;
@@ -185,6 +198,9 @@ private:
     CRenderMesh m_wireLightBox;
     vec3 m_modelAngles;
     vec3 m_origin;
+    // The exact position while m_origin is its floats; a position set in
+    // floats alone is its own exact value.
+    dvec3 m_exact;
     vec3 m_meshOrigin;
     CLinkedList<CObjProp> m_keys{true};
 };

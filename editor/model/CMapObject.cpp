@@ -93,34 +93,44 @@ void CMapObject::SetObjectTransform(const mat3x3& m, COrvexDoc*)
     m_animAngles.z += e.y / kPi * 180.0f;
 }
 
-void CMapObject::Nudge(const vec3& delta, COrvexDoc* doc) { MoveObject(delta, doc); }
+void CMapObject::Nudge(const vec3& delta, COrvexDoc* doc) { MoveObject(AsTyped(delta), doc); }
 
-void CMapObject::MoveObject(const vec3& delta, COrvexDoc* doc) { SetObjectWorldPos(GetObjectWorldPos() + delta, doc); }
-
-namespace {
-// The move that takes an object turned about its position before to where
-// a turn about centre puts it.
-vec3 TurnedOffset(const mat3x3& m, const vec3& centre, const vec3& before)
+void CMapObject::MoveObject(const dvec3& delta, COrvexDoc* doc)
 {
-    const vec3 d = before - centre;
-    const float* m0 = m.m[0];
-    const float* m1 = m.m[1];
-    const float* m2 = m.m[2];
-    const vec3 turned(m0[0] * d.x + m0[1] * d.y + m0[2] * d.z, m1[0] * d.x + m1[1] * d.y + m1[2] * d.z,
-                      m2[0] * d.x + m2[1] * d.y + m2[2] * d.z);
-    return centre + turned - before;
+    SetObjectWorldPos((dvec3(GetObjectWorldPos()) + delta).ToFloat(), doc);
 }
-}  // namespace
 
-void CMapObject::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc)
+void CMapObject::TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc)
 {
     // The object turns about its position as it was before the turn; a
     // brush's position is its bounds' centre, which the turn itself moves.
     // Carried from the old position, every object of a selection turns about
     // the one centre, so the selection turns as one rigid body.
-    const vec3 before = GetObjectWorldPos();
-    SetObjectTransform(m, doc);
-    SetObjectWorldPos(GetObjectWorldPos() + TurnedOffset(m, centre, before), doc);
+    const dvec3 before(GetObjectWorldPos());
+    SetObjectTransform(m.ToFloat(), doc);
+    const dvec3 offset = centre + m * (before - centre) - before;
+    SetObjectWorldPos((dvec3(GetObjectWorldPos()) + offset).ToFloat(), doc);
+}
+
+void CMapObject::MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc*)
+{
+    FlipObject(point.ToFloat(), normal.ToFloat());
+}
+
+void CMapObject::ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dvec3& newMins, const dvec3& newMaxs,
+                                  COrvexDoc* doc)
+{
+    vec3 mins, maxs;
+    GetWorldMinsMaxs(&mins, &maxs);
+    ScaleObject(scale.ToFloat(), centre.ToFloat(), mins, maxs, newMins.ToFloat(), newMaxs.ToFloat(), doc);
+}
+
+void CMapObject::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
+{
+    vec3 a, b;
+    GetWorldMinsMaxs(&a, &b);
+    *mins = dvec3(a);
+    *maxs = dvec3(b);
 }
 
 void CMapObject::ScaleObject(const vec3&, const vec3&, const vec3&, const vec3&, const vec3&, const vec3&, COrvexDoc*)

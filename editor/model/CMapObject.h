@@ -12,6 +12,8 @@
 #include "foundation/CLinkedList.h"
 #include "foundation/CString.h"
 #include "foundation/Math.h"
+#include "foundation/dmat3x3.h"
+#include "foundation/dvec3.h"
 
 class CFile;
 class CObjProp;
@@ -99,12 +101,22 @@ public:
     virtual void OnAnimationMode(COrvexDoc* doc, bool on);
     virtual int GetObjectTypeBits();
     // slots 47-48: a move by delta (a drag, a nudge, a typed amount, a
-    // paste), and a turn by m about centre. An object that keeps positions
-    // more exactly than its floats (a brush's face-line points) takes the
-    // amount itself rather than the position it leads to; by default they
-    // set the position, and turn the object and carry its position round.
-    virtual void MoveObject(const vec3& delta, COrvexDoc* doc);
-    virtual void TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc);
+    // paste), and a turn by m about centre, each the edit's one exact value
+    // in doubles. An object that keeps positions more exactly than its floats
+    // (a brush's face-line points, an entity's origin) takes the amount
+    // itself rather than the position it leads to; by default they set the
+    // position, and turn the object and carry its position round.
+    virtual void MoveObject(const dvec3& delta, COrvexDoc* doc);
+    virtual void TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc);
+    // slots 49-51: the mirror in the plane through point across normal (by
+    // default FlipObject); the scale by factors about centre onto the new
+    // bounds (by default ScaleObject, whose centre then stays where it is);
+    // and the bounds of the exact geometry, which the float bounds may miss
+    // by a step (by default those float bounds).
+    virtual void MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc* doc);
+    virtual void ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dvec3& newMins, const dvec3& newMaxs,
+                                  COrvexDoc* doc);
+    virtual void GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs);
 
     int GetUID() const { return m_uid; }
     // A new UID reaches the index of the document that holds the object.

@@ -179,7 +179,20 @@ public:
     void SetRunReleaseBuildOfGame(bool on) { m_bRunReleaseBuild = on; }
     bool GetRunReleaseBuildOfGame() const { return m_bRunReleaseBuild; }
     float GetNudgeFactor() const { return m_fNudgeFactor; }
-    void SetNudgeFactor(float f) { m_fNudgeFactor = f; }
+    // A float nudge factor (the map file's) is taken as the decimal it was
+    // given as.
+    void SetNudgeFactor(float f)
+    {
+        m_fNudgeFactor = f;
+        m_nudgeAmount = AsTyped(f);
+    }
+    // The nudge amount as typed: 0.1 nudges by 0.1.
+    double GetNudgeAmount() const { return m_nudgeAmount; }
+    void SetNudgeAmount(double amount)
+    {
+        m_nudgeAmount = amount;
+        m_fNudgeFactor = float(amount);
+    }
     bool IsEditingFaces() const { return m_bEditingFaces; }
     bool IsEditingVerts() const { return m_bEditingVerts; }
     void SetEditingFaces(bool on);
@@ -492,6 +505,12 @@ public:
     const vec3& GetSelMins() const { return m_vSelMins; }
     const vec3& GetSelMaxs() const { return m_vSelMaxs; }
     const vec3& GetSelCenter() const { return m_vSelCenter; }
+    // The selection's bounds and centre from the exact geometry (brush
+    // corners where their face-line planes meet, entity positions in
+    // doubles), which the float bounds may miss by a step: the centre every
+    // turn and mirror of the selection is made about.
+    void GetExactSelBounds(dvec3* mins, dvec3* maxs);
+    dvec3 GetExactSelCenter();
     const vec3& GetHandleBoxMins() const { return m_vHandleBoxMins; }
     const vec3& GetHandleBoxMaxs() const { return m_vHandleBoxMaxs; }
     const std::vector<CManipulator*>& GetSelectionHandles() const { return m_SelectionHandles; }
@@ -536,6 +555,9 @@ public:
     void RepaintObjectsWithShader(const char* name);
     static int RepaintObjectWithShaderProc(CMapObject* object, void* name, void* doc);
     void FlipSelection(const vec3& origin, const vec3& axis);
+    // The exact mirror of every selected object in the plane through origin
+    // across axis.
+    void MirrorSelection(const dvec3& origin, const dvec3& axis);
 
     // --- notifications to the property panel and the object and group tree
     void Prop_UpdateSelection();
@@ -642,6 +664,7 @@ private:
     std::unique_ptr<CString[]> m_pTextureFilterHistory;
     CString m_strTextureFilter;
     float m_fNudgeFactor = 1.0f;
+    double m_nudgeAmount = 1.0;
     int m_nNextUID = 0;
     bool m_bEditingFaces = false;
     bool m_bEditingVerts = false;

@@ -79,7 +79,7 @@ void Snapshot(COrvexDoc* doc, const char* title)
 void FlipOnAxis(COrvexDoc* doc, const char* title, const vec3& axis)
 {
     Snapshot(doc, title);
-    doc->FlipSelection(doc->GetSelCenter(), axis);
+    doc->MirrorSelection(doc->GetExactSelCenter(), dvec3(axis));
     doc->UpdateSelectionInterface();
     Redraw();
 }
@@ -102,7 +102,7 @@ void FlipAlongView(COrvexDoc* doc, const char* title, bool horizontal)
 // axis (+Z) is not it: that view draws +X to the left and +Y downward, the
 // top view turned half a turn, so it too looks down -Z, and turning about +Z
 // there would turn a CW command anticlockwise as the view shows it.
-void RotateInView(COrvexDoc* doc, const char* title, float halfAngle)
+void RotateInView(COrvexDoc* doc, const char* title, double degrees)
 {
     const int view = ActiveView(doc);
     if (view < 0)
@@ -112,14 +112,9 @@ void RotateInView(COrvexDoc* doc, const char* title, float halfAngle)
     ViewAxes(doc, view, &left, &up);
     float sign = 0.0f;
     const int index = DominantAxis(Cross(left, up), &sign);
-    const vec3 axis = WorldAxis(index) * sign;
-    const float s = std::sin(halfAngle);
-    const quat q(axis.x * s, axis.y * s, axis.z * s, std::cos(halfAngle));
-    SysRotateRecord record;
-    quaternion_to_matrix(&record.rotation, &q);
-    record.centre = doc->GetSelCenter();
-    record.doc = doc;
-    doc->GetSelectedObjectList()->WalkList(Sys_Rotate, &record, nullptr);
+    // One exact turn about the centre of the exact geometry, for every object.
+    SysTurnRecord record{Sys_AxisTurn(index, sign, degrees), doc->GetExactSelCenter(), doc};
+    doc->GetSelectedObjectList()->WalkList(Sys_Turn, &record, nullptr);
     doc->UpdateSelectionInterface();
     Redraw();
 }
@@ -352,9 +347,9 @@ void COrvexDoc::OnUpdateToolsFlipview(CCmdUI* cmdUI)
 }
 
 // The titles carry the degree-like sign of the Windows-1252 page as UTF-8.
-void COrvexDoc::OnToolsRotate90cw() { RotateInView(this, "Rotate 90\xC2\xBA CW", kPi / 4.0f); }
-void COrvexDoc::OnToolsRotate90ccw() { RotateInView(this, "Rotate 90\xC2\xBA CCW", -kPi / 4.0f); }
-void COrvexDoc::OnToolsRotate180() { RotateInView(this, "Rotate 180\xC2\xBA", kPi / 2.0f); }
+void COrvexDoc::OnToolsRotate90cw() { RotateInView(this, "Rotate 90\xC2\xBA CW", 90.0); }
+void COrvexDoc::OnToolsRotate90ccw() { RotateInView(this, "Rotate 90\xC2\xBA CCW", -90.0); }
+void COrvexDoc::OnToolsRotate180() { RotateInView(this, "Rotate 180\xC2\xBA", 180.0); }
 
 // --- View: editing modes and the properties window
 

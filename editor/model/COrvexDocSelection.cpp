@@ -238,6 +238,35 @@ void COrvexDoc::BuildSelectionBounds()
         m_pGamePlugin->UpdateVertDragCentre(this);
 }
 
+void COrvexDoc::GetExactSelBounds(dvec3* mins, dvec3* maxs)
+{
+    *mins = dvec3(1e300, 1e300, 1e300);
+    *maxs = dvec3(-1e300, -1e300, -1e300);
+    bool any = false;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        dvec3 a, b;
+        o->GetExactWorldMinsMaxs(&a, &b);
+        for (int j = 0; j < 3; ++j) {
+            (*mins)[j] = std::fmin((*mins)[j], a[j]);
+            (*maxs)[j] = std::fmax((*maxs)[j], b[j]);
+        }
+        any = true;
+    }
+    if (!any) {
+        *mins = dvec3(m_vSelMins);
+        *maxs = dvec3(m_vSelMaxs);
+    }
+}
+
+dvec3 COrvexDoc::GetExactSelCenter()
+{
+    dvec3 mins, maxs;
+    GetExactSelBounds(&mins, &maxs);
+    // Halves of sums are exact in binary: a whole-number selection turns
+    // about whole or half units.
+    return dvec3((mins.x + maxs.x) * 0.5, (mins.y + maxs.y) * 0.5, (mins.z + maxs.z) * 0.5);
+}
+
 void COrvexDoc::UpdateSelectionInterface()
 {
     BuildSelectionBounds();
@@ -664,10 +693,12 @@ void COrvexDoc::NudgeSelection(int directionBits)
             best = a;
     const float dot = Dot(axes[best], direction);
     const float d = dot > 0.0f ? 1.0f : (dot < 0.0f ? -1.0f : 0.0f);
-    vec3 delta = axes[best] * (d * sign * m_fNudgeFactor);
+    // The amount as typed, in doubles: ten nudges of 0.1 are one unit.
+    dvec3 delta;
+    delta[best] = double(d * sign) * m_nudgeAmount;
     if (CGenericUndoRedoAction* action = GenericUndoRedoFromSelection())
         action->SetTitle("Nudge Selection");
-    m_SelectedObjectList.WalkList(Sys_Nudge, &delta, this);
+    m_SelectedObjectList.WalkList(Sys_Move, &delta, this);
     UpdateSelectionInterface();
     Sys_RedrawWindows(kRedrawEditViews);
 }
@@ -728,10 +759,12 @@ void COrvexDoc::RepaintObjectsWithShader(const char* name)
     SelectDefaultShader();
 }
 
-void COrvexDoc::FlipSelection(const vec3& origin, const vec3& axis)
+void COrvexDoc::FlipSelection(const vec3& origin, const vec3& axis) { MirrorSelection(dvec3(origin), dvec3(axis)); }
+
+void COrvexDoc::MirrorSelection(const dvec3& origin, const dvec3& axis)
 {
     for (CMapObject* o : SnapshotSelection())
-        o->FlipObject(origin, axis);
+        o->MirrorObjectAbout(origin, axis, this);
 }
 
 // --- notifications

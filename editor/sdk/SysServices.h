@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/Math.h"
+#include "foundation/dmat3x3.h"
+#include "foundation/dvec3.h"
 
 class COrvexDoc;
 class CMapView;
@@ -122,9 +124,12 @@ float ENT_Random(float min, float max);
 void Sys_SeedRandom(unsigned seed);
 
 // --- walk callbacks over a selection; all return 0
-// delta: a vec3*; doc: the document.
+// delta: a vec3*, taken as the decimals it was given as (0.1f moves by
+// 0.1); doc: the document.
 int Sys_Translate(CMapObject* object, void* delta, void* doc);
 int Sys_Nudge(CMapObject* object, void* delta, void* doc);
+// delta: a dvec3*, the exact amount of the move; doc: the document.
+int Sys_Move(CMapObject* object, void* delta, void* doc);
 // The scale record: six vec3 A0..A5 followed by the document pointer. The
 // object's ScaleObject gets A1, A0, A2, A3, A4, A5 and the document.
 struct SysScaleRecord {
@@ -142,6 +147,18 @@ struct SysRotateRecord {
     COrvexDoc* doc;
 };
 int Sys_Rotate(CMapObject* object, void* record, void*);
+// The exact turn: one turn in doubles about one centre, handed to every
+// object (TurnObjectAbout). Sys_Rotate takes its float record as this turn,
+// a float matrix of quarter turns as exactly those.
+struct SysTurnRecord {
+    dmat3x3 turn;
+    dvec3 centre;
+    COrvexDoc* doc;
+};
+int Sys_Turn(CMapObject* object, void* record, void*);
+// The turn by degrees about a world axis (0 X, 1 Y, 2 Z) signed by sign:
+// a whole number of quarter turns is exact.
+dmat3x3 Sys_AxisTurn(int axis, double sign, double degrees);
 
 // --- dragging the selection in a 2D view (one drag at a time)
 // flags: 4 Shift, 8 Control, sign bit Alt.

@@ -77,15 +77,14 @@ bool CSelDrag3D_Manipulator::Rotate(COrvexDoc* doc, int flags, const vec3& delta
         // Every step of the drag turns about the centre the selection had
         // when it began: the centre of the turned bounds lies elsewhere on
         // the body, and steps about it would carry the selection away.
-        m_vTurnCentre = doc->GetSelCenter();
+        m_vTurnCentre = doc->GetExactSelCenter();
     }
+    // One turn in doubles from the angle itself, about one centre, for every
+    // object: a handle along a world axis turns by exact quarter turns.
     vec3 direction = delta;
     direction.normalize();
-    ViewRotateRecord record;
-    record.rotation = AxisRotation(direction, angle);
-    record.centre = m_vTurnCentre;
-    record.doc = doc;
-    doc->GetSelectedObjectList()->WalkList(View_Rotate, &record, nullptr);
+    SysTurnRecord record{dmat3x3::Turn(dvec3(direction), double(angle)), m_vTurnCentre, doc};
+    doc->GetSelectedObjectList()->WalkList(Sys_Turn, &record, nullptr);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // 15-degree steps unless Shift is held, all about the selection's centre at
 // the drag's start. One drag is one undo step.
 #include "editor/views/CVec3D_Manipulator.h"
+#include "foundation/dvec3.h"
 
 class CSelDrag3D_Manipulator : public CVec3D_Manipulator {
 public:
@@ -20,7 +21,7 @@ public:
     bool m_bDragStarted = false;
     bool m_bRotate = false;
     // What a rotating drag turns about, from its first step on.
-    vec3 m_vTurnCentre;
+    dvec3 m_vTurnCentre;
 
 private:
     bool Rotate(COrvexDoc* doc, int flags, const vec3& delta);

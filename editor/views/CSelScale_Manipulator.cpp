@@ -151,28 +151,35 @@ void CSelScale_Manipulator::OnMouseMove(CMapView* view, int x, int y, int, CPick
     if (std::fabs(c.x) <= 0.000001f && std::fabs(c.y) <= 0.000001f && std::fabs(c.z) <= 0.000001f)
         return;
 
-    const vec3 lo = doc->GetSelMins(), hi = doc->GetSelMaxs(), centre = doc->GetSelCenter();
-    vec3 oldSize = hi - lo;
-    vec3 newSize = oldSize + c;
-    for (int k = 0; k < 3; ++k) {
-        if (oldSize[k] <= 0.0f)
-            oldSize[k] = 1.0f;
-        if (newSize[k] <= 0.0f)
-            newSize[k] = 1.0f;
-    }
-    if (snap) {
-        if (i >= 0 && newSize[i] < grid)
-            newSize[i] = grid;
-        if (j >= 0 && newSize[j] < grid)
-            newSize[j] = grid;
-    }
-    const vec3 f = newSize / oldSize;
-    vec3 t = (newSize - oldSize) * 0.5f;
-    // Half the change, toward where the mouse went: the opposite side stays.
+    // In doubles from the exact bounds: the side that does not move is the
+    // scale's centre and keeps its numbers, the dragged side goes where the
+    // pointer (on the grid when snapping) puts it.
+    dvec3 lo, hi;
+    doc->GetExactSelBounds(&lo, &hi);
+    dvec3 scale(1, 1, 1), anchor = (lo + hi) * 0.5, newLo = lo, newHi = hi;
+    const vec3* sides[3] = {m_pOriginX, m_pOriginY, m_pOriginZ};
+    auto drag = [&](int k, float to) {
+        const double oldSize = hi[k] - lo[k] > 0 ? hi[k] - lo[k] : 1.0;
+        const bool movesMax = sides[k] == &doc->GetSelMaxs();
+        if (!movesMax && sides[k] != &doc->GetSelMins())
+            return;
+        const double side = movesMax ? hi[k] : lo[k];
+        const double moved = snap ? double(to) : side + (double(to) - double(o[k]));
+        double size = movesMax ? moved - lo[k] : hi[k] - moved;
+        if (size <= 0)
+            size = 1;
+        if (snap && size < grid)
+            size = grid;
+        scale[k] = size / oldSize;
+        anchor[k] = movesMax ? lo[k] : hi[k];
+        if (movesMax)
+            newHi[k] = lo[k] + size;
+        else
+            newLo[k] = hi[k] - size;
+    };
     if (i >= 0)
-        t[i] = CMapView::Dominant(left) * std::fabs(t[i]) * Sign(q);
+        drag(i, a);
     if (j >= 0)
-        t[j] = CMapView::Dominant(up) * std::fabs(t[j]) * Sign(q2);
-
-    View_ScaleSelection(doc, &m_bUndoStarted, centre, f, lo, hi, t);
+        drag(j, b);
+    View_ScaleSelectionAbout(doc, &m_bUndoStarted, scale, anchor, newLo, newHi);
 }

@@ -141,3 +141,26 @@ void View_ScaleSelection(COrvexDoc* doc, bool* undoStarted, const vec3& centre, 
     doc->BuildSelectionBounds();
     Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
 }
+
+void View_ScaleSelectionAbout(COrvexDoc* doc, bool* undoStarted, const dvec3& scale, const dvec3& centre,
+                              const dvec3& newMins, const dvec3& newMaxs)
+{
+    if (!*undoStarted) {
+        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
+            action->SetTitle("Scale");
+        *undoStarted = true;
+    }
+    struct Record {
+        const dvec3 *scale, *centre, *mins, *maxs;
+        COrvexDoc* doc;
+    } record{&scale, &centre, &newMins, &newMaxs, doc};
+    doc->GetSelectedObjectList()->WalkList(
+        [](CMapObject* o, void* r, void*) {
+            const Record& s = *static_cast<const Record*>(r);
+            o->ScaleObjectAbout(*s.scale, *s.centre, *s.mins, *s.maxs, s.doc);
+            return 0;
+        },
+        &record, nullptr);
+    doc->BuildSelectionBounds();
+    Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
+}

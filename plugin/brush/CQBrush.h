@@ -108,8 +108,14 @@ public:
     void UpdateOwnerContents(COrvexDoc* doc) override;
     void SetObjectWorldPos(const vec3& pos, COrvexDoc* doc) override;
     void SetObjectTransform(const mat3x3& m, COrvexDoc* doc) override;
-    void MoveObject(const vec3& delta, COrvexDoc* doc) override;
-    void TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc) override;
+    void MoveObject(const dvec3& delta, COrvexDoc* doc) override;
+    void TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc) override;
+    void MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc* doc) override;
+    void ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dvec3& newMins, const dvec3& newMaxs,
+                          COrvexDoc* doc) override;
+    // The corners as the face-line points give them, in doubles; a corner
+    // of faces that keep no points is its floats.
+    void GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs) override;
     void ScaleObject(const vec3& scale, const vec3& centre, const vec3& oldMins, const vec3& oldMaxs,
                      const vec3& newMins, const vec3& newMaxs, COrvexDoc* doc) override;
     void FlipObject(const vec3& origin, const vec3& axis) override;
@@ -254,7 +260,7 @@ private:
     // While a move or a turn passes through SetObjectWorldPos and
     // SetObjectTransform: the amount the move was given, and whether the
     // turn carries the face-line points itself.
-    const vec3* m_moveAmount = nullptr;
+    const dvec3* m_moveAmount = nullptr;
     bool m_carryingPoints = false;
 
     // Read through GetRenderMesh, which brings it up to date first.

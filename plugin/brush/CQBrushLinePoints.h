@@ -11,35 +11,15 @@
 #include <array>
 #include <vector>
 
+#include "foundation/EditMap.h"
 #include "foundation/Math.h"
 #include "foundation/mat3x3.h"
 
 class CQBrush;
 
-// An edit as the map p -> m (p - centre) + centre + move, in doubles.
-struct CQBrushEditMap {
-    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double centre[3] = {0, 0, 0};
-    double move[3] = {0, 0, 0};
-    // m is a signed permutation of the axes: out[i] = sign[i] * in[axis[i]].
-    bool axial = true;
-    int axis[3] = {0, 1, 2};
-    double sign[3] = {1, 1, 1};
-
-    static CQBrushEditMap Move(const vec3& delta);
-    // A turn by the editor's matrix of single floats; one within their
-    // rounding of quarter turns is taken as exactly that.
-    static CQBrushEditMap Turn(const mat3x3& turn, const vec3& centre);
-    // The mirror in the plane through origin across axis.
-    static CQBrushEditMap Mirror(const vec3& origin, const vec3& axis);
-    static CQBrushEditMap Scale(const vec3& scale, const vec3& centre);
-
-    void Apply(const double in[3], double out[3]) const;
-    // The same without the decimal texts, for checks.
-    void ApplyInBinary(const double in[3], double out[3]) const;
-    // Whether the map turns a face inside out.
-    bool Mirrors() const;
-};
+// An edit as the map p -> m (p - centre) + centre + move, in doubles: the
+// editor's one exact value of the edit.
+using CQBrushEditMap = EditMap;
 
 class CQBrushLinePointsCarry {
 public:

@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "plugin/brush/CQBrush.h"
-
-struct CQBrushEditMap;
+#include "plugin/brush/CQBrushLinePoints.h"
 
 class CQBrushTextureLock {
 public:

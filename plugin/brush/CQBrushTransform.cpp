@@ -1,7 +1,10 @@
 // How a brush answers the editor's transforms: moving, turning, scaling,
 // flipping and snapping its vertices, then bringing planes, texture
 // coordinates and the render mesh up to date.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 #include <optional>
 
 #include "editor/sdk/SysServices.h"
@@ -41,7 +44,7 @@ vec3 AmountLeadingTo(const vec3& from, const vec3& to)
 // face-line points are carried once, by the edit as the user gave it.
 void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
 {
-    const vec3 amount = m_moveAmount ? *m_moveAmount : AmountLeadingTo(m_origin, pos);
+    const dvec3 amount = m_moveAmount ? *m_moveAmount : AsTyped(AmountLeadingTo(m_origin, pos));
     std::optional<CQBrushLinePointsCarry> carry;
     // Quake and Quake 2 write whole shifts: there a locked move works the
     // numbers out as the other edits do, from the exact ones the last edit
@@ -61,11 +64,11 @@ void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
         lock->Apply(*this, map);
     else if (m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)
-            m_faces[size_t(f)].MoveShiftsWith(amount);
+            m_faces[size_t(f)].MoveShiftsWith(amount.ToFloat());
     CMapObject::SetObjectWorldPos(pos, doc);
 }
 
-void CQBrush::MoveObject(const vec3& delta, COrvexDoc* doc)
+void CQBrush::MoveObject(const dvec3& delta, COrvexDoc* doc)
 {
     m_moveAmount = &delta;
     CMapObject::MoveObject(delta, doc);
@@ -99,7 +102,7 @@ void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
     CMapObject::SetObjectTransform(m, doc);
 }
 
-void CQBrush::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* doc)
+void CQBrush::TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc)
 {
     // The vertices turn as any object does, about the brush's position and
     // then carried round; the points about the centre itself, which those
@@ -115,27 +118,36 @@ void CQBrush::TurnObjectAbout(const mat3x3& m, const vec3& centre, COrvexDoc* do
 }
 
 void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, const vec3&, const vec3& newMins,
-                          const vec3& newMaxs, COrvexDoc*)
+                          const vec3& newMaxs, COrvexDoc* doc)
+{
+    // The float factors as the decimals they were given as.
+    ScaleObjectAbout(AsTyped(scale), AsTyped(centre), AsTyped(newMins), AsTyped(newMaxs), doc);
+}
+
+void CQBrush::ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dvec3& newMins, const dvec3& newMaxs,
+                               COrvexDoc*)
 {
     // A factor of zero or less would flatten the brush or turn it inside out.
-    if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f))
+    if (!(scale.x > 0 && scale.y > 0 && scale.z > 0))
         return;
     const CQBrushLinePointsCarry carry(*this);
     if (m_vertexCount <= 0)
         return;
     const CQBrushTextureLock lock(*this);
-    for (int i = 0; i < m_vertexCount; ++i) {
-        vec3& v = m_vertices[size_t(i)];
-        v = centre + (v - centre) * scale;
-    }
+    const EditMap map = EditMap::Scale(scale, centre);
+    std::vector<dvec3> at(static_cast<size_t>(m_vertexCount));
+    for (int i = 0; i < m_vertexCount; ++i)
+        at[size_t(i)] = map.Apply(dvec3(m_vertices[size_t(i)]));
     for (int j = 0; j < 3; ++j) {
         // Only a new extent that has room for both bounds snaps, and then
         // to the nearer one, so no brush is pressed flat onto one side.
-        if (newMaxs[j] - newMins[j] < 2.0f * kScaleSnapDistance)
+        if (newMaxs[j] - newMins[j] < 2.0 * kScaleSnapDistance)
             continue;
-        const auto snapped = [&](float c) {
-            const float toMins = std::fabs(c - newMins[j]);
-            const float toMaxs = std::fabs(c - newMaxs[j]);
+        // The snap is a distance on the screen's scale: measured in floats,
+        // a corner exactly 1.5 units away stays put.
+        const auto snapped = [&](double c) {
+            const float toMins = float(std::fabs(c - newMins[j]));
+            const float toMaxs = float(std::fabs(c - newMaxs[j]));
             if (toMins < kScaleSnapDistance && toMins <= toMaxs)
                 return newMins[j];
             if (toMaxs < kScaleSnapDistance)
@@ -146,22 +158,21 @@ void CQBrush::ScaleObject(const vec3& scale, const vec3& centre, const vec3&, co
         // corners go onto the bounds they are near, and the corners between
         // follow in proportion, so every face stays flat (a corner snapped
         // alone would bend the faces it is on).
-        float lo = m_vertices[0][j], hi = lo;
-        for (int i = 1; i < m_vertexCount; ++i) {
-            lo = std::fmin(lo, m_vertices[size_t(i)][j]);
-            hi = std::fmax(hi, m_vertices[size_t(i)][j]);
+        double lo = at[0][j], hi = lo;
+        for (const dvec3& v : at) {
+            lo = std::fmin(lo, v[j]);
+            hi = std::fmax(hi, v[j]);
         }
-        const float toLo = snapped(lo), toHi = snapped(hi);
+        const double toLo = snapped(lo), toHi = snapped(hi);
         if ((toLo == lo && toHi == hi) || !(toHi > toLo) || !(hi > lo))
             continue;
-        const double k = (double(toHi) - toLo) / (double(hi) - lo);
-        for (int i = 0; i < m_vertexCount; ++i) {
-            float& c = m_vertices[size_t(i)][j];
-            c = c == lo ? toLo : c == hi ? toHi : float(toLo + (double(c) - lo) * k);
-        }
+        const double k = (toHi - toLo) / (hi - lo);
+        for (dvec3& v : at)
+            v[j] = v[j] == lo ? toLo : v[j] == hi ? toHi : toLo + (v[j] - lo) * k;
     }
+    for (int i = 0; i < m_vertexCount; ++i)
+        m_vertices[size_t(i)] = at[size_t(i)].ToFloat();
     UpdateGeometry();
-    const CQBrushEditMap map = CQBrushEditMap::Scale(scale, centre);
     carry.Apply(*this, map);
     lock.Apply(*this, map);
 }
@@ -179,12 +190,29 @@ void CQBrush::SnapToGrid(float grid, bool x, bool y, bool z)
     CMapObject::SnapToGrid(grid, x, y, z);
 }
 
+void CQBrush::MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc*)
+{
+    // The vertices mirror in floats; the points in the plane itself.
+    const CQBrushLinePointsCarry carry(*this);
+    const CQBrushTextureLock lock(*this);
+    m_carryingPoints = true;
+    FlipObject(point.ToFloat(), normal.ToFloat());
+    m_carryingPoints = false;
+    const CQBrushEditMap map = CQBrushEditMap::Mirror(point, normal);
+    carry.Apply(*this, map);
+    lock.Apply(*this, map);
+}
+
 void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
 {
     CMapObject::FlipObject(origin, axis);
     const float k = Dot(origin, axis);
-    const CQBrushLinePointsCarry carry(*this);
-    const CQBrushTextureLock lock(*this);
+    std::optional<CQBrushLinePointsCarry> carry;
+    std::optional<CQBrushTextureLock> lock;
+    if (!m_carryingPoints) {
+        carry.emplace(*this);
+        lock.emplace(*this);
+    }
     for (int i = 0; i < m_vertexCount; ++i) {
         vec3& v = m_vertices[size_t(i)];
         v = v - axis * (2.0f * (Dot(v, axis) - k));
@@ -197,9 +225,11 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
             std::swap(face.m_points[size_t(a)].m_vertex, face.m_points[size_t(b)].m_vertex);
     }
     ComputeFacePlanes();
-    const CQBrushEditMap map = CQBrushEditMap::Mirror(origin, axis);
-    carry.Apply(*this, map);
-    lock.Apply(*this, map);
+    if (carry) {
+        const CQBrushEditMap map = CQBrushEditMap::Mirror(origin, axis);
+        carry->Apply(*this, map);
+        lock->Apply(*this, map);
+    }
     UpdateRenderVerts();
     if (!m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)
@@ -209,4 +239,101 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
     UpdateRenderTexCoords();
     UpdateRenderTangents();
     ComputeBounds();
+}
+
+namespace {
+// How far a float vertex may lie from where its faces' points meet.
+constexpr double kCornerMerge = 0.02;
+
+// The plane n·p = d of a face's three points, in doubles.
+void PointsPlane(const double q[3][3], double n[3], double* d)
+{
+    const double u[3] = {q[1][0] - q[2][0], q[1][1] - q[2][1], q[1][2] - q[2][2]};
+    const double v[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
+    n[0] = u[1] * v[2] - u[2] * v[1];
+    n[1] = u[2] * v[0] - u[0] * v[2];
+    n[2] = u[0] * v[1] - u[1] * v[0];
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int i = 0; i < 3 && l > 0; ++i)
+        n[i] /= l;
+    *d = n[0] * q[2][0] + n[1] * q[2][1] + n[2] * q[2][2];
+}
+
+double Det(const double a[3], const double b[3], const double c[3])
+{
+    return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+}
+}  // namespace
+
+void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
+{
+    // Each corner where three faces that keep points meet is where their
+    // planes meet; the float vertex is that point rounded.
+    std::vector<std::vector<int>> facesAt(size_t(std::max(m_vertexCount, 0)));
+    std::vector<std::array<double, 4>> planes(size_t(std::max(m_faceCount, 0)));
+    for (int f = 0; f < m_faceCount; ++f) {
+        const BrushFace_t& face = m_faces[size_t(f)];
+        if (!face.KeepsLinePoints())
+            continue;
+        double n[3], d;
+        PointsPlane(face.m_linePoints.m_points, n, &d);
+        planes[size_t(f)] = {n[0], n[1], n[2], d};
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const int v = face.m_points[size_t(c)].m_vertex;
+            if (v >= 0 && v < m_vertexCount)
+                facesAt[size_t(v)].push_back(f);
+        }
+    }
+    *mins = dvec3(1e300, 1e300, 1e300);
+    *maxs = dvec3(-1e300, -1e300, -1e300);
+    for (int v = 0; v < m_vertexCount; ++v) {
+        dvec3 at(m_vertices[size_t(v)]);
+        const std::vector<int>& around = facesAt[size_t(v)];
+        double best = 1e-6;
+        int pick[3] = {-1, -1, -1};
+        for (size_t a = 0; a < around.size(); ++a)
+            for (size_t b = a + 1; b < around.size(); ++b)
+                for (size_t c = b + 1; c < around.size(); ++c) {
+                    const double det = std::fabs(Det(planes[size_t(around[a])].data(), planes[size_t(around[b])].data(),
+                                                     planes[size_t(around[c])].data()));
+                    if (det > best) {
+                        best = det;
+                        pick[0] = around[a], pick[1] = around[b], pick[2] = around[c];
+                    }
+                }
+        if (pick[0] >= 0) {
+            const double* p0 = planes[size_t(pick[0])].data();
+            const double* p1 = planes[size_t(pick[1])].data();
+            const double* p2 = planes[size_t(pick[2])].data();
+            const double det = Det(p0, p1, p2);
+            const double d[3] = {p0[3], p1[3], p2[3]};
+            const double c0[3] = {d[0], p0[1], p0[2]}, c1[3] = {d[1], p1[1], p1[2]}, c2[3] = {d[2], p2[1], p2[2]};
+            const double e0[3] = {p0[0], d[0], p0[2]}, e1[3] = {p1[0], d[1], p1[2]}, e2[3] = {p2[0], d[2], p2[2]};
+            const double g0[3] = {p0[0], p0[1], d[0]}, g1[3] = {p1[0], p1[1], d[1]}, g2[3] = {p2[0], p2[1], d[2]};
+            const dvec3 solved(Det(c0, c1, c2) / det, Det(e0, e1, e2) / det, Det(g0, g1, g2) / det);
+            // Only a solution near the float vertex is taken (the import
+            // merges corners within 0.01 unit); anything else is a corner the
+            // points no longer give.
+            bool near = true;
+            for (int j = 0; j < 3; ++j)
+                near = near && std::fabs(solved[j] - at[j]) <= kCornerMerge;
+            if (near) {
+                // Whole numbers the rounding of the solve missed are whole.
+                for (int j = 0; j < 3; ++j) {
+                    const double r = std::round(solved[j] * 1024) / 1024;
+                    at[j] = std::fabs(r - solved[j]) <= 1e-9 * (1 + std::fabs(r)) ? r : solved[j];
+                }
+            }
+        }
+        for (int j = 0; j < 3; ++j) {
+            (*mins)[j] = std::min((*mins)[j], at[j]);
+            (*maxs)[j] = std::max((*maxs)[j], at[j]);
+        }
+    }
+    if (m_vertexCount <= 0) {
+        vec3 a, b;
+        GetWorldMinsMaxs(&a, &b);
+        *mins = dvec3(a);
+        *maxs = dvec3(b);
+    }
 }

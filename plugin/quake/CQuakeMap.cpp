@@ -114,7 +114,10 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
     // One walk over the objects counts them, tables their UIDs and sizes
     // the text.
     const size_t faces = BuildUIDTable(doc);
-    m_out.reserve(faces * 96 + m_uidTable.size() * 32 + 4096);
+    // Room for face lines of decimal points (a free turn writes some 17
+    // digits a number): pages reserved and never written cost nothing, where
+    // growing the text copies it onto fresh pages.
+    m_out.reserve(faces * 224 + m_uidTable.size() * 32 + 4096);
     Sys_SetStatusBarRange(0, int(m_uidTable.size()));
     Sys_SetStatusBarPos(0);
     const CString wadKey = "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 const char* SkipBlanks(const char* p)
@@ -208,6 +210,34 @@ void AppendShortest(std::string& out, T v)
         QuakeAppendInt(out, e / 8);
         out += kFraction[e % 8];
         return;
+    }
+    // A few decimal places (what a move by 0.3 or a typed 0.1 makes): the
+    // fewest places whose digits, divided back, give the number exactly, as
+    // reading that text would; below 1e9 no two texts of so few places read
+    // back to one double, so this is the shortest text, without its cost.
+    if (sizeof(T) == sizeof(double) && std::fabs(v) < T(1e9)) {
+        double scale = 1;
+        for (int places = 1; places <= 4; ++places) {
+            scale *= 10;
+            const double n = std::round(double(v) * scale);
+            if (n / scale != double(v))
+                continue;
+            char digits[32];
+            const auto r = std::to_chars(digits, digits + sizeof digits, (long long)std::fabs(n));
+            std::string_view d(digits, size_t(r.ptr - digits));
+            if (n < 0)
+                out += '-';
+            if (d.size() <= size_t(places)) {
+                out += "0.";
+                out.append(size_t(places) - d.size(), '0');
+                out.append(d);
+            } else {
+                out.append(d.substr(0, d.size() - size_t(places)));
+                out += '.';
+                out.append(d.substr(d.size() - size_t(places)));
+            }
+            return;
+        }
     }
     // The fixed notation of the tiniest double needs some 330 characters.
     char buffer[400];

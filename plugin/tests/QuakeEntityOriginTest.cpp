@@ -136,7 +136,7 @@ TEST(QuakeEntityOrigins, ComeBackThroughTheNativeFileAMoveAndATurnInEveryGame)
         vec3 by(16.0f, -32.0f, 8.0f);
         for (CMapObject* o : AllObjects(reloaded.get()))
             Sys_Translate(o, &by, reloaded.get());
-        const Origins moved = {"24 -48 -74", "496.3333333333333 -48 12353.25", "496.33334 12313.25 7.875"};
+        const Origins moved = {"24 -48 -74", "496.3333333333333 -48 12353.25", "496.3333333333333 12313.25 7.875"};
         ExpectOrigins(g.Export(reloaded.get()), moved, "moved");
         ExpectOrigins(g.Export(LoadNative(SaveNative(reloaded.get())).get()), moved, "moved, saved and read back");
 

@@ -553,3 +553,26 @@ TEST(QuakeMapText, EighthsAreWrittenAsTheShortestTextThatReadsBack)
     ExpectEighthsAsTheGeneralText<double>(-300000LL * 8, 300000LL * 8, 1);
     ExpectEighthsAsTheGeneralText<double>(-8000000000LL * 8, 8000000000LL * 8, 1000003);
 }
+
+// Numbers of a few decimal places (a move by 0.3, a typed 0.1), and some
+// beside them that no text of four places gives, written as the general
+// shortest text writes them.
+TEST(QuakeMapText, FewDecimalPlacesAreWrittenAsTheShortestTextThatReadsBack)
+{
+    int wrong = 0;
+    auto expect = [&wrong](double v) {
+        std::string written;
+        QuakeAppendShortest(written, v);
+        if (written != GeneralShortest(v) && wrong++ < 5)
+            ADD_FAILURE() << written << " for " << GeneralShortest(v);
+    };
+    for (long long n = -2000000; n <= 2000000; n += 7) {
+        expect(double(n) / 10000);
+        expect(double(n) / 1000);
+        expect(double(n) / 10);
+        expect(double(n) / 3);
+        expect(std::nextafter(double(n) / 10, 1e300));
+    }
+    for (double v : {999999999.9, -999999999.9999, 1e9 + 0.1, 0.0001, -0.0005, 123456789.1234, 0.30000001192092896})
+        expect(v);
+}

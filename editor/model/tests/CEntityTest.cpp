@@ -126,11 +126,15 @@ TEST_F(Entities, TheOriginKeyOfAPointEntityFollowsItsPosition)
     ExpectVec(vec3(480.3333333333333f, 16, -0.125f), e->GetObjectWorldPos());
     EXPECT_STREQ(e->PointOriginText(), "480.3333333333333 +16 -0.125");
 
-    e->SetObjectWorldPos(e->GetObjectWorldPos() + vec3(16, 0, 0), doc.get());
-    EXPECT_EQ(KeyValue(e.get(), "origin"), "496.33334 16 -0.125");
-    EXPECT_STREQ(e->PointOriginText(), "496.33334 16 -0.125");
+    // The move's exact amount carries the exact position, not its floats.
+    e->MoveObject(dvec3(16, 0, 0), doc.get());
+    EXPECT_EQ(KeyValue(e.get(), "origin"), "496.3333333333333 16 -0.125");
+    EXPECT_STREQ(e->PointOriginText(), "496.3333333333333 16 -0.125");
     e->FlipObject(vec3(0, 0, 0), vec3(0, 0, 1));
-    EXPECT_EQ(KeyValue(e.get(), "origin"), "496.33334 16 0.125");
+    EXPECT_EQ(KeyValue(e.get(), "origin"), "496.3333333333333 16 0.125");
+    // A position set in floats alone is the decimals those floats give.
+    e->SetObjectWorldPos(vec3(8.1f, 16, 0.125f), doc.get());
+    EXPECT_EQ(KeyValue(e.get(), "origin"), "8.1 16 0.125");
 
     CObjProp edited;
     edited.SetName("origin");

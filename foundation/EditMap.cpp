@@ -1,0 +1,332 @@
+#include "foundation/EditMap.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+// A matrix entry of a float turn this close to 0 or 1 is taken as exactly
+// that: the quaternion of single floats a quarter turn is made from rounds
+// its entries by about a step of a float.
+constexpr double kQuarterTurnEntry = 1e-5;
+
+// A decimal number as its shortest text gives it: digits and the number of
+// them after the point.
+struct Decimal {
+    __int128 digits = 0;
+    int places = 0;
+};
+
+// Points lie within a few million units, and their texts have some
+// seventeen digits: this many places keep the sum well inside 128 bits.
+constexpr int kMaxPlaces = 24;
+
+bool DecimalOf(double v, Decimal* out)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    if (result.ec != std::errc() || !(std::fabs(v) <= 1e12))
+        return false;
+    bool negative = false, after = false;
+    for (const char* p = buffer; p < result.ptr; ++p) {
+        if (*p == '-') {
+            negative = true;
+        } else if (*p == '.') {
+            after = true;
+        } else {
+            out->digits = out->digits * 10 + (*p - '0');
+            if (after && ++out->places > kMaxPlaces)
+                return false;
+        }
+    }
+    if (negative)
+        out->digits = -out->digits;
+    return true;
+}
+
+// Whether x is exactly its decimal text: a few binary places at most.
+bool ExactDecimal(double x) { return std::fabs(x) <= 1e9 && x * 1024 == std::floor(x * 1024); }
+
+// Whether the binary sum is already the decimal one: one term exactly its
+// decimal, the sum exact and no finer than the other term, whose own
+// rounding then stays within half a step of the sum.
+bool BinarySumIsDecimal(double a, double b, double sum)
+{
+    const bool exactA = ExactDecimal(a), exactB = ExactDecimal(b);
+    if (!exactA && !exactB)
+        return false;
+    const double back = sum - a;
+    if ((a - (sum - back)) + (b - back) != 0)
+        return false;
+    if (exactA && exactB)
+        return true;
+    const double other = exactB ? a : b;
+    int e = 0, es = 0;
+    std::frexp(other, &e);
+    std::frexp(sum, &es);
+    return other == 0 || (sum != 0 && es >= e);
+}
+
+void Normalise(double v[3])
+{
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0)
+        for (int i = 0; i < 3; ++i)
+            v[i] /= l;
+}
+}  // namespace
+
+double DecimalSum(double a, double b)
+{
+    const double sum = a + b;
+    if (b == 0)
+        return a;
+    if (a == 0)
+        return b;
+    // Most moves and turns are by whole or half units: no text is needed.
+    if (BinarySumIsDecimal(a, b, sum))
+        return sum;
+    Decimal x, y;
+    if (!DecimalOf(a, &x) || !DecimalOf(b, &y))
+        return sum;
+    for (; x.places < y.places; ++x.places)
+        x.digits *= 10;
+    for (; y.places < x.places; ++y.places)
+        y.digits *= 10;
+    __int128 digits = x.digits + y.digits;
+    const bool negative = digits < 0;
+    if (negative)
+        digits = -digits;
+    // The digits lowest first, at least one before the point.
+    char lowest[64];
+    int count = 0;
+    do {
+        lowest[count++] = char('0' + int(digits % 10));
+        digits /= 10;
+    } while (digits > 0 || count <= x.places);
+    std::string text = negative ? "-" : "";
+    for (int i = count - 1; i >= 0; --i) {
+        text += lowest[i];
+        if (i == x.places && x.places > 0)
+            text += '.';
+    }
+    const char* p = text.data();
+    const char* end = p + text.size();
+    double read = sum;
+    if (std::from_chars(p, end, read).ec != std::errc() || !(std::fabs(read - sum) <= 1e-9 * (1 + std::fabs(sum))))
+        return sum;
+    return read;
+}
+
+// ---- dmat3x3
+
+dmat3x3 dmat3x3::operator*(const dmat3x3& b) const
+{
+    dmat3x3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j];
+    return r;
+}
+
+dmat3x3 dmat3x3::Turn(const dvec3& axis, double degrees)
+{
+    double k[3] = {axis.x, axis.y, axis.z};
+    Normalise(k);
+    // Quarter turns have a sine and cosine of exactly 0 and 1, and an axis
+    // of the world then gives entries of exactly 0 and 1.
+    double turns = std::fmod(degrees, 360.0);
+    if (turns < 0)
+        turns += 360.0;
+    double c, s;
+    if (turns == 0) {
+        c = 1, s = 0;
+    } else if (turns == 90) {
+        c = 0, s = 1;
+    } else if (turns == 180) {
+        c = -1, s = 0;
+    } else if (turns == 270) {
+        c = 0, s = -1;
+    } else {
+        const double radians = turns * (M_PI / 180.0);
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
+    dmat3x3 r;
+    const double t = 1 - c;
+    r.m[0][0] = c + t * k[0] * k[0];
+    r.m[0][1] = t * k[0] * k[1] - s * k[2];
+    r.m[0][2] = t * k[0] * k[2] + s * k[1];
+    r.m[1][0] = t * k[0] * k[1] + s * k[2];
+    r.m[1][1] = c + t * k[1] * k[1];
+    r.m[1][2] = t * k[1] * k[2] - s * k[0];
+    r.m[2][0] = t * k[0] * k[2] - s * k[1];
+    r.m[2][1] = t * k[1] * k[2] + s * k[0];
+    r.m[2][2] = c + t * k[2] * k[2];
+    return r;
+}
+
+dmat3x3 dmat3x3::Mirror(const dvec3& normal)
+{
+    dmat3x3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = (i == j ? 1.0 : 0.0) - 2 * normal[i] * normal[j];
+    return r;
+}
+
+dmat3x3 dmat3x3::FromFloat(const mat3x3& f)
+{
+    dmat3x3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = f.m[i][j];
+    // Quarter turns: each row one entry of 1 or -1, and each axis in one row.
+    dmat3x3 snapped;
+    int used = 0;
+    for (int i = 0; i < 3; ++i) {
+        int one = -1;
+        for (int j = 0; j < 3; ++j) {
+            const double x = r.m[i][j];
+            if (std::fabs(std::fabs(x) - 1) <= kQuarterTurnEntry && one < 0)
+                one = j;
+            else if (!(std::fabs(x) <= kQuarterTurnEntry))
+                one = -2;
+        }
+        if (one < 0 || (used >> one & 1))
+            return r;
+        used |= 1 << one;
+        for (int j = 0; j < 3; ++j)
+            snapped.m[i][j] = j == one ? (r.m[i][one] < 0 ? -1.0 : 1.0) : 0.0;
+    }
+    return snapped;
+}
+
+mat3x3 dmat3x3::ToFloat() const
+{
+    mat3x3 f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            f.m[i][j] = float(m[i][j]);
+    return f;
+}
+
+// ---- EditMap
+
+int EditMap::RowAxis(int i) const
+{
+    int one = -1;
+    for (int j = 0; j < 3; ++j) {
+        const double x = m[i][j];
+        if ((x == 1 || x == -1) && one == -1)
+            one = j;
+        else if (x != 0)
+            return -1;
+    }
+    return one;
+}
+
+void EditMap::FindAxes()
+{
+    int used = 0;
+    axial = true;
+    for (int i = 0; i < 3; ++i) {
+        const int one = RowAxis(i);
+        if (one < 0 || (used >> one & 1)) {
+            axial = false;
+            axis[i] = i;
+            sign[i] = 1;
+            continue;
+        }
+        used |= 1 << one;
+        axis[i] = one;
+        sign[i] = m[i][one];
+    }
+}
+
+EditMap EditMap::Move(const dvec3& delta)
+{
+    EditMap map;
+    for (int j = 0; j < 3; ++j)
+        map.move[j] = delta[j];
+    return map;
+}
+
+EditMap EditMap::Turn(const dmat3x3& turn, const dvec3& centre)
+{
+    EditMap map;
+    for (int i = 0; i < 3; ++i) {
+        map.centre[i] = centre[i];
+        for (int j = 0; j < 3; ++j)
+            map.m[i][j] = turn.m[i][j];
+    }
+    map.FindAxes();
+    return map;
+}
+
+EditMap EditMap::Mirror(const dvec3& origin, const dvec3& normal)
+{
+    double n[3] = {normal.x, normal.y, normal.z};
+    Normalise(n);
+    return Turn(dmat3x3::Mirror(dvec3(n[0], n[1], n[2])), origin);
+}
+
+EditMap EditMap::Scale(const dvec3& scale, const dvec3& centre)
+{
+    EditMap map;
+    for (int i = 0; i < 3; ++i) {
+        map.centre[i] = centre[i];
+        map.m[i][i] = scale[i];
+    }
+    map.FindAxes();
+    return map;
+}
+
+void EditMap::ApplyInBinary(const double in[3], double out[3]) const
+{
+    double q[3];
+    for (int i = 0; i < 3; ++i) {
+        q[i] = centre[i] + move[i];
+        for (int j = 0; j < 3; ++j)
+            q[i] += m[i][j] * (in[j] - centre[j]);
+    }
+    for (int i = 0; i < 3; ++i)
+        out[i] = q[i];
+}
+
+void EditMap::Apply(const double in[3], double out[3]) const
+{
+    double q[3];
+    for (int i = 0; i < 3; ++i) {
+        const int a = RowAxis(i);
+        if (a >= 0) {
+            // The coordinate as its text moves: "1020.4650878906" moved by 16
+            // becomes "1036.4650878906"; one that stays keeps its number.
+            const double s = m[i][a];
+            const double offset = DecimalSum(DecimalSum(centre[i], -s * centre[a]), move[i]);
+            q[i] = DecimalSum(s * in[a], offset);
+        } else {
+            q[i] = centre[i] + move[i];
+            for (int j = 0; j < 3; ++j)
+                q[i] += m[i][j] * (in[j] - centre[j]);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        out[i] = q[i];
+}
+
+dvec3 EditMap::Apply(const dvec3& p) const
+{
+    const double in[3] = {p.x, p.y, p.z};
+    double out[3];
+    Apply(in, out);
+    return dvec3(out[0], out[1], out[2]);
+}
+
+bool EditMap::Mirrors() const
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    return det < 0;
+}
