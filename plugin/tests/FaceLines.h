@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -114,6 +116,23 @@ std::vector<std::vector<L>> ByBrush(const std::string& text, Read read)
 inline std::vector<std::vector<Line>> LinesByBrush(const std::string& text)
 {
     return detail::ByBrush<Line>(text, ReadLine);
+}
+
+// A face line's words as written: a line that starts "( " is one.
+inline bool ReadTokens(const char* text, std::vector<std::string>* out)
+{
+    if (std::strncmp(text, "( ", 2) != 0)
+        return false;
+    std::istringstream in(text);
+    for (std::string t; in >> t;)
+        out->push_back(t);
+    return true;
+}
+
+// The face lines of a text, brush by brush, as their words.
+inline std::vector<std::vector<std::vector<std::string>>> TokensByBrush(const std::string& text)
+{
+    return detail::ByBrush<std::vector<std::string>>(text, ReadTokens);
 }
 
 // The unnormalised normal the tools read from three points:

@@ -23,6 +23,7 @@
 #include "plugin/brush/BrushCSG.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/tests/FaceLines.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
@@ -56,34 +57,6 @@ std::string Line(P a, P b, P c, const P& inside, const std::string& tail)
     for (const P& p : {a, b, c})
         out += "( " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + " ) ";
     return out + tail + "\n";
-}
-
-std::vector<std::string> Tokens(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string t; in >> t;)
-        out.push_back(t);
-    return out;
-}
-
-// The face lines of every brush of a text, brush by brush, as tokens.
-std::vector<std::vector<std::vector<std::string>>> BrushLines(const std::string& text)
-{
-    std::vector<std::vector<std::vector<std::string>>> out;
-    std::istringstream in(text);
-    bool inBrush = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("( ", 0) != 0) {
-            inBrush = false;
-            continue;
-        }
-        if (!inBrush)
-            out.emplace_back();
-        inBrush = true;
-        out.back().push_back(Tokens(line));
-    }
-    return out;
 }
 
 constexpr int kCoordinates[9] = {1, 2, 3, 6, 7, 8, 11, 12, 13};
@@ -216,7 +189,7 @@ struct Lined {
 std::vector<Lined> LinesOf(const std::string& brushText)
 {
     std::vector<Lined> out;
-    for (const auto& brush : BrushLines(brushText))
+    for (const auto& brush : facelines::TokensByBrush(brushText))
         for (const auto& t : brush)
             out.push_back({t, PlaneOfTokens(t)});
     return out;
@@ -247,7 +220,7 @@ const Lined* LineUnder(const CQBrush& b, const CQBrush::BrushFace_t& face, const
 int ExpectPiecesWriteTheirFacesLines(COrvexDoc* doc, const std::string& text, const std::vector<Lined>& victim,
                                      const std::vector<Lined>& cutter)
 {
-    const auto written = BrushLines(text);
+    const auto written = facelines::TokensByBrush(text);
     // In the order the export writes them: the document's.
     std::vector<CQBrush*> brushes = BrushesOf(doc);
     std::stable_sort(brushes.begin(), brushes.end(), [](CQBrush* a, CQBrush* b) { return a->GetUID() < b->GetUID(); });
@@ -449,7 +422,7 @@ TEST(QuakeMapPieces, FacesNarrowerThanAUnitComeThroughImportExportAndLaterEdits)
             EXPECT_EQ(console.Text().find("vertex merge"), std::string::npos) << console.Text();
             const Edit none = [](const P& p) { return p; };
             ExpectEveryFaceOnItsEditedPlane(*BrushesOf(doc.get())[0], source, none, 1e-3);
-            const auto written = BrushLines(game.Export(doc.get()));
+            const auto written = facelines::TokensByBrush(game.Export(doc.get()));
             ASSERT_EQ(written.size(), 1u);
             ASSERT_EQ(written[0].size(), source.size());
             for (size_t f = 0; f < source.size(); ++f)
@@ -500,7 +473,7 @@ TEST(QuakeMapPieces, FacesNarrowerThanAUnitComeThroughImportExportAndLaterEdits)
                 EXPECT_EQ(game.leftOut, 0) << console.Text();
                 if (g.game != 2)
                     continue;
-                const auto lines = BrushLines(text);
+                const auto lines = facelines::TokensByBrush(text);
                 ASSERT_EQ(lines.size(), 1u);
                 ASSERT_EQ(lines[0].size(), source.size());
                 for (size_t f = 0; f < source.size(); ++f) {
@@ -635,7 +608,7 @@ TEST(QuakeMapPieces, EveryCarvePieceFaceLiesOnAPlaneOfTheBrushOrTheCutter)
             SCOPED_TRACE(when);
             const std::string text = game.Export(d);
             EXPECT_EQ(game.leftOut, 0) << console.Text();
-            for (const auto& brush : BrushLines(text))
+            for (const auto& brush : facelines::TokensByBrush(text))
                 for (const auto& line : brush) {
                     ++lines;
                     EXPECT_TRUE(OnOneOf(line, planes)) << Points(line) << "off by " << Nearest(line, planes);

@@ -21,6 +21,7 @@
 #include "foundation/quat.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/tests/FaceLines.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
@@ -159,34 +160,6 @@ const Edit kEdits[] = {
     {"a snap to the grid of 8", [](COrvexDoc* d) { d->SnapSelectionToGrid(8, true, true, true); }, false},
 };
 
-std::vector<std::string> Tokens(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string t; in >> t;)
-        out.push_back(t);
-    return out;
-}
-
-// The face lines of a text, brush by brush, as tokens.
-std::vector<std::vector<std::vector<std::string>>> BrushLines(const std::string& text)
-{
-    std::vector<std::vector<std::vector<std::string>>> out;
-    std::istringstream in(text);
-    bool inBrush = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("( ", 0) != 0) {
-            inBrush = false;
-            continue;
-        }
-        if (!inBrush)
-            out.emplace_back();
-        inBrush = true;
-        out.back().push_back(Tokens(line));
-    }
-    return out;
-}
-
 std::string FaceLines(const std::string& text)
 {
     std::istringstream in(text);
@@ -221,7 +194,7 @@ std::vector<std::map<int, vec2>> Texture(const CQBrush& b)
 // projection on the face's corners, give the texture the brush draws there.
 void ExpectTheLinesSayWhatTheViewsShow(COrvexDoc* doc, const std::string& text, double tolerance)
 {
-    const auto written = BrushLines(text);
+    const auto written = facelines::TokensByBrush(text);
     const std::vector<CQBrush*> brushes = InOrder(doc);
     ASSERT_EQ(written.size(), brushes.size()) << text;
     for (size_t i = 0; i < brushes.size(); ++i) {
