@@ -14,6 +14,7 @@
 #include "editor/model/MapFile.h"
 #include "editor/model/Spline.h"
 #include "foundation/CFile.h"
+#include "foundation/EditMap.h"
 
 namespace {
 template <class T>
@@ -611,6 +612,23 @@ void CSplineTrack::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
         &turn);
     MarkAllDirty();
     CMapObject::SetObjectTransform(m, doc);
+}
+
+void CSplineTrack::CarryPoints(const EditMap& edit)
+{
+    ForEachPoint(
+        [](vec3* p, void* data) { *p = static_cast<const EditMap*>(data)->Apply(dvec3(*p)).ToFloat(); },
+        const_cast<EditMap*>(&edit));
+    MarkAllDirty();
+}
+
+void CSplineTrack::MoveObject(const dvec3& delta, COrvexDoc*) { CarryPoints(EditMap::Move(delta)); }
+
+void CSplineTrack::TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc)
+{
+    CarryPoints(EditMap::Turn(m, centre));
+    // What the base keeps of a turn (the pose in the track mode).
+    CMapObject::SetObjectTransform(m.ToFloat(), doc);
 }
 
 const char* CSplineTrack::GetRootName() { return "SplineTrack"; }

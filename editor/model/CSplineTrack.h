@@ -20,6 +20,7 @@
 
 class CManipulator;
 class CRenderMesh;
+struct EditMap;
 
 class CSplineTrack : public CMapObject {
 public:
@@ -105,6 +106,10 @@ public:
     // The path turns about the track's position with the rest of a turned
     // selection; its keyframes stay as they are.
     void SetObjectTransform(const mat3x3& m, COrvexDoc* doc) override;
+    // A move or turn of the selection takes every point by the exact edit,
+    // rounded once to the stored float, as brushes and entities are.
+    void MoveObject(const dvec3& delta, COrvexDoc* doc) override;
+    void TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc) override;
     const char* GetRootName() override;
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
     bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
@@ -122,6 +127,7 @@ protected:
 private:
     void CopyContent(const CSplineTrack& src);
     void ForEachPoint(void (*fn)(vec3* p, void* data), void* data);
+    void CarryPoints(const EditMap& edit);
     void MarkAllDirty();
 
     CLinkedList<CSplineSegment> m_Segments{true};

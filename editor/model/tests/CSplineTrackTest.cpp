@@ -13,6 +13,7 @@
 #include "editor/model/MapFile.h"
 #include "editor/model/Spline.h"
 #include "editor/model/tests/MapDocFixture.h"
+#include "editor/sdk/SysServices.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CFile.h"
 
@@ -428,4 +429,51 @@ TEST(SplineTrack, TheCreatorMakesOneCurvedSegmentThroughItsMiddle)
     float fov = 0;
     t->Evaluate(CSplineTrackCreator::kDuration / 2, &at, &angles, &fov);
     ExpectVec(at, vec3(100, 200, 300));
+}
+
+// A track moved or turned with a selection takes each point by the exact
+// edit, rounded once to its float: a move by a third, a quarter turn about
+// an off-grid centre that keeps whole and half numbers on the grid, and a
+// free turn, each through the services the commands and handles walk.
+TEST(SplineTrack, MovesAndTurnsCarryEveryPointByTheExactEdit)
+{
+    const double third = 1.0 / 3.0;
+    struct Case {
+        const char* name;
+        bool turn;
+        dmat3x3 m;
+        dvec3 centre;
+        dvec3 move;
+    } cases[] = {
+        {"move by a third", false, dmat3x3(), dvec3(), dvec3(third, -third, 2 * third)},
+        {"quarter turn", true, Sys_AxisTurn(2, 1, 90), dvec3(100.25, -50.75, 8), dvec3()},
+        {"45 degrees", true, Sys_AxisTurn(2, 1, 45), dvec3(1000.5, 2000.25, 64), dvec3()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = std::make_unique<CSplineTrack>();
+        t->AddSegment(vec3(1020.5f, -37.25f, 8), vec3(1100, 12.75f, 8), vec3(1201.125f, 40, 24), vec3(1300.5f, 0, 24),
+                      1000);
+        std::vector<dvec3> before;
+        const auto* s = static_cast<CSplineSegment*>(t->GetSegments()->head);
+        for (const vec3* p : {&s->m_p0, &s->m_p1, &s->m_p2, &s->m_p3})
+            before.emplace_back(*p);
+        if (c.turn) {
+            SysTurnRecord r{c.m, c.centre, nullptr};
+            Sys_Turn(t.get(), &r, nullptr);
+        } else {
+            dvec3 delta = c.move;
+            Sys_Move(t.get(), &delta, nullptr);
+        }
+        int i = 0;
+        for (const vec3* p : {&s->m_p0, &s->m_p1, &s->m_p2, &s->m_p3}) {
+            const dvec3& b = before[size_t(i++)];
+            dvec3 want = b + c.move;
+            if (c.turn)
+                want = c.centre + c.m * (b - c.centre);
+            EXPECT_EQ(p->x, float(want.x)) << i;
+            EXPECT_EQ(p->y, float(want.y)) << i;
+            EXPECT_EQ(p->z, float(want.z)) << i;
+        }
+    }
 }
