@@ -27,6 +27,7 @@
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/FakeBrushViews.h"
+#include "plugin/tests/EditGeometry.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
 
@@ -241,29 +242,12 @@ Point Exactly(const Edit& e, const Point& p)
         const vec3 a = Vec(e.amount);
         return {p[0] + a.x, p[1] + a.y, p[2] + a.z};
     }
-    case Edit::kMirror: {
-        Point q = p;
-        for (int j = 0; j < 3; ++j)
-            if (e.amount[size_t(j)] != 0)
-                q[size_t(j)] = 2 * e.centre[size_t(j)] - p[size_t(j)];
-        return q;
-    }
+    case Edit::kMirror:
+        return editgeometry::Mirrored(p, e.amount, e.centre);
     case Edit::kTurn:
         break;
     }
-    const double r = e.degrees * 3.14159265358979323846 / 180;
-    double c = std::cos(r), s = std::sin(r);
-    if (std::fmod(e.degrees, 90) == 0) {
-        c = std::round(c);
-        s = std::round(s);
-    }
-    const int k = e.amount[0] != 0 ? 0 : e.amount[1] != 0 ? 1 : 2;
-    const int u = (k + 1) % 3, v = (k + 2) % 3;
-    const Point d = Minus(p, e.centre);
-    Point q = p;
-    q[size_t(u)] = e.centre[size_t(u)] + c * d[size_t(u)] - s * d[size_t(v)];
-    q[size_t(v)] = e.centre[size_t(v)] + s * d[size_t(u)] + c * d[size_t(v)];
-    return q;
+    return editgeometry::Turned(p, e.amount, e.degrees, e.centre);
 }
 
 void MakeEdit(COrvexDoc* doc, const Edit& e)

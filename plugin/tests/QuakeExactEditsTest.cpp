@@ -27,6 +27,7 @@
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/EditGeometry.h"
 #include "plugin/tests/QuakeDocFixture.h"
 #include "plugin/tests/TextureFixtures.h"
 
@@ -212,30 +213,13 @@ Point Exactly(const Edit& e, const Point& p)
     case Edit::kTypedTenthsAndBack:
         return p;
     case Edit::kMirror:
-    case Edit::kMenuMirror: {
-        Point q = p;
-        for (int j = 0; j < 3; ++j)
-            if (e.axis[size_t(j)] != 0)
-                q[size_t(j)] = 2 * e.centre[size_t(j)] - p[size_t(j)];
-        return q;
-    }
+    case Edit::kMenuMirror:
+        return editgeometry::Mirrored(p, e.axis, e.centre);
     case Edit::kTurn:
     case Edit::kMenuTurn:
         break;
     }
-    const double r = e.degrees * 3.14159265358979323846 / 180;
-    double c = std::cos(r), s = std::sin(r);
-    if (std::fmod(e.degrees, 90) == 0) {
-        c = std::round(c);
-        s = std::round(s);
-    }
-    const int k = e.axis[0] != 0 ? 0 : e.axis[1] != 0 ? 1 : 2;
-    const int u = (k + 1) % 3, v = (k + 2) % 3;
-    const Point d = Minus(p, e.centre);
-    Point q = p;
-    q[size_t(u)] = e.centre[size_t(u)] + c * d[size_t(u)] - s * d[size_t(v)];
-    q[size_t(v)] = e.centre[size_t(v)] + s * d[size_t(u)] + c * d[size_t(v)];
-    return q;
+    return editgeometry::Turned(p, e.axis, e.degrees, e.centre);
 }
 
 dvec3 D(const Point& p) { return dvec3(p[0], p[1], p[2]); }

@@ -23,6 +23,7 @@
 #include "plugin/brush/BrushCSG.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/tests/EditGeometry.h"
 #include "plugin/tests/FaceLines.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
@@ -33,31 +34,9 @@
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
-struct P {
-    double x, y, z;
-};
-
-// A number as a map writes it: the shortest text, whole numbers whole.
-std::string Num(double v)
-{
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, v);
-    return std::string(text, written.ptr);
-}
-
-// A face line through three points, turned to face away from inside.
-std::string Line(P a, P b, P c, const P& inside, const std::string& tail)
-{
-    const double u[3] = {b.x - c.x, b.y - c.y, b.z - c.z};
-    const double v[3] = {a.x - c.x, a.y - c.y, a.z - c.z};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    if (n[0] * (inside.x - c.x) + n[1] * (inside.y - c.y) + n[2] * (inside.z - c.z) > 0)
-        std::swap(a, b);
-    std::string out;
-    for (const P& p : {a, b, c})
-        out += "( " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + " ) ";
-    return out + tail + "\n";
-}
+using editgeometry::Line;
+using editgeometry::Num;
+using editgeometry::P;
 
 constexpr int kCoordinates[9] = {1, 2, 3, 6, 7, 8, 11, 12, 13};
 constexpr size_t kTexture = 15;

@@ -21,6 +21,7 @@
 #include "foundation/quat.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushFace.h"
+#include "plugin/tests/EditGeometry.h"
 #include "plugin/tests/FaceLines.h"
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
@@ -29,31 +30,9 @@
 #include "plugin/tests/TextureFixtures.h"
 
 namespace {
-struct P {
-    double x, y, z;
-};
-
-std::string Num(double v)
-{
-    std::ostringstream out;
-    out.precision(17);
-    out << v;
-    return out.str();
-}
-
-// A face line through three points, turned to face away from inside.
-std::string Line(P a, P b, P c, const P& inside, const std::string& tail)
-{
-    const double u[3] = {b.x - c.x, b.y - c.y, b.z - c.z};
-    const double v[3] = {a.x - c.x, a.y - c.y, a.z - c.z};
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    if (n[0] * (inside.x - c.x) + n[1] * (inside.y - c.y) + n[2] * (inside.z - c.z) > 0)
-        std::swap(a, b);
-    std::string out;
-    for (const P& p : {a, b, c})
-        out += "( " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + " ) ";
-    return out + tail + "\n";
-}
+using editgeometry::Line;
+using editgeometry::Num;
+using editgeometry::P;
 
 struct Game {
     const char* what;
