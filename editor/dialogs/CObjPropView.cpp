@@ -30,6 +30,7 @@
 #include "editor/dialogs/CScriptDialog.h"
 #include "editor/dialogs/CSelectionColorPreview.h"
 #include "editor/dialogs/CValueText.h"
+#include "editor/model/CEntity.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CPromptService.h"
@@ -229,9 +230,30 @@ int CObjPropView::FilterForType(int type)
     }
 }
 
-CMapObject* CObjPropView::FirstSelected() const
+CMapObject* CObjPropView::NamedObject(COrvexDoc* doc)
 {
-    return m_pDoc ? m_pDoc->GetSelectedObjectList()->head : nullptr;
+    if (!doc)
+        return nullptr;
+    CMapObject* head = doc->GetSelectedObjectList()->head;
+    if (!head || !head->next)
+        return head;
+    // A door selected is the door and its brushes: the one object named is
+    // the owner of all the rest.
+    CMapObject* owner = nullptr;
+    for (CMapObject* o = head; o; o = Next(o)) {
+        auto* entity = dynamic_cast<CEntity*>(o);
+        if (entity && entity->GetOwnedCount() > 0 && o->GetUID() != -1) {
+            if (owner)
+                return nullptr;
+            owner = o;
+        }
+    }
+    if (!owner)
+        return nullptr;
+    for (CMapObject* o = head; o; o = Next(o))
+        if (o != owner && o->GetOwnerUID() != owner->GetUID())
+            return nullptr;
+    return owner;
 }
 
 CLinkedList<CObjProp>* CObjPropView::WorldspawnProps(COrvexDoc* doc) const
@@ -407,9 +429,9 @@ void CObjPropView::LoadProperties(COrvexDoc* doc, bool worldspawn)
     m_setNameButton->setEnabled(false);
     CLinkedList<CMapObject>* source = nullptr;
     if (!worldspawn && doc && doc->GetSelectedObjectList()->head) {
-        if (doc->GetSelectedObjectCount(-1, -1) == 1) {
+        if (CMapObject* named = NamedObject(doc)) {
             m_nameEdit->setEnabled(true);
-            const char* name = doc->GetSelectedObjectList()->head->GetName();
+            const char* name = named->GetName();
             m_nameText = name ? name : "";
         } else {
             m_nameEdit->setEnabled(false);
@@ -912,13 +934,13 @@ void CObjPropView::OnEditScript()
 void CObjPropView::OnChangeName(const QString& text)
 {
     m_nameText = Bytes(text.left(64));
-    CMapObject* first = FirstSelected();
+    CMapObject* first = NamedObject(m_pDoc);
     m_setNameButton->setEnabled(first && !SameValue(m_nameText, first->GetName()));
 }
 
 void CObjPropView::OnSetName()
 {
-    CMapObject* first = FirstSelected();
+    CMapObject* first = NamedObject(m_pDoc);
     if (!first)
         return;
     if (!m_nameText.IsEmpty()) {

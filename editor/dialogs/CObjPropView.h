@@ -145,7 +145,9 @@ private:
     void FillTextureFilterCombo();
     void UpdateSetFilterButton();
     void ClearEditor();
-    CMapObject* FirstSelected() const;
+    // The one object the selection is: a single object, or an owner with
+    // what it owns; null for any other selection.
+    static CMapObject* NamedObject(COrvexDoc* doc);
     CLinkedList<CObjProp>* WorldspawnProps(COrvexDoc* doc) const;
 
     static CObjPropView* s_instance;

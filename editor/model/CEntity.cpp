@@ -643,8 +643,6 @@ const char* CEntity::GetRootName() { return m_entDef ? m_entDef->GetDisplayName(
 
 const char* CEntity::GetDisplayName() const { return m_entDef ? m_entDef->GetDisplayName() : m_className.c_str(); }
 
-bool CEntity::CanAddToTree() { return !IsOwnerDef(); }
-
 void CEntity::CopyObject(CMapObject* src, COrvexDoc*)
 {
     CEntity* from = dynamic_cast<CEntity*>(src);
@@ -741,6 +739,8 @@ void CEntity::OwnObjectList(COrvexDoc* doc, CLinkedList<CMapObject>* list)
         uids[size_t(i)] = o->GetUID();
         o->SetOwnerUID(m_uid);
         o->UpdateOwnerContents(doc);
+        if (doc)
+            doc->Tree_PlaceObject(o);
         vec3 a, b;
         o->GetWorldMinsMaxs(&a, &b);
         if (i == 0) {
@@ -764,6 +764,7 @@ void CEntity::UnlinkOwnedObjects(COrvexDoc* doc)
     for (int i = 0; owned && i < m_ownedCount && owned[size_t(i)]; ++i) {
         owned[size_t(i)]->SetOwnerUID(-1);
         owned[size_t(i)]->UpdateOwnerContents(doc);
+        doc->Tree_PlaceObject(owned[size_t(i)]);
     }
 }
 
@@ -776,6 +777,7 @@ void CEntity::RelinkOwnedObjects(COrvexDoc* doc)
         if (CMapObject* o = owned[size_t(i)]) {
             o->SetOwnerUID(m_uid);
             o->UpdateOwnerContents(doc);
+            doc->Tree_PlaceObject(o);
         }
     }
 }

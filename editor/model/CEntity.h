@@ -76,7 +76,6 @@ public:
     const char* GetRootName() override;
     void SelectByShader(const char* name, COrvexDoc* doc) override;
     void FlipObject(const vec3& point, const vec3& normal) override;
-    bool CanAddToTree() override;
     void SnapToGrid(float grid, bool x, bool y, bool z) override;
     void OnConnectToEntDefs(COrvexDoc* doc) override;
     bool CheckObject(CString& message, COrvexDoc* doc) override;

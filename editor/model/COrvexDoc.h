@@ -573,6 +573,8 @@ public:
     // The tree items themselves (nothing without a tree).
     void Tree_AddObject(CMapObject* object);
     void Tree_DeleteItem(HTREEITEM item);
+    // Moves the object's item to where its owner and group now put it.
+    void Tree_PlaceObject(CMapObject* object);
     void Tree_SetItemState(HTREEITEM item, int image, const char* text);
 
 private:

@@ -835,6 +835,12 @@ void COrvexDoc::Tree_AddObject(CMapObject* object)
         sysObjectTree->AddObject(this, object);
 }
 
+void COrvexDoc::Tree_PlaceObject(CMapObject* object)
+{
+    if (sysObjectTree && object && object->GetTreeItem())
+        sysObjectTree->PlaceObject(this, object);
+}
+
 void COrvexDoc::Tree_DeleteItem(HTREEITEM item)
 {
     if (sysObjectTree && item)

@@ -318,6 +318,7 @@ void CQBrush::CQBrushParmsMenu::UnlinkFromEntity(COrvexDoc* doc)
     entity->UnlinkOwnedObjects(doc);
     for (CQBrush* b : owned)
         action->After().Remember(b);
+    doc->Prop_RemoveObject(entity);
     doc->DetachObject(entity);
     action->InitUndo(entity);
     action->SetTitle("Unlink From Entity");
@@ -359,8 +360,12 @@ void CQBrush::CQBrushParmsMenu::LinkToEntity(COrvexDoc* doc, int n)
     }
     entity->SetObjectWorldPos(vec3::zero, doc);
     doc->AssignUID(entity);
+    // Named as a created object is, so the tree and the panel can show it.
+    entity->SetName(doc->MakeUniqueObjectName(entity).c_str());
     doc->AddObjectToMap(entity);
     entity->OwnObjectList(doc, doc->GetSelectedObjectList());
+    // The door is an object of the map: it is listed, its brushes under it.
+    doc->Prop_AddObject(entity);
     for (CQBrush* b : brushes)
         action->After().Remember(b);
     doc->AddObjectToSelection(entity);

@@ -456,7 +456,8 @@ TEST_F(OwnerEntities, OwningTakesTheUIDsInOrderAndCentresTheOrigin)
     EXPECT_TRUE(door->ObjectIsFirstOwned(boxes[0]));
     EXPECT_FALSE(door->ObjectIsFirstOwned(boxes[1]));
     EXPECT_EQ(4, door->GetSubClass());
-    EXPECT_FALSE(door->CanAddToTree());
+    // A door is listed in the object tree like any object.
+    EXPECT_TRUE(door->CanAddToTree());
     CString message;
     EXPECT_FALSE(door->CheckObject(message, doc.get()));
 
