@@ -706,14 +706,43 @@ bool CObjPropView::ValuesHeld()
         if (p->differs || p->GetType() != CObjProp::integer || !Changed(p) || HoldsWholeNumber(p->GetString()))
             continue;
         const char* name = p->GetDisplayName() && *p->GetDisplayName() ? p->GetDisplayName() : p->GetName();
+        const CString refused = p->GetString();
+        // Nothing was applied, so the panel shows again what the objects hold.
+        if (CDProp* base = BaselineOf(p)) {
+            p->SetString(base->GetString());
+            p->differs = base->differs;
+        }
+        if (p == m_pCurrent) {
+            SetValueText(p->differs ? "" : p->GetString());
+            SyncChoiceStates(p);
+        }
+        UpdateDialogRow(p);
+        m_applyButton->setEnabled(AnyPropChanged());
         OS_Prompt("Error!",
                   CStringFormat("\"%s\" takes a whole number from %d to %d; \"%s\" is not one. Nothing was applied.",
-                                name, INT_MIN, INT_MAX, p->GetString())
+                                name, INT_MIN, INT_MAX, refused.c_str())
                       .c_str(),
                   PromptButtons::Ok, PromptIcon::Warning);
         return false;
     }
     return true;
+}
+
+void CObjPropView::WriteWholeNumbersAsRead()
+{
+    // The games read a whole number as its value: "-0", "+5" and "007" are
+    // written "0", "5" and "7".
+    for (CDProp* p = m_merged.head; p; p = Next(p)) {
+        if (p->differs || p->GetType() != CObjProp::integer || !Changed(p) || !*p->GetString())
+            continue;
+        const CString plain = CStringFormat("%lld", std::strtoll(p->GetString(), nullptr, 10));
+        if (SameValue(plain, p->GetString()))
+            continue;
+        p->SetString(plain);
+        if (p == m_pCurrent)
+            SetValueText(p->GetString());
+        UpdateDialogRow(p);
+    }
 }
 
 bool CObjPropView::ApplyProps(COrvexDoc* doc)
@@ -723,6 +752,7 @@ bool CObjPropView::ApplyProps(COrvexDoc* doc)
     // A value its field cannot hold is refused whole: nothing is written.
     if (!ValuesHeld())
         return false;
+    WriteWholeNumbersAsRead();
     bool wrote = false;
     if (m_bWorldspawn) {
         CLinkedList<CObjProp>* world = WorldspawnProps(doc);

@@ -133,6 +133,7 @@ private:
     // hold; then nothing is written.
     bool ApplyProps(COrvexDoc* doc);
     bool ValuesHeld();
+    void WriteWholeNumbersAsRead();
     CDProp* BaselineOf(CDProp* prop);
     void SetValueText(const char* text);
     void SetNameText(const char* text);
