@@ -3,6 +3,8 @@
 // the Worldspawn run and the document's modified flag.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
@@ -488,4 +490,26 @@ TEST_F(WorldFixture, AnApplyWritesOnlyTheWorldKeysTheUserChanged)
     EXPECT_EQ(std::string(World("_color")->GetString()), "0.500000 0.250000 1.000000");
     EXPECT_EQ(std::string(World("gridsize")->GetString()), "64 64 128");
     EXPECT_TRUE(doc->IsModified());
+}
+
+// A paste into the nudge amount goes through its filter: text it would cut
+// ("1e3" into "13") is not pasted, and the amount stays; a number is taken.
+TEST_F(PanelFixture, APasteIntoTheNudgeAmountIsTakenWholeOrNotAtAll)
+{
+    Show();
+    doc.SetNudgeAmount(4);
+    const struct {
+        const char* clip;
+        double amount;
+    } cases[] = {{"abc", 4}, {"1e3", 4}, {"0.1", 0.1}, {"-2", -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        doc.SetNudgeAmount(4);
+        panel.NudgeEdit()->setText("4");
+        panel.NudgeEdit()->selectAll();
+        QApplication::clipboard()->setText(c.clip);
+        QTest::keyClick(panel.NudgeEdit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(doc.GetNudgeAmount(), c.amount);
+        EXPECT_EQ(panel.NudgeEdit()->text().toStdString(), c.amount == 4 ? "4" : c.clip);
+    }
 }
