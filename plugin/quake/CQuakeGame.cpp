@@ -249,19 +249,40 @@ CString CQuakeGame::StartGameWith(const RunSettings& run, const char* mapPath, c
     return CStringFormat("%s could not be started: %s: %s.", gameName, run.exePath.c_str(), why.c_str());
 }
 
-void CQuakeGame::GetPointFilePath(COrvexDoc*, char* out, int outLen) { CopyOut(CString(), out, outLen); }
+void CQuakeGame::GetPointFilePath(COrvexDoc* doc, char* out, int outLen) { LeakTracePath(doc, out, outLen); }
+
+std::vector<CString> CQuakeGame::LeakTracePaths(COrvexDoc* doc)
+{
+    if (!doc || doc->GetPathName().IsEmpty())
+        return {};
+    char mapPath[OS_PATH_BUFFER];
+    doc->GetMapExportPathName(mapPath, sizeof mapPath);
+    if (!mapPath[0])
+        return {};
+    // Quake's qbsp writes a ".pts"; the Quake 2 and Quake 3 compilers a
+    // ".lin". Either may come from a tool of the other kind.
+    const char* first = m_gameIndex == 0 ? "pts" : "lin";
+    const char* second = m_gameIndex == 0 ? "lin" : "pts";
+    return {QuakeReplaceExtension(mapPath, first), QuakeReplaceExtension(mapPath, second)};
+}
 
 void CQuakeGame::LeakTracePath(COrvexDoc* doc, char* out, int outLen)
 {
     if (!out || outLen <= 0)
         return;
     out[0] = '\0';
-    if (!doc || doc->GetPathName().IsEmpty())
+    const std::vector<CString> paths = LeakTracePaths(doc);
+    if (paths.empty())
         return;
-    char mapPath[OS_PATH_BUFFER];
-    doc->GetMapExportPathName(mapPath, sizeof mapPath);
-    if (mapPath[0])
-        CopyOut(QuakeReplaceExtension(mapPath, "lin"), out, outLen);
+    // The trace there is; of two, the one written last (a compile deletes
+    // both before its tools run, so that is the one it found).
+    struct stat a, b;
+    const bool first = ::stat(paths[0].c_str(), &a) == 0;
+    const bool second = ::stat(paths[1].c_str(), &b) == 0;
+    const bool later = first && second &&
+                       (b.st_mtim.tv_sec > a.st_mtim.tv_sec ||
+                        (b.st_mtim.tv_sec == a.st_mtim.tv_sec && b.st_mtim.tv_nsec > a.st_mtim.tv_nsec));
+    CopyOut(paths[(second && !first) || later ? 1 : 0], out, outLen);
 }
 
 bool CQuakeGame::HasPointFile(COrvexDoc* doc)

@@ -312,11 +312,11 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     char path[kExportPathSize];
     if (!doc->ExportMapForCompile(path, kExportPathSize))
         return;
-    if (HasPointFile(doc)) {
-        char pointFile[kExportPathSize];
-        GetPointFilePath(doc, pointFile, kExportPathSize);
-        OS_DeleteNativeFile(pointFile);
-    }
+    // An earlier compile's leak trace, of either kind: what is there after
+    // this compile's tools is theirs.
+    for (const CString& trace : LeakTracePaths(doc))
+        if (OS_IsNativeFile(trace.c_str()))
+            OS_DeleteNativeFile(trace.c_str());
     StartCompile(path, tools, doc, runAfter);
 }
 

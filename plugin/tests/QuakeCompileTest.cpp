@@ -39,6 +39,7 @@
 #include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/CCaptureFolder.h"
+#include "foundation/CCmdUI.h"
 #include "foundation/OSAlerts.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
@@ -2301,12 +2302,13 @@ TEST_F(QuakeCompile, EveryStagesMapIsCheckedAsQBspsIs)
 }
 
 // A map that leaks: QBsp ends well but leaves a leak trace. The window's
-// last line says so and where the trace is shown; the visibility tool,
-// which needs the portal file a leaking map has not, is not started, nor
-// the game; Quake 2 and Quake 3 show the trace with View Leak Trace.
+// last line says so and where the trace is; the visibility tool, which
+// needs the portal file a leaking map has not, is not started, nor the
+// game; View Leak Trace is on and shows the trace, in every game and for
+// either kind of trace a compiler writes.
 TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
 {
-    struct Game {
+    struct Leak {
         const char* what;
         int index;
         const char* folder;
@@ -2314,13 +2316,16 @@ TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
         bool privateBuild;
         const char* trace;  // the extension QBsp writes
     };
-    const Game games[] = {
+    const Leak games[] = {
         {"Quake", 0, "games/quake", "/id1/maps/", false, "pts"},
+        {"Quake with a .lin", 0, "games/quake", "/id1/maps/", false, "lin"},
         {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/", false, "lin"},
         {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/", true, "lin"},
+        {"Quake 2 in the private folder with a .pts", 1, "games/q2", "/baseq2/maps/", true, "pts"},
         {"Quake 3", 2, "games/quake3", "/baseq3/maps/", false, "lin"},
+        {"Quake 3 with a .pts", 2, "games/quake3", "/baseq3/maps/", false, "pts"},
     };
-    for (const Game& g : games) {
+    for (const Leak& g : games) {
         SCOPED_TRACE(g.what);
         doc.reset();
         Bind(g.index, g.folder);
@@ -2329,6 +2334,8 @@ TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
         const std::string base =
             g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1" : gameDir + g.maps + "dm1";
         const std::string trace = base + "." + g.trace;
+        // Where the game's map is: a private build's trace comes back there.
+        const std::string shownTrace = gameDir + g.maps + "dm1." + g.trace;
         // As q3map2 does: the leak said 130 lines up, the map built, status 0.
         std::string lines;
         for (int i = 0; i < 130; ++i)
@@ -2340,19 +2347,35 @@ TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
-        const std::string shown = g.index == 0 ? "its trace is in " + trace : "View Leak Trace shows it";
-        const std::string last = "Compile failed: QBsp found a leak; " + shown + ".\n";
+        const std::string last =
+            "Compile failed: QBsp found a leak; its trace is in " + shownTrace + ", and View Leak Trace shows it.\n";
         EXPECT_TRUE(InOrder(text, {"Execing QBsp", "line129\n", "elapsed time: ", last})) << text;
         EXPECT_EQ(text.substr(text.size() - last.size()), last);
         EXPECT_EQ(Count(text, "Execing QVis"), 0u);
         EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
         EXPECT_EQ(Count(text, "Running"), 0u);
         EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
-        if (g.index != 0) {
-            // The trace is where View Leak Trace reads it, copied back from a private build.
-            doc->OnToolsViewleaktrace();
-            EXPECT_EQ(doc->GetLeakTraceCount(), 3);
-        }
+        // The menu item is on, and shows the trace the compile found.
+        char pointFile[1024];
+        Game()->GetPointFilePath(doc.get(), pointFile, sizeof pointFile);
+        EXPECT_EQ(std::string(pointFile), shownTrace);
+        CCmdUI view(35072);
+        doc->OnUpdateToolsViewleaktrace(&view);
+        EXPECT_TRUE(view.IsEnabled());
+        doc->OnToolsViewleaktrace();
+        ASSERT_EQ(doc->GetLeakTraceCount(), 3);
+        EXPECT_EQ(doc->GetLeakTrace()[0].x, -64.0f);
+        EXPECT_EQ(doc->GetLeakTrace()[0].y, 32.5f);
+        EXPECT_EQ(doc->GetLeakTrace()[2].x, 128.0f);
+        doc->SetLeakTrace(nullptr, 0);
+        // The next compile starts without it: what is there after it is its own.
+        Configure({Tool("QBsp", "")});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_FALSE(std::filesystem::exists(shownTrace));
+        CCmdUI after(35072);
+        doc->OnUpdateToolsViewleaktrace(&after);
+        EXPECT_FALSE(after.IsEnabled());
     }
 
     // A leak trace an earlier compile left, untouched by this one, is no leak of it.
