@@ -161,18 +161,36 @@ CString CQuakeGame::GetOwnFolder()
     return CString(maps.substr(first, end == std::string::npos ? std::string::npos : end - first).c_str());
 }
 
+CString CQuakeGame::GameFolderFault(const CString& folder, const CString& own)
+{
+    if (folder.IsEmpty() || own.IsEmpty())
+        return CString();
+    struct stat st;
+    if (::stat((folder + "/" + own).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return CString();
+    // The folder chosen is the game's own one: the game reads its maps from
+    // the own folder below the folder that holds it.
+    std::string name = folder.c_str();
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const size_t slash = name.rfind('/');
+    const CString last(slash == std::string::npos ? name : name.substr(slash + 1));
+    if (last.CompareNoCase(own) == 0)
+        return CStringFormat("%s is the %s folder itself", folder.c_str(), own.c_str());
+    return CStringFormat("%s holds no %s folder", folder.c_str(), own.c_str());
+}
+
 CString CQuakeGame::GameFolderCannotHoldMaps()
 {
     // No folder at all is said where the map's path is made.
     if (m_gameDir.IsEmpty())
         return CString();
     const CString own = GetOwnFolder();
-    struct stat st;
-    if (::stat((GetGameDir() + "/" + own).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const CString fault = GameFolderFault(GetGameDir(), own);
+    if (fault.IsEmpty())
         return CString();
-    return CStringFormat("the game folder %s holds no %s folder; set Game Directory in Configure to the folder "
-                         "that holds %s",
-                         GetGameDir().c_str(), own.c_str(), own.c_str());
+    return CStringFormat("the game folder %s; set Game Directory in Configure to the folder that holds %s",
+                         fault.c_str(), own.c_str());
 }
 
 // As the settings hold it the folder stays as typed; the map, the tools and

@@ -124,6 +124,11 @@ public:
     // it holds no folder of the game's own (the own folder itself was
     // chosen, say). Empty when it can.
     CString GameFolderCannotHoldMaps();
+    // What is wrong with folder (a native path) as the folder that holds
+    // the game's own folder own: "<folder> is the <own> folder itself" or
+    // "<folder> holds no <own> folder"; empty when it holds it, or when
+    // either is empty.
+    static CString GameFolderFault(const CString& folder, const CString& own);
     // The prefixed path of the tool-options file.
     virtual const char* GetToolOptsPath();
     // The compile of target with these tools (QuakeCompile.cpp): the game's

@@ -2420,8 +2420,9 @@ TEST_F(QuakeCompile, ABspThatIsAFifoIsNoBuildAndHoldsNothing)
 }
 
 // Quake's "Game Directory" is the folder above "id1": a compile whose game
-// folder holds no folder of the game's own says so before anything is
-// written, in every game.
+// folder holds no folder of the game's own (the own folder itself chosen,
+// or another) says so before the build options are asked and before
+// anything is written, in every game.
 TEST_F(QuakeCompile, AGameFolderWithoutTheGamesOwnFolderWritesNothing)
 {
     struct Game {
@@ -2430,24 +2431,42 @@ TEST_F(QuakeCompile, AGameFolderWithoutTheGamesOwnFolderWritesNothing)
         const char* own;
     };
     const Game games[] = {{0, "games/quake", "id1"}, {1, "games/quake2", "baseq2"}, {2, "games/quake3", "baseq3"}};
+    static int s_asked;
     for (const Game& g : games) {
-        SCOPED_TRACE(g.own);
-        doc.reset();
-        Bind(g.index, g.folder);
-        // The user chose the game's own folder itself.
-        const std::string chosen = gameDir + "/" + g.own;
-        ConfigureIn(chosen, {Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
-        const std::string said = "the game folder " + chosen + " holds no " + g.own +
-                                 " folder; set Game Directory in Configure to the folder that holds " + g.own;
-        const size_t shown = prompts.Shown().size();
-        prompts.ExpectBox(IDOK);
-        doc->OnToolsCompilerunmap();
-        EXPECT_EQ(doc->GetLiveCompileCount(), 0);
-        EXPECT_EQ(window->Text(), "Compile failed: " + said + ".\n");
-        ASSERT_EQ(prompts.Shown().size(), shown + 1);
-        EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said + ".");
-        EXPECT_FALSE(std::filesystem::exists(chosen + "/" + g.own));
-        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+        for (const bool itself : {true, false}) {
+            SCOPED_TRACE(std::string(g.own) + (itself ? " itself" : " elsewhere"));
+            doc.reset();
+            Bind(g.index, g.folder);
+            QuakeSetBuildOptionsRunner([](std::vector<CQuakeTool>*, const char*) {
+                ++s_asked;
+                return true;
+            });
+            s_asked = 0;
+            // The user chose the game's own folder itself, or an empty one.
+            const std::string chosen = itself ? gameDir + "/" + g.own : Native("games/empty");
+            std::filesystem::create_directories(chosen);
+            ConfigureIn(chosen, {Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+            const std::string fault = itself ? " is the " + std::string(g.own) + " folder itself"
+                                             : " holds no " + std::string(g.own) + " folder";
+            const std::string said = "the game folder " + chosen + fault +
+                                     "; set Game Directory in Configure to the folder that holds " + g.own;
+            for (const bool run : {true, false}) {
+                window->Clear();
+                const size_t shown = prompts.Shown().size();
+                prompts.ExpectBox(IDOK);
+                if (run)
+                    doc->OnToolsCompilerunmap();
+                else
+                    doc->OnToolsCompilemap();
+                EXPECT_EQ(s_asked, 0) << "the build options were asked first";
+                EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+                EXPECT_EQ(window->Text(), "Compile failed: " + said + ".\n");
+                ASSERT_EQ(prompts.Shown().size(), shown + 1);
+                EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said + ".");
+                EXPECT_FALSE(std::filesystem::exists(chosen + "/" + g.own));
+                EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+            }
+        }
     }
 }
 
