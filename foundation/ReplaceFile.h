@@ -92,6 +92,9 @@ enum class ReplaceStep {
     InPlaceWritten,      // all of them, on the disk; the copy is still there
 };
 void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<std::string()> tag);
+// Test seam: the files' birth times are taken as the system not giving any,
+// as on ext2, ext4 with small inodes and many network and FUSE file systems.
+void OS_SetNoBirthTimesSeam(bool none);
 
 // Where a save says what the user should know though it succeeded (its
 // record could not be kept, once a session): a sentence ending in a line
