@@ -1053,6 +1053,36 @@ bool OS_IsReadOnlyFile(const char* nativePath)
     return (st.st_mode & 0222) == 0 || ::access(nativePath, W_OK) != 0;
 }
 
+bool OS_HashRegularFile(const char* nativePath, unsigned long long* size, unsigned long long* hash)
+{
+    if (!nativePath || !size || !hash)
+        return false;
+    const int fd = ::open(nativePath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    uint64_t h = kHashStart, n = 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        n += uint64_t(got);
+        h = Hash(h, buffer, size_t(got));
+    }
+    ::close(fd);
+    if (ok) {
+        *size = n;
+        *hash = h;
+    }
+    return ok;
+}
+
 bool OS_SameNativeFile(const char* a, const char* b)
 {
     if (!a || !b || !*a || !*b)

@@ -1592,6 +1592,53 @@ TEST_F(QuakeCompile, AnotherProgramsSameSizeChangeToTheMapIsAskedAbout)
     }
 }
 
+// A change of the metadata of the files the last compile wrote (a chmod, a
+// hard link, a read, a new access time) leaves what they hold: the next
+// compile replaces them without a question, also after a reopen.
+TEST_F(QuakeCompile, AMetadataChangeOfTheFilesTheLastCompileWroteIsNotAskedAbout)
+{
+    struct Change {
+        const char* what;
+        std::function<bool(const std::string&)> apply;
+    };
+    const Change changes[] = {
+        {"chmod", [](const std::string& p) { return ::chmod(p.c_str(), 0640) == 0; }},
+        {"hard link", [](const std::string& p) { return ::link(p.c_str(), (p + ".link").c_str()) == 0; }},
+        {"read", [](const std::string& p) { return !QuakeDocFixture::ReadFile(p).empty(); }},
+        {"access time",
+         [](const std::string& p) {
+             const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+         }},
+    };
+    for (const Change& change : changes) {
+        for (const bool reopen : {false, true}) {
+            SCOPED_TRACE(change.what);
+            SCOPED_TRACE(reopen ? "after a reopen" : "in the same session");
+            doc.reset();
+            Bind(0, "games/quake");
+            const std::string map = gameDir + "/id1/maps/dm1.map";
+            Configure({Tool("QBsp", "fake:line=bsp-out")});
+            doc->OnToolsCompilemap();
+            ASSERT_TRUE(WaitForEnd());
+            const std::string saved = Native("dm1.ovx");
+            if (reopen) {
+                ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+            }
+            // The change comes at a later tick of the file clock than the export.
+            ASSERT_TRUE(WaitForClockPast(map, Native("probe")));
+            ASSERT_TRUE(change.apply(map));
+            if (reopen)
+                Reopen(saved);
+            const size_t shown = prompts.Shown().size();
+            doc->OnToolsCompilemap();
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_EQ(prompts.Shown().size(), shown) << (prompts.Shown().empty() ? "" : prompts.Shown().back());
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"})) << window->Text();
+        }
+    }
+}
+
 // After a reopen, a compile that replaces the files it knows gives the
 // document something to save; closed without a save, the next compile's
 // question says only what the document knows.
