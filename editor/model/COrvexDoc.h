@@ -252,13 +252,15 @@ public:
     // all; Cancel ends the compile), and never a read-only file.
     bool SetupForCompile(const char* path);
     // A file as a compile export of this document left it (native path).
-    // The change time is one no program can set back, so a rewrite that
-    // keeps the size and the modification time still shows.
+    // The hash of its bytes shows a rewrite that keeps the size and sets
+    // the modification time back, and no change of its metadata (a chmod,
+    // a link, a read) moves it.
     struct FileStamp {
         CString path;
         unsigned long long device = 0, inode = 0;
         long long size = -1, modified = 0;  // modified: nanoseconds
-        long long changed = -1;             // nanoseconds; -1: not known (a stamp kept by an older editor)
+        bool hashed = false;                // false: not known (a stamp kept by an older editor)
+        unsigned long long hash = 0;
     };
     static bool StampOf(const char* path, FileStamp* stamp);
     // The files the document's last compile export wrote, as it left them;
