@@ -548,6 +548,12 @@ public:
     void RemoveNullGroups();
 
     // --- other edits of the selection
+    // No edit takes a point of the map beyond this far from its centre: the
+    // map import reads no point beyond it, and no game's world reaches it.
+    static constexpr double kMaxEditCoordinate = 1.0e7;
+    // Whether the selection moved by delta stays within that reach.
+    bool MoveFitsMap(const dvec3& delta);
+    // A move beyond that reach is refused with a message.
     void NudgeSelection(int directionBits);
     void SnapSelectionToGrid(float grid, bool x, bool y, bool z);
     void SelectObjectsByShader(const char* name);

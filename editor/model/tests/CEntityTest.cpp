@@ -16,6 +16,7 @@
 #include "editor/model/tests/MapDocFixture.h"
 #include "foundation/CFile.h"
 #include "foundation/MathFunctions.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace {
 
@@ -143,10 +144,20 @@ TEST_F(Entities, TheOriginKeyOfAPointEntityFollowsItsPosition)
     ExpectVec(vec3(8, 16.5f, 24), e->GetObjectWorldPos());
     EXPECT_STREQ(e->PointOriginText(), "8 16.5 24");
 
-    // A text no tool reads as a position is not written as one.
-    edited.SetString("nan 0 0");
-    e->SetPropA(doc.get(), &edited);
-    EXPECT_STREQ(e->PointOriginText(), "0 0 0");
+    // A text that no map can place is refused with a word, and the key and
+    // the position stay as they were.
+    for (const char* refused : {"nan 0 0", "inf 0 0", "8 1e39 0"}) {
+        SCOPED_TRACE(refused);
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        edited.SetString(refused);
+        e->SetPropA(doc.get(), &edited);
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_NE(prompts.Shown()[0].find(refused), std::string::npos) << prompts.Shown()[0];
+        EXPECT_STREQ(edited.GetString(), "8 16.5 24");
+        EXPECT_EQ(KeyValue(e.get(), "origin"), "8 16.5 24");
+        ExpectVec(vec3(8, 16.5f, 24), e->GetObjectWorldPos());
+    }
 }
 
 TEST_F(Entities, BindingPutsUnknownKeysFirstAndTypesKnownOnesKeepingTheirValues)
@@ -286,7 +297,9 @@ TEST_F(Entities, FlipSnapAndMoveKeepTheBoxMeshOnTheOrigin)
     ExpectVec(vec3(20, -8, 16), hi);
 }
 
-TEST_F(Entities, RotatingAddsToTheAnglesKeyOrToTheModelAngles)
+// "angles" is pitch yaw roll as the games read it: a turn about the
+// vertical adds to its yaw, the second number, written short.
+TEST_F(Entities, RotatingTurnsTheYawOfTheAnglesKeyOrTheModelAngles)
 {
     mat3x3 quarterZ;
     const quat q(0.0f, 0.0f, std::sin(0.78539816f), std::cos(0.78539816f));
@@ -295,10 +308,7 @@ TEST_F(Entities, RotatingAddsToTheAnglesKeyOrToTheModelAngles)
     CEntity* light = Make("light");
     CObjProp::FindProp(light->GetKeys(), "angles")->SetString("0 10 0");
     light->SetObjectTransform(quarterZ, doc.get());
-    const vec3 a = CObjProp::FindProp(light->GetKeys(), "angles")->GetVector();
-    EXPECT_NEAR(0.0f, a.x, 1e-3);
-    EXPECT_NEAR(10.0f, a.y, 1e-3);
-    EXPECT_NEAR(90.0f, a.z, 1e-3);
+    EXPECT_EQ(KeyValue(light, "angles"), "0 100 0");
 
     // Skeletal: wrapped once into 0..360; a facing key keeps only the turn about Z.
     CEntity* turret = Make("turret");
