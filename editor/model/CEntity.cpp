@@ -421,11 +421,13 @@ int CEntity::FacingKindOf(CObjProp* key)
         // it is a facing; a class that types it as a number means no facing.
         CObjProp* known = m_entDef ? m_entDef->FindKey("angle") : nullptr;
         const int type = known ? known->GetType() : CObjProp::string;
+        // A brush entity's is the way it moves.
+        const FacingKind yaw = IsOwnerDef() || m_ownedCount > 0 ? FacingKind::kMoveDirection : FacingKind::kYaw;
         if (type == CObjProp::facing)
-            return int(FacingKind::kYaw);
+            return int(yaw);
         if (light || type != CObjProp::string)
             return -1;
-        return int(FacingKind::kYaw);
+        return int(yaw);
     }
     if (NameIs(name, "angles"))
         return int(FacingKind::kPitchYawRoll);
@@ -536,11 +538,19 @@ bool CEntity::WriteToFile(CFile* file, COrvexDoc* doc, int version)
     int count = 0;
     for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next))
         ++count;
-    MAP_WriteInt(file, count);
+    // The record holds the position in floats: one that owns nothing and
+    // has no origin key of its own to give its exact position back carries
+    // it as one, which the map text writes the same.
+    const bool exactOrigin = m_ownedCount == 0 && !OriginKey() && GetExactPosition() != AsTyped(m_origin);
+    MAP_WriteInt(file, count + (exactOrigin ? 1 : 0));
     for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next)) {
         const MapWriteScope scope(MAP_ScopeName("key", key->GetName()).c_str());
         MAP_WriteString(file, key->GetName());
         MAP_WriteString(file, key->GetString());
+    }
+    if (exactOrigin) {
+        MAP_WriteString(file, "origin");
+        MAP_WriteString(file, PointOriginText());
     }
     MAP_WriteInt(file, m_ownedCount > 0 ? m_ownedCount : 0);
     for (int i = 0; i < m_ownedCount; ++i)

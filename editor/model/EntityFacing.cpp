@@ -192,7 +192,7 @@ bool YawTurn(const dmat3x3& m, double* degrees)
     return true;
 }
 
-bool IsUpOrDown(double yaw) { return yaw == -1 || yaw == -2; }
+bool IsUpOrDown(FacingKind kind, double yaw) { return kind == FacingKind::kMoveDirection && (yaw == -1 || yaw == -2); }
 
 // The facing's new angles from its frame after the map (a turn, or a mirror
 // with the frame's left axis turned back so that it stays a frame).
@@ -217,7 +217,7 @@ void ThroughFrame(FacingKind kind, Numbers* n, const dmat3x3& m, bool mirror)
     const int yawAt = 0;
     const bool spot = kind == FacingKind::kSpotlight;
     dvec3 d;
-    if (!spot && IsUpOrDown(n->v[0])) {
+    if (IsUpOrDown(kind, n->v[0])) {
         d = dvec3(0, 0, n->v[0] == -1 ? 1 : -1);
     } else {
         double sy, cy, sp = 0, cp = 1;
@@ -240,17 +240,21 @@ void ThroughFrame(FacingKind kind, Numbers* n, const dmat3x3& m, bool mirror)
         return;
     }
     if (level <= 1e-9) {
+        if (kind != FacingKind::kMoveDirection)
+            return;
         const double upDown = d.z > 0 ? -1 : -2;
         if (n->v[0] != upDown)
             n->Set(0, upDown);
         return;
     }
     const double yaw = Wrapped(Millionths(Degrees(std::atan2(d.y, d.x))));
-    if (IsUpOrDown(n->v[0]) || !SameAngle(yaw, n->v[0]))
+    if (IsUpOrDown(kind, n->v[0]) || !SameAngle(yaw, n->v[0]))
         n->Set(0, yaw);
 }
 
-int CountOf(FacingKind kind) { return kind == FacingKind::kYaw ? 1 : 3; }
+int CountOf(FacingKind kind) { return kind == FacingKind::kYaw || kind == FacingKind::kMoveDirection ? 1 : 3; }
+
+bool IsYaw(FacingKind kind) { return kind == FacingKind::kYaw || kind == FacingKind::kMoveDirection; }
 
 bool Finish(const Numbers& n, CString* out)
 {
@@ -271,7 +275,7 @@ bool TurnFacingText(FacingKind kind, const char* text, const dmat3x3& m, CString
         // About the vertical the yaw takes the angle as decimals add; up and
         // down stay so.
         const int yawAt = kind == FacingKind::kPitchYawRoll ? 1 : 0;
-        if (turn != 0 && !(kind == FacingKind::kYaw && IsUpOrDown(n.v[0])))
+        if (turn != 0 && !IsUpOrDown(kind, n.v[0]))
             n.Set(yawAt, Wrapped(DecimalSum(n.v[yawAt], turn)));
         return Finish(n, out);
     }
@@ -289,7 +293,7 @@ bool MirrorFacingText(FacingKind kind, const char* text, const dvec3& normal, CS
         // An upright plane reflects the yaw about its own direction; a roll
         // turns the other way.
         const double across = Millionths(Degrees(std::atan2(normal.y, normal.x)));
-        if (!(kind == FacingKind::kYaw && IsUpOrDown(n.v[0])))
+        if (!IsUpOrDown(kind, n.v[0]))
             n.Set(yawAt, Wrapped(DecimalSum(DecimalSum(DecimalSum(across, across), 180), Negated(n.v[yawAt]))));
         if (kind == FacingKind::kPitchYawRoll)
             n.Set(2, Negated(n.v[2]));
@@ -298,8 +302,8 @@ bool MirrorFacingText(FacingKind kind, const char* text, const dvec3& normal, CS
     if (std::fabs(normal.x) <= kTiny && std::fabs(normal.y) <= kTiny) {
         // A level plane turns up to down: the pitch changes sign, and a view
         // keeps its forward and up mirrored, which turns its roll over.
-        if (kind == FacingKind::kYaw) {
-            if (IsUpOrDown(n.v[0]))
+        if (IsYaw(kind)) {
+            if (IsUpOrDown(kind, n.v[0]))
                 n.Set(0, n.v[0] == -1 ? -2 : -1);
         } else {
             const int pitchAt = kind == FacingKind::kPitchYawRoll ? 0 : 1;

@@ -11,9 +11,12 @@
 #include "foundation/dvec3.h"
 
 enum class FacingKind {
-    // "angle": the yaw in degrees; -1 is straight up and -2 straight down
-    // (a door's or button's move direction).
+    // "angle" of a point entity: the yaw in degrees; a facing a turn makes
+    // upright has no yaw and leaves it as it was.
     kYaw,
+    // "angle" of a brush entity, the way a door or button moves: a yaw, or
+    // -1 straight up and -2 straight down.
+    kMoveDirection,
     // "angles" (and a view's "mangle"): pitch yaw roll, pitch down positive.
     kPitchYawRoll,
     // A Quake spotlight's "mangle": yaw pitch roll, pitch up positive; the
