@@ -318,7 +318,11 @@ bool CEntity::IsPointTextOutOfRange(const char* text)
 bool CEntity::OriginKeptAsRead()
 {
     CObjProp* key = m_ownedCount > 0 ? nullptr : OriginKey();
-    return key && !IsPointText(key->GetString());
+    if (!key || IsPointText(key->GetString()))
+        return false;
+    // A blank one a definition gives is no text read: the entity is placed.
+    const char* text = key->GetString();
+    return !(m_entDef && m_entDef->FindKey("origin") && std::strspn(text, " \t") == std::strlen(text));
 }
 
 void CEntity::CarryOriginKey(const EditMap& edit)
