@@ -847,10 +847,16 @@ void CEntity::CopyObject(CMapObject* src, COrvexDoc*)
     m_origin = from->m_origin;
     m_exact = from->m_exact;
     m_modelAngles = from->m_modelAngles;
-    CObjProp* mine = CObjProp::FindProp(&m_keys, "angles");
-    CObjProp* theirs = CObjProp::FindProp(&from->m_keys, "angles");
-    if (mine && theirs)
-        mine->SetString(theirs->GetString());
+    // Every key a turn changes: a pose turns them all.
+    std::vector<const char*> turned = {"angles", "angle", "mangle"};
+    if (CObjProp* rotation = RotationKey())
+        turned.push_back(rotation->GetName());
+    for (const char* name : turned) {
+        CObjProp* mine = CObjProp::FindProp(&m_keys, name);
+        CObjProp* theirs = CObjProp::FindProp(&from->m_keys, name);
+        if (mine && theirs)
+            mine->SetString(theirs->GetString());
+    }
     CObjProp* myOrigin = OriginKey();
     if (CObjProp* theirOrigin = from->OriginKey()) {
         if (!myOrigin) {

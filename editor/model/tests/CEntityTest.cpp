@@ -323,6 +323,43 @@ TEST_F(Entities, RotatingTurnsTheYawOfTheAnglesKeyOrTheModelAngles)
     ExpectVec(vec3(0, 0, 0), plain->GetAngles());
 }
 
+// A skeletal model's vector rotation key holds its model angles about X, Y
+// and Z: a quarter turn about Z adds to the third, one about X to the first.
+TEST_F(Entities, AModelsRotationKeyTurnsAsItsModelAngles)
+{
+    CEntity* monster = Make("monster");
+    monster->TurnObjectAbout(dmat3x3::Turn(dvec3(0, 0, 1), 90), dvec3(0, 0, 0), doc.get());
+    EXPECT_EQ(KeyValue(monster, "angles"), "0 0 90");
+    ExpectVec(vec3(0, 0, 90), monster->GetAngles());
+    CEntity* other = Make("monster");
+    other->TurnObjectAbout(dmat3x3::Turn(dvec3(1, 0, 0), 90), dvec3(0, 0, 0), doc.get());
+    EXPECT_EQ(KeyValue(other, "angles"), "90 0 0");
+    // A mirror across Y turns the yaw the other way: 90 becomes 270.
+    monster->MirrorObjectAbout(dvec3(0, 0, 0), dvec3(0, 1, 0), doc.get());
+    EXPECT_EQ(KeyValue(monster, "angles"), "0 0 270");
+}
+
+// A pose of track animation turns the facing from the content kept when
+// the mode began, not from the last pose, and leaving the mode gives the
+// keys back.
+TEST_F(Entities, PosesTurnTheFacingFromTheKeptContent)
+{
+    CLinkedList<CEntKey> keys(true);
+    AddKey(&keys, "classname", "no_such_class");
+    AddKey(&keys, "angle", "10");
+    AddKey(&keys, "mangle", "0 10 0");
+    std::unique_ptr<CEntity> e(static_cast<CEntity*>(CEntity::MakeFromKeyList(doc.get(), &keys)));
+    e->SetInAnimationMode(doc.get(), true);
+    for (int i = 0; i < 2; ++i) {
+        e->SetAnimTransform(doc.get(), vec3(0, 0, 0), vec3(0, 0, 90));
+        EXPECT_EQ(KeyValue(e.get(), "angle"), "100");
+        EXPECT_EQ(KeyValue(e.get(), "mangle"), "0 100 0");
+    }
+    e->SetInAnimationMode(doc.get(), false);
+    EXPECT_EQ(KeyValue(e.get(), "angle"), "10");
+    EXPECT_EQ(KeyValue(e.get(), "mangle"), "0 10 0");
+}
+
 TEST_F(Entities, KeyListsMakeEntities)
 {
     struct Case {
