@@ -259,12 +259,13 @@ void COrvexDoc::GetExactSelBounds(dvec3* mins, dvec3* maxs)
     }
 }
 
-dvec3 COrvexDoc::GetExactSelCenter()
+bool COrvexDoc::ExactTurnBounds(dvec3* mins, dvec3* maxs)
 {
     // Built from what turns and mirrors with the selection: an entity by its
     // position (its box stays upright), one whose origin is kept as read not
     // at all, every other object by its exact bounds.
-    dvec3 mins(1e300, 1e300, 1e300), maxs(-1e300, -1e300, -1e300);
+    *mins = dvec3(1e300, 1e300, 1e300);
+    *maxs = dvec3(-1e300, -1e300, -1e300);
     bool any = false;
     for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
         dvec3 a, b;
@@ -276,13 +277,45 @@ dvec3 COrvexDoc::GetExactSelCenter()
             o->GetExactWorldMinsMaxs(&a, &b);
         }
         for (int j = 0; j < 3; ++j) {
-            mins[j] = std::fmin(mins[j], a[j]);
-            maxs[j] = std::fmax(maxs[j], b[j]);
+            (*mins)[j] = std::fmin((*mins)[j], a[j]);
+            (*maxs)[j] = std::fmax((*maxs)[j], b[j]);
         }
         any = true;
     }
-    if (!any)
+    return any;
+}
+
+bool COrvexDoc::IsKeptTurnSelection()
+{
+    size_t i = 0;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o), ++i)
+        if (i >= m_keptTurnCentre.objects.size() || m_keptTurnCentre.objects[i] != o ||
+            m_keptTurnCentre.uids[i] != o->GetUID())
+            return false;
+    return i == m_keptTurnCentre.objects.size();
+}
+
+void COrvexDoc::KeepTurnCentre(const dvec3& centre)
+{
+    KeptTurnCentre& kept = m_keptTurnCentre;
+    kept.objects.clear();
+    kept.uids.clear();
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        kept.objects.push_back(o);
+        kept.uids.push_back(o->GetUID());
+    }
+    kept.centre = centre;
+    kept.valid = ExactTurnBounds(&kept.mins, &kept.maxs);
+}
+
+dvec3 COrvexDoc::GetExactSelCenter()
+{
+    dvec3 mins, maxs;
+    if (!ExactTurnBounds(&mins, &maxs))
         GetExactSelBounds(&mins, &maxs);
+    else if (m_keptTurnCentre.valid && mins == m_keptTurnCentre.mins && maxs == m_keptTurnCentre.maxs &&
+             IsKeptTurnSelection())
+        return m_keptTurnCentre.centre;
     // Halves of sums are exact in binary: a whole-number selection turns
     // about whole or half units.
     return dvec3((mins.x + maxs.x) * 0.5, (mins.y + maxs.y) * 0.5, (mins.z + maxs.z) * 0.5);

@@ -85,6 +85,7 @@ bool CSelDrag3D_Manipulator::Rotate(COrvexDoc* doc, int flags, const vec3& delta
     direction.normalize();
     SysTurnRecord record{dmat3x3::Turn(dvec3(direction), double(angle)), m_vTurnCentre, doc};
     doc->GetSelectedObjectList()->WalkList(Sys_Turn, &record, nullptr);
+    doc->KeepTurnCentre(m_vTurnCentre);
     return true;
 }
 
