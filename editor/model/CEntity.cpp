@@ -107,7 +107,8 @@ int ParsePoint(const char* text, double out[3])
 }
 
 // The words of a point's text as numbers: answers how many words there are,
-// and through out up to three values (only words that are whole numbers).
+// through out the values of the first three, and through allNumbers whether
+// every word is a number from its first character to its last.
 int ReadPointWords(const char* text, double out[3], bool* allNumbers)
 {
     const char* p = text ? text : "";
