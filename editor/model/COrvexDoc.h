@@ -512,7 +512,14 @@ public:
     // doubles), which the float bounds may miss by a step: the centre every
     // turn and mirror of the selection is made about.
     void GetExactSelBounds(dvec3* mins, dvec3* maxs);
+    // The centre turns and mirrors go about: that of what turns with the
+    // selection (an entity by its position), or the centre the last turn or
+    // mirror of this same selection went about while nothing else changed
+    // it, the one point that turned with it: the centre of bounds a free
+    // turn made lies elsewhere, and turns about it would carry it away.
     dvec3 GetExactSelCenter();
+    // After a turn or mirror of the selection about centre.
+    void KeepTurnCentre(const dvec3& centre);
     const vec3& GetHandleBoxMins() const { return m_vHandleBoxMins; }
     const vec3& GetHandleBoxMaxs() const { return m_vHandleBoxMaxs; }
     const std::vector<CManipulator*>& GetSelectionHandles() const { return m_SelectionHandles; }
@@ -550,6 +557,12 @@ public:
     void RemoveNullGroups();
 
     // --- other edits of the selection
+    // No edit takes a point of the map beyond this far from its centre: the
+    // map import reads no point beyond it, and no game's world reaches it.
+    static constexpr double kMaxEditCoordinate = 1.0e7;
+    // Whether the selection moved by delta stays within that reach.
+    bool MoveFitsMap(const dvec3& delta);
+    // A move beyond that reach is refused with a message.
     void NudgeSelection(int directionBits);
     void SnapSelectionToGrid(float grid, bool x, bool y, bool z);
     void SelectObjectsByShader(const char* name);
@@ -669,6 +682,15 @@ private:
     CString m_strTextureFilter;
     float m_fNudgeFactor = 1.0f;
     double m_nudgeAmount = 1.0;
+    struct KeptTurnCentre {
+        std::vector<CMapObject*> objects;
+        std::vector<int> uids;
+        dvec3 mins, maxs, centre;
+        bool valid = false;
+    } m_keptTurnCentre;
+    // The exact bounds of what turns with the selection; false for none.
+    bool ExactTurnBounds(dvec3* mins, dvec3* maxs);
+    bool IsKeptTurnSelection();
     int m_nNextUID = 0;
     bool m_bEditingFaces = false;
     bool m_bEditingVerts = false;

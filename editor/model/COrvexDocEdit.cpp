@@ -79,7 +79,9 @@ void Snapshot(COrvexDoc* doc, const char* title)
 void FlipOnAxis(COrvexDoc* doc, const char* title, const vec3& axis)
 {
     Snapshot(doc, title);
-    doc->MirrorSelection(doc->GetExactSelCenter(), dvec3(axis));
+    const dvec3 centre = doc->GetExactSelCenter();
+    doc->MirrorSelection(centre, dvec3(axis));
+    doc->KeepTurnCentre(centre);
     doc->UpdateSelectionInterface();
     Redraw();
 }
@@ -115,6 +117,7 @@ void RotateInView(COrvexDoc* doc, const char* title, double degrees)
     // One exact turn about the centre of the exact geometry, for every object.
     SysTurnRecord record{Sys_AxisTurn(index, sign, degrees), doc->GetExactSelCenter(), doc};
     doc->GetSelectedObjectList()->WalkList(Sys_Turn, &record, nullptr);
+    doc->KeepTurnCentre(record.centre);
     doc->UpdateSelectionInterface();
     Redraw();
 }

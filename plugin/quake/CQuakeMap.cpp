@@ -869,17 +869,21 @@ void CQuakeMap::ReportDamagedBrush(const DamagedNumber& damage, int brushLine)
 void CQuakeMap::CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine)
 {
     CEntKey* origin = CEntity::FindKey(keys, "origin");
-    if (!origin || QuakeIsThreeNumbers(origin->StringForKey()))
+    if (!origin || CEntity::IsPointText(origin->StringForKey()))
         return;
     // The entity keeps the text as read; what the editor makes of it (the
     // numbers it starts with, unread ones 0) is said, as its brushes move
     // and turn without it.
     m_damagedOrigins.Add(entityLine);
     constexpr int kNamed = 50;
+    // "inf", "nan" and numbers beyond a float's reach are numbers no map
+    // can place, said as such.
+    const bool outOfRange = CEntity::IsPointTextOutOfRange(origin->StringForKey());
     if (m_damagedOrigins.count <= kNamed)
-        Sys_printf("Entity %d at line %d: its \"origin\" \"%s\" is not three numbers: it is kept as read, and it "
-                   "does not move or turn with the entity.\n",
-                   m_entitiesRead, entityLine, ShownText(CString(origin->StringForKey())).c_str());
+        Sys_printf("Entity %d at line %d: its \"origin\" \"%s\" is not three numbers%s: it is kept as read, and "
+                   "it does not move or turn with the entity.\n",
+                   m_entitiesRead, entityLine, ShownText(CString(origin->StringForKey())).c_str(),
+                   outOfRange ? " that a map can place" : "");
 }
 
 void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value,
