@@ -172,8 +172,10 @@ public:
     // texture is there to give it, so that its face line still has a name.
     static const char* MissingTextureName(int gameKind);
     // After vertices moved: bounds, planes, texture coordinates unless the
-    // texture is locked, then the render mesh.
-    void UpdateGeometry();
+    // texture is locked (or project is false: an edit whose face-line carry
+    // projects the faces once their new points are set), then the render
+    // mesh.
+    void UpdateGeometry(bool project = true);
     // doc null: the active document.
     void UpdateSpecialShaders(COrvexDoc* doc);
     int DefaultContentsFromTexture(bool selectedOnly);
@@ -252,7 +254,7 @@ protected:
 
 private:
     // The vertices moved, with the geometry brought up to date; the
-    // face-line points are the caller's.
+    // face-line points, and with them the projection, are the caller's.
     void MoveVertices(const vec3& delta);
     void MarkRenderMeshStale() { m_meshStale = true; }
     // A brush out of the map or hidden is not drawn: its mesh goes until the

@@ -81,7 +81,7 @@ void CQBrush::MoveVertices(const vec3& delta)
 {
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] += delta;
-    UpdateGeometry();
+    UpdateGeometry(false);
 }
 
 void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
@@ -95,7 +95,7 @@ void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
     const vec3 origin = m_origin;
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = (m_vertices[size_t(i)] - origin) * m + origin;
-    UpdateGeometry();
+    UpdateGeometry(false);
     if (carry) {
         const CQBrushEditMap map = CQBrushEditMap::Turn(m, origin);
         carry->Apply(*this, map);
@@ -174,7 +174,7 @@ void CQBrush::ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dv
     }
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = at[size_t(i)].ToFloat();
-    UpdateGeometry();
+    UpdateGeometry(false);
     carry.Apply(*this, map);
     // The texture follows the corners where the scale and its snap took
     // them.
@@ -298,11 +298,10 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
         lock->Apply(*this, map);
     }
     UpdateRenderVerts();
-    if (!m_lockTexture)
-        for (int f = 0; f < m_faceCount; ++f)
-            m_faces[size_t(f)].UpdateTexCoords(*this);
-    // The corners changed places in the mesh whether or not the texture is
-    // locked, so the mesh's texture coordinates follow in both cases.
+    // An unlocked brush's faces are projected by the carry of their points
+    // (here, or in MirrorObjectAbout after this). The corners changed
+    // places in the mesh whether or not the texture is locked, so the
+    // mesh's texture coordinates follow in both cases.
     UpdateRenderTexCoords();
     UpdateRenderTangents();
     ComputeBounds();
