@@ -139,6 +139,7 @@ inline double BestError(int row, const std::vector<Point>& corners, const std::v
     const double ss = kBase[row][1][sv], ts = kBase[row][2][tv];  // +1 and -1
     double best = 1e300;
     const double step = whole ? 1.0 : 0.01;
+    std::vector<double> U(n), V(n);
     for (double degrees = 0; degrees < 360; degrees += step) {
         const double r = degrees / 180 * 3.14159265358979323846;
         const double sn = std::sin(r), cs = std::cos(r);
@@ -150,7 +151,6 @@ inline double BestError(int row, const std::vector<Point>& corners, const std::v
             v[sv] = cs * a - sn * b;
             v[tv] = sn * a + cs * b;
         }
-        std::vector<double> U(n), V(n);
         for (size_t i = 0; i < n; ++i) {
             const Point& p = corners[i];
             U[i] = p[0] * s[0] + p[1] * s[1] + p[2] * s[2];
