@@ -423,3 +423,33 @@ TEST(CompilerTexture, WhereNoLineHoldsTheLockedPictureEachFaceGetsTheNearest)
             ExpectTheNearestLines(map.doc.get(), before, edited, game);
         }
 }
+
+// A locked nudge along x leaves the picture of every face projected on a
+// plane facing x where it was, 45-degree walls included: their face lines
+// keep their numbers as written, as the unlocked nudge does.
+TEST(CompilerTexture, ALockedNudgeKeepsTheNumbersOfFacesItDoesNotMoveOnTheirBasePlane)
+{
+    for (int game = 0; game < 3; ++game)
+        for (bool locked : {true, false}) {
+            SCOPED_TRACE(std::string(kGameNames[game]) + (locked ? ", locked" : ", unlocked"));
+            Loaded map(game, FortyFiveMap(game));
+            map.SelectAll(locked);
+            const auto numbers = [&](const std::string& text) {
+                std::vector<std::string> out;
+                for (const auto& brush : facelines::TokensByBrush(text))
+                    for (const auto& tokens : brush) {
+                        FaceLine l;
+                        EXPECT_TRUE(compilertexture::FromTokens(tokens, &l));
+                        const int row = compilertexture::BaseRow(l, game);
+                        std::string line = std::to_string(row) + ":";
+                        for (size_t i = 15; i < tokens.size(); ++i)
+                            line += " " + tokens[i];
+                        out.push_back(row == 2 || row == 3 ? line : "");
+                    }
+                return out;
+            };
+            const std::vector<std::string> before = numbers(map.Exported());
+            Move(map.doc.get(), vec3(0.5f, 0, 0));
+            EXPECT_EQ(numbers(map.Exported()), before);
+        }
+}
