@@ -1,17 +1,21 @@
 #pragma once
 // Lock Texture through the edits that turn, mirror, scale or snap a brush
 // (and move it, in Quake and Quake 2, whose face lines hold whole shifts;
-// Quake 3 moves only its shifts, CQBrush::BrushFace_t::MoveShiftsWith).
+// Quake 3 moves only its shifts, CQBrush::BrushFace_t::MoveShiftsWith,
+// unless the move takes a face between two base planes onto the other).
 // A locked brush keeps its picture on its faces, but a face line says that
 // picture only through its five alignment numbers: after such an edit every
-// face takes the numbers that give, on its new plane and base axes, the
-// picture it had, carried by the edit, and its corners are projected from
-// them. So the views show what the face line says and the export writes
-// what the views show. Quake 3 holds the numbers as doubles; Quake and
-// Quake 2 write whole shifts and rotations and scales of six digits, so
-// there the numbers are what those texts say, the nearest picture the face
-// line can give. Where the picture has a shear no face line can give (a
-// sloped face turned on a tilted axis) the numbers give the nearest one.
+// face takes the numbers that give, on its new plane and the base axes the
+// game takes for it, the picture it had at each corner, carried to where
+// the edit put that corner, and its corners are projected from them. So
+// the views show what the face line says and the export writes what the
+// views show. Quake 3 holds the numbers as doubles; Quake and Quake 2 write
+// whole shifts and rotations and scales of six digits, so there the numbers
+// are what those texts say, the nearest picture the face line can give.
+// Where the picture is none a face line can give (a sloped face turned on
+// a tilted axis, corners snapped to the grid one by one) the numbers give
+// the nearest one over all the face's corners. A face the edit leaves
+// where it was keeps its numbers.
 #include <array>
 #include <functional>
 #include <vector>
