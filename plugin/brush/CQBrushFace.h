@@ -75,10 +75,13 @@ public:
     // A locked face moved by delta: the shifts change by what the move adds
     // to the projection, in double precision, so that the numbers give the
     // picture the face keeps.
-    void MoveShiftsWith(const vec3& delta);
+    void MoveShiftsWith(const CQBrush& brush, const vec3& delta);
     // The texture axes before the face's turn and scale: the fixed row, or
-    // the base axis nearest the plane.
-    void BaseAxes(vec3* s, vec3* t) const;
+    // the base axis the game's compiler takes for the plane of the points
+    // the face line writes (CQBrush::BaseAxisRowOfNormal), so that the
+    // views and the lock project as the game does.
+    void BaseAxes(const CQBrush& brush, vec3* s, vec3* t) const;
+    int BaseAxisRow(const CQBrush& brush) const;
     // The texture the face shows: a Quake 2 special texture by its flags,
     // else the texture of its name; doc null: the active document.
     void ResolveShader(const CQBrush& brush, COrvexDoc* doc);
