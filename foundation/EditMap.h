@@ -10,6 +10,9 @@
 // moved by 16 is "1036.4650878906", 448 moved by 0.1 is 448.1, where the sum
 // in binary may land a step beside it. Whole and binary steps need no text.
 double DecimalSum(double a, double b);
+// The same by the texts themselves, written and read: what DecimalSum must
+// give bit for bit, for checks.
+double DecimalSumByText(double a, double b);
 
 struct EditMap {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
