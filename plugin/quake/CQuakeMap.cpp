@@ -1135,8 +1135,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             for (int j = 0; j < 3; ++j) {
                 if (!tokens.GetToken(token))
                     return nullptr;
-                NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
-                point[j] = QuakeParseDouble(token);
+                NoteDamagedNumber(token, QuakeReadNumber(token, &point[j]), faceLine, &damage);
                 finite = finite && std::isfinite(point[j]) && std::fabs(point[j]) <= kMaxPointCoordinate;
             }
             if (!tokens.GetToken(token))  // ")"
@@ -1151,8 +1150,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         for (double& v : numbers) {
             if (!tokens.GetToken(token))
                 return nullptr;
-            NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
-            v = QuakeParseDouble(token);
+            NoteDamagedNumber(token, QuakeReadNumber(token, &v), faceLine, &damage);
         }
         int contents = 0, flags = 0, value = 0;
         if (ReadsFaceNumbers())

@@ -131,6 +131,63 @@ bool QuakeIsNumber(const char* text)
     return std::fabs(strtod_l(p, nullptr, c)) < HUGE_VAL;
 }
 
+bool QuakeReadNumber(const char* text, double* value)
+{
+    // A token starts with no blank; text that does is read the long way.
+    if (!text || text != SkipBlanks(text)) {
+        *value = QuakeParseDouble(text);
+        return QuakeIsNumber(text);
+    }
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p == '+' || *p == '-') {
+        *value = 0.0;
+        return false;
+    }
+    // Short whole numbers, as QuakeParseDouble reads them directly; with
+    // anything but their end after them they are no number.
+    {
+        const char* q = p;
+        long whole = 0;
+        while (*q >= '0' && *q <= '9' && q - p < 9)
+            whole = whole * 10 + (*q++ - '0');
+        if (q > p && (*q == 0 || (*q != '.' && *q != 'e' && *q != 'E' && (*q < '0' || *q > '9')))) {
+            *value = double(negative ? -whole : whole);
+            return *q == 0;
+        }
+    }
+    const char* end = p + std::strlen(p);
+    double read = 0.0;
+    const auto result = std::from_chars(p, end, read, std::chars_format::general);
+    bool number = false;
+    if (result.ptr == end && p != end) {
+        if (result.ec == std::errc()) {
+            number = true;
+        } else if (result.ec == std::errc::result_out_of_range) {
+            static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+            number = std::fabs(strtod_l(p, nullptr, c)) < HUGE_VAL;
+        }
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        // As QuakeParseDouble: only the sign of the exponent matters.
+        read = 0.0;
+        const char* e = p;
+        while ((*e >= '0' && *e <= '9') || *e == '.')
+            ++e;
+        if (*e == 'e' || *e == 'E')
+            read = (e[1] == '-') ? 0.0 : HUGE_VAL;
+    } else if (result.ec != std::errc()) {
+        *value = 0.0;
+        return number;
+    }
+    *value = negative ? -read : read;
+    return number;
+}
+
 bool QuakeIsInteger(const char* text)
 {
     if (!text)

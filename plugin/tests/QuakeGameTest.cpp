@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 #include <fstream>
@@ -737,6 +738,30 @@ TEST(QuakeText, NumbersAreReadAndWrittenInTheCForm)
     EXPECT_STREQ(QuakeFileName("/a/b\\c.map"), "b\\c.map");
     EXPECT_STREQ(QuakeFolderOf("/a/b\\c.map"), "/a");
     EXPECT_STREQ(QuakeReplaceExtension("/a/b.x\\c", "map"), "/a/b.map");
+}
+
+// The import reads each number of a face line once: whether it is a number,
+// and its value, as the two separate readings give them, bit for bit.
+TEST(QuakeText, ReadingANumberOnceGivesWhatBothReadingsGive)
+{
+    const char* texts[] = {"0", "-0", "+0", "12", "-7", "+3", "123456789", "1234567890", "-9999999999999999",
+                           "12345678901234567890123", "0.5", "-0.125", "1020.4650878906", "-1050.46508789062",
+                           ".5", "5.", "-.5", "1e3", "1E-3", "-2.5e+2", "1e-400", "-1e-400", "1e400", "4.9e-324",
+                           "inf", "-nan", "12abc", "0x10", "1.5.2", "--2", "+-2", "-", "+", ".", "", "e5", "1e",
+                           "1234567890123456789012345678901234567890123456789012345678901234567890", " 4.25", "7-",
+                           "12 ", "00000000000012", "1.0000000000000002", "0.30000000000000004"};
+    for (const char* text : texts) {
+        double once = -1;
+        const bool number = QuakeReadNumber(text, &once);
+        EXPECT_EQ(number, QuakeIsNumber(text)) << '"' << text << '"';
+        const double twice = QuakeParseDouble(text);
+        EXPECT_TRUE(std::memcmp(&once, &twice, sizeof once) == 0 || (std::isnan(once) && std::isnan(twice)))
+            << '"' << text << "\": " << once << " against " << twice;
+    }
+    std::string text(400, '9');
+    double once = 0;
+    EXPECT_EQ(QuakeReadNumber(text.c_str(), &once), QuakeIsNumber(text.c_str()));
+    EXPECT_EQ(once, QuakeParseDouble(text.c_str()));
 }
 
 TEST(QuakeGame, RunGameStartsTheGameInItsFolder)
