@@ -239,7 +239,10 @@ double DecimalSumByText(double a, double b)
     return ReadByText(x.digits + y.digits, x.places, sum);
 }
 
-double DecimalSum(double a, double b)
+namespace {
+// The decimal sum, called within the library without going through its
+// exported name.
+double Sum(double a, double b)
 {
     if (b == 0)
         return a;
@@ -273,6 +276,9 @@ double DecimalSum(double a, double b)
     entry.sum = result;
     return result;
 }
+}  // namespace
+
+double DecimalSum(double a, double b) { return Sum(a, b); }
 
 // ---- dmat3x3
 
@@ -369,7 +375,9 @@ mat3x3 dmat3x3::ToFloat() const
 
 // ---- EditMap
 
-int EditMap::RowAxis(int i) const
+namespace {
+// Whether row i of m is one coordinate of the input, signed: its axis, or -1.
+int RowAxisOf(const double m[3][3], int i)
 {
     int one = -1;
     for (int j = 0; j < 3; ++j) {
@@ -381,6 +389,9 @@ int EditMap::RowAxis(int i) const
     }
     return one;
 }
+}  // namespace
+
+int EditMap::RowAxis(int i) const { return RowAxisOf(m, i); }
 
 void EditMap::FindAxes()
 {
@@ -438,29 +449,17 @@ EditMap EditMap::Scale(const dvec3& scale, const dvec3& centre)
     return map;
 }
 
-void EditMap::ApplyInBinary(const double in[3], double out[3]) const
-{
-    double q[3];
-    for (int i = 0; i < 3; ++i) {
-        q[i] = centre[i] + move[i];
-        for (int j = 0; j < 3; ++j)
-            q[i] += m[i][j] * (in[j] - centre[j]);
-    }
-    for (int i = 0; i < 3; ++i)
-        out[i] = q[i];
-}
-
 void EditMap::Apply(const double in[3], double out[3]) const
 {
     double q[3];
     for (int i = 0; i < 3; ++i) {
-        const int a = RowAxis(i);
+        const int a = RowAxisOf(m, i);
         if (a >= 0) {
             // The coordinate as its text moves: "1020.4650878906" moved by 16
             // becomes "1036.4650878906"; one that stays keeps its number.
             const double s = m[i][a];
-            const double offset = DecimalSum(DecimalSum(centre[i], -s * centre[a]), move[i]);
-            q[i] = DecimalSum(s * in[a], offset);
+            const double offset = Sum(Sum(centre[i], -s * centre[a]), move[i]);
+            q[i] = Sum(s * in[a], offset);
         } else {
             q[i] = centre[i] + move[i];
             for (int j = 0; j < 3; ++j)

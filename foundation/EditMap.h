@@ -41,8 +41,19 @@ struct EditMap {
     // the unmoved keep their numbers and whole numbers stay whole.
     void Apply(const double in[3], double out[3]) const;
     dvec3 Apply(const dvec3& p) const;
-    // The same without the decimal texts, for checks.
-    void ApplyInBinary(const double in[3], double out[3]) const;
+    // The same without the decimal texts, for checks; inline, as the checks
+    // run for every corner an edit moves.
+    void ApplyInBinary(const double in[3], double out[3]) const
+    {
+        double q[3];
+        for (int i = 0; i < 3; ++i) {
+            q[i] = centre[i] + move[i];
+            for (int j = 0; j < 3; ++j)
+                q[i] += m[i][j] * (in[j] - centre[j]);
+        }
+        for (int i = 0; i < 3; ++i)
+            out[i] = q[i];
+    }
     // Whether the map turns a face inside out.
     bool Mirrors() const;
 
