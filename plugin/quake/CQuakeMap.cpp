@@ -892,16 +892,11 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
         if (token != "}" && token != "(") {
             present = true;
             CString a, b;
-            NoteDamagedNumber(token, QuakeIsInteger(token), faceLine, damage);
-            *contents = QuakeParseInt(token);
-            if (tokens.GetToken(a)) {
-                NoteDamagedNumber(a, QuakeIsInteger(a), faceLine, damage);
-                *flags = QuakeParseInt(a);
-            }
-            if (tokens.GetToken(b)) {
-                NoteDamagedNumber(b, QuakeIsInteger(b), faceLine, damage);
-                *value = QuakeParseInt(b);
-            }
+            NoteDamagedNumber(token, QuakeReadInteger(token, contents), faceLine, damage);
+            if (tokens.GetToken(a))
+                NoteDamagedNumber(a, QuakeReadInteger(a, flags), faceLine, damage);
+            if (tokens.GetToken(b))
+                NoteDamagedNumber(b, QuakeReadInteger(b, value), faceLine, damage);
             CString next;
             if (tokens.GetToken(next)) {
                 if (next == "}" || next == "(")

@@ -209,6 +209,33 @@ bool QuakeIsInteger(const char* text)
     return negative ? value <= (unsigned long long)INT_MAX + 1 : value <= 0xffffffffULL;
 }
 
+bool QuakeReadInteger(const char* text, int* value)
+{
+    // Anything but a sign and digits is read the long way.
+    const char* p = text;
+    if (p && (*p == '+' || *p == '-'))
+        ++p;
+    const char* d = p;
+    while (d && *d >= '0' && *d <= '9' && d - p < 18)
+        ++d;
+    if (!text || d == p || *d) {
+        *value = QuakeParseInt(text);
+        return QuakeIsInteger(text);
+    }
+    const bool negative = *text == '-';
+    unsigned long long magnitude = 0;
+    for (const char* q = p; q < d; ++q)
+        magnitude = magnitude * 10 + unsigned(*q - '0');
+    if (magnitude > (unsigned long long)INT_MAX + 1)
+        *value = negative ? INT_MIN : INT_MAX;
+    else if (!negative && magnitude > (unsigned long long)INT_MAX)
+        *value = INT_MAX;
+    else
+        *value = negative ? int(-(long long)magnitude) : int(magnitude);
+    // Flags are 32 bits, which some tools write unsigned.
+    return negative ? magnitude <= (unsigned long long)INT_MAX + 1 : magnitude <= 0xffffffffULL;
+}
+
 bool QuakeIsThreeNumbers(const char* text)
 {
     if (!text)

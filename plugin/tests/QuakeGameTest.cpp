@@ -764,6 +764,21 @@ TEST(QuakeText, ReadingANumberOnceGivesWhatBothReadingsGive)
     EXPECT_EQ(once, QuakeParseDouble(text.c_str()));
 }
 
+// The same for the integers of a Quake 2 or Quake 3 face line.
+TEST(QuakeText, ReadingAnIntegerOnceGivesWhatBothReadingsGive)
+{
+    const char* texts[] = {"0", "-0", "+0", "7", "-3", "134217728", "2147483647", "2147483648", "-2147483648",
+                           "-2147483649", "4294967295", "4294967296", "99999999999", "-99999999999",
+                           "123456789012345678", "1234567890123456789", "99999999999999999999999", "00000000000000000001",
+                           "1.5", "1e3", "0x10", "12abc", "--1", "+-1", "-", "+", "", " 4", "4 ", "abc"};
+    for (const char* text : texts) {
+        int once = -1;
+        const bool integer = QuakeReadInteger(text, &once);
+        EXPECT_EQ(integer, QuakeIsInteger(text)) << '"' << text << '"';
+        EXPECT_EQ(once, QuakeParseInt(text)) << '"' << text << '"';
+    }
+}
+
 TEST(QuakeGame, RunGameStartsTheGameInItsFolder)
 {
     struct Case {
