@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -129,6 +130,7 @@ bool TrivialSum(double a, double b, double* out)
 
 // Powers of ten up to 10^27, each exact in the 64-bit significand of the
 // extended type (5^27 < 2^64).
+static_assert(std::numeric_limits<long double>::digits >= 64, "the quick decimal read needs 64-bit significands");
 constexpr long double kPowersOfTenL[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
                                          1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
                                          1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
