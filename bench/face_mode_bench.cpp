@@ -54,7 +54,8 @@ std::string FaceModeMap(int brushes)
         out += "}\n";
     }
     for (int l = 0; l < brushes / 10; ++l)
-        out += "{\n\"classname\" \"light\"\n\"origin\" \"" + std::to_string(l * 32) + " 16 96\"\n\"light\" \"300\"\n}\n";
+        out += "{\n\"classname\" \"light\"\n\"origin\" \"" + std::to_string(l * 32) +
+               " 16 96\"\n\"light\" \"300\"\n}\n";
     return out;
 }
 
