@@ -160,6 +160,33 @@ bool QuakeReadNumber(const char* text, double* value)
             return *q == 0;
         }
     }
+    // Decimals of up to 15 digits, as maps write them: the digits and the
+    // power of ten are exact doubles, so their quotient is the correctly
+    // rounded value the general reading gives.
+    {
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* q = p;
+        unsigned long long digits = 0;
+        int count = 0;
+        while (*q >= '0' && *q <= '9' && count < 16) {
+            digits = digits * 10 + unsigned(*q++ - '0');
+            ++count;
+        }
+        if (count > 0 && *q == '.') {
+            const char* fraction = ++q;
+            while (*q >= '0' && *q <= '9' && count < 16) {
+                digits = digits * 10 + unsigned(*q++ - '0');
+                ++count;
+            }
+            const int places = int(q - fraction);
+            if (places > 0 && *q == 0 && count <= 15) {
+                const double read = double(digits) / kPowersOfTen[places];
+                *value = negative ? -read : read;
+                return true;
+            }
+        }
+    }
     const char* end = p + std::strlen(p);
     double read = 0.0;
     const auto result = std::from_chars(p, end, read, std::chars_format::general);
