@@ -4,6 +4,7 @@
 #include <limits>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
