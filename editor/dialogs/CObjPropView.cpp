@@ -363,16 +363,19 @@ void CObjPropView::BuildPropList(CLinkedList<CMapObject>* list, COrvexDoc* doc)
     m_merged.ReleaseList();
     m_baseline.ReleaseList();
     if (list) {
-        for (CMapObject* o = list->head; o; o = Next(o)) {
-            CLinkedList<CObjProp>* props = o->GetPropList(doc);
-            if (!props)
-                continue;
-            for (CObjProp* p = props->head; p; p = Next(p))
-                MergeProp(p, list, doc);
-        }
+        // Each object's list once: a brush in face mode builds its list of
+        // every selected face's numbers anew each time it is asked.
+        std::vector<CLinkedList<CObjProp>*> lists;
+        for (CMapObject* o = list->head; o; o = Next(o))
+            if (CLinkedList<CObjProp>* props = o->GetPropList(doc))
+                lists.push_back(props);
+        // What every list holds the first holds too, in the order shown.
+        if (!lists.empty())
+            for (CObjProp* p = lists[0]->head; p; p = Next(p))
+                MergeProp(p, lists);
     } else if (CLinkedList<CObjProp>* props = WorldspawnProps(doc)) {
         for (CObjProp* p = props->head; p; p = Next(p))
-            MergeProp(p, nullptr, doc);
+            MergeProp(p, {});
     }
     for (CDProp* p = m_merged.head; p; p = Next(p)) {
         auto* copy = new CDProp;
@@ -382,28 +385,23 @@ void CObjPropView::BuildPropList(CLinkedList<CMapObject>* list, COrvexDoc* doc)
     }
 }
 
-void CObjPropView::MergeProp(CObjProp* prop, CLinkedList<CMapObject>* list, COrvexDoc* doc)
+void CObjPropView::MergeProp(CObjProp* prop, const std::vector<CLinkedList<CObjProp>*>& lists)
 {
     for (CDProp* p = m_merged.head; p; p = Next(p))
         if (SameName(p->GetName(), prop->GetName()))
             return;
     bool differs = false;
-    if (list) {
-        for (CMapObject* o = list->head; o; o = Next(o)) {
-            CLinkedList<CObjProp>* props = o->GetPropList(doc);
-            if (!props)
-                continue;
-            CObjProp* match = nullptr;
-            for (CObjProp* p = props->head; p; p = Next(p))
-                if (SameName(p->GetName(), prop->GetName()) && p->GetType() == prop->GetType()) {
-                    match = p;
-                    break;
-                }
-            if (!match)
-                return;
-            if (!SameValue(match->GetString(), prop->GetString()))
-                differs = true;
-        }
+    for (CLinkedList<CObjProp>* props : lists) {
+        CObjProp* match = nullptr;
+        for (CObjProp* p = props->head; p; p = Next(p))
+            if (SameName(p->GetName(), prop->GetName()) && p->GetType() == prop->GetType()) {
+                match = p;
+                break;
+            }
+        if (!match)
+            return;
+        if (!SameValue(match->GetString(), prop->GetString()))
+            differs = true;
     }
     auto* merged = new CDProp;
     merged->Copy(*prop);

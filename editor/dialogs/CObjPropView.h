@@ -123,7 +123,7 @@ public:
 
 private:
     void BuildPropList(CLinkedList<CMapObject>* list, COrvexDoc* doc);
-    void MergeProp(CObjProp* prop, CLinkedList<CMapObject>* list, COrvexDoc* doc);
+    void MergeProp(CObjProp* prop, const std::vector<CLinkedList<CObjProp>*>& lists);
     void FillPropControls();
     void ClearDialogLists();
     void ShowPropEditor();

@@ -263,20 +263,47 @@ struct Renumbering {
 Renumbering NumbersNotTheirOwn(CLinkedList<CMapObject>* unselected, CLinkedList<CMapObject>* selected,
                                CLinkedList<CObjectGroup>* groups)
 {
-    Renumbering out;
-    std::unordered_set<int> taken;
-    auto own = [&](int uid) {
-        return uid >= 0 && uid < std::numeric_limits<int>::max() && taken.insert(uid).second;
+    // Every number with its place in file order; of equal numbers the first
+    // keeps it. A list of pairs, sorted only when the file's numbers do not
+    // already rise, costs a load far less than a hashed set of the map.
+    struct Entry {
+        int uid;
+        int place;
     };
+    std::vector<Entry> entries;
+    std::vector<CMapObject*> objects;
+    std::vector<CObjectGroup*> groupList;
     for (CLinkedList<CMapObject>* list : {unselected, selected})
-        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
-            if (!own(o->GetUID()))
-                out.objects.push_back(o);
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next)) {
+            entries.push_back({o->GetUID(), int(entries.size())});
+            objects.push_back(o);
+        }
     for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next)) {
         NoteNumberRead(g->GetUID());
-        if (!own(g->GetUID()))
-            out.groups.push_back(g);
+        entries.push_back({g->GetUID(), int(entries.size())});
+        groupList.push_back(g);
     }
+    const auto before = [](const Entry& a, const Entry& b) {
+        return a.uid < b.uid || (a.uid == b.uid && a.place < b.place);
+    };
+    const bool rising = std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                            return a.uid >= b.uid;
+                        }) == entries.end();
+    if (!rising)
+        std::sort(entries.begin(), entries.end(), before);
+    std::vector<char> notOwn(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int uid = entries[i].uid;
+        if (uid < 0 || uid == std::numeric_limits<int>::max() || (i > 0 && entries[i - 1].uid == uid))
+            notOwn[size_t(entries[i].place)] = 1;
+    }
+    Renumbering out;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (notOwn[i])
+            out.objects.push_back(objects[i]);
+    for (size_t i = 0; i < groupList.size(); ++i)
+        if (notOwn[objects.size() + i])
+            out.groups.push_back(groupList[i]);
     return out;
 }
 

@@ -54,7 +54,8 @@ public:
     // beside the floats the face took, rounded as those lines write them.
     // The next locked edit carries the exact ones while the floats are
     // still those, so many small turns turn the texture as one turn does.
-    // Kept in memory only: a file holds what the face line says.
+    // Kept in memory only: a file holds what the face line says. Made by
+    // the first locked edit of the face: a face never locked holds none.
     struct LockedAlignment_t {
         bool m_valid = false;
         double m_exact[5] = {};
@@ -131,7 +132,7 @@ public:
     bool m_selected = false;
     LinePoints_t m_linePoints;
     LineAlignment_t m_lineAlignment;
-    LockedAlignment_t m_lockedAlignment;
+    std::unique_ptr<LockedAlignment_t> m_lockedAlignment;
     // What ShowAlignment last gave the properties, so that showing the same
     // again costs no text: the panel asks for a big selection's properties
     // many times over.

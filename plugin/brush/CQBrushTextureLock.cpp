@@ -17,13 +17,12 @@ using Face = CQBrush::BrushFace_t;
 // face line holds, else its float.
 double Number(const Face& face, Face::AlignmentNumber which)
 {
-    const Face::LockedAlignment_t& locked = face.m_lockedAlignment;
-    if (locked.m_valid) {
+    if (const Face::LockedAlignment_t* locked = face.m_lockedAlignment.get(); locked && locked->m_valid) {
         bool still = true;
         for (int i = 0; i < 5 && still; ++i)
-            still = face.AlignmentFloat(Face::AlignmentNumber(i)) == locked.m_rounded[i];
+            still = face.AlignmentFloat(Face::AlignmentNumber(i)) == locked->m_rounded[i];
         if (still)
-            return locked.m_exact[which];
+            return locked->m_exact[which];
     }
     double value = 0;
     if (!face.HeldAlignment(which, &value))
@@ -421,7 +420,9 @@ void CQBrushTextureLock::Finish(CQBrush& brush, const std::vector<Corners>& move
             locked.m_exact[which] = exact[which];
             locked.m_rounded[which] = face.AlignmentFloat(which);
         }
-        face.m_lockedAlignment = locked;
+        if (!face.m_lockedAlignment)
+            face.m_lockedAlignment = std::make_unique<Face::LockedAlignment_t>();
+        *face.m_lockedAlignment = locked;
     }
     // Every face shows what its numbers say, as the export writes them.
     for (int f = 0; f < brush.m_faceCount; ++f)

@@ -335,31 +335,51 @@ void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
 {
     // Each corner where three faces that keep points meet is where their
     // planes meet; the float vertex is that point rounded.
-    std::vector<std::vector<int>> facesAt(size_t(std::max(m_vertexCount, 0)));
+    // The faces at each vertex, in face order, as one list with a start
+    // per vertex: a whole map's centre asks every brush for this.
+    const size_t vertexCount = size_t(std::max(m_vertexCount, 0));
     std::vector<std::array<double, 4>> planes(size_t(std::max(m_faceCount, 0)));
+    std::vector<char> keeps(planes.size(), 0);
+    std::vector<int> start(vertexCount + 1, 0);
     for (int f = 0; f < m_faceCount; ++f) {
         const BrushFace_t& face = m_faces[size_t(f)];
         if (!face.KeepsLinePoints())
             continue;
+        keeps[size_t(f)] = 1;
         double n[3], d;
         PointsPlane(face.m_linePoints.m_points, n, &d);
         planes[size_t(f)] = {n[0], n[1], n[2], d};
         for (int c = 0; c < face.m_pointCount; ++c) {
             const int v = face.m_points[size_t(c)].m_vertex;
             if (v >= 0 && v < m_vertexCount)
-                facesAt[size_t(v)].push_back(f);
+                ++start[size_t(v) + 1];
+        }
+    }
+    for (size_t v = 0; v < vertexCount; ++v)
+        start[v + 1] += start[v];
+    std::vector<int> faceList(static_cast<size_t>(start[vertexCount]));
+    std::vector<int> filled(start.begin(), start.end() - 1);
+    for (int f = 0; f < m_faceCount; ++f) {
+        if (!keeps[size_t(f)])
+            continue;
+        const BrushFace_t& face = m_faces[size_t(f)];
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const int v = face.m_points[size_t(c)].m_vertex;
+            if (v >= 0 && v < m_vertexCount)
+                faceList[size_t(filled[size_t(v)]++)] = f;
         }
     }
     *mins = dvec3(1e300, 1e300, 1e300);
     *maxs = dvec3(-1e300, -1e300, -1e300);
     for (int v = 0; v < m_vertexCount; ++v) {
         dvec3 at(m_vertices[size_t(v)]);
-        const std::vector<int>& around = facesAt[size_t(v)];
+        const int* around = faceList.data() + start[size_t(v)];
+        const size_t aroundCount = size_t(start[size_t(v) + 1] - start[size_t(v)]);
         double best = 1e-6;
         int pick[3] = {-1, -1, -1};
-        for (size_t a = 0; a < around.size(); ++a)
-            for (size_t b = a + 1; b < around.size(); ++b)
-                for (size_t c = b + 1; c < around.size(); ++c) {
+        for (size_t a = 0; a < aroundCount; ++a)
+            for (size_t b = a + 1; b < aroundCount; ++b)
+                for (size_t c = b + 1; c < aroundCount; ++c) {
                     const double det = std::fabs(Det(planes[size_t(around[a])].data(), planes[size_t(around[b])].data(),
                                                      planes[size_t(around[c])].data()));
                     if (det > best) {

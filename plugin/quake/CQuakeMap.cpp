@@ -896,16 +896,11 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
         if (token != "}" && token != "(") {
             present = true;
             CString a, b;
-            NoteDamagedNumber(token, QuakeIsInteger(token), faceLine, damage);
-            *contents = QuakeParseInt(token);
-            if (tokens.GetToken(a)) {
-                NoteDamagedNumber(a, QuakeIsInteger(a), faceLine, damage);
-                *flags = QuakeParseInt(a);
-            }
-            if (tokens.GetToken(b)) {
-                NoteDamagedNumber(b, QuakeIsInteger(b), faceLine, damage);
-                *value = QuakeParseInt(b);
-            }
+            NoteDamagedNumber(token, QuakeReadInteger(token, contents), faceLine, damage);
+            if (tokens.GetToken(a))
+                NoteDamagedNumber(a, QuakeReadInteger(a, flags), faceLine, damage);
+            if (tokens.GetToken(b))
+                NoteDamagedNumber(b, QuakeReadInteger(b, value), faceLine, damage);
             CString next;
             if (tokens.GetToken(next)) {
                 if (next == "}" || next == "(")
@@ -1139,8 +1134,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             for (int j = 0; j < 3; ++j) {
                 if (!tokens.GetToken(token))
                     return nullptr;
-                NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
-                point[j] = QuakeParseDouble(token);
+                NoteDamagedNumber(token, QuakeReadNumber(token, &point[j]), faceLine, &damage);
                 finite = finite && std::isfinite(point[j]) && std::fabs(point[j]) <= kMaxPointCoordinate;
             }
             if (!tokens.GetToken(token))  // ")"
@@ -1155,8 +1149,7 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         for (double& v : numbers) {
             if (!tokens.GetToken(token))
                 return nullptr;
-            NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
-            v = QuakeParseDouble(token);
+            NoteDamagedNumber(token, QuakeReadNumber(token, &v), faceLine, &damage);
         }
         int contents = 0, flags = 0, value = 0;
         if (ReadsFaceNumbers())

@@ -19,9 +19,15 @@ int QuakeParseInt(const char* text);
 // with a number ("0x10", "1.5.2"), no number at all (".", "-", "") and a
 // number too large for a double (400 digits) are not.
 bool QuakeIsNumber(const char* text);
+// Both at once, the text read once: whether it is one number
+// (QuakeIsNumber), and in *value what QuakeParseDouble reads from it.
+bool QuakeReadNumber(const char* text, double* value);
 // The same for a decimal integer: an optional sign and digits only, of a
 // value that 32 bits hold, signed or not.
 bool QuakeIsInteger(const char* text);
+// Both at once, the text read once: whether it is an integer
+// (QuakeIsInteger), and in *value what QuakeParseInt reads from it.
+bool QuakeReadInteger(const char* text, int* value);
 // Whether text is three numbers separated by blanks, as an "origin" is.
 bool QuakeIsThreeNumbers(const char* text);
 // Appends v in the general notation with at most 6 significant digits

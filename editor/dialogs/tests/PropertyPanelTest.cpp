@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,38 @@ TEST_F(PanelFixture, MergesWhatEverySelectedObjectSharesByNameAndType)
         EXPECT_FALSE(panel.ApplyButton()->isEnabled()) << c.what;
         doc.DeleteSelection();
     }
+}
+
+// A brush in face mode lists every face's numbers, and building its list is
+// costly: however many objects are selected, the panel asks each for its
+// list as often, not once per property of another object.
+TEST_F(PanelFixture, EachSelectedObjectIsAskedForItsPropertiesAsOftenAtEverySize)
+{
+    int mostAsked[2] = {0, 0};
+    const int sizes[2] = {10, 100};
+    for (int k = 0; k < 2; ++k) {
+        doc.ClearSelection();
+        std::vector<PropObject*> objects;
+        for (int n = 0; n < sizes[k]; ++n) {
+            PropObject* o = AddPropObject(&doc, true);
+            // Two faces' numbers, and a last object without the rotation.
+            for (int face = 0; face < 2; ++face) {
+                o->With("x shift", 1, face ? "8" : "0")->With("y shift", 1, "0");
+                if (n + 1 < sizes[k])
+                    o->With("rotation", 1, "0");
+            }
+            objects.push_back(o);
+        }
+        for (PropObject* o : objects)
+            o->asked = 0;
+        Show();
+        EXPECT_EQ(Merged(panel), "x shift=0 y shift=0") << sizes[k];
+        for (PropObject* o : objects)
+            mostAsked[k] = std::max(mostAsked[k], o->asked);
+        doc.DeleteSelection();
+    }
+    EXPECT_GE(mostAsked[0], 1);
+    EXPECT_EQ(mostAsked[1], mostAsked[0]);
 }
 
 TEST_F(PanelFixture, NoPropertyListsLeaveEverythingEmptyAndDisabled)
