@@ -134,7 +134,7 @@ void CQBrush::ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dv
     if (m_vertexCount <= 0)
         return;
     const CQBrushTextureLock lock(*this);
-    const EditMap map = EditMap::Scale(scale, centre);
+    const EditMap map = EditMap::ScaleOnto(scale, centre, newMins, newMaxs);
     std::vector<dvec3> at(static_cast<size_t>(m_vertexCount));
     for (int i = 0; i < m_vertexCount; ++i)
         at[size_t(i)] = map.Apply(dvec3(m_vertices[size_t(i)]));
