@@ -169,6 +169,14 @@ public:
     // After vertices moved: bounds, planes, texture coordinates unless the
     // texture is locked, then the render mesh.
     void UpdateGeometry();
+    // After vertices moved one by one from before (a step of a vertex drag,
+    // with the geometry brought up to date): whether the brush is still a
+    // convex solid whose every face is flat once each face the step bent is
+    // split into flat faces. With apply, the bent faces are split: the first
+    // piece of each in its place, the others after the last face, so every
+    // face line the export writes is a face the views show. False, with
+    // nothing changed, where no split keeps the brush convex.
+    bool FlattenBentFaces(const std::vector<vec3>& before, bool apply);
     // doc null: the active document.
     void UpdateSpecialShaders(COrvexDoc* doc);
     int DefaultContentsFromTexture(bool selectedOnly);

@@ -223,8 +223,11 @@ void CQBrushLinePointsCarry::Apply(CQBrush& brush, const CQBrushEditMap& map) co
 
 void CQBrushLinePointsCarry::ApplyCorners(CQBrush& brush) const
 {
-    const bool sameBrush = brush.m_faceCount == int(m_planes.size());
+    // Faces split in two keep their first piece in their place and add the
+    // others after the last face, which take their corners.
+    const bool sameBrush = brush.m_faceCount >= int(m_planes.size());
     for (int f = 0; f < brush.m_faceCount; ++f)
-        if (!sameBrush || !SamePlane(brush.m_faces[size_t(f)].m_plane, m_planes[size_t(f)]))
+        if (!sameBrush || size_t(f) >= m_planes.size() ||
+            !SamePlane(brush.m_faces[size_t(f)].m_plane, m_planes[size_t(f)]))
             CQBrushPointsFromCorners(brush, f);
 }

@@ -1,0 +1,261 @@
+// A vertex drag writes what the views show: a face the drag would bend is
+// written as the flat faces the views then show, each face line's plane
+// holding exactly the corners of its face and no corner outside any plane,
+// in whole numbers where the drag left whole corners, through the native
+// file and undo and redo; a drag no flat faces can follow is not taken; and the written texture numbers, projected as
+// the game projects them, give the texture the views show, with Lock
+// Texture on or off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "editor/model/COrvexDoc.h"
+#include "plugin/brush/CQBrush.h"
+#include "plugin/brush/CQBrushFace.h"
+#include "plugin/brush/CQBrushVertex_Manipulator.h"
+#include "plugin/brush/CVertDrag3D_Manipulator.h"
+#include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/FaceLines.h"
+#include "plugin/tests/FakeBrushViews.h"
+#include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
+#include "tests/support/ScriptedPrompts.h"
+
+namespace {
+CMapView* const kView = reinterpret_cast<CMapView*>(0x1);
+
+// A wall and the floor it stands on, with texture numbers a map has.
+std::string MapText()
+{
+    auto brush = [](const int lo[3], const int hi[3]) {
+        std::string text = BoxBrushText(0, lo, hi);
+        for (size_t at = text.find(" 0 0 0 1 1\n"); at != std::string::npos; at = text.find(" 0 0 0 1 1\n", at))
+            text.replace(at, 11, " 16 -8 30 0.5 0.25\n");
+        return text;
+    };
+    const int wallLo[3] = {64, -64, 0}, wallHi[3] = {192, 64, 128};
+    const int floorLo[3] = {-128, -128, -16}, floorHi[3] = {256, 128, 0};
+    return "{\n\"classname\" \"worldspawn\"\n" + brush(wallLo, wallHi) + brush(floorLo, floorHi) + "}\n";
+}
+
+struct Plane {
+    long double n[3], d;
+};
+
+// Quake's texture projection of a point: the base axes of the plane's
+// nearest axis, turned by the rotation, divided by the scales, plus the
+// shifts (as the game's tools compute a face's texture coordinates).
+vec2 QuakeTexel(const Plane& plane, const double numbers[5], const double p[3])
+{
+    static const double kAxes[6][3][3] = {
+        {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+    };
+    int best = 0;
+    long double bestDot = 0;
+    for (int i = 0; i < 6; ++i) {
+        const long double dot =
+            plane.n[0] * kAxes[i][0][0] + plane.n[1] * kAxes[i][0][1] + plane.n[2] * kAxes[i][0][2];
+        if (dot > bestDot) {
+            bestDot = dot;
+            best = i;
+        }
+    }
+    double vecs[2][3];
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 3; ++j)
+            vecs[k][j] = kAxes[best][k + 1][j];
+    const double rotation = numbers[2];
+    double sinv, cosv;
+    if (rotation == 0)
+        sinv = 0, cosv = 1;
+    else if (rotation == 90)
+        sinv = 1, cosv = 0;
+    else if (rotation == 180)
+        sinv = 0, cosv = -1;
+    else if (rotation == 270)
+        sinv = -1, cosv = 0;
+    else
+        sinv = std::sin(rotation * M_PI / 180), cosv = std::cos(rotation * M_PI / 180);
+    const int sv = vecs[0][0] != 0 ? 0 : vecs[0][1] != 0 ? 1 : 2;
+    const int tv = vecs[1][0] != 0 ? 0 : vecs[1][1] != 0 ? 1 : 2;
+    for (auto& v : vecs) {
+        const double ns = cosv * v[sv] - sinv * v[tv];
+        const double nt = sinv * v[sv] + cosv * v[tv];
+        v[sv] = ns;
+        v[tv] = nt;
+    }
+    double st[2];
+    for (int k = 0; k < 2; ++k) {
+        const double scale = numbers[3 + k] != 0 ? numbers[3 + k] : 1;
+        st[k] = (vecs[k][0] * p[0] + vecs[k][1] * p[1] + vecs[k][2] * p[2]) / scale + numbers[k];
+    }
+    return vec2(float(st[0]), float(st[1]));
+}
+
+// The brush as the export wrote it, judged from the text: as many lines as
+// the views show faces; every corner the views show inside or on every
+// written plane and on at least three of them; every written plane through
+// the corners of its face and no others off it; whole numbers where whole
+// corners give them; and each line's numbers giving the texture the views
+// show at its face's corners.
+void ExpectWrittenAsShown(const CQBrush& b, const std::vector<facelines::DLine>& lines,
+                          const std::vector<std::vector<std::string>>& tokens)
+{
+    ASSERT_EQ(int(lines.size()), b.m_faceCount);
+    std::vector<Plane> planes;
+    for (const auto& l : lines) {
+        Plane p;
+        ASSERT_TRUE(facelines::PlaneOf(l, p.n, &p.d)) << facelines::DLineText(l);
+        planes.push_back(p);
+        EXPECT_FALSE(facelines::HasFraction(l)) << facelines::DLineText(l);
+    }
+    auto distance = [](const Plane& p, const vec3& v) {
+        return double(p.n[0] * v.x + p.n[1] * v.y + p.n[2] * v.z - p.d);
+    };
+    for (int v = 0; v < b.m_vertexCount; ++v) {
+        const vec3& at = b.m_vertices[size_t(v)];
+        int on = 0;
+        for (const Plane& p : planes) {
+            EXPECT_LE(distance(p, at), 1e-6) << "corner " << at.x << " " << at.y << " " << at.z;
+            on += std::fabs(distance(p, at)) <= 1e-6;
+        }
+        EXPECT_GE(on, 3) << "corner " << at.x << " " << at.y << " " << at.z;
+    }
+    for (int f = 0; f < b.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = b.m_faces[size_t(f)];
+        const auto& t = tokens[size_t(f)];
+        ASSERT_GE(t.size(), 21u);
+        const double numbers[5] = {std::stod(t[16]), std::stod(t[17]), std::stod(t[18]), std::stod(t[19]),
+                                   std::stod(t[20])};
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const vec3& at = b.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
+            EXPECT_NEAR(distance(planes[size_t(f)], at), 0.0, 1e-6) << "face " << f << " corner " << c;
+            const double p[3] = {at.x, at.y, at.z};
+            const vec2 said = QuakeTexel(planes[size_t(f)], numbers, p);
+            const vec2 shown = face.m_points[size_t(c)].m_st;
+            EXPECT_NEAR(shown.x, said.x, 0.01) << "face " << f << " corner " << c;
+            EXPECT_NEAR(shown.y, said.y, 0.01) << "face " << f << " corner " << c;
+        }
+    }
+}
+}  // namespace
+
+TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
+{
+    // The wall's top corner at +x +y, dragged in the top view to a point or
+    // up or down its z arrow, snapped to the grid of 8.
+    const vec3 corner(192, 64, 128);
+    struct Case {
+        const char* what;
+        bool arrow;
+        vec3 to;  // top view: the map point; arrow: the step
+        bool taken;
+    } cases[] = {
+        {"out past both sides", false, {208, 72, 0}, true},
+        {"in from both sides", false, {176, 48, 0}, true},
+        {"along one side, out", false, {216, 64, 0}, true},
+        {"up its arrow", true, {0, 0, 16}, true},
+        {"down its arrow", true, {0, 0, -24}, true},
+        {"across the top's far diagonal", false, {80, -48, 0}, false},
+        {"down through the bottom", true, {0, 0, -160}, false},
+    };
+    for (const Case& c : cases)
+        for (bool locked : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (locked ? ", locked" : ""));
+            QuakeDocFixture fixture(0);
+            fixtures::ConsoleRecorder console;
+            ScriptedPrompts prompts;
+            auto doc = fixture.NewDoc();
+            ASSERT_TRUE(CQuakeMap().Import(fixture.WriteFile("in.map", MapText()).c_str(), doc.get()));
+            FakeBrushViews views(doc.get());
+            views.snap = true;
+            views.grid = 8;
+            CQBrush* wall = nullptr;
+            for (CQBrush* b : BrushesOf(doc.get()))
+                if (b->m_maxs.z > 64)
+                    wall = b;
+            ASSERT_NE(wall, nullptr);
+            wall->m_lockTexture = locked;
+            doc->AddObjectToSelection(wall);
+            doc->SetEditingVerts(true);
+            wall->CreateVertexManipulators(doc.get());
+            doc->UpdateSelectionInterface();
+            const std::string path = fixture.folder.Native("out.map");
+            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            const std::string before = QuakeDocFixture::ReadFile(path);
+            const int undo = doc->GetUndoRedoManager()->GetUndoHistoryCount();
+
+            CQBrushVertex_Manipulator* handle = nullptr;
+            for (int i = 0; i < wall->m_vertexHandleCount; ++i) {
+                const vec3& v = *wall->m_vertexHandles[size_t(i)]->m_position;
+                if (v.x == corner.x && v.y == corner.y && v.z == corner.z)
+                    handle = wall->m_vertexHandles[size_t(i)];
+            }
+            ASSERT_NE(handle, nullptr);
+            if (c.arrow) {
+                doc->AddManipulatorToSelection(handle);
+                doc->UpdateSelectionInterface();
+                CVertDrag3D_Manipulator* z = nullptr;
+                for (CManipulator* h : doc->GetSelectionHandles())
+                    if (auto* arrow = dynamic_cast<CVertDrag3D_Manipulator*>(h); arrow && arrow->m_vAxis.z == 1)
+                        z = arrow;
+                ASSERT_NE(z, nullptr);
+                vec3 step = c.to;
+                EXPECT_EQ(z->OnDrag(kView, 0, &step), c.taken);
+                CQBrushVertex_Manipulator::WeldSelectedBrushes(doc.get());
+            } else {
+                views.picks = {handle};
+                handle->OnMouseDown(kView, int(corner.x), int(corner.y), 0, handle);
+                handle->OnMouseMove(kView, int(c.to.x), int(c.to.y), 0, nullptr);
+                handle->OnMouseUp(kView, int(c.to.x), int(c.to.y), 0, nullptr);
+            }
+            EXPECT_TRUE(prompts.Shown().empty());
+
+            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            const std::string after = QuakeDocFixture::ReadFile(path);
+            const auto lines = facelines::DecimalLinesByBrush(after);
+            const auto tokens = facelines::TokensByBrush(after);
+            ASSERT_EQ(lines.size(), 2u);
+            if (!c.taken) {
+                EXPECT_EQ(after, before);
+                EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undo);
+                continue;
+            }
+            EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undo + 1);
+            wall = nullptr;
+            for (CQBrush* b : BrushesOf(doc.get()))
+                if (b->m_maxs.z > 64)
+                    wall = b;
+            ASSERT_NE(wall, nullptr);
+            // The floor is written as it was; the wall as the views show it.
+            const auto floor = facelines::DecimalLinesByBrush(before)[1];
+            const size_t w = lines[0] == floor ? 1 : 0;
+            EXPECT_EQ(lines[1 - w], floor);
+            ExpectWrittenAsShown(*wall, lines[w], tokens[w]);
+            bool moved = false;
+            const vec3 want = c.arrow ? corner + c.to : vec3(c.to.x, c.to.y, corner.z);
+            for (int v = 0; v < wall->m_vertexCount; ++v) {
+                const vec3& at = wall->m_vertices[size_t(v)];
+                moved = moved || (at.x == want.x && at.y == want.y && at.z == want.z);
+            }
+            EXPECT_TRUE(moved);
+            // The split faces come through the native file, and the drag is
+            // one undo step.
+            {
+                auto back = LoadNative(SaveNative(doc.get()));
+                ASSERT_TRUE(back);
+                ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, back.get()));
+                EXPECT_EQ(QuakeDocFixture::ReadFile(path), after);
+            }
+            doc->OnEditUndo();
+            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            EXPECT_EQ(QuakeDocFixture::ReadFile(path), before);
+            doc->OnEditRedo();
+            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            EXPECT_EQ(QuakeDocFixture::ReadFile(path), after);
+        }
+}
