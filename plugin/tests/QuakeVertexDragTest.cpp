@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "plugin/brush/CQBrushFace.h"
 #include "plugin/brush/CQBrushVertex_Manipulator.h"
 #include "plugin/brush/CVertDrag3D_Manipulator.h"
+#include "plugin/quake/CQuake2Map.h"
+#include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/FaceLines.h"
 #include "plugin/tests/FakeBrushViews.h"
@@ -26,13 +30,29 @@
 namespace {
 CMapView* const kView = reinterpret_cast<CMapView*>(0x1);
 
-// A wall and the floor it stands on, with texture numbers a map has.
-std::string MapText()
+// A wall and the floor it stands on, with texture numbers a map has, as
+// the game's map text (0 Quake, 1 Quake 2, 2 Quake 3).
+std::string MapText(int game)
 {
-    auto brush = [](const int lo[3], const int hi[3]) {
-        std::string text = BoxBrushText(0, lo, hi);
-        for (size_t at = text.find(" 0 0 0 1 1\n"); at != std::string::npos; at = text.find(" 0 0 0 1 1\n", at))
-            text.replace(at, 11, " 16 -8 30 0.5 0.25\n");
+    auto brush = [game](const int lo[3], const int hi[3]) {
+        std::istringstream in(BoxBrushText(game, lo, hi));
+        std::string text;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("( ", 0) == 0) {
+                // The five alignment numbers follow the texture name.
+                std::istringstream words(line);
+                std::vector<std::string> w;
+                for (std::string word; words >> word;)
+                    w.push_back(word);
+                const char* numbers[5] = {"16", "-8", "30", "0.5", "0.25"};
+                for (int i = 0; i < 5 && size_t(16 + i) < w.size(); ++i)
+                    w[size_t(16 + i)] = numbers[i];
+                line.clear();
+                for (const std::string& word : w)
+                    line += (line.empty() ? "" : " ") + word;
+            }
+            text += line + "\n";
+        }
         return text;
     };
     const int wallLo[3] = {64, -64, 0}, wallHi[3] = {192, 64, 128};
@@ -40,13 +60,23 @@ std::string MapText()
     return "{\n\"classname\" \"worldspawn\"\n" + brush(wallLo, wallHi) + brush(floorLo, floorHi) + "}\n";
 }
 
+std::unique_ptr<CQuakeMap> Format(int game)
+{
+    if (game == 2)
+        return std::make_unique<CQuake3Map>();
+    if (game == 1)
+        return std::make_unique<CQuake2Map>();
+    return std::make_unique<CQuakeMap>();
+}
+
 struct Plane {
     long double n[3], d;
 };
 
-// Quake's texture projection of a point: the base axes of the plane's
+// The games' texture projection of a point (Quake's, which the Quake 2 and
+// Quake 3 tools keep for these face lines): the base axes of the plane's
 // nearest axis, turned by the rotation, divided by the scales, plus the
-// shifts (as the game's tools compute a face's texture coordinates).
+// shifts.
 vec2 QuakeTexel(const Plane& plane, const double numbers[5], const double p[3])
 {
     static const double kAxes[6][3][3] = {
@@ -163,14 +193,15 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
         {"across the top's far diagonal", false, {80, -48, 0}, false},
         {"down through the bottom", true, {0, 0, -160}, false},
     };
+    for (int game = 0; game < 3; ++game)
     for (const Case& c : cases)
         for (bool locked : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (locked ? ", locked" : ""));
-            QuakeDocFixture fixture(0);
+            SCOPED_TRACE(std::string(c.what) + (locked ? ", locked" : "") + ", game " + std::to_string(game));
+            QuakeDocFixture fixture(game);
             fixtures::ConsoleRecorder console;
             ScriptedPrompts prompts;
             auto doc = fixture.NewDoc();
-            ASSERT_TRUE(CQuakeMap().Import(fixture.WriteFile("in.map", MapText()).c_str(), doc.get()));
+            ASSERT_TRUE(Format(game)->Import(fixture.WriteFile("in.map", MapText(game)).c_str(), doc.get()));
             FakeBrushViews views(doc.get());
             views.snap = true;
             views.grid = 8;
@@ -185,7 +216,7 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
             wall->CreateVertexManipulators(doc.get());
             doc->UpdateSelectionInterface();
             const std::string path = fixture.folder.Native("out.map");
-            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            ASSERT_TRUE(Format(game)->Export(path.c_str(), false, doc.get()));
             const std::string before = QuakeDocFixture::ReadFile(path);
             const int undo = doc->GetUndoRedoManager()->GetUndoHistoryCount();
 
@@ -215,7 +246,7 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
             }
             EXPECT_TRUE(prompts.Shown().empty());
 
-            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            ASSERT_TRUE(Format(game)->Export(path.c_str(), false, doc.get()));
             const std::string after = QuakeDocFixture::ReadFile(path);
             const auto lines = facelines::DecimalLinesByBrush(after);
             const auto tokens = facelines::TokensByBrush(after);
@@ -248,14 +279,14 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
             {
                 auto back = LoadNative(SaveNative(doc.get()));
                 ASSERT_TRUE(back);
-                ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, back.get()));
+                ASSERT_TRUE(Format(game)->Export(path.c_str(), false, back.get()));
                 EXPECT_EQ(QuakeDocFixture::ReadFile(path), after);
             }
             doc->OnEditUndo();
-            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            ASSERT_TRUE(Format(game)->Export(path.c_str(), false, doc.get()));
             EXPECT_EQ(QuakeDocFixture::ReadFile(path), before);
             doc->OnEditRedo();
-            ASSERT_TRUE(CQuakeMap().Export(path.c_str(), false, doc.get()));
+            ASSERT_TRUE(Format(game)->Export(path.c_str(), false, doc.get()));
             EXPECT_EQ(QuakeDocFixture::ReadFile(path), after);
         }
 }
