@@ -177,6 +177,10 @@ public:
     // face line the export writes is a face the views show. False, with
     // nothing changed, where no split keeps the brush convex.
     bool FlattenBentFaces(const std::vector<vec3>& before, bool apply);
+    // After such a step: two faces with a corner that moved, the same
+    // texture and a common edge, that now lie on one plane, become one face
+    // (the first of the two), so no two faces of the brush say one plane.
+    void JoinFlatFaces(const std::vector<vec3>& before);
     // doc null: the active document.
     void UpdateSpecialShaders(COrvexDoc* doc);
     int DefaultContentsFromTexture(bool selectedOnly);

@@ -1,6 +1,9 @@
 // Faces a vertex drag bends: a face line says one plane, so a face whose
 // corners left their common plane is split into flat faces the views and
-// the export agree on, and a step no split keeps convex is not taken.
+// the export agree on, and a step no split keeps convex is not taken. Faces
+// a drag brings onto one plane again become one, so no two face lines of a
+// brush say the same plane.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -124,7 +127,106 @@ std::vector<std::vector<Corners>> Splits(const std::vector<std::array<double, 3>
     }
     return out;
 }
+// Whether two faces may become one: the same texture and numbers the
+// game reads beside it, so the one left says what both said.
+bool SameSurface(const CQBrush::BrushFace_t& a, const CQBrush::BrushFace_t& b)
+{
+    return a.m_textureName.CompareNoCase(b.m_textureName) == 0 && a.m_surfaceFlags == b.m_surfaceFlags &&
+           a.m_contents == b.m_contents && a.m_value == b.m_value;
+}
+
+// The corners of a and b as one polygon where b runs along a's edge from
+// corner i to the next the other way; empty when they share no such edge.
+Corners Joined(const Corners& a, const Corners& b)
+{
+    const size_t n = a.size(), m = b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int p = a[i], q = a[(i + 1) % n];
+        for (size_t j = 0; j < m; ++j) {
+            if (b[j] != q || b[(j + 1) % m] != p)
+                continue;
+            // a from q round to p, then b's corners between p and q.
+            Corners joined;
+            for (size_t k = 0; k < n; ++k)
+                joined.push_back(a[(i + 1 + k) % n]);
+            for (size_t k = 2; k < m; ++k)
+                joined.push_back(b[(j + k) % m]);
+            return joined;
+        }
+    }
+    return {};
+}
 }  // namespace
+
+void CQBrush::JoinFlatFaces(const std::vector<vec3>& before)
+{
+    std::vector<std::array<double, 3>> at(static_cast<size_t>(m_vertexCount));
+    std::vector<char> moved(static_cast<size_t>(m_vertexCount), 0);
+    for (int v = 0; v < m_vertexCount; ++v) {
+        const vec3& now = m_vertices[size_t(v)];
+        at[size_t(v)] = {now.x, now.y, now.z};
+        if (size_t(v) < before.size())
+            moved[size_t(v)] = before[size_t(v)].x != now.x || before[size_t(v)].y != now.y ||
+                               before[size_t(v)].z != now.z;
+    }
+    const auto cornersOf = [&](int f) {
+        Corners corners;
+        for (int c = 0; c < m_faces[size_t(f)].m_pointCount; ++c)
+            corners.push_back(m_faces[size_t(f)].m_points[size_t(c)].m_vertex);
+        return corners;
+    };
+    const auto touched = [&](const Corners& corners) {
+        for (int v : corners)
+            if (v >= 0 && v < m_vertexCount && moved[size_t(v)])
+                return true;
+        return false;
+    };
+    bool joinedAny = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (int a = 0; a < m_faceCount && !again; ++a) {
+            const Corners ca = cornersOf(a);
+            if (!touched(ca))
+                continue;
+            for (int b = 0; b < m_faceCount && !again; ++b) {
+                if (b == a || !SameSurface(m_faces[size_t(a)], m_faces[size_t(b)]))
+                    continue;
+                const Corners joined = Joined(ca, cornersOf(b));
+                Plane plane;
+                if (joined.empty() || !Flat(at, joined, &plane))
+                    continue;
+                // The face that comes first stays, with the other's corners.
+                const int keep = std::min(a, b), drop = std::max(a, b);
+                BrushFace_t& face = m_faces[size_t(keep)];
+                const BrushFace_t& other = m_faces[size_t(drop)];
+                std::unique_ptr<BrushFace_t::Point_t[]> points(new BrushFace_t::Point_t[joined.size()]);
+                for (size_t c = 0; c < joined.size(); ++c) {
+                    points[c].m_vertex = joined[c];
+                    for (const BrushFace_t* from : {&other, static_cast<const BrushFace_t*>(&face)})
+                        for (int k = 0; k < from->m_pointCount; ++k)
+                            if (from->m_points[size_t(k)].m_vertex == joined[c])
+                                points[c].m_st = from->m_points[size_t(k)].m_st;
+                }
+                face.SetPoints(std::move(points), int(joined.size()));
+                face.m_linePoints = BrushFace_t::LinePoints_t();
+                std::unique_ptr<BrushFace_t[]> faces(new BrushFace_t[size_t(m_faceCount - 1)]);
+                for (int f = 0, to = 0; f < m_faceCount; ++f)
+                    if (f != drop)
+                        faces[size_t(to++)] = std::move(m_faces[size_t(f)]);
+                ReplaceFaces(std::move(faces), m_faceCount - 1);
+                joinedAny = again = true;
+            }
+        }
+    }
+    if (!joinedAny)
+        return;
+    ComputeFacePlanes();
+    for (int f = 0; f < m_faceCount; ++f)
+        m_faces[size_t(f)].UpdateTexCoords(*this);
+    UpdateRenderTexCoords();
+    UpdateRenderTangents();
+    BuildRenderMesh();
+}
 
 bool CQBrush::FlattenBentFaces(const std::vector<vec3>& before, bool apply)
 {

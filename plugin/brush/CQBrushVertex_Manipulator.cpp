@@ -222,6 +222,7 @@ bool CQBrushVertex_Manipulator::MoveVertices(COrvexDoc* doc, const std::vector<S
         CQBrush& b = *brushes[i];
         b.UpdateGeometry();
         b.FlattenBentFaces(before[i], true);
+        b.JoinFlatFaces(before[i]);
         // A locked texture follows the corners, and every face then shows
         // what its numbers say, which is what the export writes.
         locks[i]->ApplyCorners(b);

@@ -128,8 +128,8 @@ vec2 QuakeTexel(const Plane& plane, const double numbers[5], const double p[3])
 
 // The brush as the export wrote it, judged from the text: as many lines as
 // the views show faces; every corner the views show inside or on every
-// written plane and on at least three of them; every written plane through
-// the corners of its face and no others off it; whole numbers where whole
+// written plane and on at least three of them; no two written planes one
+// plane; every written plane through the corners of its face; whole numbers where whole
 // corners give them; and each line's numbers giving the texture the views
 // show at its face's corners.
 void ExpectWrittenAsShown(const CQBrush& b, const std::vector<facelines::DLine>& lines,
@@ -143,6 +143,14 @@ void ExpectWrittenAsShown(const CQBrush& b, const std::vector<facelines::DLine>&
         planes.push_back(p);
         EXPECT_FALSE(facelines::HasFraction(l)) << facelines::DLineText(l);
     }
+    // The tools take no two faces of a brush on one plane.
+    for (size_t i = 0; i < planes.size(); ++i)
+        for (size_t j = i + 1; j < planes.size(); ++j) {
+            const Plane &a = planes[i], &b = planes[j];
+            EXPECT_FALSE(a.n[0] * b.n[0] + a.n[1] * b.n[1] + a.n[2] * b.n[2] > 1 - 1e-12 &&
+                         std::fabs(double(a.d - b.d)) <= 1e-9)
+                << facelines::DLineText(lines[i]) << "and " << facelines::DLineText(lines[j]);
+        }
     auto distance = [](const Plane& p, const vec3& v) {
         return double(p.n[0] * v.x + p.n[1] * v.y + p.n[2] * v.z - p.d);
     };
@@ -184,6 +192,8 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
         bool arrow;
         vec3 to;  // top view: the map point; arrow: the step
         bool taken;
+        bool via = false;  // by way of: top view, a map point; arrow, a step
+        vec3 first;
     } cases[] = {
         {"out past both sides", false, {208, 72, 0}, true},
         {"in from both sides", false, {176, 48, 0}, true},
@@ -192,6 +202,8 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
         {"down its arrow", true, {0, 0, -24}, true},
         {"across the top's far diagonal", false, {80, -48, 0}, false},
         {"down through the bottom", true, {0, 0, -160}, false},
+        {"out past both sides and back", false, {192, 64, 0}, true, true, {208, 72, 0}},
+        {"up its arrow and down again", true, {0, 0, -16}, true, true, {0, 0, 16}},
     };
     for (int game = 0; game < 3; ++game)
     for (const Case& c : cases)
@@ -235,12 +247,18 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
                     if (auto* arrow = dynamic_cast<CVertDrag3D_Manipulator*>(h); arrow && arrow->m_vAxis.z == 1)
                         z = arrow;
                 ASSERT_NE(z, nullptr);
+                if (c.via) {
+                    vec3 first = c.first;
+                    EXPECT_TRUE(z->OnDrag(kView, 0, &first));
+                }
                 vec3 step = c.to;
                 EXPECT_EQ(z->OnDrag(kView, 0, &step), c.taken);
                 CQBrushVertex_Manipulator::WeldSelectedBrushes(doc.get());
             } else {
                 views.picks = {handle};
                 handle->OnMouseDown(kView, int(corner.x), int(corner.y), 0, handle);
+                if (c.via)
+                    handle->OnMouseMove(kView, int(c.first.x), int(c.first.y), 0, nullptr);
                 handle->OnMouseMove(kView, int(c.to.x), int(c.to.y), 0, nullptr);
                 handle->OnMouseUp(kView, int(c.to.x), int(c.to.y), 0, nullptr);
             }
@@ -268,7 +286,7 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
             EXPECT_EQ(lines[1 - w], floor);
             ExpectWrittenAsShown(*wall, lines[w], tokens[w]);
             bool moved = false;
-            const vec3 want = c.arrow ? corner + c.to : vec3(c.to.x, c.to.y, corner.z);
+            const vec3 want = c.arrow ? corner + c.to + (c.via ? c.first : vec3::zero) : vec3(c.to.x, c.to.y, corner.z);
             for (int v = 0; v < wall->m_vertexCount; ++v) {
                 const vec3& at = wall->m_vertices[size_t(v)];
                 moved = moved || (at.x == want.x && at.y == want.y && at.z == want.z);
