@@ -279,17 +279,17 @@ bool CQBrush::FlattenBentFaces(const std::vector<vec3>& before, bool apply)
         if (pieces[size_t(f)].empty() && PlaneOf(at, corners, &plane) && !Bounds(at, plane))
             return false;
     }
+    int count = m_faceCount;
+    for (const auto& p : pieces)
+        count += p.empty() ? 0 : int(p.size()) - 1;
+    if (count > kMaxPlanes)
+        return false;
     if (!apply || !split)
         return true;
 
     // Each split face's first piece stays in its place and the others come
     // after the last face, so the faces that did not change keep their
     // indices (and with them their face-line points and texture lock).
-    int count = m_faceCount;
-    for (const auto& p : pieces)
-        count += p.empty() ? 0 : int(p.size()) - 1;
-    if (count > kMaxPlanes)
-        return false;
     std::unique_ptr<BrushFace_t[]> faces(new BrushFace_t[size_t(count)]);
     int next = m_faceCount;
     for (int f = 0; f < m_faceCount; ++f) {

@@ -223,11 +223,15 @@ void CQBrushLinePointsCarry::Apply(CQBrush& brush, const CQBrushEditMap& map) co
 
 void CQBrushLinePointsCarry::ApplyCorners(CQBrush& brush) const
 {
-    // Faces split in two keep their first piece in their place and add the
-    // others after the last face, which take their corners.
-    const bool sameBrush = brush.m_faceCount >= int(m_planes.size());
-    for (int f = 0; f < brush.m_faceCount; ++f)
-        if (!sameBrush || size_t(f) >= m_planes.size() ||
-            !SamePlane(brush.m_faces[size_t(f)].m_plane, m_planes[size_t(f)]))
-            CQBrushPointsFromCorners(brush, f);
+    // A face whose own points still give its plane keeps them wherever it
+    // now stands (a vertex drag splits bent faces and joins flat ones, which
+    // moves faces); the others whose plane changed, or that the split or
+    // the join made, take their corners.
+    const bool sameBrush = brush.m_faceCount == int(m_planes.size());
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        if (face.KeepsLinePoints() || (sameBrush && SamePlane(face.m_plane, m_planes[size_t(f)])))
+            continue;
+        CQBrushPointsFromCorners(brush, f);
+    }
 }
