@@ -222,10 +222,12 @@ bool CQBrushVertex_Manipulator::MoveVertices(COrvexDoc* doc, const std::vector<S
         CQBrush& b = *brushes[i];
         b.UpdateGeometry();
         b.FlattenBentFaces(before[i], true);
-        b.JoinFlatFaces(before[i]);
         // A locked texture follows the corners, and every face then shows
-        // what its numbers say, which is what the export writes.
+        // what its numbers say, which is what the export writes. The lock
+        // knows the faces by their places, which the split keeps and the
+        // join does not.
         locks[i]->ApplyCorners(b);
+        b.JoinFlatFaces(before[i]);
         points[i]->ApplyCorners(b);
     }
     return true;
