@@ -182,6 +182,7 @@ void CQBrush::JoinFlatFaces(const std::vector<vec3>& before)
         return false;
     };
     bool joinedAny = false;
+    std::vector<char> joinedFace(static_cast<size_t>(m_faceCount), 0);
     for (bool again = true; again;) {
         again = false;
         for (int a = 0; a < m_faceCount && !again; ++a) {
@@ -214,13 +215,15 @@ void CQBrush::JoinFlatFaces(const std::vector<vec3>& before)
                     if (f != drop)
                         faces[size_t(to++)] = std::move(m_faces[size_t(f)]);
                 ReplaceFaces(std::move(faces), m_faceCount - 1);
+                joinedFace[size_t(keep)] = 1;
+                joinedFace.erase(joinedFace.begin() + drop);
                 joinedAny = again = true;
             }
         }
     }
     if (!joinedAny)
         return;
-    ComputeFacePlanes();
+    ComputePlanesOf(joinedFace);
     for (int f = 0; f < m_faceCount; ++f)
         m_faces[size_t(f)].UpdateTexCoords(*this);
     UpdateRenderTexCoords();
@@ -291,6 +294,7 @@ bool CQBrush::FlattenBentFaces(const std::vector<vec3>& before, bool apply)
     // after the last face, so the faces that did not change keep their
     // indices (and with them their face-line points and texture lock).
     std::unique_ptr<BrushFace_t[]> faces(new BrushFace_t[size_t(count)]);
+    std::vector<char> made(static_cast<size_t>(count), 0);
     int next = m_faceCount;
     for (int f = 0; f < m_faceCount; ++f) {
         BrushFace_t& face = m_faces[size_t(f)];
@@ -299,24 +303,25 @@ bool CQBrush::FlattenBentFaces(const std::vector<vec3>& before, bool apply)
             continue;
         }
         for (size_t p = 0; p < pieces[size_t(f)].size(); ++p) {
-            const Corners& piece = pieces[size_t(f)][p];
-            BrushFace_t made(face);
-            std::unique_ptr<BrushFace_t::Point_t[]> points(new BrushFace_t::Point_t[piece.size()]);
-            for (size_t c = 0; c < piece.size(); ++c) {
-                points[c].m_vertex = piece[c];
+            const Corners& corners = pieces[size_t(f)][p];
+            BrushFace_t piece(face);
+            std::unique_ptr<BrushFace_t::Point_t[]> points(new BrushFace_t::Point_t[corners.size()]);
+            for (size_t c = 0; c < corners.size(); ++c) {
+                points[c].m_vertex = corners[c];
                 for (int k = 0; k < face.m_pointCount; ++k)
-                    if (face.m_points[size_t(k)].m_vertex == piece[c])
+                    if (face.m_points[size_t(k)].m_vertex == corners[c])
                         points[c].m_st = face.m_points[size_t(k)].m_st;
             }
-            made.SetPoints(std::move(points), int(piece.size()));
+            piece.SetPoints(std::move(points), int(corners.size()));
             // The piece lies on a plane of its own, which no kept points give.
-            made.m_linePoints = BrushFace_t::LinePoints_t();
-            made.m_selected = p == 0 && face.m_selected;
-            faces[size_t(p == 0 ? f : next++)] = std::move(made);
+            piece.m_linePoints = BrushFace_t::LinePoints_t();
+            piece.m_selected = p == 0 && face.m_selected;
+            made[size_t(p == 0 ? f : next)] = 1;
+            faces[size_t(p == 0 ? f : next++)] = std::move(piece);
         }
     }
     ReplaceFaces(std::move(faces), count);
-    ComputeFacePlanes();
+    ComputePlanesOf(made);
     // Each piece shows what its numbers say on its own plane.
     for (int f = 0; f < m_faceCount; ++f)
         m_faces[size_t(f)].UpdateTexCoords(*this);
@@ -324,4 +329,41 @@ bool CQBrush::FlattenBentFaces(const std::vector<vec3>& before, bool apply)
     UpdateRenderTangents();
     BuildRenderMesh();
     return true;
+}
+
+void CQBrush::ComputePlanesOf(const std::vector<char>& which)
+{
+    std::vector<plane3> kept(static_cast<size_t>(m_faceCount));
+    for (int f = 0; f < m_faceCount; ++f)
+        kept[size_t(f)] = m_faces[size_t(f)].m_plane;
+    ComputeFacePlanes();
+    for (int f = 0; f < m_faceCount; ++f)
+        if (size_t(f) >= which.size() || !which[size_t(f)])
+            m_faces[size_t(f)].m_plane = kept[size_t(f)];
+}
+
+void CQBrush::UpdateMovedGeometry(const std::vector<vec3>& before)
+{
+    std::vector<char> moved(static_cast<size_t>(m_faceCount), 0);
+    for (int f = 0; f < m_faceCount; ++f) {
+        const BrushFace_t& face = m_faces[size_t(f)];
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const int v = face.m_points[size_t(c)].m_vertex;
+            const bool valid = v >= 0 && v < m_vertexCount && size_t(v) < before.size();
+            moved[size_t(f)] = moved[size_t(f)] || !valid || before[size_t(v)].x != m_vertices[size_t(v)].x ||
+                               before[size_t(v)].y != m_vertices[size_t(v)].y ||
+                               before[size_t(v)].z != m_vertices[size_t(v)].z;
+        }
+    }
+    // A face whose corners stayed keeps the plane it had: the plane its
+    // face line gave, which its single-float corners would lean off.
+    ComputeBounds();
+    ComputePlanesOf(moved);
+    if (!m_lockTexture) {
+        for (int f = 0; f < m_faceCount; ++f)
+            m_faces[size_t(f)].UpdateTexCoords(*this);
+        UpdateRenderTexCoords();
+    }
+    UpdateRenderVerts();
+    UpdateRenderTangents();
 }

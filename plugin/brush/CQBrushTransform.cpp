@@ -267,6 +267,25 @@ double Det(const double a[3], const double b[3], const double c[3])
 
 void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
 {
+    std::vector<dvec3> corners;
+    GetExactCorners(&corners);
+    *mins = dvec3(1e300, 1e300, 1e300);
+    *maxs = dvec3(-1e300, -1e300, -1e300);
+    for (const dvec3& at : corners)
+        for (int j = 0; j < 3; ++j) {
+            (*mins)[j] = std::min((*mins)[j], at[j]);
+            (*maxs)[j] = std::max((*maxs)[j], at[j]);
+        }
+    if (m_vertexCount <= 0) {
+        vec3 a, b;
+        GetWorldMinsMaxs(&a, &b);
+        *mins = dvec3(a);
+        *maxs = dvec3(b);
+    }
+}
+
+void CQBrush::GetExactCorners(std::vector<dvec3>* out) const
+{
     // Each corner where three faces that keep points meet is where their
     // planes meet; the float vertex is that point rounded.
     std::vector<std::vector<int>> facesAt(size_t(std::max(m_vertexCount, 0)));
@@ -284,10 +303,10 @@ void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
                 facesAt[size_t(v)].push_back(f);
         }
     }
-    *mins = dvec3(1e300, 1e300, 1e300);
-    *maxs = dvec3(-1e300, -1e300, -1e300);
+    out->assign(size_t(std::max(m_vertexCount, 0)), dvec3());
     for (int v = 0; v < m_vertexCount; ++v) {
-        dvec3 at(m_vertices[size_t(v)]);
+        dvec3& at = (*out)[size_t(v)];
+        at = dvec3(m_vertices[size_t(v)]);
         const std::vector<int>& around = facesAt[size_t(v)];
         double best = 1e-6;
         int pick[3] = {-1, -1, -1};
@@ -325,15 +344,5 @@ void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
                 }
             }
         }
-        for (int j = 0; j < 3; ++j) {
-            (*mins)[j] = std::min((*mins)[j], at[j]);
-            (*maxs)[j] = std::max((*maxs)[j], at[j]);
-        }
-    }
-    if (m_vertexCount <= 0) {
-        vec3 a, b;
-        GetWorldMinsMaxs(&a, &b);
-        *mins = dvec3(a);
-        *maxs = dvec3(b);
     }
 }

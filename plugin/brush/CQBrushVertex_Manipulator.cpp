@@ -213,14 +213,19 @@ bool CQBrushVertex_Manipulator::MoveVertices(COrvexDoc* doc, const std::vector<S
     }
     std::vector<std::unique_ptr<CQBrushLinePointsCarry>> points;
     std::vector<std::unique_ptr<CQBrushTextureLock>> locks;
-    for (CQBrush* b : brushes) {
-        points.push_back(std::make_unique<CQBrushLinePointsCarry>(*b));
-        locks.push_back(std::make_unique<CQBrushTextureLock>(*b));
+    // Where each corner exactly is: a corner the step leaves stays where
+    // its faces' planes meet, and a face made of corners with whole numbers
+    // is written in whole numbers.
+    std::vector<std::vector<dvec3>> exact(brushes.size());
+    for (size_t i = 0; i < brushes.size(); ++i) {
+        points.push_back(std::make_unique<CQBrushLinePointsCarry>(*brushes[i]));
+        locks.push_back(std::make_unique<CQBrushTextureLock>(*brushes[i]));
+        brushes[i]->GetExactCorners(&exact[i]);
     }
     place();
     for (size_t i = 0; i < brushes.size(); ++i) {
         CQBrush& b = *brushes[i];
-        b.UpdateGeometry();
+        b.UpdateMovedGeometry(before[i]);
         b.FlattenBentFaces(before[i], true);
         // A locked texture follows the corners, and every face then shows
         // what its numbers say, which is what the export writes. The lock
@@ -228,7 +233,13 @@ bool CQBrushVertex_Manipulator::MoveVertices(COrvexDoc* doc, const std::vector<S
         // join does not.
         locks[i]->ApplyCorners(b);
         b.JoinFlatFaces(before[i]);
-        points[i]->ApplyCorners(b);
+        for (int v = 0; v < b.m_vertexCount && size_t(v) < exact[i].size(); ++v) {
+            const vec3& now = b.m_vertices[size_t(v)];
+            const vec3& was = before[i][size_t(v)];
+            if (now.x != was.x || now.y != was.y || now.z != was.z)
+                exact[i][size_t(v)] = dvec3(now);
+        }
+        points[i]->ApplyCorners(b, &exact[i]);
     }
     return true;
 }

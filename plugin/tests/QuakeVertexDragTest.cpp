@@ -7,6 +7,7 @@
 // Texture on or off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/EditGeometry.h"
 #include "plugin/tests/FaceLines.h"
 #include "plugin/tests/FakeBrushViews.h"
 #include "plugin/tests/QuakeDocFixture.h"
@@ -30,8 +32,8 @@
 namespace {
 CMapView* const kView = reinterpret_cast<CMapView*>(0x1);
 
-// A wall and the floor it stands on, with texture numbers a map has, as
-// the game's map text (0 Quake, 1 Quake 2, 2 Quake 3).
+// A wall and the floor it stands on, and a column beside them, with
+// texture numbers a map has, as the game's map text (0 Quake, 1 Quake 2, 2 Quake 3).
 std::string MapText(int game)
 {
     auto brush = [game](const int lo[3], const int hi[3]) {
@@ -57,7 +59,22 @@ std::string MapText(int game)
     };
     const int wallLo[3] = {64, -64, 0}, wallHi[3] = {192, 64, 128};
     const int floorLo[3] = {-128, -128, -16}, floorHi[3] = {256, 128, 0};
-    return "{\n\"classname\" \"worldspawn\"\n" + brush(wallLo, wallHi) + brush(floorLo, floorHi) + "}\n";
+    // An eight-sided column round (-400, 0) from 0 to 128.
+    const char* tails[3] = {"metal1_1 16 -8 30 0.5 0.25", "e1u1/metal1_1 16 -8 30 0.5 0.25 0 0 0",
+                            "base_wall/metal 16 -8 30 0.5 0.25 0 0 0"};
+    const double at[8][2] = {{-32, -80}, {32, -80}, {80, -32}, {80, 32}, {32, 80}, {-32, 80}, {-80, 32}, {-80, -32}};
+    using editgeometry::P;
+    const P inside{-400, 0, 64};
+    std::string column = "{\n";
+    for (int i = 0; i < 8; ++i) {
+        const P a{-400 + at[i][0], at[i][1], 0}, b{-400 + at[(i + 1) % 8][0], at[(i + 1) % 8][1], 0};
+        column += editgeometry::Line(a, b, {a.x, a.y, 128}, inside, tails[game]);
+    }
+    for (double z : {0.0, 128.0})
+        column += editgeometry::Line({-400 + at[0][0], at[0][1], z}, {-400 + at[1][0], at[1][1], z},
+                                     {-400 + at[2][0], at[2][1], z}, inside, tails[game]);
+    column += "}\n";
+    return "{\n\"classname\" \"worldspawn\"\n" + brush(wallLo, wallHi) + brush(floorLo, floorHi) + column + "}\n";
 }
 
 std::unique_ptr<CQuakeMap> Format(int game)
@@ -154,12 +171,15 @@ void ExpectWrittenAsShown(const CQBrush& b, const std::vector<facelines::DLine>&
     auto distance = [](const Plane& p, const vec3& v) {
         return double(p.n[0] * v.x + p.n[1] * v.y + p.n[2] * v.z - p.d);
     };
+    // The views show single-float corners, which round where the planes
+    // meet by a few steps of a float.
+    constexpr double kOn = 1e-3;
     for (int v = 0; v < b.m_vertexCount; ++v) {
         const vec3& at = b.m_vertices[size_t(v)];
         int on = 0;
         for (const Plane& p : planes) {
-            EXPECT_LE(distance(p, at), 1e-6) << "corner " << at.x << " " << at.y << " " << at.z;
-            on += std::fabs(distance(p, at)) <= 1e-6;
+            EXPECT_LE(distance(p, at), kOn) << "corner " << at.x << " " << at.y << " " << at.z;
+            on += std::fabs(distance(p, at)) <= kOn;
         }
         EXPECT_GE(on, 3) << "corner " << at.x << " " << at.y << " " << at.z;
     }
@@ -171,7 +191,7 @@ void ExpectWrittenAsShown(const CQBrush& b, const std::vector<facelines::DLine>&
                                    std::stod(t[20])};
         for (int c = 0; c < face.m_pointCount; ++c) {
             const vec3& at = b.m_vertices[size_t(face.m_points[size_t(c)].m_vertex)];
-            EXPECT_NEAR(distance(planes[size_t(f)], at), 0.0, 1e-6) << "face " << f << " corner " << c;
+            EXPECT_NEAR(distance(planes[size_t(f)], at), 0.0, kOn) << "face " << f << " corner " << c;
             const double p[3] = {at.x, at.y, at.z};
             const vec2 said = QuakeTexel(planes[size_t(f)], numbers, p);
             const vec2 shown = face.m_points[size_t(c)].m_st;
@@ -184,26 +204,31 @@ void ExpectWrittenAsShown(const CQBrush& b, const std::vector<facelines::DLine>&
 
 TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
 {
-    // The wall's top corner at +x +y, dragged in the top view to a point or
-    // up or down its z arrow, snapped to the grid of 8.
-    const vec3 corner(192, 64, 128);
+    // A top corner of the wall or of the column, dragged in the top view to
+    // a point or up or down its z arrow, snapped to the grid of 8.
+    const vec3 wallCorner(192, 64, 128), columnCorner(-368, 80, 128);
     struct Case {
         const char* what;
+        bool column;
         bool arrow;
         vec3 to;  // top view: the map point; arrow: the step
         bool taken;
         bool via = false;  // by way of: top view, a map point; arrow, a step
-        vec3 first;
+        vec3 first = vec3::zero;
     } cases[] = {
-        {"out past both sides", false, {208, 72, 0}, true},
-        {"in from both sides", false, {176, 48, 0}, true},
-        {"along one side, out", false, {216, 64, 0}, true},
-        {"up its arrow", true, {0, 0, 16}, true},
-        {"down its arrow", true, {0, 0, -24}, true},
-        {"across the top's far diagonal", false, {80, -48, 0}, false},
-        {"down through the bottom", true, {0, 0, -160}, false},
-        {"out past both sides and back", false, {192, 64, 0}, true, true, {208, 72, 0}},
-        {"up its arrow and down again", true, {0, 0, -16}, true, true, {0, 0, 16}},
+        {"out past both sides", false, false, {208, 72, 0}, true},
+        {"in from both sides", false, false, {176, 48, 0}, true},
+        {"along one side, out", false, false, {216, 64, 0}, true},
+        {"up its arrow", false, true, {0, 0, 16}, true},
+        {"down its arrow", false, true, {0, 0, -24}, true},
+        {"across the top's far diagonal", false, false, {80, -48, 0}, false},
+        {"down through the bottom", false, true, {0, 0, -160}, false},
+        {"out past both sides and back", false, false, {192, 64, 0}, true, true, {208, 72, 0}},
+        {"up its arrow and down again", false, true, {0, 0, -16}, true, true, {0, 0, 16}},
+        {"a column's cap corner up its arrow", true, true, {0, 0, 16}, true},
+        {"a column's cap corner down its arrow", true, true, {0, 0, -16}, true},
+        {"a column's cap corner in", true, false, {-376, 64, 0}, true},
+        {"a column's cap corner out", true, false, {-360, 88, 0}, true},
     };
     for (int game = 0; game < 3; ++game)
     for (const Case& c : cases)
@@ -217,10 +242,14 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
             FakeBrushViews views(doc.get());
             views.snap = true;
             views.grid = 8;
-            CQBrush* wall = nullptr;
-            for (CQBrush* b : BrushesOf(doc.get()))
-                if (b->m_maxs.z > 64)
-                    wall = b;
+            const vec3 corner = c.column ? columnCorner : wallCorner;
+            const auto dragged = [&] {
+                for (CQBrush* b : BrushesOf(doc.get()))
+                    if (b->m_maxs.z > 64 && (b->m_mins.x < -200) == c.column)
+                        return b;
+                return static_cast<CQBrush*>(nullptr);
+            };
+            CQBrush* wall = dragged();
             ASSERT_NE(wall, nullptr);
             wall->m_lockTexture = locked;
             doc->AddObjectToSelection(wall);
@@ -268,22 +297,27 @@ TEST(QuakeVertexDrag, AFaceTheDragWouldBendIsWrittenAsTheFlatFacesTheViewsShow)
             const std::string after = QuakeDocFixture::ReadFile(path);
             const auto lines = facelines::DecimalLinesByBrush(after);
             const auto tokens = facelines::TokensByBrush(after);
-            ASSERT_EQ(lines.size(), 2u);
+            ASSERT_EQ(lines.size(), 3u);
             if (!c.taken) {
                 EXPECT_EQ(after, before);
                 EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undo);
                 continue;
             }
             EXPECT_EQ(doc->GetUndoRedoManager()->GetUndoHistoryCount(), undo + 1);
-            wall = nullptr;
-            for (CQBrush* b : BrushesOf(doc.get()))
-                if (b->m_maxs.z > 64)
-                    wall = b;
+            wall = dragged();
             ASSERT_NE(wall, nullptr);
-            // The floor is written as it was; the wall as the views show it.
-            const auto floor = facelines::DecimalLinesByBrush(before)[1];
-            const size_t w = lines[0] == floor ? 1 : 0;
-            EXPECT_EQ(lines[1 - w], floor);
+            // The other brushes are written as they were; the dragged one as
+            // the views show it.
+            const auto was = facelines::DecimalLinesByBrush(before);
+            size_t w = lines.size(), kept = 0;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (std::find(was.begin(), was.end(), lines[i]) != was.end())
+                    ++kept;
+                else
+                    w = i;
+            }
+            EXPECT_EQ(kept, 2u);
+            ASSERT_LT(w, lines.size());
             ExpectWrittenAsShown(*wall, lines[w], tokens[w]);
             bool moved = false;
             const vec3 want = c.arrow ? corner + c.to + (c.via ? c.first : vec3::zero) : vec3(c.to.x, c.to.y, corner.z);
