@@ -273,13 +273,22 @@ bool CQBrush::FlattenBentFaces(const std::vector<vec3>& before, bool apply)
             return false;
     }
     // A corner moved through a face it is not on leaves no convex brush.
+    // (Only the moved corners are judged against the faces that stayed: a
+    // brush read a little off convex is still one to drag.)
+    std::vector<std::array<double, 3>> movedCorners;
+    for (int v = 0; v < m_vertexCount; ++v) {
+        const vec3& was = before[size_t(v)];
+        const vec3& now = m_vertices[size_t(v)];
+        if (was.x != now.x || was.y != now.y || was.z != now.z)
+            movedCorners.push_back(at[size_t(v)]);
+    }
     for (int f = 0; f < m_faceCount; ++f) {
         const BrushFace_t& face = m_faces[size_t(f)];
         Corners corners;
         for (int c = 0; c < face.m_pointCount; ++c)
             corners.push_back(face.m_points[size_t(c)].m_vertex);
         Plane plane;
-        if (pieces[size_t(f)].empty() && PlaneOf(at, corners, &plane) && !Bounds(at, plane))
+        if (pieces[size_t(f)].empty() && PlaneOf(at, corners, &plane) && !Bounds(movedCorners, plane))
             return false;
     }
     int count = m_faceCount;
