@@ -217,6 +217,8 @@ TEST(BrushScaleDrag, EveryHandleWritesTheDraggedSideOnItsNumberAndKeepsTheOtherS
          kYs, kZs},
         {"3D arrow +y", "-256", "24", CMapView::kPerspective, {0, 1, 0}, 16, 96, 0, {"-256", "24"},
          {"0", "96", "288"}, kZs},
+        {"3D arrow from a side off the grid", "-128", "197", CMapView::kPerspective, {1, 0, 0}, 16, 16, 0,
+         {"-128", "208"}, kYs, kZs},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     // A corner box dragged straight across, in every 2D view.
