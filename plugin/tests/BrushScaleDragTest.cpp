@@ -271,11 +271,12 @@ TEST(BrushScaleDrag, EveryHandleWritesTheDraggedSideOnItsNumberAndKeepsTheOtherS
             } else {
                 auto* box = static_cast<CSelScale_Manipulator*>(found);
                 const vec3 at = box->Origin();
-                auto axisOf = [](const vec3& v) { return v.x != 0 ? 0 : v.y != 0 ? 1 : 2; };
-                const int i = axisOf(view.Left()), j = axisOf(view.Up());
+                // Level with the box: the pointer keeps the box's height on
+                // the view's up axis.
+                const vec3& up = view.Up();
+                const int j = up.x != 0 ? 0 : up.y != 0 ? 1 : 2;
                 float x = 0, y = 0;
                 view.MapXYToWinXY(c.across, std::isnan(c.up) ? at[j] : c.up, &x, &y);
-                (void)i;
                 box->OnMouseDown(&view, 0, 0, kMouseLeft, box);
                 box->OnMouseMove(&view, int(std::lround(x)), int(std::lround(y)), kMouseLeft, box);
                 box->OnMouseUp(&view, 0, 0, kMouseLeft, box);
