@@ -451,6 +451,32 @@ EditMap EditMap::Scale(const dvec3& scale, const dvec3& centre)
     return map;
 }
 
+EditMap EditMap::ScaleOnto(const dvec3& scale, const dvec3& centre, const dvec3& newMins, const dvec3& newMaxs)
+{
+    EditMap map = Scale(scale, centre);
+    map.onto = true;
+    for (int i = 0; i < 3; ++i) {
+        map.ontoMins[i] = newMins[i];
+        map.ontoMaxs[i] = newMaxs[i];
+    }
+    return map;
+}
+
+namespace {
+// The factor of a scale is the ratio of two sizes rounded, so an old side
+// scaled comes a few steps of a double beside the new one: within this
+// share of its size it is the new side.
+constexpr double kOntoBound = 1e-9;
+
+double OntoBound(double q, double mins, double maxs)
+{
+    for (double bound : {mins, maxs})
+        if (std::fabs(q - bound) <= kOntoBound * (1 + std::fabs(bound)))
+            return bound;
+    return q;
+}
+}  // namespace
+
 void EditMap::Apply(const double in[3], double out[3]) const
 {
     double q[3];
@@ -466,6 +492,8 @@ void EditMap::Apply(const double in[3], double out[3]) const
             q[i] = centre[i] + move[i];
             for (int j = 0; j < 3; ++j)
                 q[i] += m[i][j] * (in[j] - centre[j]);
+            if (onto)
+                q[i] = OntoBound(q[i], ontoMins[i], ontoMaxs[i]);
         }
     }
     for (int i = 0; i < 3; ++i)

@@ -22,12 +22,21 @@ struct EditMap {
     bool axial = true;
     int axis[3] = {0, 1, 2};
     double sign[3] = {1, 1, 1};
+    // The new bounds a scale onto bounds lands on (ScaleOnto).
+    bool onto = false;
+    double ontoMins[3] = {0, 0, 0};
+    double ontoMaxs[3] = {0, 0, 0};
 
     static EditMap Move(const dvec3& delta);
     static EditMap Turn(const dmat3x3& turn, const dvec3& centre);
     // The mirror in the plane through origin across normal.
     static EditMap Mirror(const dvec3& origin, const dvec3& normal);
     static EditMap Scale(const dvec3& scale, const dvec3& centre);
+    // The scale that takes a selection onto its new bounds: a coordinate it
+    // takes to within its own rounding of a new bound is that bound, so
+    // every point on the dragged side lands on the side's number, as the
+    // points on the side that stays keep theirs.
+    static EditMap ScaleOnto(const dvec3& scale, const dvec3& centre, const dvec3& newMins, const dvec3& newMaxs);
     // The same from the editor's single floats: a matrix within their
     // rounding of quarter turns is taken as exactly that, and the amounts as
     // the decimals they were given as.

@@ -120,28 +120,6 @@ int IViewServices::DoubleClickDistance()
                : 5;
 }
 
-void View_ScaleSelection(COrvexDoc* doc, bool* undoStarted, const vec3& centre, const vec3& f, const vec3& lo,
-                         const vec3& hi, vec3 t)
-{
-    if (!*undoStarted) {
-        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
-            action->SetTitle("Scale");
-        *undoStarted = true;
-    }
-    ViewScaleRecord record;
-    record.a[0] = centre;
-    record.a[1] = f;
-    record.a[2] = lo;
-    record.a[3] = hi;
-    record.a[4] = (lo - centre) * f + centre;
-    record.a[5] = (hi - centre) * f + centre;
-    record.doc = doc;
-    doc->GetSelectedObjectList()->WalkList(View_Scale, &record, nullptr);
-    doc->GetSelectedObjectList()->WalkList(Sys_Translate, &t, doc);
-    doc->BuildSelectionBounds();
-    Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
-}
-
 void View_ScaleSelectionAbout(COrvexDoc* doc, bool* undoStarted, const dvec3& scale, const dvec3& centre,
                               const dvec3& newMins, const dvec3& newMaxs)
 {

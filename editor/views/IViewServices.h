@@ -86,11 +86,7 @@ int View_Rotate(CMapObject* object, void* record, void* unused);
 int View_Scale(CMapObject* object, void* record, void* unused);
 // One applied step of a handle's scale: the first step of a drag opens the
 // "Scale" undo action (and sets *undoStarted); each scales the selection
-// about centre by f between lo and hi, moves it by t, rebuilds the bounds and
-// redraws the editing views.
-// The exact scale of the selection by factors about centre onto the new
-// bounds (ScaleObjectAbout), in one undo step like View_ScaleSelection.
+// exactly by factors about centre onto the new bounds (ScaleObjectAbout),
+// rebuilds the bounds and redraws the editing views.
 void View_ScaleSelectionAbout(COrvexDoc* doc, bool* undoStarted, const dvec3& scale, const dvec3& centre,
                               const dvec3& newMins, const dvec3& newMaxs);
-void View_ScaleSelection(COrvexDoc* doc, bool* undoStarted, const vec3& centre, const vec3& f, const vec3& lo,
-                         const vec3& hi, vec3 t);

@@ -116,6 +116,10 @@ public:
     // The corners as the face-line points give them, in doubles; a corner
     // of faces that keep no points is its floats.
     void GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs) override;
+    // Each vertex where the planes of the faces that keep points meet, in
+    // doubles, where that is within the import's merge of the vertex; else
+    // the vertex's floats.
+    void GetExactCorners(std::vector<dvec3>* out) const;
     void ScaleObject(const vec3& scale, const vec3& centre, const vec3& oldMins, const vec3& oldMaxs,
                      const vec3& newMins, const vec3& newMaxs, COrvexDoc* doc) override;
     void FlipObject(const vec3& origin, const vec3& axis) override;
@@ -176,6 +180,21 @@ public:
     // projects the faces once their new points are set), then the render
     // mesh.
     void UpdateGeometry(bool project = true);
+    // After vertices moved one by one from before (a step of a vertex drag,
+    // with the geometry brought up to date): whether the brush is still a
+    // convex solid whose every face is flat once each face the step bent is
+    // split into flat faces. With apply, the bent faces are split: the first
+    // piece of each in its place, the others after the last face, so every
+    // face line the export writes is a face the views show. False, with
+    // nothing changed, where no split keeps the brush convex.
+    bool FlattenBentFaces(const std::vector<vec3>& before, bool apply);
+    // After such a step: two faces with a corner that moved, the same
+    // texture and a common edge, that now lie on one plane, become one face
+    // (the first of the two), so no two faces of the brush say one plane.
+    void JoinFlatFaces(const std::vector<vec3>& before);
+    // UpdateGeometry after vertices moved one by one from before, but a
+    // face none of whose corners moved keeps its plane.
+    void UpdateMovedGeometry(const std::vector<vec3>& before);
     // doc null: the active document.
     void UpdateSpecialShaders(COrvexDoc* doc);
     int DefaultContentsFromTexture(bool selectedOnly);
@@ -257,6 +276,9 @@ private:
     // face-line points, and with them the projection, are the caller's.
     void MoveVertices(const vec3& delta);
     void MarkRenderMeshStale() { m_meshStale = true; }
+    // The planes of the faces which marks, from their corners; the others
+    // keep theirs.
+    void ComputePlanesOf(const std::vector<char>& which);
     // A brush out of the map or hidden is not drawn: its mesh goes until the
     // next draw asks for it.
     void ReleaseRenderMesh();

@@ -86,7 +86,8 @@ namespace {
 // farthest from it and the one farthest from the line through both, in
 // winding order. With whole, only corners that are all whole numbers and
 // exactly one plane do.
-bool CornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, bool whole, double q[3][3])
+bool CornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, bool whole, double q[3][3],
+                  const std::vector<dvec3>* exact = nullptr)
 {
     const int n = face.m_pointCount;
     if (n < 3)
@@ -96,8 +97,13 @@ bool CornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, bool w
         const int index = face.m_points[size_t(c)].m_vertex;
         if (index < 0 || index >= brush.m_vertexCount)
             return false;
-        const vec3& v = brush.m_vertices[size_t(index)];
-        corners[size_t(c)] = {v.x, v.y, v.z};
+        if (exact && size_t(index) < exact->size()) {
+            const dvec3& v = (*exact)[size_t(index)];
+            corners[size_t(c)] = {v.x, v.y, v.z};
+        } else {
+            const vec3& v = brush.m_vertices[size_t(index)];
+            corners[size_t(c)] = {v.x, v.y, v.z};
+        }
         for (double x : corners[size_t(c)])
             if (!(std::fabs(x) <= CQBrush::BrushFace_t::kMaxLinePointCoordinate) || (whole && x != std::floor(x)))
                 return false;
@@ -154,12 +160,12 @@ bool CornerPoints(const CQBrush& brush, const CQBrush::BrushFace_t& face, bool w
 }
 }  // namespace
 
-void CQBrushPointsFromCorners(CQBrush& brush, int f)
+void CQBrushPointsFromCorners(CQBrush& brush, int f, const std::vector<dvec3>* exact)
 {
     CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
     face.m_linePoints.m_valid = false;
     double q[3][3];
-    if (CornerPoints(brush, face, false, q))
+    if (CornerPoints(brush, face, false, q, exact))
         Keep(face, q);
 }
 
@@ -222,12 +228,19 @@ void CQBrushLinePointsCarry::Apply(CQBrush& brush, const CQBrushEditMap& map) co
     ProjectOnWrittenPoints(brush);
 }
 
-void CQBrushLinePointsCarry::ApplyCorners(CQBrush& brush) const
+void CQBrushLinePointsCarry::ApplyCorners(CQBrush& brush, const std::vector<dvec3>* exact) const
 {
+    // A face whose own points still give its plane keeps them wherever it
+    // now stands (a vertex drag splits bent faces and joins flat ones, which
+    // moves faces); the others whose plane changed, or that the split or
+    // the join made, take their corners.
     const bool sameBrush = brush.m_faceCount == int(m_planes.size());
-    for (int f = 0; f < brush.m_faceCount; ++f)
-        if (!sameBrush || !SamePlane(brush.m_faces[size_t(f)].m_plane, m_planes[size_t(f)]))
-            CQBrushPointsFromCorners(brush, f);
+    for (int f = 0; f < brush.m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush.m_faces[size_t(f)];
+        if (face.KeepsLinePoints() || (sameBrush && SamePlane(face.m_plane, m_planes[size_t(f)])))
+            continue;
+        CQBrushPointsFromCorners(brush, f, exact);
+    }
     ProjectOnWrittenPoints(brush);
 }
 

@@ -32,8 +32,8 @@ public:
     // points, take three of their corners instead.
     void Apply(CQBrush& brush, const CQBrushEditMap& map) const;
     // After vertices moved one by one: every face whose plane changed takes
-    // three of its corners.
-    void ApplyCorners(CQBrush& brush) const;
+    // three of its corners, at exact (each vertex's exact place) where given.
+    void ApplyCorners(CQBrush& brush, const std::vector<dvec3>* exact = nullptr) const;
 
 private:
     // An unlocked brush's faces projected again once their points are set.
@@ -47,4 +47,4 @@ private:
 
 // Gives the face three of its corners, far apart, as its points: the plane
 // the brush holds them on.
-void CQBrushPointsFromCorners(CQBrush& brush, int face);
+void CQBrushPointsFromCorners(CQBrush& brush, int face, const std::vector<dvec3>* exact = nullptr);

@@ -136,7 +136,7 @@ void CQBrush::ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dv
     if (m_vertexCount <= 0)
         return;
     const CQBrushTextureLock lock(*this);
-    const EditMap map = EditMap::Scale(scale, centre);
+    const EditMap map = EditMap::ScaleOnto(scale, centre, newMins, newMaxs);
     std::vector<dvec3> at(static_cast<size_t>(m_vertexCount));
     for (int i = 0; i < m_vertexCount; ++i)
         at[size_t(i)] = map.Apply(dvec3(m_vertices[size_t(i)]));
@@ -333,6 +333,25 @@ double Det(const double a[3], const double b[3], const double c[3])
 
 void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
 {
+    std::vector<dvec3> corners;
+    GetExactCorners(&corners);
+    *mins = dvec3(1e300, 1e300, 1e300);
+    *maxs = dvec3(-1e300, -1e300, -1e300);
+    for (const dvec3& at : corners)
+        for (int j = 0; j < 3; ++j) {
+            (*mins)[j] = std::min((*mins)[j], at[j]);
+            (*maxs)[j] = std::max((*maxs)[j], at[j]);
+        }
+    if (m_vertexCount <= 0) {
+        vec3 a, b;
+        GetWorldMinsMaxs(&a, &b);
+        *mins = dvec3(a);
+        *maxs = dvec3(b);
+    }
+}
+
+void CQBrush::GetExactCorners(std::vector<dvec3>* out) const
+{
     // Each corner where three faces that keep points meet is where their
     // planes meet; the float vertex is that point rounded.
     // The faces at each vertex, in face order, as one list with a start
@@ -369,10 +388,10 @@ void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
                 faceList[size_t(filled[size_t(v)]++)] = f;
         }
     }
-    *mins = dvec3(1e300, 1e300, 1e300);
-    *maxs = dvec3(-1e300, -1e300, -1e300);
+    out->assign(size_t(std::max(m_vertexCount, 0)), dvec3());
     for (int v = 0; v < m_vertexCount; ++v) {
-        dvec3 at(m_vertices[size_t(v)]);
+        dvec3& at = (*out)[size_t(v)];
+        at = dvec3(m_vertices[size_t(v)]);
         const int* around = faceList.data() + start[size_t(v)];
         const size_t aroundCount = size_t(start[size_t(v) + 1] - start[size_t(v)]);
         double best = 1e-6;
@@ -411,15 +430,5 @@ void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
                 }
             }
         }
-        for (int j = 0; j < 3; ++j) {
-            (*mins)[j] = std::min((*mins)[j], at[j]);
-            (*maxs)[j] = std::max((*maxs)[j], at[j]);
-        }
-    }
-    if (m_vertexCount <= 0) {
-        vec3 a, b;
-        GetWorldMinsMaxs(&a, &b);
-        *mins = dvec3(a);
-        *maxs = dvec3(b);
     }
 }

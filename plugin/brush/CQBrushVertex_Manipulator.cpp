@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/sdk/SysServices.h"
@@ -11,6 +12,7 @@
 #include "plugin/brush/CBrushViewServices.h"
 #include "plugin/brush/CQBrush.h"
 #include "plugin/brush/CQBrushLinePoints.h"
+#include "plugin/brush/CQBrushTextureLock.h"
 #include "plugin/brush/CQBrushWeld.h"
 
 namespace {
@@ -114,23 +116,23 @@ void CQBrushVertex_Manipulator::OnMouseMove(CMapView* view, int x, int y, int, C
     // Nothing moves: nothing is recorded or redrawn.
     if (dx == 0.0f && dy == 0.0f)
         return;
-    if (!m_undoOpened) {
-        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
-            action->SetTitle("Vertex Drag");
-        m_undoOpened = true;
-    }
+    std::vector<Step_t> steps;
     for (int i = 0; i < m_dragCount; ++i) {
-        CQBrushVertex_Manipulator* carried = m_carried[size_t(i)];
-        const CQBrushLinePointsCarry points(*carried->m_brush);
-        (*carried->m_position)[h] = mx;
-        (*carried->m_position)[v] = my;
-        carried->m_brush->UpdateGeometry();
-        points.ApplyCorners(*carried->m_brush);
+        vec3 to = *m_carried[size_t(i)]->m_position;
+        to[h] = mx;
+        to[v] = my;
+        steps.push_back({m_carried[size_t(i)], to});
     }
-    vec3 delta = vec3::zero;
-    delta[h] = dx;
-    delta[v] = dy;
-    doc->GetSelectedManipulatorList()->WalkList(NudgeCallback, &delta, nullptr);
+    // The other selected vertices follow by the same step.
+    for (CManipulator* m = doc->GetSelectedManipulatorList()->head; m; m = static_cast<CManipulator*>(m->next))
+        if (auto* other = dynamic_cast<CQBrushVertex_Manipulator*>(m); other && !other->m_inDrag && other->m_position) {
+            vec3 to = *other->m_position;
+            to[h] += dx;
+            to[v] += dy;
+            steps.push_back({other, to});
+        }
+    if (!MoveVertices(doc, steps, &m_undoOpened))
+        return;
     doc->BuildSelectionBounds();
     Sys_RedrawWindows(kRedrawAll);
 }
@@ -171,16 +173,75 @@ void CQBrushVertex_Manipulator::WeldSelectedBrushes(COrvexDoc* doc)
     Sys_RedrawWindows(kRedrawAll);
 }
 
-int CQBrushVertex_Manipulator::NudgeCallback(CManipulator* handle, void* delta, void*)
+bool CQBrushVertex_Manipulator::MoveVertices(COrvexDoc* doc, const std::vector<Step_t>& steps, bool* undoOpened)
 {
-    auto* vertex = dynamic_cast<CQBrushVertex_Manipulator*>(handle);
-    if (!vertex || vertex->m_inDrag || !delta || !vertex->m_position)
-        return 0;
-    const CQBrushLinePointsCarry points(*vertex->m_brush);
-    *vertex->m_position += *static_cast<const vec3*>(delta);
-    vertex->m_brush->UpdateGeometry();
-    points.ApplyCorners(*vertex->m_brush);
-    return 0;
+    // The brushes the step moves, each once, and their vertices before it.
+    std::vector<CQBrush*> brushes;
+    for (const Step_t& s : steps)
+        if (s.handle && s.handle->m_brush && s.handle->m_position &&
+            std::find(brushes.begin(), brushes.end(), s.handle->m_brush) == brushes.end())
+            brushes.push_back(s.handle->m_brush);
+    std::vector<std::vector<vec3>> before;
+    for (CQBrush* b : brushes)
+        before.emplace_back(b->m_vertices.get(), b->m_vertices.get() + b->m_vertexCount);
+    const auto place = [&] {
+        for (const Step_t& s : steps)
+            if (s.handle && s.handle->m_brush && s.handle->m_position)
+                *s.handle->m_position = s.to;
+    };
+    const auto restore = [&] {
+        for (size_t i = 0; i < brushes.size(); ++i)
+            std::copy(before[i].begin(), before[i].end(), brushes[i]->m_vertices.get());
+    };
+    // Tried first, so that a step not taken changes and records nothing.
+    place();
+    bool taken = false, sound = true;
+    for (size_t i = 0; i < brushes.size(); ++i) {
+        const CQBrush& b = *brushes[i];
+        for (int v = 0; v < b.m_vertexCount; ++v)
+            for (int j = 0; j < 3; ++j)
+                taken = taken || b.m_vertices[size_t(v)][j] != before[i][size_t(v)][j];
+        sound = sound && brushes[i]->FlattenBentFaces(before[i], false);
+    }
+    restore();
+    if (!taken || !sound)
+        return false;
+    if (!*undoOpened) {
+        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
+            action->SetTitle("Vertex Drag");
+        *undoOpened = true;
+    }
+    std::vector<std::unique_ptr<CQBrushLinePointsCarry>> points;
+    std::vector<std::unique_ptr<CQBrushTextureLock>> locks;
+    // Where each corner exactly is: a corner the step leaves stays where
+    // its faces' planes meet, and a face made of corners with whole numbers
+    // is written in whole numbers.
+    std::vector<std::vector<dvec3>> exact(brushes.size());
+    for (size_t i = 0; i < brushes.size(); ++i) {
+        points.push_back(std::make_unique<CQBrushLinePointsCarry>(*brushes[i]));
+        locks.push_back(std::make_unique<CQBrushTextureLock>(*brushes[i]));
+        brushes[i]->GetExactCorners(&exact[i]);
+    }
+    place();
+    for (size_t i = 0; i < brushes.size(); ++i) {
+        CQBrush& b = *brushes[i];
+        b.UpdateMovedGeometry(before[i]);
+        b.FlattenBentFaces(before[i], true);
+        // A locked texture follows the corners, and every face then shows
+        // what its numbers say, which is what the export writes. The lock
+        // knows the faces by their places, which the split keeps and the
+        // join does not.
+        locks[i]->ApplyCorners(b);
+        b.JoinFlatFaces(before[i]);
+        for (int v = 0; v < b.m_vertexCount && size_t(v) < exact[i].size(); ++v) {
+            const vec3& now = b.m_vertices[size_t(v)];
+            const vec3& was = before[i][size_t(v)];
+            if (now.x != was.x || now.y != was.y || now.z != was.z)
+                exact[i][size_t(v)] = dvec3(now);
+        }
+        points[i]->ApplyCorners(b, &exact[i]);
+    }
+    return true;
 }
 
 void CQBrushVertex_Manipulator::OnMouseEnter(CMapView* view, int, int, int, CPickObject*)

@@ -5,6 +5,7 @@
 // handles first. The document's handle lists own it.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "editor/model/CManipulator.h"
 #include "foundation/Math.h"
@@ -33,10 +34,16 @@ public:
     void OnMouseLeave(CMapView* view, int x, int y, int flags, CPickObject* pick) override;
     void OnDraw(CMapView* view) override;
 
-    // Walk callback over the document's selected handles: a vertex handle
-    // the current drag does not carry moves its vertex by *delta (a vec3)
-    // and its brush is brought up to date. Always 0.
-    static int NudgeCallback(CManipulator* handle, void* delta, void* unused);
+    // One step of a vertex drag: each handle's vertex to its place. A face
+    // the step bends is split into flat faces (CQBrush::FlattenBentFaces),
+    // so the export writes the faces the views show; a step that would
+    // leave some brush no convex solid is not taken (false, nothing moves).
+    // The first step taken opens the "Vertex Drag" undo action (*undoOpened).
+    struct Step_t {
+        CQBrushVertex_Manipulator* handle;
+        vec3 to;
+    };
+    static bool MoveVertices(COrvexDoc* doc, const std::vector<Step_t>& steps, bool* undoOpened);
     // After a drag: every selected brush of doc is welded (asking first).
     // The handles of a welded brush are remade, the caller's included.
     static void WeldSelectedBrushes(COrvexDoc* doc);

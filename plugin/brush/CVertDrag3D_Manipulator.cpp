@@ -1,6 +1,7 @@
 #include "plugin/brush/CVertDrag3D_Manipulator.h"
 
 #include <cmath>
+#include <vector>
 
 #include "editor/sdk/SysServices.h"
 #include "editor/model/CGenericUndoRedoAction.h"
@@ -38,20 +39,14 @@ bool CVertDrag3D_Manipulator::OnDrag(CMapView* view, int, vec3* delta)
     // No step: nothing moves and nothing is recorded.
     if (std::fabs(d.x) <= kZeroStep && std::fabs(d.y) <= kZeroStep && std::fabs(d.z) <= kZeroStep)
         return false;
-    if (!m_undoOpened) {
-        if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
-            action->SetTitle("Vertex Drag");
-        m_undoOpened = true;
-    }
-    for (CManipulator* h = doc->GetSelectedManipulatorList()->head; h; h = static_cast<CManipulator*>(h->next)) {
-        auto* vertex = dynamic_cast<CQBrushVertex_Manipulator*>(h);
-        if (!vertex || !vertex->m_position)
-            continue;
-        const CQBrushLinePointsCarry points(*vertex->m_brush);
-        *vertex->m_position += d;
-        vertex->m_brush->UpdateGeometry();
-        points.ApplyCorners(*vertex->m_brush);
-    }
+    std::vector<CQBrushVertex_Manipulator::Step_t> steps;
+    for (CManipulator* h = doc->GetSelectedManipulatorList()->head; h; h = static_cast<CManipulator*>(h->next))
+        if (auto* vertex = dynamic_cast<CQBrushVertex_Manipulator*>(h); vertex && vertex->m_position)
+            steps.push_back({vertex, *vertex->m_position + d});
+    // A step that would leave a brush no convex solid is not taken; the
+    // travel goes on gathering until one is.
+    if (!CQBrushVertex_Manipulator::MoveVertices(doc, steps, &m_undoOpened))
+        return false;
     doc->BuildSelectionBounds();
     Sys_RedrawWindows(COrvexDoc::kRedrawEditViews);
     return true;

@@ -711,3 +711,70 @@ TEST(BrushHollow, DepthAndSideCountAreAskedThroughTheEditorsFilteredInputLine)
     EXPECT_EQ(cylinder->m_faceCount, 12 + 2);
     CSG_SetHollowDepth(16);
 }
+
+TEST(BrushCarve, ACutJustInsideACornerOrAnEdgeKeepsEveryPieceCornerOnItsPlanes)
+{
+    // A cube and a cutter whose slanted face passes a short way inside one
+    // of its corners or edges: the piece left outside the cutter has corners
+    // only that far apart, and each must stay on every plane it lies on.
+    using namespace brushtest;
+    struct Case {
+        const char* what;
+        vec3 normal;  // of the slanted cut, pointing out of the cube's corner
+        double cornerSum;  // normal·(the corner or edge it passes), unnormalised
+    } shapes[] = {
+        {"a corner", vec3(1, 1, 1), 192},
+        {"an edge", vec3(1, 1, 0), 128},
+        {"a corner, sloped", vec3(2, 1, 1), 256},
+    };
+    for (const Case& shape : shapes) {
+        for (double inside : {0.05, 0.1, 0.25, 0.5}) {
+            SCOPED_TRACE(std::string(shape.what) + " cut " + std::to_string(inside) + " inside");
+            BrushPtr cube = Build(Box(vec3(0, 0, 0), vec3(64, 64, 64)));
+            const double length = std::sqrt(double(Dot(shape.normal, shape.normal)));
+            // The cut lies `inside` units along each edge from the corner:
+            // the plane n·p = sum - n_i·inside for the smallest n_i.
+            const double k = shape.cornerSum - inside;
+            vec3 unit = shape.normal;
+            unit.normalize();
+            Planes cutter = {Plane(unit * -1.0f, float(-k / length), "cutter"), Plane(vec3(1, 0, 0), 300),
+                             Plane(vec3(0, 1, 0), 300), Plane(vec3(0, 0, 1), 300), Plane(vec3(0, 0, -1), 300)};
+            BrushPtr cut = Build(cutter);
+            ASSERT_TRUE(cube && cut);
+            std::vector<CQBrush*> pieces;
+            CSG_SubtractBrush(cube.p, pieces, cut.p);
+            ASSERT_EQ(pieces.size(), 1u);
+            BrushPtr piece(pieces[0]);
+            // The planes the piece is bounded by, as the test knows them.
+            struct Known {
+                double n[3], d;
+            };
+            std::vector<Known> known = {{{1, 0, 0}, 64}, {{-1, 0, 0}, 0}, {{0, 1, 0}, 64},
+                                        {{0, -1, 0}, 0}, {{0, 0, 1}, 64}, {{0, 0, -1}, 0}};
+            known.push_back({{shape.normal.x / length, shape.normal.y / length, shape.normal.z / length}, k / length});
+            auto distance = [](const Known& p, const vec3& v) {
+                return p.n[0] * v.x + p.n[1] * v.y + p.n[2] * v.z - p.d;
+            };
+            // No corner of the piece lies outside any plane, and each face's
+            // corners lie on the known plane the face is on.
+            for (int i = 0; i < piece->m_vertexCount; ++i)
+                for (const Known& p : known)
+                    EXPECT_LE(distance(p, piece->m_vertices[size_t(i)]), 0.01) << "vertex " << i;
+            int slanted = 0;
+            for (int f = 0; f < piece->m_faceCount; ++f) {
+                const CQBrush::BrushFace_t& face = piece->m_faces[size_t(f)];
+                const Known* on = nullptr;
+                for (const Known& p : known)
+                    if (face.m_plane.a * p.n[0] + face.m_plane.b * p.n[1] + face.m_plane.c * p.n[2] > 0.999)
+                        on = &p;
+                ASSERT_TRUE(on) << "face " << f;
+                slanted += on == &known.back();
+                for (int c = 0; c < face.m_pointCount; ++c)
+                    EXPECT_NEAR(distance(*on, piece->m_vertices[size_t(face.m_points[size_t(c)].m_vertex)]), 0.0, 0.01)
+                        << "face " << f << " corner " << c;
+            }
+            EXPECT_EQ(slanted, 1);
+            EXPECT_EQ(piece->m_faceCount, 7);
+        }
+    }
+}

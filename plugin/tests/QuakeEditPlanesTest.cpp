@@ -489,7 +489,9 @@ TEST(QuakeEditPlanes, AVertexDragWritesTheFaceItTurnsThroughItsNewCorners)
         int turned = 0;
         for (int f = 0; f < brush->m_faceCount; ++f) {
             const Line& l = written[0][size_t(f)];
-            EXPECT_TRUE(HoldsCorners(l, *brush, brush->m_faces[size_t(f)], 1e-6)) << "face " << f << "\n" << text;
+            // The points are the corners where the planes meet, which the
+            // views' single-float corners round.
+            EXPECT_TRUE(HoldsCorners(l, *brush, brush->m_faces[size_t(f)], 1e-5)) << "face " << f << "\n" << text;
             bool own = false;
             for (const Line& read : ramp.faces) {
                 const Point n = NormalOf(read);
