@@ -849,36 +849,67 @@ TEST_F(QuakeCompile, EveryProcessAToolLeavesEndsWithItWhereverItWent)
 }
 
 // What a tool leaves behind is ended however it goes about it: one that
-// starts a successor again and again outruns any single round of kills,
-// and one that needs a moment to end well when asked gets the grace time
-// before it is killed.
+// starts a successor again and again, in its own session or in a new
+// session each time, outruns any single round of kills, and one that needs
+// a moment to end well when asked gets the grace time before it is killed.
+// So at the compile's end, where the window says they were ended, and at
+// an Abort.
 TEST_F(QuakeCompile, LeftoversThatRespawnOrNeedTheGraceTimeEndAsTheyShould)
 {
-    Bind(0, "games/quake");
-    const std::string lock = Native("chain.lock"), written = Native("term.out");
-    Configure({Tool("QBsp", "fake:chain=" + lock + " fake:term-write=" + written + " fake:line=bsp-out"),
-               Tool("QVis", "fake:line=vis-out")});
-    doc->OnToolsCompilemap();
-    ASSERT_TRUE(WaitForEnd());
-    // Every process of the chain held the lock: it is free once none runs.
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const bool chainGone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    // A chain that got away ends at this.
-    m_fixture->folder.Write("chain.lock.stop", "");
-    EXPECT_TRUE(chainGone);
-    EXPECT_EQ(QuakeDocFixture::ReadFile(written), "ended in its own time\n");
-    const long writer = ReadPidFile(written + ".pid");
-    ASSERT_GT(writer, 0);
-    const bool writerGone = !ProcessIsAlive(writer);
-    if (!writerGone)
-        ::kill(pid_t(writer), SIGKILL);
-    EXPECT_TRUE(writerGone);
-    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
-                                         "QBsp left processes running when it ended; they were ended.\n",
-                                         "Execing QVis", "vis-out\n", "done.\n"}))
-        << window->Text();
+    struct Case {
+        const char* what;
+        const char* chain;  // the fake tool's action that leaves the chain
+        bool abort;         // aborted while the tool runs, else it ends by itself
+    };
+    const Case cases[] = {
+        {"a chain in a session of its own, at the end", "chain", false},
+        {"a chain in a new session each time, at the end", "chain-sessions", false},
+        {"a chain in a session of its own, at an Abort", "chain", true},
+        {"a chain in a new session each time, at an Abort", "chain-sessions", true},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(0, "games/quake");
+        const std::string n = std::to_string(run++);
+        const std::string lock = Native("chain" + n + ".lock"), written = Native("term" + n + ".out"),
+                          pid = Native("qbsp" + n + ".pid");
+        const std::string leave = "fake:" + std::string(c.chain) + "=" + lock + " fake:term-write=" + written;
+        Configure({Tool("QBsp", leave + (c.abort ? " fake:pid=" + pid + " fake:sleep=3600000" : " fake:line=bsp-out")),
+                   Tool("QVis", "fake:line=vis-out")});
+        doc->OnToolsCompilemap();
+        if (c.abort) {
+            ASSERT_TRUE(WaitForFile(pid));
+            doc->OnToolsAbortactivecompile();
+        }
+        ASSERT_TRUE(WaitForEnd());
+        // Every process of the chain held the lock: it is free once none runs.
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const bool chainGone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        // A chain that got away ends at this.
+        m_fixture->folder.Write("chain" + n + ".lock.stop", "");
+        EXPECT_TRUE(chainGone);
+        EXPECT_EQ(QuakeDocFixture::ReadFile(written), "ended in its own time\n");
+        const long writer = ReadPidFile(written + ".pid");
+        ASSERT_GT(writer, 0);
+        const bool writerGone = !ProcessIsAlive(writer);
+        if (!writerGone)
+            ::kill(pid_t(writer), SIGKILL);
+        EXPECT_TRUE(writerGone);
+        if (c.abort) {
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Compilation Aborted.\n", "done.\n"}))
+                << window->Text();
+            EXPECT_EQ(Count(window->Text(), "Execing QVis"), 0u);
+        } else {
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
+                                                 "QBsp left processes running when it ended; they were ended.\n",
+                                                 "Execing QVis", "vis-out\n", "done.\n"}))
+                << window->Text();
+        }
+    }
 }
 
 // The game is no tool's leftover: started after one compile, it plays on
