@@ -1107,15 +1107,16 @@ public:
 };
 }  // namespace
 
-// While a fatal exit's box is up the compile stops: the running tool ends,
-// and no later tool and no game starts.
+// While a fatal exit's box is up the compile stops: the running tool ends
+// at once, though it would run for an hour, and no later tool and no game
+// starts.
 TEST_F(QuakeCompileDeathTest, WhileAFatalBoxIsUpTheCompileStops)
 {
     EXPECT_EXIT(
         {
             Bind(0, "games/quake");
             const std::string pidFile = Native("qbsp.pid");
-            Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=400"),
+            Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=3600000"),
                        Tool("QVis", "fake:record=" + Native("qvis.rec"))});
             doc->OnToolsCompilerunmap();
             if (!WaitForFile(pidFile))
