@@ -1868,6 +1868,17 @@ TEST_F(QuakeCompile, ACompileThatCannotRunAsksNothingAndWritesNothing)
 // give the true reason.
 TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnythingIsWritten)
 {
+    // What the kinds below run or name, in a folder of PATH of its own.
+    TestFolder aux;
+    aux.Write("bin/orvex-test-vax", ElfOfAnotherMachine());
+    aux.Write("bin/loader.txt", std::string(200, 'x') + "\n");
+    aux.Write("bin/chain1", "#!/bin/sh\necho never\n");
+    for (int i = 2; i <= 5; ++i)
+        aux.Write("bin/chain" + std::to_string(i), "#!" + aux.Native("bin/chain" + std::to_string(i - 1)) + "\n");
+    for (const char* file : {"bin/orvex-test-vax", "bin/loader.txt", "bin/chain1", "bin/chain2", "bin/chain3",
+                             "bin/chain4", "bin/chain5"})
+        ::chmod(aux.Native(file).c_str(), 0755);
+    const PathFirst auxInPath(aux.Native("bin"));
     struct Kind {
         const char* what;
         const char* file;  // in the test folder's bin
@@ -1893,6 +1904,32 @@ TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnyth
              " its header names"},
         {"a script that may be run but not read", "unreadable.sh", "#!/bin/sh\necho never\n", 0311, false, true,
          "it may be run but not read, and a script must be read by its interpreter (give it the read bit)"},
+        {"a shared library", "library.so", SharedLibraryBytes(), 0755, false, false,
+         "it is a shared library, not a program"},
+        {"a program whose shared library is missing", "needs-missing", ProgramNeedingLibrary("libQ.so.9"), 0755,
+         false, false,
+         "it needs the shared library libQ.so.9, which the program loader finds in none of the folders it looks in"},
+        {"a program whose loader is a text", "text-loader", ElfProgram(aux.Native("bin/loader.txt")), 0755, false,
+         false, "its program loader %/bin/loader.txt is no program loader of this kind (it is no program at all)"},
+        {"env naming a program of another machine", "env-vax", "#!/usr/bin/env orvex-test-vax\n", 0755, false, false,
+         "its interpreter orvex-test-vax (run through /usr/bin/env as %/bin/orvex-test-vax) cannot be run: it is a "
+         "program for another machine (VAX, 32-bit; this system runs " + OwnElfKindName() + " programs)"},
+        {"env given an option and a name as one argument", "env-i", "#!/usr/bin/env -i sh\n", 0755, false, false,
+         "env cannot read its first line \"#!/usr/bin/env -i sh\": it takes \"-i sh\" for options, and ' ' is none "
+         "of its own (the system hands env the rest of that line as one argument; \"-S\" splits it)"},
+        {"env given no name", "env-none", "#!/usr/bin/env\necho never\n", 0755, false, false,
+         "its first line \"#!/usr/bin/env\" gives env no program, so env runs the script itself again, over and "
+         "over (the system hands env the rest of that line as one argument)"},
+        {"env given a setting and a name as one argument", "env-set", "#!/usr/bin/env FOO=1 sh\n", 0755, false, false,
+         "its first line \"#!/usr/bin/env FOO=1 sh\" gives env no program, so env runs the script itself again, "
+         "over and over (the system hands env the rest of that line as one argument)"},
+        {"env told to unset a variable and a name as one argument", "env-unset", "#!/usr/bin/env -u FOO sh\n", 0755,
+         false, false,
+         "its first line \"#!/usr/bin/env -u FOO sh\" gives env no program, so env runs the script itself again, "
+         "over and over (the system hands env the rest of that line as one argument)"},
+        {"six scripts, each the interpreter of the next", "chain6", "#!" + aux.Native("bin/chain5") + "\n", 0755,
+         false, false,
+         "its interpreters are scripts more than 5 deep, each run by the next, and the system takes no more"},
     };
     struct InGame {
         const char* what;
@@ -1947,6 +1984,8 @@ TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnyth
                 std::string reason = k.reason;
                 if (const size_t at = reason.find('$'); at != std::string::npos)
                     reason.replace(at, 1, std::getenv("PATH"));
+                if (const size_t at = reason.find('%'); at != std::string::npos)
+                    reason.replace(at, 1, aux.Path());
                 // A tool found in PATH is named with where it was found.
                 const std::string where = k.bare && std::string(role) != "game"
                                               ? program + " (found in PATH as " + file + ")"
@@ -1966,6 +2005,85 @@ TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnyth
                 EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
                 EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
                 EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+            }
+        }
+    }
+}
+
+// Programs the system runs, though the ways they are started are out of
+// the ordinary, are no refusal: as QBsp, as a later tool and as the game
+// of a Compile & Run, in every game, each runs.
+TEST_F(QuakeCompile, EveryProgramTheSystemRunsRunsAsToolOrGame)
+{
+    struct Kind {
+        const char* what;
+        const char* file;  // in the test folder's bin
+        std::string content;
+        int mode;
+    };
+    std::ifstream fakeTool(FakeToolPath(), std::ios::binary);
+    const std::string fakeBytes((std::istreambuf_iterator<char>(fakeTool)), std::istreambuf_iterator<char>());
+    TestFolder aux;
+    const Kind kinds[] = {
+        {"five scripts, each the interpreter of the next, the first run by the tool", "run5",
+         "#!" + aux.Native("bin/run4") + "\n", 0755},
+        {"env splitting a setting and the tool's path", "env-split",
+         "#!/usr/bin/env -S ORVEX_SPLIT=1 " + FakeToolPath() + "\n", 0755},
+        {"a program that may be run but not read", "run-only", fakeBytes, 0711},
+    };
+    aux.Write("bin/run1", "#!" + FakeToolPath() + "\n");
+    for (int i = 2; i <= 4; ++i)
+        aux.Write("bin/run" + std::to_string(i), "#!" + aux.Native("bin/run" + std::to_string(i - 1)) + "\n");
+    for (const char* file : {"bin/run1", "bin/run2", "bin/run3", "bin/run4"})
+        ::chmod(aux.Native(file).c_str(), 0755);
+    struct InGame {
+        const char* what;
+        int index;
+        const char* folder;
+    };
+    const InGame games[] = {
+        {"Quake", 0, "games/quake"},
+        {"Quake 2 in place", 1, "games/quake2"},
+        {"Quake 2 in the private folder", 1, "games/q2"},
+        {"Quake 3", 2, "games/quake3"},
+    };
+    const char* const roles[] = {"QBsp", "QVis", "game"};
+    for (const InGame& g : games) {
+        for (const Kind& k : kinds) {
+            for (const char* role : roles) {
+                SCOPED_TRACE(std::string(g.what) + ": " + k.what + " as " + role);
+                doc.reset();
+                Bind(g.index, g.folder);
+                QuakeSetWalExporter([](CQuakeGame*, const char*, COrvexDoc*) {});
+                QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+                const std::string file = Native(std::string("bin/") + k.file);
+                m_fixture->folder.Write(std::string("bin/") + k.file, k.content);
+                ::chmod(file.c_str(), mode_t(k.mode));
+                for (const char* record : {"qbsp.rec", "qvis.rec", "game.rec"})
+                    std::filesystem::remove(Native(record));
+                CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+                CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
+                std::string game = FakeToolPath();
+                if (std::string(role) == "QBsp")
+                    bsp.m_exePath = file.c_str();
+                else if (std::string(role) == "QVis")
+                    vis.m_exePath = file.c_str();
+                else
+                    game = file;
+                CQuakeGameSettings settings{game.c_str(), ("fake:record=" + Native("game.rec")).c_str(),
+                                            gameDir.c_str(), {bsp, vis}, {}};
+                g_settings = &settings;
+                CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+                ASSERT_TRUE(Game()->Configure());
+                g_settings = nullptr;
+                doc->OnToolsCompilerunmap();
+                ASSERT_TRUE(WaitForEnd());
+                EXPECT_EQ(Count(window->Text(), "could not be started"), 0u) << window->Text();
+                FakeToolRecord record;
+                EXPECT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record)) << window->Text();
+                EXPECT_TRUE(ReadFakeToolRecord(Native("qvis.rec"), record)) << window->Text();
+                EXPECT_TRUE(WaitForFile(Native("game.rec")));
+                EXPECT_TRUE(ReadFakeToolRecord(Native("game.rec"), record)) << window->Text();
             }
         }
     }
