@@ -326,9 +326,14 @@ CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, cons
                                ")",
                            path);
     }
-    // The loader then finds the shared libraries the program needs, or stops it.
+    // The loader then finds the shared libraries the program needs, or
+    // stops it; judged for the GNU C library's loader, whose ways of
+    // looking are the ones followed here (another's, musl's, are its own).
+    const std::string loaderName = loader.substr(loader.rfind('/') == std::string::npos ? 0 : loader.rfind('/') + 1);
+    const bool gnuLoader = loaderName.rfind("ld-linux", 0) == 0 || loaderName.rfind("ld64.so", 0) == 0 ||
+                           loaderName.rfind("ld.so", 0) == 0;
     std::string neededBy;
-    const std::string missing = MissingSharedLibrary(path, directory, &neededBy);
+    const std::string missing = gnuLoader ? MissingSharedLibrary(path, directory, &neededBy) : std::string();
     if (!missing.empty())
         return StartsAndFails(ELIBACC,
                               "it needs the shared library " + missing +
@@ -427,10 +432,9 @@ std::vector<std::string> SplitAsEnv(const std::string& text)
     return words;
 }
 
-// Reads env's arguments: words, then the script's path (at index words.size()).
-EnvReading ReadEnvArguments(std::vector<std::string> words, int splits = 0)
+// Reads env's arguments: words, then (not among them) the script's path.
+EnvReading ReadEnvArguments(const std::vector<std::string>& words, int splits = 0)
 {
-    const size_t scriptAt = words.size();
     EnvReading reading;
     bool optionsEnd = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -468,13 +472,11 @@ EnvReading ReadEnvArguments(std::vector<std::string> words, int splits = 0)
                 if (option == 'i' || option == '0' || option == 'v') continue;
                 if (option == 'u' || option == 'C' || option == 'S') {
                     std::string value = w.substr(c + 1);
-                    bool fromNext = false;
                     if (value.empty()) {
                         if (i + 1 >= words.size())
                             return {EnvReading::Refuses, "", "it takes the script's own path for the value of -" +
                                                                  std::string(1, option)};
                         value = words[++i];
-                        fromNext = true;
                     }
                     if (option == 'S') {
                         if (splits > 8) return {EnvReading::Refuses, "", "its split strings go on splitting"};
@@ -482,7 +484,6 @@ EnvReading ReadEnvArguments(std::vector<std::string> words, int splits = 0)
                         rest.insert(rest.end(), words.begin() + long(i) + 1, words.end());
                         return ReadEnvArguments(rest, splits + 1);
                     }
-                    (void)fromNext;
                     break;
                 }
                 return {EnvReading::Refuses, "",
@@ -494,7 +495,6 @@ EnvReading ReadEnvArguments(std::vector<std::string> words, int splits = 0)
         reading.program = w;
         return reading;
     }
-    (void)scriptAt;
     reading.kind = EnvReading::RunsItselfAgain;
     return reading;
 }
