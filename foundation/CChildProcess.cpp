@@ -616,23 +616,36 @@ CChildProcess::StartRefusal CheckScript(const std::string& path, const std::stri
 
 // Whether the system runs the file at path, which may not be read, as
 // a program (0) or hands it to an interpreter as a script (1); -1 when it
-// cannot be told. The system is asked: the file is started traced, so
-// that it stops before any of it runs, and what the system gave it for
-// its first argument tells (a script's interpreter stands there in place
-// of the name it was started under); it is then killed.
-int HandedToAnInterpreter(const std::string& path)
+// cannot be told, and *error the errno of a start the system refuses. The
+// system is asked: the file is started traced, so that it stops before
+// any of it runs, and what the system gave it for its first argument
+// tells (a script's interpreter stands there in place of the name it was
+// started under); it is then killed.
+int HandedToAnInterpreter(const std::string& path, int* error)
 {
     static const char kName[] = "orvex-start-check";
     char name[sizeof kName];
     std::memcpy(name, kName, sizeof kName);
     char* argv[] = {name, nullptr};
     char* envp[] = {nullptr};
+    int failure[2];
+    if (pipe2(failure, O_CLOEXEC) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) execve(path.c_str(), argv, envp);
+        int why = EPERM;
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) {
+            execve(path.c_str(), argv, envp);
+            why = errno;
+        }
+        while (write(failure[1], &why, sizeof why) < 0 && errno == EINTR) {
+        }
         _exit(127);
     }
-    if (pid < 0) return -1;
+    close(failure[1]);
+    if (pid < 0) {
+        close(failure[0]);
+        return -1;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -650,7 +663,15 @@ int HandedToAnInterpreter(const std::string& path)
         while (!WIFEXITED(status) && !WIFSIGNALED(status)) {
             if (waitpid(pid, &status, 0) < 0 && errno != EINTR) break;
         }
+    } else {
+        // The start failed: the system's reason, unless tracing itself was refused.
+        int why = 0;
+        ssize_t got;
+        do got = read(failure[0], &why, sizeof why);
+        while (got < 0 && errno == EINTR);
+        if (got == ssize_t(sizeof why) && why != EPERM) *error = why;
     }
+    close(failure[0]);
     return answer;
 }
 
@@ -669,7 +690,10 @@ CChildProcess::StartRefusal CheckFile(const std::string& path, const char* direc
         // The system runs a program it may not read, but a script's
         // interpreter must read it: the system is asked which it is.
         if (error == EACCES) {
-            if (HandedToAnInterpreter(path) != 1) return {};
+            int refused = 0;
+            const int kind = HandedToAnInterpreter(path, &refused);
+            if (refused != 0) return Refused(refused, ErrorText(refused), path);
+            if (kind != 1) return {};
             return StartsAndFails(EACCES,
                                   "it may be run but not read, and a script must be read by its interpreter (give "
                                   "it the read bit)",

@@ -452,8 +452,9 @@ TEST(CheckStart, JudgesProgramsAndScriptsAsTheSystemWouldRunThem)
 }
 
 // A file the user may run but not read: the system runs a program so, but a
-// script's interpreter cannot read the script. Judged as a user who is not
-// root (root reads every file), the program passes and the script does not.
+// script's interpreter cannot read the script, and a text is no program.
+// Judged as a user who is not root (root reads every file), the program
+// passes and the script and the text do not.
 TEST(CheckStart, WhatMayBeRunButNotReadIsJudgedAsTheSystemRunsIt)
 {
     TempFolder dir;
@@ -463,6 +464,9 @@ TEST(CheckStart, WhatMayBeRunButNotReadIsJudgedAsTheSystemRunsIt)
     chmod(program.c_str(), 0711);
     std::ofstream(script) << "#!/bin/sh\necho never\n";
     chmod(script.c_str(), 0711);
+    const std::string text = dir / "run-only.txt";
+    std::ofstream(text) << "neither a program nor a script\n";
+    chmod(text.c_str(), 0711);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -476,6 +480,8 @@ TEST(CheckStart, WhatMayBeRunButNotReadIsJudgedAsTheSystemRunsIt)
             refusal.reason !=
                 "it may be run but not read, and a script must be read by its interpreter (give it the read bit)")
             failed |= 2;
+        if (CChildProcess::CheckStart(text, nullptr).error != ENOEXEC)
+            failed |= 16;
         _exit(failed);
     }
     int status = 0;
@@ -483,6 +489,7 @@ TEST(CheckStart, WhatMayBeRunButNotReadIsJudgedAsTheSystemRunsIt)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the program that may only be run was refused";
     EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the script that may only be run was not refused as such";
+    EXPECT_EQ(WEXITSTATUS(status) & 16, 0) << "the text that may only be run was not refused as no program";
     EXPECT_EQ(WEXITSTATUS(status) & 12, 0) << "no user that cannot read the file";
 }
 
