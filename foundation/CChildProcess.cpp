@@ -1,5 +1,7 @@
 #include "foundation/CChildProcess.h"
 
+#include "foundation/ElfLoading.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +14,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -58,8 +61,9 @@ std::string ErrorText(int error)
 
 // The first bytes of a file, as many as the system reads to tell its kind.
 constexpr size_t kHeadBytes = 256;
-// How deep the system lets an interpreter be a script itself.
-constexpr int kMaxInterpreterDepth = 4;
+// How deep the system lets an interpreter be a script itself: five
+// scripts, each the interpreter of the one before, the last one's a program.
+constexpr int kMaxInterpreterDepth = 5;
 
 // Whether the system has a format registered (binfmt_misc) that takes this
 // file: by the bytes at an offset, or by the name's extension.
@@ -126,6 +130,18 @@ CChildProcess::StartRefusal StartsAndFails(int error, std::string reason, const 
 }
 
 CChildProcess::StartRefusal CheckFile(const std::string& path, const char* directory, int depth);
+
+// How many starts through env the check follows in a row before it takes
+// them for scripts that run each other for ever.
+constexpr int kMaxEnvHops = 32;
+thread_local int t_envHops = 0;
+int EnvHops() { return t_envHops; }
+struct EnvHop {
+    EnvHop() { ++t_envHops; }
+    ~EnvHop() { --t_envHops; }
+    EnvHop(const EnvHop&) = delete;
+    EnvHop& operator=(const EnvHop&) = delete;
+};
 
 // --- programs (ELF)
 
@@ -266,7 +282,17 @@ CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, cons
                        "it is a program cut short: " + std::to_string(fileSize) + " bytes of the " +
                            std::to_string(needed) + " its header names",
                        path);
-    if (loader.empty()) return {};
+    const ElfDynamicPart dynamic = ReadElfDynamicPart(path);
+    if (loader.empty()) {
+        // Without a loader the system jumps to the entry of the file as it
+        // lies: a program that needs no loader (static, or a static
+        // position-independent one, flagged so) runs; a shared library, whose
+        // entry is none or whose libraries no one loads, would crash.
+        if (header.e_type == ET_DYN && dynamic.read && !dynamic.positionIndependentProgram &&
+            (header.e_entry == 0 || !dynamic.needed.empty()))
+            return StartsAndFails(ENOEXEC, "it is a shared library, not a program", path);
+        return {};
+    }
     // The system opens the loader itself, by its path as the program gives it.
     const std::string at = InFolder(loader, directory);
     struct stat st;
@@ -278,6 +304,42 @@ CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, cons
     }
     if (!S_ISREG(st.st_mode) || access(at.c_str(), X_OK) != 0)
         return Refused(EACCES, "its program loader " + loader + " cannot be run: " + ErrorText(EACCES), path);
+    // The loader must be a program of the same kind: the system takes no
+    // script or text for it. One that may not be read cannot be told.
+    const int loaderFd = open(at.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (loaderFd >= 0) {
+        std::string loaderHead;
+        const bool headThere = ReadAt(loaderFd, 0, EI_NIDENT + 4, loaderHead);
+        const MachineKind own = {header.e_ident[EI_CLASS], header.e_ident[EI_DATA], header.e_machine};
+        // The system reads a whole header of it first (a shorter file: EIO).
+        struct stat loaderStat;
+        const bool wholeHeader = fstat(loaderFd, &loaderStat) == 0 &&
+                                 loaderStat.st_size >= off_t(own.elfClass == ELFCLASS64 ? sizeof(Elf64_Ehdr)
+                                                                                         : sizeof(Elf32_Ehdr));
+        close(loaderFd);
+        if (!headThere || loaderHead.compare(0, 4, "\x7f" "ELF") != 0 || !(KindOf(loaderHead) == own))
+            return Refused(wholeHeader ? ELIBBAD : EIO,
+                           "its program loader " + loader + " is no program loader of this kind (" +
+                               (headThere && loaderHead.compare(0, 4, "\x7f" "ELF") == 0
+                                    ? "it is a program for " + KindName(KindOf(loaderHead))
+                                    : std::string("it is no program at all")) +
+                               ")",
+                           path);
+    }
+    // The loader then finds the shared libraries the program needs, or
+    // stops it; judged for the GNU C library's loader, whose ways of
+    // looking are the ones followed here (another's, musl's, are its own).
+    const std::string loaderName = loader.substr(loader.rfind('/') == std::string::npos ? 0 : loader.rfind('/') + 1);
+    const bool gnuLoader = loaderName.rfind("ld-linux", 0) == 0 || loaderName.rfind("ld64.so", 0) == 0 ||
+                           loaderName.rfind("ld.so", 0) == 0;
+    std::string neededBy;
+    const std::string missing = gnuLoader ? MissingSharedLibrary(path, directory, &neededBy) : std::string();
+    if (!missing.empty())
+        return StartsAndFails(ELIBACC,
+                              "it needs the shared library " + missing +
+                                  (neededBy == path ? std::string() : " (through " + neededBy + ")") +
+                                  ", which the program loader finds in none of the folders it looks in",
+                              path);
     return {};
 }
 
@@ -325,20 +387,133 @@ ScriptLine ReadScriptLine(const std::string& head)
     return line;
 }
 
-// The program env is asked to run: the argument, or the first word after
-// "-S" (which splits the rest); empty when env is given other options or
-// settings, which are not judged here.
-std::string EnvProgram(const std::string& argument)
+// What env makes of the one argument a "#!" line hands it (the system
+// passes the rest of the line whole: "-i sh" is one argument, not two),
+// read as env reads its arguments: options, NAME=VALUE settings, then the
+// program; after them comes the script's own path, so env given no program
+// runs the script itself again, and again.
+struct EnvReading {
+    enum Kind { Program, RunsItselfAgain, Refuses } kind = Program;
+    std::string program;  // Program: the name env looks for
+    std::string why;      // Refuses: what env stops at
+};
+
+// Splits the text of "-S" as env does: blanks part words, quotes and a
+// backslash keep them together.
+std::vector<std::string> SplitAsEnv(const std::string& text)
 {
-    std::string name = argument;
-    if (name.rfind("-S", 0) == 0) {
-        size_t at = 2;
-        while (at < name.size() && (name[at] == ' ' || name[at] == '\t')) ++at;
-        const size_t end = name.find_first_of(" \t", at);
-        name = name.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            else if (c == '\\' && quote == '"' && i + 1 < text.size()) word += text[++i];
+            else word += c;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            word += next == '_' ? ' ' : next;
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
     }
-    if (name.empty() || name[0] == '-' || name.find('=') != std::string::npos) return std::string();
-    return name;
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// Reads env's arguments: words, then (not among them) the script's path.
+EnvReading ReadEnvArguments(const std::vector<std::string>& words, int splits = 0)
+{
+    EnvReading reading;
+    bool optionsEnd = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (!optionsEnd && w == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (!optionsEnd && w == "-") continue;  // "-" alone: an empty environment
+        if (!optionsEnd && w.size() > 1 && w[0] == '-' && w[1] == '-') {
+            // Long options: only those env knows; one with a blank in it is none.
+            const std::string name = w.substr(2, w.find('=') == std::string::npos ? std::string::npos : w.find('=') - 2);
+            static const char* const known[] = {"ignore-environment", "null", "debug", "unset", "chdir",
+                                                "split-string", "default-signal", "ignore-signal",
+                                                "block-signal", "list-signal-handling"};
+            bool isKnown = false;
+            for (const char* k : known)
+                isKnown = isKnown || (name.size() >= 3 && std::string(k).rfind(name, 0) == 0);
+            if (!isKnown) return {EnvReading::Refuses, "", "it takes \"" + w + "\" for an option it does not know"};
+            const bool takesValue = name.rfind("un", 0) == 0 || name.rfind("ch", 0) == 0 || name.rfind("sp", 0) == 0;
+            if (takesValue && w.find('=') == std::string::npos) ++i;  // its value is the next word
+            if (name.rfind("sp", 0) == 0 && w.find('=') != std::string::npos) {
+                if (splits > 8) return {EnvReading::Refuses, "", "its split strings go on splitting"};
+                std::vector<std::string> rest = SplitAsEnv(w.substr(w.find('=') + 1));
+                rest.insert(rest.end(), words.begin() + long(i) + 1, words.end());
+                return ReadEnvArguments(rest, splits + 1);
+            }
+            continue;
+        }
+        if (!optionsEnd && w.size() > 1 && w[0] == '-') {
+            // A cluster of short options; one that takes a value takes the
+            // rest of the word, or else the next word.
+            for (size_t c = 1; c < w.size(); ++c) {
+                const char option = w[c];
+                if (option == 'i' || option == '0' || option == 'v') continue;
+                if (option == 'u' || option == 'C' || option == 'S') {
+                    std::string value = w.substr(c + 1);
+                    if (value.empty()) {
+                        if (i + 1 >= words.size())
+                            return {EnvReading::Refuses, "", "it takes the script's own path for the value of -" +
+                                                                 std::string(1, option)};
+                        value = words[++i];
+                    }
+                    if (option == 'S') {
+                        if (splits > 8) return {EnvReading::Refuses, "", "its split strings go on splitting"};
+                        std::vector<std::string> rest = SplitAsEnv(value);
+                        rest.insert(rest.end(), words.begin() + long(i) + 1, words.end());
+                        return ReadEnvArguments(rest, splits + 1);
+                    }
+                    break;
+                }
+                return {EnvReading::Refuses, "",
+                        std::string("it takes \"") + w + "\" for options, and '" + option + "' is none of its own"};
+            }
+            continue;
+        }
+        if (w.find('=') != std::string::npos && w[0] != '=') continue;  // a setting
+        reading.program = w;
+        return reading;
+    }
+    reading.kind = EnvReading::RunsItselfAgain;
+    return reading;
+}
+
+EnvReading ReadEnvLine(const std::string& argument)
+{
+    std::vector<std::string> words;
+    if (!argument.empty()) words.push_back(argument);
+    return ReadEnvArguments(words);
+}
+
+bool StartsWithElf(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string head;
+    const bool elf = ReadAt(fd, 0, 4, head) && head == "\x7f" "ELF";
+    close(fd);
+    return elf;
 }
 
 // How env finds name: as execvp does, through PATH for a bare name, passing
@@ -350,13 +525,18 @@ CChildProcess::StartRefusal FindThroughEnv(const std::string& name, const std::s
     const std::vector<std::string> candidates = CChildProcess::ProgramCandidates(name);
     CChildProcess::StartRefusal denied;
     for (const std::string& candidate : candidates) {
-        CChildProcess::StartRefusal inner = CheckFile(InFolder(candidate, directory), directory, depth + 1);
-        if (inner.error == 0 || inner.error == ENOEXEC) return {};
+        CChildProcess::StartRefusal inner = CheckFile(InFolder(candidate, directory), directory, depth);
+        // A file that is no program env hands to the shell: a text runs so,
+        // a program (ELF) the system will not run does not.
+        if (inner.error == 0 || (inner.error == ENOEXEC && !StartsWithElf(InFolder(candidate, directory))))
+            return {};
         if (inner.error == EACCES && !inner.startsAndFails) {
             if (denied.error == 0) denied = inner;
             continue;
         }
         if ((inner.error == ENOENT || inner.error == ENOTDIR) && inner.file.empty()) continue;
+        // Scripts that run each other over and over are named once.
+        if (inner.error == ELOOP) return StartsAndFails(ELOOP, inner.reason, script);
         return StartsAndFails(inner.error,
                               "its interpreter " + name + " (run through " + env + " as " + inner.file +
                                   ") cannot be run: " + inner.reason,
@@ -388,16 +568,38 @@ CChildProcess::StartRefusal CheckScript(const std::string& path, const std::stri
     const std::string& interpreter = line.interpreter;
     if (interpreter.empty() || interpreter == "\r")
         return Refused(ENOEXEC, "its first line \"#!\" names no interpreter", path);
-    if (depth >= kMaxInterpreterDepth) return Refused(ELOOP, ErrorText(ELOOP), path);
+    if (depth >= kMaxInterpreterDepth)
+        return Refused(ELOOP,
+                       "its interpreters are scripts more than " + std::to_string(kMaxInterpreterDepth) +
+                           " deep, each run by the next, and the system takes no more",
+                       path);
     const CChildProcess::StartRefusal inner = CheckFile(InFolder(interpreter, directory), directory, depth + 1);
     if (inner.error == 0) {
         // env starts, then looks for the program it is given as a start does.
         const size_t slash = interpreter.rfind('/');
         const std::string base = slash == std::string::npos ? interpreter : interpreter.substr(slash + 1);
-        const std::string program = base == "env" ? EnvProgram(line.argument) : std::string();
-        if (!program.empty()) return FindThroughEnv(program, interpreter, path, directory, depth + 1);
-        return {};
+        if (base != "env") return {};
+        const EnvReading env = ReadEnvLine(line.argument);
+        const std::string shown = "\"#!" + interpreter + (line.argument.empty() ? "" : " " + line.argument) + "\"";
+        if (env.kind == EnvReading::RunsItselfAgain)
+            return StartsAndFails(ELOOP,
+                                  "its first line " + shown +
+                                      " gives env no program, so env runs the script itself again, over and over "
+                                      "(the system hands env the rest of that line as one argument)",
+                                  path);
+        if (env.kind == EnvReading::Refuses)
+            return StartsAndFails(EINVAL,
+                                  "env cannot read its first line " + shown + ": " + env.why +
+                                      " (the system hands env the rest of that line as one argument; \"-S\" "
+                                      "splits it)",
+                                  path);
+        // What env runs is a new start: the depth of interpreters begins again.
+        if (EnvHops() >= kMaxEnvHops)
+            return StartsAndFails(ELOOP, "its interpreters run each other through env over and over", path);
+        const EnvHop hop;
+        return FindThroughEnv(env.program, interpreter, path, directory, 0);
     }
+    if (inner.error == ELOOP) return Refused(ELOOP, inner.reason, path);
     struct stat there;
     if (inner.error == ENOENT && inner.file.empty()) {
         // "/bin/sh" and a carriage return: a script saved with DOS line ends.
@@ -410,6 +612,67 @@ CChildProcess::StartRefusal CheckScript(const std::string& path, const std::stri
         return Refused(ENOENT, "its interpreter " + interpreter + " is missing", path);
     }
     return Refused(inner.error, "its interpreter " + interpreter + " cannot be run: " + inner.reason, path);
+}
+
+// Whether the system runs the file at path, which may not be read, as
+// a program (0) or hands it to an interpreter as a script (1); -1 when it
+// cannot be told, and *error the errno of a start the system refuses. The
+// system is asked: the file is started traced, so that it stops before
+// any of it runs, and what the system gave it for its first argument
+// tells (a script's interpreter stands there in place of the name it was
+// started under); it is then killed.
+int HandedToAnInterpreter(const std::string& path, int* error)
+{
+    static const char kName[] = "orvex-start-check";
+    char name[sizeof kName];
+    std::memcpy(name, kName, sizeof kName);
+    char* argv[] = {name, nullptr};
+    char* envp[] = {nullptr};
+    int failure[2];
+    if (pipe2(failure, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int why = EPERM;
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0) {
+            execve(path.c_str(), argv, envp);
+            why = errno;
+        }
+        while (write(failure[1], &why, sizeof why) < 0 && errno == EINTR) {
+        }
+        _exit(127);
+    }
+    close(failure[1]);
+    if (pid < 0) {
+        close(failure[0]);
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    int answer = -1;
+    if (WIFSTOPPED(status)) {
+        char cmdline[sizeof kName + 1] = {};
+        const std::string file = "/proc/" + std::to_string(pid) + "/cmdline";
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const ssize_t got = read(fd, cmdline, sizeof cmdline - 1);
+            close(fd);
+            if (got > 0) answer = std::strcmp(cmdline, kName) == 0 ? 0 : 1;
+        }
+        kill(pid, SIGKILL);
+        while (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+            if (waitpid(pid, &status, 0) < 0 && errno != EINTR) break;
+        }
+    } else {
+        // The start failed: the system's reason, unless tracing itself was refused.
+        int why = 0;
+        ssize_t got;
+        do got = read(failure[0], &why, sizeof why);
+        while (got < 0 && errno == EINTR);
+        if (got == ssize_t(sizeof why) && why != EPERM) *error = why;
+    }
+    close(failure[0]);
+    return answer;
 }
 
 // Why the system would refuse to run the file at path (already resolved),
@@ -425,12 +688,17 @@ CChildProcess::StartRefusal CheckFile(const std::string& path, const char* direc
     if (fd < 0) {
         const int error = errno;
         // The system runs a program it may not read, but a script's
-        // interpreter must read it; what the file holds cannot be told.
-        if (error == EACCES)
+        // interpreter must read it: the system is asked which it is.
+        if (error == EACCES) {
+            int refused = 0;
+            const int kind = HandedToAnInterpreter(path, &refused);
+            if (refused != 0) return Refused(refused, ErrorText(refused), path);
+            if (kind != 1) return {};
             return StartsAndFails(EACCES,
                                   "it may be run but not read, and a script must be read by its interpreter (give "
                                   "it the read bit)",
                                   path);
+        }
         return Refused(error, ErrorText(error), path);
     }
     std::string head(kHeadBytes, '\0');

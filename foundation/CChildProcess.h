@@ -38,10 +38,17 @@ public:
     // run bit, a file that is neither a program nor a "#!" script (empty
     // ones too), a "#!" line that names nothing, an interpreter that is
     // missing, cannot be run or is given with the carriage return of a DOS
-    // line end, a "#!/usr/bin/env NAME" whose NAME no folder of PATH holds
-    // (followed as env follows it), a script the user may run but not read,
-    // and a program (ELF) of another machine, cut short, or whose program
-    // loader is missing. error 0: the system would start it.
+    // line end, scripts as interpreters deeper than the system takes (five),
+    // a "#!/usr/bin/env ..." line read as env reads the one argument the
+    // system hands it (a NAME no folder of PATH holds or that the system
+    // will not run, options env does not take, or no program at all, so
+    // that env runs the script again for ever), a script the user may run
+    // but not read (a program that may only be run is started traced to
+    // tell it from a script, and killed before any of it runs), a shared
+    // library named as a program, and a program (ELF) of another machine,
+    // cut short, whose program loader is missing or no loader, or whose
+    // shared libraries the loader finds nowhere it looks. error 0: the
+    // system would start it.
     struct StartRefusal {
         int error = 0;       // the errno the start would give
         std::string reason;  // what the user is told

@@ -24,6 +24,7 @@ struct Note {
     int status;   // kEnded: exit code, or 128 + signal
     int signal;   // kEnded: the signal that ended it, 0 when none
     int left;     // kEnded: processes were still running below the keeper
+    int remain;   // kEnded: some of them could not be ended
 };
 enum NoteKind { kStarted = 1, kStartFailed, kEnded, kAborted };
 
@@ -92,15 +93,31 @@ void AppendNumber(char* out, const char* text, long value)
     out[at] = '\0';
 }
 
-// The state and parent of a process from its /proc stat line; false when it is gone.
-bool ReadStat(long pid, char* state, long* parent)
+// What the keeper reads of a process from its /proc stat line.
+struct ProcStat {
+    char state = 0;
+    long parent = 0;
+    long group = 0;
+    long session = 0;
+};
+
+// Builds "/proc/<pid><tail>" in path.
+void ProcPath(char* path, long pid, const char* tail)
 {
-    char path[48];
     AppendNumber(path, "/proc/", pid);
     size_t end = 0;
     while (path[end]) ++end;
-    const char tail[] = "/stat";
-    for (size_t i = 0; i < sizeof tail; ++i) path[end + i] = tail[i];
+    for (size_t i = 0;; ++i) {
+        path[end + i] = tail[i];
+        if (!tail[i]) break;
+    }
+}
+
+// The state, parent, group and session of a process; false when it is gone.
+bool ReadStat(long pid, ProcStat* out)
+{
+    char path[48];
+    ProcPath(path, pid, "/stat");
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char line[512];
@@ -113,12 +130,26 @@ bool ReadStat(long pid, char* state, long* parent)
     ssize_t at = got - 1;
     while (at >= 0 && line[at] != ')') --at;
     if (at < 0 || at + 4 >= got) return false;
-    *state = line[at + 2];
-    long value = 0;
+    out->state = line[at + 2];
+    // Then the parent, the process group and the session, as numbers.
+    long* fields[] = {&out->parent, &out->group, &out->session};
     ssize_t i = at + 4;
-    if (i >= got || line[i] < '0' || line[i] > '9') return false;
-    for (; i < got && line[i] >= '0' && line[i] <= '9'; ++i) value = value * 10 + (line[i] - '0');
-    *parent = value;
+    for (long* field : fields) {
+        if (i >= got || line[i] < '0' || line[i] > '9') return false;
+        long value = 0;
+        for (; i < got && line[i] >= '0' && line[i] <= '9'; ++i) value = value * 10 + (line[i] - '0');
+        *field = value;
+        ++i;
+    }
+    return true;
+}
+
+bool ReadStat(long pid, char* state, long* parent)
+{
+    ProcStat stat;
+    if (!ReadStat(pid, &stat)) return false;
+    *state = stat.state;
+    *parent = stat.parent;
     return true;
 }
 
@@ -167,21 +198,72 @@ bool IsBelow(long pid, long keeper)
     return false;
 }
 
-// Signals every running process below the keeper, and the tool's group
-// (its unreaped tool keeps the group's id from going to anyone else). How
-// many of them took the signal.
-int SignalBelow(long keeper, pid_t tool, int signal)
+// Calls visit(pid) for every child of pid, from the kernel's own lists of
+// them (each thread of pid keeps one of its own); false when the system
+// has no such list.
+template <class Visit>
+bool ForEachChildOf(long pid, Visit visit)
 {
-    kill(-tool, signal);
-    int signalled = 0;
-    ForEachProcess([&](long pid) {
-        char state = 0;
-        long parent = 0;
-        if (pid != keeper && ReadStat(pid, &state, &parent) && state != 'Z' && IsBelow(pid, keeper) &&
-            kill(pid_t(pid), signal) == 0)
-            ++signalled;
-    });
-    return signalled;
+    char taskPath[48];
+    ProcPath(taskPath, pid, "/task");
+    const int dir = open(taskPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    bool listed = false;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, dir, entries, sizeof entries);
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            // struct linux_dirent64: inode, offset, record length, type, name.
+            const unsigned short length = *reinterpret_cast<unsigned short*>(entries + at + 16);
+            const char* name = entries + at + 19;
+            at += length;
+            long thread = 0;
+            bool number = *name != '\0';
+            for (const char* c = name; *c; ++c) {
+                if (*c < '0' || *c > '9') {
+                    number = false;
+                    break;
+                }
+                thread = thread * 10 + (*c - '0');
+            }
+            if (!number) continue;
+            char path[96];
+            AppendNumber(path, "/proc/", pid);
+            size_t end = 0;
+            while (path[end]) ++end;
+            AppendNumber(path + end, "/task/", thread);
+            while (path[end]) ++end;
+            const char tail[] = "/children";
+            for (size_t i = 0; i < sizeof tail; ++i) path[end + i] = tail[i];
+            const int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            listed = true;
+            char buffer[4096];
+            long child = 0;
+            bool inNumber = false;
+            for (;;) {
+                ssize_t got;
+                do got = read(fd, buffer, sizeof buffer);
+                while (got < 0 && errno == EINTR);
+                if (got <= 0) break;
+                for (ssize_t i = 0; i < got; ++i) {
+                    if (buffer[i] >= '0' && buffer[i] <= '9') {
+                        child = child * 10 + (buffer[i] - '0');
+                        inNumber = true;
+                    } else if (inNumber) {
+                        visit(child);
+                        child = 0;
+                        inNumber = false;
+                    }
+                }
+            }
+            if (inNumber) visit(child);
+            close(fd);
+        }
+    }
+    close(dir);
+    return listed;
 }
 
 // Calls visit(pid) for every child of the keeper, from the kernel's own
@@ -189,38 +271,110 @@ int SignalBelow(long keeper, pid_t tool, int signal)
 template <class Visit>
 bool ForEachChild(long keeper, Visit visit)
 {
-    char path[96];
-    AppendNumber(path, "/proc/", keeper);
-    size_t end = 0;
-    while (path[end]) ++end;
-    AppendNumber(path + end, "/task/", keeper);
-    while (path[end]) ++end;
-    const char tail[] = "/children";
-    for (size_t i = 0; i < sizeof tail; ++i) path[end + i] = tail[i];
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[4096];
-    long pid = 0;
-    bool inNumber = false;
-    for (;;) {
-        ssize_t got;
-        do got = read(fd, buffer, sizeof buffer);
-        while (got < 0 && errno == EINTR);
-        if (got <= 0) break;
-        for (ssize_t i = 0; i < got; ++i) {
-            if (buffer[i] >= '0' && buffer[i] <= '9') {
-                pid = pid * 10 + (buffer[i] - '0');
-                inNumber = true;
-            } else if (inNumber) {
-                visit(pid);
-                pid = 0;
-                inNumber = false;
+    return ForEachChildOf(keeper, visit);
+}
+
+// The most processes one round of signals reaches; what is past them is
+// reached by the rounds after.
+constexpr int kMaxBelow = 8192;
+
+// The processes below the keeper found in a round, and those signalled in
+// the round before. Static: the keeper allocates nothing after the fork.
+struct Found {
+    long pid[kMaxBelow];
+    ProcStat stat[kMaxBelow];
+    int count;
+};
+Found g_found;
+long g_signalledBefore[kMaxBelow];
+int g_signalledBeforeCount = 0;
+long g_groups[kMaxBelow];
+long g_signalledNow[kMaxBelow];
+
+// What a round of signals came to.
+struct Round {
+    int signalled = 0;  // processes that took the signal
+    int fresh = 0;      // of them, the ones the round before did not signal
+};
+
+bool SignalledBefore(long pid)
+{
+    for (int i = 0; i < g_signalledBeforeCount; ++i)
+        if (g_signalledBefore[i] == pid) return true;
+    return false;
+}
+
+// Whether a process group may be signalled whole: only one the tool's
+// processes made. Never the editor's own group; a group in the editor's
+// session when it is the tool's or a process found below made it (its id
+// is that process's); a group of another session always, as only a
+// process below can have made that session, and only its members can join
+// its groups.
+bool GroupIsBelow(long group, long session, pid_t tool, long ownGroup, long ownSession)
+{
+    if (group <= 1 || group == ownGroup) return false;
+    if (session != ownSession) return true;
+    if (group == long(tool)) return true;
+    for (int i = 0; i < g_found.count; ++i)
+        if (g_found.pid[i] == group) return true;
+    return false;
+}
+
+// Signals everything below the keeper: first each process group found
+// below it, whole (the system signals a group at once, so a member that
+// forks its successor does not slip past), then every process found, and
+// the tool's group (its unreaped tool keeps the group's id from going to
+// anyone else).
+Round SignalBelow(long keeper, pid_t tool, int signal)
+{
+    const long ownGroup = long(getpgrp()), ownSession = long(getsid(0));
+    kill(-tool, signal);
+    Round round;
+    g_found.count = 0;
+    const auto add = [&](long pid) {
+        if (g_found.count < kMaxBelow) g_found.pid[g_found.count++] = pid;
+    };
+    // Breadth first through the kernel's lists of children: a process whose
+    // parent ends is handed to the keeper, so every one is in some list.
+    if (ForEachChildOf(keeper, add)) {
+        for (int at = 0; at < g_found.count; ++at) {
+            if (!ReadStat(g_found.pid[at], &g_found.stat[at])) {
+                g_found.stat[at].state = 'X';
+                continue;
             }
+            ForEachChildOf(g_found.pid[at], add);
         }
+    } else {
+        // Without the lists: every process whose line of parents reaches the keeper.
+        ForEachProcess([&](long pid) {
+            if (pid != keeper && g_found.count < kMaxBelow && IsBelow(pid, keeper) &&
+                ReadStat(pid, &g_found.stat[g_found.count]))
+                g_found.pid[g_found.count++] = pid;
+        });
     }
-    if (inNumber) visit(pid);
-    close(fd);
-    return true;
+    int groups = 0;
+    for (int i = 0; i < g_found.count; ++i) {
+        const ProcStat& st = g_found.stat[i];
+        if (st.state == 'X' || st.state == 'Z' || !GroupIsBelow(st.group, st.session, tool, ownGroup, ownSession))
+            continue;
+        bool done = false;
+        for (int g = 0; g < groups && !done; ++g) done = g_groups[g] == st.group;
+        if (done) continue;
+        g_groups[groups++] = st.group;
+        kill(pid_t(-st.group), signal);
+    }
+    int signalledNow = 0;
+    for (int i = 0; i < g_found.count; ++i) {
+        const long pid = g_found.pid[i];
+        if (pid == keeper || g_found.stat[i].state == 'X' || g_found.stat[i].state == 'Z') continue;
+        if (kill(pid_t(pid), signal) != 0) continue;
+        ++round.signalled;
+        if (!SignalledBefore(pid)) ++round.fresh;
+        g_signalledNow[signalledNow++] = pid;
+    }
+    for (int i = 0; i < signalledNow; ++i) g_signalledBefore[i] = g_signalledNow[i];
+    g_signalledBeforeCount = signalledNow;
+    return round;
 }
 
 // Reaps the keeper's ended children but the tool, and counts the ones that
@@ -263,32 +417,47 @@ bool AnythingBelow(long keeper, pid_t tool, bool withTool)
     return ReapAndCountChildren(keeper, tool, withTool, &reaped) > 0 || reaped;
 }
 
-// Rounds of SIGKILL in a row that reach nothing before what still runs is
-// taken for out of reach.
-constexpr int kMaxIdleKillRounds = 200;
+// How long rounds of SIGKILL go on while they reach no process the round
+// before did not: what still runs then is out of reach (a set-user-id
+// program no signal of this user reaches, one stuck in the kernel).
+constexpr long kIdleKillMs = 5000;
+
+// What ending everything below the keeper came to.
+struct Ending {
+    bool left = false;    // something but the tool was running
+    bool remain = false;  // something is still running, out of reach
+};
 
 // Ends everything below the keeper: SIGTERM, up to the grace time for it to
 // go, SIGKILL for what is left until nothing runs. withTool: the tool still
-// runs and is ended too. Whether anything but the tool was running.
-bool EndBelow(long keeper, pid_t tool, bool withTool, long graceMs)
+// runs and is ended too.
+Ending EndBelow(long keeper, pid_t tool, bool withTool, long graceMs)
 {
+    Ending ending;
     bool reaped = false;
-    bool left = ReapAndCountChildren(keeper, tool, false, &reaped) > 0;
-    while (!left && reaped) left = ReapAndCountChildren(keeper, tool, false, &reaped) > 0;
-    if (!left && !withTool) return false;
+    ending.left = ReapAndCountChildren(keeper, tool, false, &reaped) > 0;
+    while (!ending.left && reaped) ending.left = ReapAndCountChildren(keeper, tool, false, &reaped) > 0;
+    if (!ending.left && !withTool) return ending;
     SignalBelow(keeper, tool, SIGTERM);
     const long deadline = NowMs() + graceMs;
     while (AnythingBelow(keeper, tool, withTool) && NowMs() < deadline) SleepMs(10);
-    // Everything is killed until it is gone: one that starts a successor as
-    // it goes may slip past a round, so a round that finds nothing to kill
-    // ends nothing. Only a process no signal of this user reaches (a
-    // set-user-id program), found in round after round, is left.
-    int idleRounds = 0;
-    while (AnythingBelow(keeper, tool, withTool) && idleRounds < kMaxIdleKillRounds) {
-        idleRounds = SignalBelow(keeper, tool, SIGKILL) > 0 ? 0 : idleRounds + 1;
+    // Everything is killed until it is gone, each group whole: one that
+    // starts a successor as it goes is killed with it. Rounds go on while
+    // they reach processes the one before did not; a killed process takes a
+    // moment to go, and is waited for.
+    long lastFresh = NowMs();
+    g_signalledBeforeCount = 0;
+    while (AnythingBelow(keeper, tool, withTool)) {
+        const Round round = SignalBelow(keeper, tool, SIGKILL);
+        if (round.fresh > 0) lastFresh = NowMs();
+        else if (NowMs() - lastFresh > kIdleKillMs) break;
         SleepMs(1);
     }
-    return left;
+    bool reapedLast = true;
+    int running = 0;
+    while (reapedLast) running = ReapAndCountChildren(keeper, tool, withTool, &reapedLast);
+    ending.remain = running > 0;
+    return ending;
 }
 
 // The tool's side of the fork: its own group, default signals, its folder,
@@ -376,7 +545,7 @@ bool WaitForToolOrControl(pid_t tool)
     const long keeper = long(getpid());
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
-        WriteNote({kStartFailed, errno, 0, 0, 0});
+        WriteNote({kStartFailed, errno, 0, 0, 0, 0});
         _exit(0);
     }
     const pid_t tool = fork();
@@ -384,7 +553,7 @@ bool WaitForToolOrControl(pid_t tool)
     const int forkError = errno;
     close(errorPipe[1]);
     if (tool < 0) {
-        WriteNote({kStartFailed, forkError, 0, 0, 0});
+        WriteNote({kStartFailed, forkError, 0, 0, 0, 0});
         _exit(0);
     }
     int error = 0;
@@ -395,22 +564,23 @@ bool WaitForToolOrControl(pid_t tool)
     if (got == ssize_t(sizeof error)) {
         siginfo_t info{};
         waitid(P_PID, id_t(tool), &info, WEXITED);
-        WriteNote({kStartFailed, error, 0, 0, 0});
+        WriteNote({kStartFailed, error, 0, 0, 0, 0});
         _exit(0);
     }
-    WriteNote({kStarted, int(tool), 0, 0, 0});
+    WriteNote({kStarted, int(tool), 0, 0, 0, 0});
 
     const bool toolEnded = WaitForToolOrControl(tool);
-    const bool left = EndBelow(keeper, tool, !toolEnded, plan.graceMs);
+    const Ending ending = EndBelow(keeper, tool, !toolEnded, plan.graceMs);
     siginfo_t info{};
     while (waitid(P_PID, id_t(tool), &info, WEXITED) != 0 && errno == EINTR) {
     }
     if (!toolEnded) {
-        WriteNote({kAborted, 0, 0, 0, 0});
+        WriteNote({kAborted, 0, 0, 0, 0, 0});
         _exit(0);
     }
     const bool exited = info.si_code == CLD_EXITED;
-    WriteNote({kEnded, 0, exited ? info.si_status : 128 + info.si_status, exited ? 0 : info.si_status, left ? 1 : 0});
+    WriteNote({kEnded, 0, exited ? info.si_status : 128 + info.si_status, exited ? 0 : info.si_status,
+               ending.left ? 1 : 0, ending.remain ? 1 : 0});
     _exit(0);
 }
 
@@ -461,6 +631,7 @@ int CKeptProcess::Start(const std::string& program, const std::vector<std::strin
     m_control = control[1];
     m_notes = notes[0];
     m_left = false;
+    m_remain = false;
     m_exitStatus = -1;
     m_endSignal = 0;
 
@@ -492,6 +663,7 @@ bool CKeptProcess::ReadNote(bool wait)
         m_exitStatus = note.status;
         m_endSignal = note.signal;
         m_left = note.left != 0;
+        m_remain = note.remain != 0;
     }
     if (note.kind == kEnded || note.kind == kAborted) ReapKeeper();
     return m_keeper > 0;

@@ -44,8 +44,12 @@ public:
     // when HasEnded would now say so (or nothing is started).
     bool WaitForEnd(std::chrono::milliseconds timeout);
     // After HasEnded: whether processes the tool started still ran when it
-    // ended (they were ended).
+    // ended (they were ended, unless StillRunning says otherwise).
     bool LeftProcesses() const { return m_left; }
+    // After HasEnded: whether some of them could not be ended and still run
+    // (a set-user-id program no signal of this user reaches, one stuck in
+    // the kernel).
+    bool StillRunning() const { return m_remain; }
     // Its exit code, or 128 + the signal that ended it; -1 while unknown and
     // after End.
     int ExitStatus() const { return m_exitStatus; }
@@ -65,6 +69,7 @@ private:
     int m_control = -1;  // closed: the keeper ends everything
     int m_notes = -1;    // what the keeper tells
     bool m_left = false;
+    bool m_remain = false;
     int m_exitStatus = -1;
     int m_endSignal = 0;
 };

@@ -251,6 +251,7 @@ private:
             // it, wherever they went, before it counts as ended.
             if (m_tool.HasEnded()) {
                 m_report.leftProcesses = m_tool.LeftProcesses();
+                m_report.stillRunning = m_tool.StillRunning();
                 if (!Drain(buffer)) return FailedRead();
                 m_report.exitStatus = m_tool.ExitStatus();
                 m_report.endSignal = m_tool.EndSignal();

@@ -65,8 +65,10 @@ struct ConsoleRunReport {
     // that is there, that its interpreter is missing (with its path).
     std::string startFailure;
     // The tool ended with processes it started still running (in any group
-    // or session); the runner ended them.
+    // or session); the runner ended them, all but those stillRunning says.
     bool leftProcesses = false;
+    // Some of them could not be ended and still run.
+    bool stillRunning = false;
     // Why its output could not be captured, so that it was not started: the
     // capture file or folder and the system's reason; empty when it could.
     std::string captureFailure;

@@ -3,6 +3,8 @@
 // whole when the next text would pass its text limit.
 #include <QPlainTextEdit>
 
+class QMimeData;
+
 class CConsoleEdit : public QPlainTextEdit {
 public:
     explicit CConsoleEdit(QWidget* parent = nullptr);
@@ -22,15 +24,35 @@ public:
     // Empties the text, caret at the start.
     void OnClear();
 
+    // The text as written: a line longer than a row goes on in the next
+    // row of the control (so that taking more of it costs no more than the
+    // row does), and is one line here.
+    QString Text() const;
+    // The most characters one row of the control holds.
+    static constexpr int kRowChars = 2048;
+
+protected:
+    // A copy takes the lines as written, not their rows.
+    QMimeData* createMimeDataFromSelection() const override;
+
 private:
     void ScrollToEnd();
     // Writes text (no '\r' in it) at the write position: over the last
     // line after a return to its start, else at the end.
     void Write(const QString& text);
+    // Adds text at the end of the control, its lines cut into rows.
+    void AddAtEnd(const QString& text);
+    // The control's position of the character at offset in the last line.
+    int LastLinePosition(int offset) const;
+    // The text between two positions of the control, as written.
+    QString TextBetween(int from, int to) const;
 
-    // Where the next character goes after a '\r' (in the last line); -1:
-    // at the end.
+    // Where the next character goes after a '\r' (an offset in the last
+    // line); -1: at the end.
     int m_overwriteAt = -1;
+    // Where the last line starts in the control, and how long it is.
+    int m_lineStart = 0;
+    int m_lineLength = 0;
     int m_limit = 30000;  // the platform edit control's own default
     int m_length = 0;
 };

@@ -6,6 +6,10 @@
 #include "tests/support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <cstdio>
 
 #include <filesystem>
 #include <atomic>
@@ -364,9 +368,59 @@ TEST(CheckStart, JudgesProgramsAndScriptsAsTheSystemWouldRunThem)
          "it is a program cut short: it ends inside its own header"},
         {"a program of another machine", "vax", ElfOfAnotherMachine(), 0755, ENOEXEC,
          "it is a program for another machine (VAX, 32-bit; this system runs " + OwnElfKindName() + " programs)"},
+        {"a shared library", "library.so", SharedLibraryBytes(), 0755, ENOEXEC, "it is a shared library, not a program"},
+        {"a program whose shared library is missing", "needs-missing", ProgramNeedingLibrary("libQ.so.9"), 0755,
+         ELIBACC,
+         "it needs the shared library libQ.so.9, which the program loader finds in none of the folders it looks in"},
+        {"a program whose library is found through LD_LIBRARY_PATH", "needs-libq", ProgramNeedingLibrary("libR.so.9"),
+         0755, 0, ""},
+        {"a copy of a real program", "true-copy", ProgramNeedingLibrary("libc.so.6"), 0755, 0, ""},
+        {"a program whose loader is a text", "text-loader", ElfProgram(bin + "/loader.txt"), 0755, ELIBBAD,
+         "its program loader " + bin + "/loader.txt is no program loader of this kind (it is no program at all)"},
+        {"env naming a program of another machine", "env-vax", "#!/usr/bin/env orvex-vax\n", 0755, ENOEXEC,
+         "its interpreter orvex-vax (run through /usr/bin/env as " + bin +
+             "/orvex-vax) cannot be run: it is a program for another machine (VAX, 32-bit; this system runs " +
+             OwnElfKindName() + " programs)"},
+        {"env given an option and a name as one argument", "env-i", "#!/usr/bin/env -i sh\n", 0755, EINVAL,
+         "env cannot read its first line \"#!/usr/bin/env -i sh\": it takes \"-i sh\" for options, and ' ' is none "
+         "of its own (the system hands env the rest of that line as one argument; \"-S\" splits it)"},
+        {"env given no name", "env-none", "#!/usr/bin/env\necho never\n", 0755, ELOOP,
+         "its first line \"#!/usr/bin/env\" gives env no program, so env runs the script itself again, over and "
+         "over (the system hands env the rest of that line as one argument)"},
+        {"env given a setting and a name as one argument", "env-set", "#!/usr/bin/env FOO=1 sh\n", 0755, ELOOP,
+         "its first line \"#!/usr/bin/env FOO=1 sh\" gives env no program, so env runs the script itself again, "
+         "over and over (the system hands env the rest of that line as one argument)"},
+        {"env told to unset a variable and a name as one argument", "env-unset", "#!/usr/bin/env -u FOO sh\n", 0755,
+         ELOOP,
+         "its first line \"#!/usr/bin/env -u FOO sh\" gives env no program, so env runs the script itself again, "
+         "over and over (the system hands env the rest of that line as one argument)"},
+        {"env splitting a setting and a name", "env-s-set", "#!/usr/bin/env -S FOO=1 sh\necho ok\n", 0755, 0, ""},
+        {"env running a script that runs itself through env", "env-self", "#!/usr/bin/env env-self\n", 0755, ELOOP,
+         "its interpreters run each other through env over and over"},
+        {"five scripts, each the interpreter of the next", "chain5", "#!" + bin + "/chain4\n", 0755, 0, ""},
+        {"six scripts, each the interpreter of the next", "chain6", "#!" + bin + "/chain5\n", 0755, ELOOP,
+         "its interpreters are scripts more than 5 deep, each run by the next, and the system takes no more"},
     };
     std::ofstream(bin + "/plain-text") << "echo from a text\n";
     chmod((bin + "/plain-text").c_str(), 0755);
+    std::ofstream(bin + "/orvex-vax", std::ios::binary) << ElfOfAnotherMachine();
+    chmod((bin + "/orvex-vax").c_str(), 0755);
+    std::ofstream(bin + "/loader.txt") << std::string(200, 'x') << "\n";
+    chmod((bin + "/loader.txt").c_str(), 0755);
+    std::ofstream(bin + "/chain1") << "#!/bin/sh\necho ok\n";
+    for (int i = 2; i <= 4; ++i)
+        std::ofstream(bin + "/chain" + std::to_string(i)) << "#!" << bin << "/chain" << i - 1 << "\n";
+    for (int i = 1; i <= 4; ++i)
+        chmod((bin + "/chain" + std::to_string(i)).c_str(), 0755);
+    // The C library under the name the program asks for, in a folder of LD_LIBRARY_PATH.
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::printf), &libc), 0);
+    const std::string libraries = dir / "libraries";
+    std::filesystem::create_directories(libraries);
+    std::filesystem::copy_file(libc.dli_fname, libraries + "/libR.so.9");
+    const char* const oldLibraryPath = std::getenv("LD_LIBRARY_PATH");
+    const std::string keptLibraryPath = oldLibraryPath ? oldLibraryPath : "";
+    setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = bin + "/" + c.file;
@@ -381,6 +435,10 @@ TEST(CheckStart, JudgesProgramsAndScriptsAsTheSystemWouldRunThem)
             }
         }
     }
+    if (oldLibraryPath)
+        setenv("LD_LIBRARY_PATH", keptLibraryPath.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
     // Read by nobody but its owner's interpreter, which cannot: root reads it all the same.
     if (geteuid() != 0) {
         const std::string file = bin + "/unreadable.sh";
@@ -391,6 +449,48 @@ TEST(CheckStart, JudgesProgramsAndScriptsAsTheSystemWouldRunThem)
         EXPECT_EQ(refusal.reason,
                   "it may be run but not read, and a script must be read by its interpreter (give it the read bit)");
     }
+}
+
+// A file the user may run but not read: the system runs a program so, but a
+// script's interpreter cannot read the script, and a text is no program.
+// Judged as a user who is not root (root reads every file), the program
+// passes and the script and the text do not.
+TEST(CheckStart, WhatMayBeRunButNotReadIsJudgedAsTheSystemRunsIt)
+{
+    TempFolder dir;
+    chmod(dir.path.c_str(), 0755);
+    const std::string program = dir / "run-only", script = dir / "run-only.sh";
+    std::filesystem::copy_file("/bin/true", program);
+    chmod(program.c_str(), 0711);
+    std::ofstream(script) << "#!/bin/sh\necho never\n";
+    chmod(script.c_str(), 0711);
+    const std::string text = dir / "run-only.txt";
+    std::ofstream(text) << "neither a program nor a script\n";
+    chmod(text.c_str(), 0711);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(8);
+        int failed = access(program.c_str(), R_OK) == 0 ? 4 : 0;  // the case needs a file this user cannot read
+        if (CChildProcess::CheckStart(program, nullptr).error != 0)
+            failed |= 1;
+        const CChildProcess::StartRefusal refusal = CChildProcess::CheckStart(script, nullptr);
+        if (refusal.error != EACCES ||
+            refusal.reason !=
+                "it may be run but not read, and a script must be read by its interpreter (give it the read bit)")
+            failed |= 2;
+        if (CChildProcess::CheckStart(text, nullptr).error != ENOEXEC)
+            failed |= 16;
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the program that may only be run was refused";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the script that may only be run was not refused as such";
+    EXPECT_EQ(WEXITSTATUS(status) & 16, 0) << "the text that may only be run was not refused as no program";
+    EXPECT_EQ(WEXITSTATUS(status) & 12, 0) << "no user that cannot read the file";
 }
 
 // The game (and any program started without waiting) is judged before it

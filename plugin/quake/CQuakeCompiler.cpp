@@ -335,7 +335,11 @@ bool CQuakeCompiler::RunTool(const CQuakeTool& tool, const char* folder, const c
     // The program goes apart from the split: every byte of its path reaches
     // the system as the user set it.
     const bool ran = RunConsoleTool(tool.m_exePath, arguments, folder, m_pDoc, &m_abort, &report);
-    if (report.leftProcesses)
+    if (report.leftProcesses && report.stillRunning)
+        m_pDoc->WriteToCompileWindow("%s left processes running when it ended; some of them could not be ended "
+                                     "and still run.\n",
+                                     tool.m_name.c_str());
+    else if (report.leftProcesses)
         m_pDoc->WriteToCompileWindow("%s left processes running when it ended; they were ended.\n",
                                      tool.m_name.c_str());
     if (Aborted())

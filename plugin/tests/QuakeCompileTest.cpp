@@ -850,36 +850,67 @@ TEST_F(QuakeCompile, EveryProcessAToolLeavesEndsWithItWhereverItWent)
 }
 
 // What a tool leaves behind is ended however it goes about it: one that
-// starts a successor again and again outruns any single round of kills,
-// and one that needs a moment to end well when asked gets the grace time
-// before it is killed.
+// starts a successor again and again, in its own session or in a new
+// session each time, outruns any single round of kills, and one that needs
+// a moment to end well when asked gets the grace time before it is killed.
+// So at the compile's end, where the window says they were ended, and at
+// an Abort.
 TEST_F(QuakeCompile, LeftoversThatRespawnOrNeedTheGraceTimeEndAsTheyShould)
 {
-    Bind(0, "games/quake");
-    const std::string lock = Native("chain.lock"), written = Native("term.out");
-    Configure({Tool("QBsp", "fake:chain=" + lock + " fake:term-write=" + written + " fake:line=bsp-out"),
-               Tool("QVis", "fake:line=vis-out")});
-    doc->OnToolsCompilemap();
-    ASSERT_TRUE(WaitForEnd());
-    // Every process of the chain held the lock: it is free once none runs.
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const bool chainGone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    // A chain that got away ends at this.
-    m_fixture->folder.Write("chain.lock.stop", "");
-    EXPECT_TRUE(chainGone);
-    EXPECT_EQ(QuakeDocFixture::ReadFile(written), "ended in its own time\n");
-    const long writer = ReadPidFile(written + ".pid");
-    ASSERT_GT(writer, 0);
-    const bool writerGone = !ProcessIsAlive(writer);
-    if (!writerGone)
-        ::kill(pid_t(writer), SIGKILL);
-    EXPECT_TRUE(writerGone);
-    EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
-                                         "QBsp left processes running when it ended; they were ended.\n",
-                                         "Execing QVis", "vis-out\n", "done.\n"}))
-        << window->Text();
+    struct Case {
+        const char* what;
+        const char* chain;  // the fake tool's action that leaves the chain
+        bool abort;         // aborted while the tool runs, else it ends by itself
+    };
+    const Case cases[] = {
+        {"a chain in a session of its own, at the end", "chain", false},
+        {"a chain in a new session each time, at the end", "chain-sessions", false},
+        {"a chain in a session of its own, at an Abort", "chain", true},
+        {"a chain in a new session each time, at an Abort", "chain-sessions", true},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        Bind(0, "games/quake");
+        const std::string n = std::to_string(run++);
+        const std::string lock = Native("chain" + n + ".lock"), written = Native("term" + n + ".out"),
+                          pid = Native("qbsp" + n + ".pid");
+        const std::string leave = "fake:" + std::string(c.chain) + "=" + lock + " fake:term-write=" + written;
+        Configure({Tool("QBsp", leave + (c.abort ? " fake:pid=" + pid + " fake:sleep=3600000" : " fake:line=bsp-out")),
+                   Tool("QVis", "fake:line=vis-out")});
+        doc->OnToolsCompilemap();
+        if (c.abort) {
+            ASSERT_TRUE(WaitForFile(pid));
+            doc->OnToolsAbortactivecompile();
+        }
+        ASSERT_TRUE(WaitForEnd());
+        // Every process of the chain held the lock: it is free once none runs.
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const bool chainGone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        // A chain that got away ends at this.
+        m_fixture->folder.Write("chain" + n + ".lock.stop", "");
+        EXPECT_TRUE(chainGone);
+        EXPECT_EQ(QuakeDocFixture::ReadFile(written), "ended in its own time\n");
+        const long writer = ReadPidFile(written + ".pid");
+        ASSERT_GT(writer, 0);
+        const bool writerGone = !ProcessIsAlive(writer);
+        if (!writerGone)
+            ::kill(pid_t(writer), SIGKILL);
+        EXPECT_TRUE(writerGone);
+        if (c.abort) {
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "Compilation Aborted.\n", "done.\n"}))
+                << window->Text();
+            EXPECT_EQ(Count(window->Text(), "Execing QVis"), 0u);
+        } else {
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "bsp-out\n",
+                                                 "QBsp left processes running when it ended; they were ended.\n",
+                                                 "Execing QVis", "vis-out\n", "done.\n"}))
+                << window->Text();
+        }
+    }
 }
 
 // The game is no tool's leftover: started after one compile, it plays on
@@ -1077,15 +1108,16 @@ public:
 };
 }  // namespace
 
-// While a fatal exit's box is up the compile stops: the running tool ends,
-// and no later tool and no game starts.
+// While a fatal exit's box is up the compile stops: the running tool ends
+// at once, though it would run for an hour, and no later tool and no game
+// starts.
 TEST_F(QuakeCompileDeathTest, WhileAFatalBoxIsUpTheCompileStops)
 {
     EXPECT_EXIT(
         {
             Bind(0, "games/quake");
             const std::string pidFile = Native("qbsp.pid");
-            Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=400"),
+            Configure({Tool("QBsp", "fake:pid=" + pidFile + " fake:sleep=3600000"),
                        Tool("QVis", "fake:record=" + Native("qvis.rec"))});
             doc->OnToolsCompilerunmap();
             if (!WaitForFile(pidFile))
@@ -1884,6 +1916,17 @@ TEST_F(QuakeCompile, ACompileThatCannotRunAsksNothingAndWritesNothing)
 // give the true reason.
 TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnythingIsWritten)
 {
+    // What the kinds below run or name, in a folder of PATH of its own.
+    TestFolder aux;
+    aux.Write("bin/orvex-test-vax", ElfOfAnotherMachine());
+    aux.Write("bin/loader.txt", std::string(200, 'x') + "\n");
+    aux.Write("bin/chain1", "#!/bin/sh\necho never\n");
+    for (int i = 2; i <= 5; ++i)
+        aux.Write("bin/chain" + std::to_string(i), "#!" + aux.Native("bin/chain" + std::to_string(i - 1)) + "\n");
+    for (const char* file : {"bin/orvex-test-vax", "bin/loader.txt", "bin/chain1", "bin/chain2", "bin/chain3",
+                             "bin/chain4", "bin/chain5"})
+        ::chmod(aux.Native(file).c_str(), 0755);
+    const PathFirst auxInPath(aux.Native("bin"));
     struct Kind {
         const char* what;
         const char* file;  // in the test folder's bin
@@ -1909,6 +1952,32 @@ TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnyth
              " its header names"},
         {"a script that may be run but not read", "unreadable.sh", "#!/bin/sh\necho never\n", 0311, false, true,
          "it may be run but not read, and a script must be read by its interpreter (give it the read bit)"},
+        {"a shared library", "library.so", SharedLibraryBytes(), 0755, false, false,
+         "it is a shared library, not a program"},
+        {"a program whose shared library is missing", "needs-missing", ProgramNeedingLibrary("libQ.so.9"), 0755,
+         false, false,
+         "it needs the shared library libQ.so.9, which the program loader finds in none of the folders it looks in"},
+        {"a program whose loader is a text", "text-loader", ElfProgram(aux.Native("bin/loader.txt")), 0755, false,
+         false, "its program loader %/bin/loader.txt is no program loader of this kind (it is no program at all)"},
+        {"env naming a program of another machine", "env-vax", "#!/usr/bin/env orvex-test-vax\n", 0755, false, false,
+         "its interpreter orvex-test-vax (run through /usr/bin/env as %/bin/orvex-test-vax) cannot be run: it is a "
+         "program for another machine (VAX, 32-bit; this system runs " + OwnElfKindName() + " programs)"},
+        {"env given an option and a name as one argument", "env-i", "#!/usr/bin/env -i sh\n", 0755, false, false,
+         "env cannot read its first line \"#!/usr/bin/env -i sh\": it takes \"-i sh\" for options, and ' ' is none "
+         "of its own (the system hands env the rest of that line as one argument; \"-S\" splits it)"},
+        {"env given no name", "env-none", "#!/usr/bin/env\necho never\n", 0755, false, false,
+         "its first line \"#!/usr/bin/env\" gives env no program, so env runs the script itself again, over and "
+         "over (the system hands env the rest of that line as one argument)"},
+        {"env given a setting and a name as one argument", "env-set", "#!/usr/bin/env FOO=1 sh\n", 0755, false, false,
+         "its first line \"#!/usr/bin/env FOO=1 sh\" gives env no program, so env runs the script itself again, "
+         "over and over (the system hands env the rest of that line as one argument)"},
+        {"env told to unset a variable and a name as one argument", "env-unset", "#!/usr/bin/env -u FOO sh\n", 0755,
+         false, false,
+         "its first line \"#!/usr/bin/env -u FOO sh\" gives env no program, so env runs the script itself again, "
+         "over and over (the system hands env the rest of that line as one argument)"},
+        {"six scripts, each the interpreter of the next", "chain6", "#!" + aux.Native("bin/chain5") + "\n", 0755,
+         false, false,
+         "its interpreters are scripts more than 5 deep, each run by the next, and the system takes no more"},
     };
     struct InGame {
         const char* what;
@@ -1963,6 +2032,8 @@ TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnyth
                 std::string reason = k.reason;
                 if (const size_t at = reason.find('$'); at != std::string::npos)
                     reason.replace(at, 1, std::getenv("PATH"));
+                if (const size_t at = reason.find('%'); at != std::string::npos)
+                    reason.replace(at, 1, aux.Path());
                 // A tool found in PATH is named with where it was found.
                 const std::string where = k.bare && std::string(role) != "game"
                                               ? program + " (found in PATH as " + file + ")"
@@ -1982,6 +2053,85 @@ TEST_F(QuakeCompile, EveryProgramThatCannotStartIsRefusedAsToolOrGameBeforeAnyth
                 EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
                 EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
                 EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
+            }
+        }
+    }
+}
+
+// Programs the system runs, though the ways they are started are out of
+// the ordinary, are no refusal: as QBsp, as a later tool and as the game
+// of a Compile & Run, in every game, each runs.
+TEST_F(QuakeCompile, EveryProgramTheSystemRunsRunsAsToolOrGame)
+{
+    struct Kind {
+        const char* what;
+        const char* file;  // in the test folder's bin
+        std::string content;
+        int mode;
+    };
+    std::ifstream fakeTool(FakeToolPath(), std::ios::binary);
+    const std::string fakeBytes((std::istreambuf_iterator<char>(fakeTool)), std::istreambuf_iterator<char>());
+    TestFolder aux;
+    const Kind kinds[] = {
+        {"five scripts, each the interpreter of the next, the first run by the tool", "run5",
+         "#!" + aux.Native("bin/run4") + "\n", 0755},
+        {"env splitting a setting and the tool's path", "env-split",
+         "#!/usr/bin/env -S ORVEX_SPLIT=1 " + FakeToolPath() + "\n", 0755},
+        {"a program that may be run but not read", "run-only", fakeBytes, 0711},
+    };
+    aux.Write("bin/run1", "#!" + FakeToolPath() + "\n");
+    for (int i = 2; i <= 4; ++i)
+        aux.Write("bin/run" + std::to_string(i), "#!" + aux.Native("bin/run" + std::to_string(i - 1)) + "\n");
+    for (const char* file : {"bin/run1", "bin/run2", "bin/run3", "bin/run4"})
+        ::chmod(aux.Native(file).c_str(), 0755);
+    struct InGame {
+        const char* what;
+        int index;
+        const char* folder;
+    };
+    const InGame games[] = {
+        {"Quake", 0, "games/quake"},
+        {"Quake 2 in place", 1, "games/quake2"},
+        {"Quake 2 in the private folder", 1, "games/q2"},
+        {"Quake 3", 2, "games/quake3"},
+    };
+    const char* const roles[] = {"QBsp", "QVis", "game"};
+    for (const InGame& g : games) {
+        for (const Kind& k : kinds) {
+            for (const char* role : roles) {
+                SCOPED_TRACE(std::string(g.what) + ": " + k.what + " as " + role);
+                doc.reset();
+                Bind(g.index, g.folder);
+                QuakeSetWalExporter([](CQuakeGame*, const char*, COrvexDoc*) {});
+                QuakeSetPakExtractor([](CQuakeGame*, COrvexDoc*) {});
+                const std::string file = Native(std::string("bin/") + k.file);
+                m_fixture->folder.Write(std::string("bin/") + k.file, k.content);
+                ::chmod(file.c_str(), mode_t(k.mode));
+                for (const char* record : {"qbsp.rec", "qvis.rec", "game.rec"})
+                    std::filesystem::remove(Native(record));
+                CQuakeTool bsp = Tool("QBsp", "fake:record=" + Native("qbsp.rec"));
+                CQuakeTool vis = Tool("QVis", "fake:record=" + Native("qvis.rec"));
+                std::string game = FakeToolPath();
+                if (std::string(role) == "QBsp")
+                    bsp.m_exePath = file.c_str();
+                else if (std::string(role) == "QVis")
+                    vis.m_exePath = file.c_str();
+                else
+                    game = file;
+                CQuakeGameSettings settings{game.c_str(), ("fake:record=" + Native("game.rec")).c_str(),
+                                            gameDir.c_str(), {bsp, vis}, {}};
+                g_settings = &settings;
+                CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+                ASSERT_TRUE(Game()->Configure());
+                g_settings = nullptr;
+                doc->OnToolsCompilerunmap();
+                ASSERT_TRUE(WaitForEnd());
+                EXPECT_EQ(Count(window->Text(), "could not be started"), 0u) << window->Text();
+                FakeToolRecord record;
+                EXPECT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record)) << window->Text();
+                EXPECT_TRUE(ReadFakeToolRecord(Native("qvis.rec"), record)) << window->Text();
+                EXPECT_TRUE(WaitForFile(Native("game.rec")));
+                EXPECT_TRUE(ReadFakeToolRecord(Native("game.rec"), record)) << window->Text();
             }
         }
     }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 uint16_t OwnElfMachine()
 {
@@ -82,5 +84,32 @@ std::string ElfOfAnotherMachine()
     header.e_phentsize = sizeof(Elf32_Phdr);
     std::string bytes(sizeof header + 64, '\0');
     std::memcpy(bytes.data(), &header, sizeof header);
+    return bytes;
+}
+
+namespace {
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+std::string SharedLibraryBytes()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path = n > 0 ? std::string(self, size_t(n)) : std::string();
+    return ReadWhole(path.substr(0, path.rfind('/') + 1) + "tls_module.so");
+}
+
+std::string ProgramNeedingLibrary(const std::string& name)
+{
+    std::string bytes = ReadWhole("/bin/true");
+    const std::string libc = "libc.so.6";
+    if (name.size() != libc.size())
+        return std::string();
+    for (size_t at = 0; (at = bytes.find(libc + '\0', at)) != std::string::npos; at += name.size())
+        bytes.replace(at, libc.size(), name);
     return bytes;
 }

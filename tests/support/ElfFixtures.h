@@ -17,3 +17,12 @@ std::string ElfProgram(const std::string& loader);
 std::string ElfProgramCutTo(const std::string& loader, size_t bytes);
 // A 32-bit program of a machine no system here runs (a VAX).
 std::string ElfOfAnotherMachine();
+
+// A real shared library (the test build's tls_module.so beside the test
+// programs), as bytes: named as a program, the system runs it only for
+// it to crash.
+std::string SharedLibraryBytes();
+// A real program (this system's /bin/true) whose shared library libc.so.6
+// is named name instead (as many bytes long): the loader finds no such
+// library and stops it.
+std::string ProgramNeedingLibrary(const std::string& name);

@@ -23,6 +23,7 @@
 //                  ignores SIGTERM, holds FILE open under a lock and, again
 //                  and again, starts its successor and ends, until
 //                  FILE.stop is there (at most 30 s)
+//   chain-sessions=FILE  the same, each successor in a session of its own
 //   term-write=FILE  leave behind a process that, asked to end (SIGTERM),
 //                  takes 200 ms to write FILE and then ends; its id goes to
 //                  FILE.pid
@@ -161,7 +162,7 @@ long NowMs()
 
 // A leftover that no single round of SIGKILL can be sure to reach: there
 // is always a successor that was not there a moment ago.
-void Chain(const std::string& file)
+void Chain(const std::string& file, bool newSessions)
 {
     pid_t pid = fork();
     if (pid < 0) std::exit(93);
@@ -176,6 +177,7 @@ void Chain(const std::string& file)
         while (access(stop.c_str(), F_OK) != 0 && NowMs() < until) {
             const pid_t next = fork();
             if (next != 0) _exit(0);
+            if (newSessions) setsid();
         }
         _exit(0);
     }
@@ -238,7 +240,8 @@ void Act(const std::string& action)
         size_t sep = value.find('=');
         const std::string path = value.substr(0, sep);
         WriteFile(path, BspHeader(path) + (sep == std::string::npos ? "" : Decode(value.substr(sep + 1))));
-    } else if (name == "chain") Chain(value);
+    } else if (name == "chain") Chain(value, false);
+    else if (name == "chain-sessions") Chain(value, true);
     else if (name == "term-write") TermWrite(value);
     else if (name == "pid") WriteFile(value, std::to_string(getpid()) + "\n");
     else if (name == "spawn") Spawn(value);

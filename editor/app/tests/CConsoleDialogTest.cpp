@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -33,7 +34,7 @@ protected:
         console->Create(nullptr);
     }
 
-    QString Text() { return console->Edit().toPlainText(); }
+    QString Text() { return console->Edit().Text(); }
 
     // Runs the event loop until the console's text reaches length.
     void ProcessUntilLength(int length)
@@ -107,6 +108,58 @@ TEST_F(ConsoleTest, TheCompileWindowShowsProgressAsItsLineNotALinePerNumber)
     EXPECT_EQ(lines[0], QStringLiteral("stage 0 done"));
     EXPECT_EQ(lines[39], QStringLiteral("stage 39 done"));
     EXPECT_EQ(lines[40], QStringLiteral(" 50%"));
+}
+
+// A tool that writes a whole megabyte without a line break, in the pieces
+// the compile window gets: the window takes it all (in time that grows
+// with its length, so the test ends), and the line is one line of text.
+TEST_F(ConsoleTest, TheCompileWindowTakesAMegabyteLineWithoutABreak)
+{
+    std::unique_ptr<ICompileWindow> compile = CCompileWindow::Make();
+    ASSERT_NE(compile, nullptr);
+    CConsoleDialog& dialog = *static_cast<CCompileWindow&>(*compile).Dialog();
+    dialog.show();
+    std::string line;
+    for (int i = 0; i < 1000000; ++i)
+        line += char('a' + i % 26);
+    const std::string written = "start\n" + line + "\nend\n";
+    for (size_t at = 0; at < written.size(); at += 255) {
+        compile->AppendText(written.substr(at, 255).c_str());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(dialog.Edit().TextLength(), int(written.size()));
+    EXPECT_TRUE(dialog.Edit().Text() == QString::fromStdString(written));
+    // A copy of it all takes the line as written.
+    dialog.Edit().selectAll();
+    dialog.Edit().copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == QString::fromStdString(written));
+}
+
+// Long lines written over after a return to their start, as progress is,
+// keep what a terminal would show, row ends or not.
+TEST_F(ConsoleTest, LongLinesWrittenOverAfterAReturnShowWhatATerminalWould)
+{
+    const std::string x3000(3000, 'x'), y2100(2100, 'y'), y4500(4500, 'y');
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string shown;
+    } cases[] = {
+        {"a short text over the start of a long line", {std::string(5000, 'x'), "\rAB"}, "AB" + std::string(4998, 'x')},
+        {"a longer text goes on past its end", {x3000 + "\r", y4500}, y4500},
+        {"over the end of its first row, then a new line", {x3000, "\r" + y2100 + "\nnext"},
+         y2100 + std::string(900, 'x') + "\nnext"},
+        {"only the last line is written over", {x3000 + "\n" + x3000, "\r" + y2100 + "\n"},
+         x3000 + "\n" + y2100 + std::string(900, 'x') + "\n"},
+    };
+    for (const auto& c : cases) {
+        console = std::make_unique<CConsoleDialog>();
+        console->Create(nullptr);
+        for (const std::string& piece : c.pieces)
+            console->AppendText(piece.c_str());
+        EXPECT_TRUE(Text() == QString::fromStdString(c.shown)) << c.name;
+        EXPECT_EQ(console->Edit().TextLength(), int(c.shown.size())) << c.name;
+    }
 }
 
 TEST_F(ConsoleTest, IsReadOnlyWithoutUndoAndHoldsTheLimit)

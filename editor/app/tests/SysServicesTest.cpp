@@ -388,7 +388,7 @@ TEST(SysConsole, TextWithoutAConsoleIsDroppedAndLongTextIsCut)
         Sys_printf("%s", longName.c_str());
         sysConsole = nullptr;
         Sys_printf("after the console\n");
-        const QString text = console.Edit().toPlainText();
+        const QString text = console.Edit().Text();
         EXPECT_EQ(text, QString(16383, QChar('a')));
     }
     Sys_printf("with no console\n");
