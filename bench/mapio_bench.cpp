@@ -19,7 +19,9 @@
 // import, so before both exports and the native saves, around the exact
 // centre of the map or the one given, which it prints; with --move X Y Z
 // (doubles) it moves by that offset through the move service typed amounts
-// use. Both may be given any number of times and apply in their order. With
+// use. Both may be given any number of times and apply in their order;
+// with --lock-texture, Lock Texture is put on every brush before them, so
+// the edits and the exports run the lock's work. With
 // --write-map KIND PATH alone it writes a generated map and ends: "quake",
 // the generated Quake map of 10,000 brushes of whole numbers, or
 // "quake3-decimals", a Quake 3 map of 40,000 brushes as Quake 3 maps are
@@ -365,6 +367,8 @@ struct Edit {
     dvec3 centre;
 };
 std::vector<Edit> g_edits;
+// Lock Texture on every brush before the edits.
+bool g_lockTexture = false;
 
 // Reads count numbers from argv[at...]; false when one is no number.
 bool ReadNumbers(int argc, char** argv, int at, int count, double* out)
@@ -414,6 +418,10 @@ bool TakeEditOptions(int* argc, char** argv)
         } else if (std::strcmp(argv[i], "--about") == 0) {
             std::fprintf(stderr, "--about follows a --rotate\n");
             return false;
+        } else if (std::strcmp(argv[i], "--lock-texture") == 0) {
+            g_lockTexture = true;
+            ++i;
+            continue;
         } else {
             argv[kept++] = argv[i++];
             continue;
@@ -451,6 +459,16 @@ void SelectWholeMap(COrvexDoc* doc)
 void EditWholeMap(COrvexDoc* doc, double* moveSeconds, double* turnSeconds, std::vector<std::string>* said)
 {
     SelectWholeMap(doc);
+    if (g_lockTexture) {
+        // As the brush menu's Lock Texture does for a whole map selected.
+        int locked = 0;
+        for (CMapObject* o = doc->GetSelectedObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+            if (auto* brush = dynamic_cast<CQBrush*>(o)) {
+                brush->m_lockTexture = true;
+                ++locked;
+            }
+        said->push_back("locked the texture of " + std::to_string(locked) + " brush(es)");
+    }
     for (const Edit& edit : g_edits) {
         if (!edit.turn) {
             const auto t0 = Clock::now();
@@ -580,7 +598,7 @@ Run Measure(Host& host, const std::string& path, const std::string& game, const 
         run.skipped = format->GetSkippedBlockCount();
         run.rotate = run.move = 0;
         run.edits.clear();
-        if (!g_edits.empty())
+        if (!g_edits.empty() || g_lockTexture)
             EditWholeMap(doc.get(), &run.move, &run.rotate, &run.edits);
         double exportTime = 0, textTime = 0;
         if (outPath) {
@@ -840,7 +858,7 @@ int main(int argc, char** argv)
     Host host;
     if (!TakeEditOptions(&argc, argv))
         return 2;
-    if (argc == 1 && g_edits.empty()) {
+    if (argc == 1 && g_edits.empty() && !g_lockTexture) {
         const int generated = Generated(host);
         const int shapes = Shapes(host);
         return generated != 0 ? generated : shapes;
@@ -848,7 +866,7 @@ int main(int argc, char** argv)
     const bool throughNative = argc > 4 && std::strcmp(argv[4], "--through-native") == 0;
     if (argc < 3 || argc > 5 || (argc == 5 && !throughNative)) {
         std::fprintf(stderr,
-                     "usage: %s [map-file game [output-map [--through-native]] [--rotate DEG [--about X Y Z]] [--move X Y Z]...]\n"
+                     "usage: %s [map-file game [output-map [--through-native]] [--lock-texture] [--rotate DEG [--about X Y Z]] [--move X Y Z]...]\n"
                      "       %s --write-map quake|quake3-decimals path\n"
                      "  game: Quake, Quake2 or Quake3\n",
                      argv[0], argv[0]);

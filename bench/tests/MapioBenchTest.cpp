@@ -139,6 +139,23 @@ TEST(MapioBench, AppliesItsEditsInTheOrderGivenAndSaysTheCentre)
         EXPECT_EQ(planes, c.planes) << ReadAll(out);
         EXPECT_NE(ReadAll(said).find(c.centre), std::string::npos) << ReadAll(said);
     }
+    // With the lock on every brush first, a move keeps the texture where it
+    // was: the shifts follow the brush.
+    ASSERT_EQ(RunBench({in, "Quake", out, "--lock-texture", "--move", "8", "0", "0"}, said), 0) << ReadAll(said);
+    EXPECT_NE(ReadAll(said).find("locked the texture of 1 brush(es)"), std::string::npos) << ReadAll(said);
+    EXPECT_EQ(PlanesByAxis(ReadAll(out))[0], (std::set<std::string>{"8", "72"}));
+    const auto unshifted = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("GROUND1_6 0 0 0 1 1"); at != std::string::npos;
+             at = text.find("GROUND1_6 0 0 0 1 1", at + 1))
+            ++n;
+        return n;
+    };
+    // Only the two faces across x keep their numbers: the move does not
+    // cross their texture.
+    EXPECT_EQ(unshifted(ReadAll(out)), 2u) << ReadAll(out);
+    ASSERT_EQ(RunBench({in, "Quake", out, "--move", "8", "0", "0"}, said), 0) << ReadAll(said);
+    EXPECT_EQ(unshifted(ReadAll(out)), 6u) << "an unlocked move keeps every face's numbers";
     // An edit without its numbers is refused.
     EXPECT_EQ(RunBench({in, "Quake", out, "--move", "1", "2"}, said), 2);
     EXPECT_EQ(RunBench({in, "Quake", out, "--rotate", "90", "--about", "1"}, said), 2);
