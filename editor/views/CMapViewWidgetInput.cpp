@@ -170,8 +170,10 @@ QPoint CMapViewWidget::ReadViewPoint(const QSinglePointEvent* event)
             m_bLastFromServer = true;
             return m_warpBase + (device - m_warpLandingDevice);
         }
+        // From its point in the widget, which keeps what a logical point
+        // splits (the widget is given the screen's point rounded).
         const QPointF landing = m_bLandingKnown ? logical(m_warpLandingDevice) : m_warpLanding;
-        const QPointF travel = (event->globalPosition() - landing) * dpr;
+        const QPointF travel = (pos - mapFromGlobal(landing)) * dpr;
         return m_warpBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
     // Where the event was, to the device pixel where the window system says

@@ -145,7 +145,7 @@ TEST(ScaledHandleDrag, AMoveArrowMovesOnlyWithTheMouseAlongItAtEveryScale)
         EXPECT_TRUE(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0)
             << "QT_SCALE_FACTOR=" << scale << ":\n"
             << ran.output;
-        EXPECT_NE(ran.output.find("[  PASSED  ] 3 tests."), std::string::npos) << "QT_SCALE_FACTOR=" << scale << ":\n"
+        EXPECT_NE(ran.output.find("[  PASSED  ] 4 tests."), std::string::npos) << "QT_SCALE_FACTOR=" << scale << ":\n"
                                                                               << ran.output;
     }
 }
@@ -689,6 +689,45 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
         if (HasFatalFailure())
             return;
     }
+}
+
+// A move the program sends the widget while a drag has the pointer warped
+// is no move of the server's pointer: its travel from where the pointer
+// landed is read from its own point, to the nearest device pixel, both ways
+// along both axes.
+TEST_F(ScaledHandleDragAtOneScale, AMoveNotOfTheServersPointerIsReadToTheNearestDevicePixel)
+{
+    view = ShowMapView(doc.get(), CMapView::kPerspective, 331, 243);
+    shell->AddView(view);
+    QWidget* w = view->GetWidget();
+    w->installEventFilter(&recorder);
+    const QPoint press(int(view->m_fHalfWidth / scale) + 40, int(view->m_fHalfHeight / scale) + 30);
+    ASSERT_TRUE(PointerTo(w->mapToGlobal(press)));
+    const size_t before = recorder.moves.size();
+    QTest::mousePress(w, Qt::MiddleButton, Qt::NoModifier, press);
+    ASSERT_TRUE(Until([&] {
+        return recorder.moves.size() > before && recorder.moves.back().toPoint() == QCursor::pos();
+    })) << "the pointer was not put on the centre";
+    const QPoint centre(int(view->m_fHalfWidth), int(view->m_fHalfHeight));
+    ASSERT_EQ(QPoint(view->m_nLastX, view->m_nLastY), centre);
+    // Where the pointer landed, in logical points of the screen.
+    const QPointF landing = QPointF(DevicePointer()) / scale;
+    for (const double along : {0.45, -0.45, 1.1, -1.1})
+        for (const bool vertical : {false, true}) {
+            const QPointF offset = vertical ? QPointF(0, along) : QPointF(along, 0);
+            const QPointF global = landing + offset;
+            QMouseEvent move(QEvent::MouseMove, w->mapFromGlobal(global), global, Qt::NoButton, Qt::MiddleButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &move);
+            const QPoint want = centre + QPoint(int(std::lround(offset.x() * scale)), int(std::lround(offset.y() * scale)));
+            EXPECT_EQ(QPoint(view->m_nLastX, view->m_nLastY), want)
+                << "moved " << offset.x() << "," << offset.y() << " logical: the view read "
+                << view->m_nLastX - centre.x() << "," << view->m_nLastY - centre.y();
+            DrainEvents();
+        }
+    QTest::mouseRelease(w, Qt::MiddleButton, Qt::NoModifier, w->mapFromGlobal(QCursor::pos()));
+    DrainEvents();
+    w->removeEventFilter(&recorder);
 }
 
 }  // namespace
