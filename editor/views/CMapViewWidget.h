@@ -21,6 +21,7 @@ public:
     void ForgetView() { m_pView = nullptr; }
 
     void GetClientSize(int* width, int* height) override;
+    float PixelRatio() override { return float(devicePixelRatioF()); }
     void RepaintNow() override;
     bool MakeCurrent() override;
     void DoneCurrent() override;
