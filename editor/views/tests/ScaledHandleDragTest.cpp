@@ -5,9 +5,11 @@
 // leaves no undo step, while a move along the arrow moves the selection by
 // its travel in device pixels, one and two of them at a time as well, and
 // the grid takes the first step after 8 pixels up or 9 down; a camera drag's
-// pointer put on the centre moves no camera.
+// pointer put on the centre moves no camera. Fast drags of the arrows, the
+// camera and a 2D scale box take the pointer's whole travel, and a move the
+// program sends is read to the nearest device pixel.
 // Each scale runs in a run of this program of its own, as Qt takes the scale
-// once per process.
+// once per process; a run that does not end is ended and its output shown.
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
