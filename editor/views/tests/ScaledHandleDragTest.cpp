@@ -600,6 +600,10 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
         view->SetGridSnap(c.snap);
         QWidget* w = view->GetWidget();
         w->installEventFilter(&recorder);
+        // A drag ends when its window loses the focus: the window that took
+        // the last one's place is the active one before the press.
+        w->activateWindow();
+        ASSERT_TRUE(Until([&] { return w->isActiveWindow(); })) << "the view's window did not become active";
 
         // The press, on the handle (or anywhere, for the camera).
         CManipulator* handle = nullptr;
@@ -662,6 +666,10 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
         // is handled included.
         DrainEvents();
         w->removeEventFilter(&pointer);
+        if (handle)
+            EXPECT_EQ(view->m_pCapturedPick, handle) << "the drag ended before the release";
+        else
+            EXPECT_TRUE(view->m_bCameraDrag) << "the drag ended before the release";
         const QPoint travel = pointer.travel;
         SCOPED_TRACE("travel " + std::to_string(travel.x()) + "," + std::to_string(travel.y()));
         switch (c.kind) {
@@ -703,6 +711,8 @@ TEST_F(ScaledHandleDragAtOneScale, AMoveNotOfTheServersPointerIsReadToTheNearest
     shell->AddView(view);
     QWidget* w = view->GetWidget();
     w->installEventFilter(&recorder);
+    w->activateWindow();
+    ASSERT_TRUE(Until([&] { return w->isActiveWindow(); })) << "the view's window did not become active";
     const QPoint press(int(view->m_fHalfWidth / scale) + 40, int(view->m_fHalfHeight / scale) + 30);
     ASSERT_TRUE(PointerTo(w->mapToGlobal(press)));
     const size_t before = recorder.moves.size();
