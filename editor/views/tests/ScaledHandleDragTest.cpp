@@ -233,6 +233,26 @@ private:
     int m_whileDrawing, m_beforeReads;
 };
 
+// Where the last mouse move the window system sent a window was, in its
+// own (device) pixels: a window is given the pointer unrounded.
+class WindowMoves : public QObject {
+public:
+    explicit WindowMoves(double scale) : m_scale(scale) { qApp->installEventFilter(this); }
+    ~WindowMoves() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove && receiver->isWindowType()) {
+            const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition() * m_scale;
+            last = QPoint(int(std::lround(at.x())), int(std::lround(at.y())));
+        }
+        return false;
+    }
+    QPoint last{-1, -1};
+
+private:
+    double m_scale;
+};
+
 // A box the scale handles can scale.
 class ScaleBox : public DocBox {
 public:
@@ -647,6 +667,9 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
         // A 2D box goes where the pointer is: measured from where a first
         // move of three device pixels put it (the press is within one of the
         // box's side).
+        // Where the pointer landed on the centre.
+        const QPoint landing = DevicePointer();
+        WindowMoves windowMoves(scale);
         FastPointer pointer(c.step, c.whileDrawing, c.beforeReads);
         float edge = 0;
         if (c.kind == kScaleBox) {
@@ -662,8 +685,16 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
                 pointer.Move();
             QCoreApplication::processEvents();
         }
-        // Everything the moves brought is handled, the moves made while it
-        // is handled included.
+        // The window system may send a move well after the pointer went
+        // there. Once everything the moves brought is handled (the moves made
+        // meanwhile included): a drag that re-centres has the pointer back
+        // where it landed, with all of its travel taken or dropped; a 2D
+        // box's window has been told of the pointer where it is.
+        if (c.kind == kScaleBox)
+            ASSERT_TRUE(Until([&] { return windowMoves.last == DevicePointer(); }));
+        else
+            ASSERT_TRUE(Until([&] { return DevicePointer() == landing; }))
+                << "the pointer is " << (DevicePointer() - landing).y() << " device pixels off the centre";
         DrainEvents();
         w->removeEventFilter(&pointer);
         if (handle)
