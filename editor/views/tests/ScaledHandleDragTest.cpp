@@ -585,7 +585,7 @@ TEST_F(ScaledHandleDragAtOneScale, StepsOfOneAndTwoDevicePixelsMoveTheSelectionB
 TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
 {
     ASSERT_NE(XConnection(), nullptr);
-    enum Kind { kMoveArrow, kScaleArrow, kCamera, kScaleBox };
+    enum Kind { kMoveArrow, kScaleArrow, kCamera, kCamera2D, kScaleBox };
     const struct {
         Kind kind;
         QPoint step;       // one move of the pointer, device pixels
@@ -596,7 +596,8 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
         {kMoveArrow, {0, -4}, 4, 4, 6, 6, false},   {kMoveArrow, {0, 8}, 4, 2, 3, 3, false},
         {kMoveArrow, {0, -16}, 4, 3, 4, 4, true},   {kScaleArrow, {0, -4}, 4, 4, 6, 6, false},
         {kScaleArrow, {0, 3}, 3, 3, 4, 4, false},   {kCamera, {3, -4}, 4, 4, 6, 6, false},
-        {kCamera, {-5, 2}, 3, 3, 4, 4, false},      {kScaleBox, {7, 0}, 3, 2, 4, 4, false},
+        {kCamera, {-5, 2}, 3, 3, 4, 4, false},      {kCamera2D, {4, 3}, 4, 3, 5, 5, false},
+        {kScaleBox, {7, 0}, 3, 2, 4, 4, false},
         {kScaleBox, {-3, 0}, 3, 3, 4, 4, false},
     };
     for (const auto& c : cases) {
@@ -611,7 +612,8 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
         shell.reset();
         delete view;
         shell = std::make_unique<ViewTestShell>(doc.get());
-        view = ShowMapView(doc.get(), c.kind == kScaleBox ? CMapView::kTop : CMapView::kPerspective, 331, 243);
+        const bool flat = c.kind == kScaleBox || c.kind == kCamera2D;
+        view = ShowMapView(doc.get(), flat ? CMapView::kTop : CMapView::kPerspective, 331, 243);
         shell->AddView(view);
         view->m_vCamera = vec3(0, -400, 0);
         view->SetScale(0.5f);
@@ -641,7 +643,8 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
                     b && b->m_vDirection.x > 0.5f && b->m_vDirection.y == 0 && b->m_vDirection.z > 0.5f)
                     handle = b;
         }
-        if (c.kind != kCamera) {
+        const bool camera = c.kind == kCamera || c.kind == kCamera2D;
+        if (!camera) {
             ASSERT_NE(handle, nullptr);
             if (auto* a = dynamic_cast<CVec3D_Manipulator*>(handle)) {
                 view->GetWidget()->grab();  // an arrow's length is set as it draws
@@ -653,8 +656,9 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
             ASSERT_NE(press, QPoint(-1, -1)) << "no point picks the handle";
         }
         ASSERT_TRUE(PointerTo(w->mapToGlobal(press)));
-        const vec3 mins = box->m_mins, maxs = box->m_maxs, camera = view->m_vCamera;
-        const Qt::MouseButton button = c.kind == kCamera ? Qt::MiddleButton : Qt::LeftButton;
+        const vec3 mins = box->m_mins, maxs = box->m_maxs, eye = view->m_vCamera;
+        const float centreX = view->m_fCenterX, centreY = view->m_fCenterY;
+        const Qt::MouseButton button = camera ? Qt::MiddleButton : Qt::LeftButton;
         size_t before = recorder.moves.size();
         QTest::mousePress(w, button, Qt::NoModifier, press);
         if (handle)
@@ -712,13 +716,20 @@ TEST_F(ScaledHandleDragAtOneScale, FastDragsTakeThePointersWholeTravel)
         case kScaleArrow: EXPECT_NEAR((box->m_maxs.x - box->m_mins.x) - (maxs.x - mins.x), -travel.y(), 1e-3); break;
         case kCamera: {
             // Two units a device pixel, along the camera's left and up axes.
-            const vec3 want = camera + view->m_Camera.m_yAxis * (2.0f * float(travel.x())) +
+            const vec3 want = eye + view->m_Camera.m_yAxis * (2.0f * float(travel.x())) +
                               view->m_Camera.m_zAxis * (2.0f * float(travel.y()));
             EXPECT_NEAR(view->m_vCamera.x, want.x, 1e-2);
             EXPECT_NEAR(view->m_vCamera.y, want.y, 1e-2);
             EXPECT_NEAR(view->m_vCamera.z, want.z, 1e-2);
             break;
         }
+        case kCamera2D:
+            // Four units a device pixel (twice the pixel at the view's scale
+            // of 0.5), the view's centre going against the pointer across
+            // (left is -x in the top view) and with it up.
+            EXPECT_NEAR(view->m_fCenterX - centreX, -4.0f * float(travel.x()), 1e-2);
+            EXPECT_NEAR(view->m_fCenterY - centreY, 4.0f * float(travel.y()), 1e-2);
+            break;
         case kScaleBox:
             // Two units a device pixel (the view's scale is 0.5), to the right.
             EXPECT_NEAR(box->m_maxs.x - edge, 2.0f * float(travel.x()), 1e-3);
