@@ -92,6 +92,9 @@ public:
     float m_fClipDistance = 8000.0f;
     COrientation m_Axes2D;
     COrientation m_Camera;
+    // Device pixels to a logical pixel of the window (the display's scale):
+    // what the view's own text and the browser's sheet are sized by.
+    float m_fPixelRatio = 1.0f;
 
     // The view's left, up and forward axes.
     const vec3& Left() const { return Is2DKind(m_nViewType) ? m_Axes2D.m_yAxis : m_Camera.m_yAxis; }

@@ -2,11 +2,13 @@
 
 #include <GL/gl.h>
 #include <QFont>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -127,6 +129,14 @@ bool R_glUseFontBitmaps(const QFont& font, int first, int count, int listBase)
     QFont bitmapFont(font);
     // Glyphs become 1-bit bitmaps: no grey edges to threshold.
     bitmapFont.setStyleStrategy(QFont::NoAntialias);
+    // The views draw in device pixels: the font's size goes with them.
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    if (ratio != 1.0) {
+        if (font.pixelSize() > 0)
+            bitmapFont.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * ratio))));
+        else if (font.pointSizeF() > 0)
+            bitmapFont.setPointSizeF(font.pointSizeF() * ratio);
+    }
     const QFontMetrics fm(bitmapFont);
     const UnpackDefaults unpack;
     GlyphCanvas canvas(bitmapFont);

@@ -43,8 +43,8 @@ template <class Visit>
 void Layout(CRenderView* view, const std::vector<CShader*>& shaders, bool stopBelowView, Visit visit)
 {
     int x = kMargin, y = kMargin, row = 0;
-    const int width = int(view->m_fWidth);
-    const float bottom = view->m_fHeight + view->m_fTextureScroll;
+    const int width = int(view->m_fWidth / view->m_fPixelRatio);
+    const float bottom = view->m_fHeight / view->m_fPixelRatio + view->m_fTextureScroll;
     for (CShader* s : shaders) {
         bool wrapped = false;
         const RTextureCell cell = R_TextureCellFor(ItemOf(s), view->m_fThumbnailSize, &x, &y, &row, width, &wrapped);
@@ -174,7 +174,7 @@ void R_DrawTextureView(CShader** out, CRenderView* view, int x, int y)
     const std::vector<CShader*> shaders = R_BrowserShaders(view);
     if (out) {
         *out = nullptr;
-        const float px = float(x), py = float(y) + view->m_fTextureScroll;
+        const float px = float(x) / view->m_fPixelRatio, py = float(y) / view->m_fPixelRatio + view->m_fTextureScroll;
         Layout(view, shaders, true, [&](CShader* s, const RTextureCell& c) {
             const float bottom = float(c.y + c.thumbHeight + kLabelBlock);
             if (float(c.y + c.thumbHeight) < view->m_fTextureScroll)
@@ -192,7 +192,11 @@ void R_DrawTextureView(CShader** out, CRenderView* view, int x, int y)
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, view->m_fWidth, view->m_fHeight + view->m_fTextureScroll, view->m_fTextureScroll, -1, 1);
+    // The sheet is laid out in the display's logical pixels, as Qt sizes its
+    // own widgets: thumbnails and text grow with the display's scale.
+    const float ratio = view->m_fPixelRatio;
+    glOrtho(0, view->m_fWidth / ratio, view->m_fHeight / ratio + view->m_fTextureScroll, view->m_fTextureScroll, -1,
+            1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     R_glResetWantedUnits();
@@ -227,7 +231,8 @@ void R_AdjustToViewTexture(CRenderView* view, CShader* shader)
             return true;
         if (view->m_fTextureScroll > float(c.y))
             view->m_fTextureScroll = std::max(float(c.y - 8), 0.0f);
-        else if (view->m_fTextureScroll + view->m_fHeight <= float(c.y + c.thumbHeight + kLabelBlock))
+        else if (view->m_fTextureScroll + view->m_fHeight / view->m_fPixelRatio <=
+                 float(c.y + c.thumbHeight + kLabelBlock))
             view->m_fTextureScroll = std::max(float(c.y - 8), 0.0f);
         return false;
     });

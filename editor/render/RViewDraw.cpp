@@ -471,7 +471,8 @@ void R_DrawViewOverlay(CRenderView* view)
     else
         glColor4f(1, 1, 0, 1);
     const CString text = R_ViewOverlayText(view);
-    R_DrawStringXYZ(5.0f, 14.0f, 0.0f, R_FONT_OVERLAY, text.c_str());
+    const float ratio = view->m_fPixelRatio;
+    R_DrawStringXYZ(5.0f * ratio, 14.0f * ratio, 0.0f, R_FONT_OVERLAY, text.c_str());
 }
 
 void R_DrawDragBox(CRenderView* view)
@@ -715,7 +716,8 @@ vec3 R_EntityNameAnchor(const CRenderView* view, const vec3& mins, const vec3& m
 {
     const vec3 c = (mins + maxs) * 0.5f;
     const vec3 e = (maxs - mins) * 0.5f;
-    const float m = view->GetViewType() == CRenderView::kPerspective ? 16.0f : 16.0f / view->m_fScale;
+    const float m = view->GetViewType() == CRenderView::kPerspective ? 16.0f
+                                                                     : 16.0f * view->m_fPixelRatio / view->m_fScale;
     const vec3 em = e + m;
     return c - em * view->Left() + em * view->Up();
 }
@@ -747,7 +749,8 @@ void R_DrawSelectionSize(const vec3& maxs, CRenderView* view, const vec3& centre
     const float h = std::fabs(d.x * up.x + d.y * up.y + d.z * up.z);
     const CString ws = CStringFormat("%.2f", double(w));
     const CString hs = CStringFormat("%.2f", double(h));
-    const float inv = 1.0f / view->m_fScale;
+    // Offsets in the text's pixels, which are the display's logical ones.
+    const float inv = view->m_fPixelRatio / view->m_fScale;
     const float wl = float(ws.GetLength()) * 8.0f * inv;
     const float hl = float(hs.GetLength()) * 8.0f * inv;
     // Text runs to screen right, that is along -left.

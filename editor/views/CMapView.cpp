@@ -173,8 +173,10 @@ float CMapView::Dominant(const vec3& axis)
 void CMapView::CalcSize()
 {
     int w = 0, h = 0;
-    if (m_pHost)
+    if (m_pHost) {
         m_pHost->GetClientSize(&w, &h);
+        m_fPixelRatio = std::max(m_pHost->PixelRatio(), 0.01f);
+    }
     m_fWidth = float(std::max(w, 0));
     m_fHeight = float(std::max(h, 0));
     m_fHalfWidth = m_fWidth / 2.0f;

@@ -19,6 +19,7 @@ CMapViewWidget::CMapViewWidget(CMapView* view, QWidget* parent) : QOpenGLWidget(
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(1, 1);
+    WatchWindowSystemMouse();
 }
 
 CMapViewWidget::~CMapViewWidget()
@@ -63,6 +64,23 @@ void CMapViewWidget::SetCursorPos(int x, int y)
         StartRelativeMotion(x, y);
         return;
     }
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (m_bWarped && m_bLandingKnown && m_bLastFromServer && c) {
+        // Put back by what the view took of the travel it read, relative to
+        // wherever the pointer is by now: what it moved since the read (while
+        // the view drew, or in moves still queued) stays travel to come.
+        const QPoint back = QPoint(x, y) - m_lastViewPoint;
+        if (!back.isNull()) {
+            xcb_warp_pointer(c, XCB_NONE, XCB_NONE, 0, 0, 0, 0, int16_t(back.x()), int16_t(back.y()));
+            xcb_flush(c);
+        }
+        m_warpLandingDevice += QPoint(x, y) - m_warpBase;
+        m_warpBase = QPoint(x, y);
+        m_lastViewPoint = m_warpBase;
+        CatchUpLater();
+        return;
+    }
     // The pointer is put on a whole logical point, the one nearest the
     // view's point, and lands on a device pixel of the window system's
     // rounding; until the cursor shows again the view is told its point plus
@@ -71,11 +89,38 @@ void CMapViewWidget::SetCursorPos(int x, int y)
     const QPoint global = mapToGlobal(QPoint(qRound(x / dpr), qRound(y / dpr)));
     QCursor::setPos(global);
     m_bWarped = true;
+    SetWarped();
     m_warpBase = QPoint(x, y);
+    m_lastViewPoint = m_warpBase;
     // Asked after the move: where the move left the pointer.
     m_bLandingKnown = ServerPointer(&m_warpLandingDevice);
+    m_bLastFromServer = m_bLandingKnown;
     const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
     m_warpLanding = QPointF((global - origin) * dpr) / dpr + QPointF(origin);
+    if (m_bLandingKnown)
+        CatchUpLater();
+}
+
+void CMapViewWidget::CatchUpLater()
+{
+    if (m_bCatchUpQueued)
+        return;
+    m_bCatchUpQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bCatchUpQueued = false;
+            QPoint device;
+            if (!m_pView || !m_bWarped || !m_bLandingKnown || !ServerPointer(&device))
+                return;
+            const QPoint at = m_warpBase + (device - m_warpLandingDevice);
+            if (at == m_lastViewPoint)
+                return;
+            m_lastViewPoint = at;
+            m_bLastFromServer = true;
+            m_pView->OnMouseMove(m_nLastFlags, at.x(), at.y());
+        },
+        Qt::QueuedConnection);
 }
 
 bool CMapViewWidget::ServerPointer(QPoint* device) const

@@ -21,6 +21,7 @@ public:
     void ForgetView() { m_pView = nullptr; }
 
     void GetClientSize(int* width, int* height) override;
+    float PixelRatio() override { return float(devicePixelRatioF()); }
     void RepaintNow() override;
     bool MakeCurrent() override;
     void DoneCurrent() override;
@@ -37,6 +38,12 @@ public:
     // the view sees the centre plus the pointer's travel since the re-centre.
     static bool PointerWarps();
     static void SetPointerWarps(bool warps);
+    // Qt says nothing of a move that puts the pointer back where its last
+    // move event was, as the pointer's travel after a re-centre often does:
+    // while the pointer is warped, each pointer event of the window system
+    // (and each re-centre) has the pointer read once more when the events
+    // queued by then are handled.
+    void CatchUpLater();
 
 protected:
     void initializeGL() override;
@@ -57,6 +64,14 @@ protected:
 private:
     // The view's point (device pixels) for the pointer of an event.
     QPoint ViewPoint(const QSinglePointEvent* event);
+    QPoint ReadViewPoint(const QSinglePointEvent* event);
+    // Whether an event came from the window system (through the widget's
+    // window) rather than being sent to the widget by the program; watched
+    // from the first widget made on.
+    static void WatchWindowSystemMouse();
+    static bool TakeWindowSystemEvent(const QPointF& global, QPointF* exact);
+    // This widget's drag has the pointer warped from now on.
+    void SetWarped();
     void StartRelativeMotion(int x, int y);
     // Where the server's pointer is, in its own (device) pixels of the
     // screen; false where the server cannot be asked (not X11).
@@ -75,6 +90,14 @@ private:
     // Where it landed as the server tells it (device pixels of the screen).
     bool m_bLandingKnown = false;
     QPoint m_warpLandingDevice;
+    // The point last given to the view, and whether it was read from the
+    // server's pointer (so that a re-centre can move the pointer back by
+    // exactly what the view took of its travel).
+    QPoint m_lastViewPoint;
+    bool m_bLastFromServer = false;
+    // The flags of the last mouse event.
+    int m_nLastFlags = 0;
+    bool m_bCatchUpQueued = false;
     QPointF m_lastPointer;
     QPointF m_relativeAnchor;
     QPoint m_relativeBase;

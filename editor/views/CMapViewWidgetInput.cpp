@@ -4,8 +4,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
+
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -37,11 +41,80 @@ int MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
+// Mouse events from the window system reach the widget's window first and
+// then the widget, at the same point of the screen; an event a program sends
+// to the widget itself does not pass the window. The last one that passed a
+// window and has not yet reached a view: the window's is the point in the
+// window system's own pixels, the widget is given it to a logical point.
+class WindowSystemMouse final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            if (receiver->isWindowType()) {
+                pending = true;
+                global = static_cast<QMouseEvent*>(event)->globalPosition();
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+    bool pending = false;
+    QPointF global;
+};
+QPointer<WindowSystemMouse> g_windowSystemMouse;
+
+// The widget whose drag has the pointer warped, told of every pointer event
+// the window system sends, whether or not Qt passes it on.
+QPointer<CMapViewWidget> g_warpedWidget;
+class WindowSystemPointer final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (!g_warpedWidget || type != "xcb_generic_event_t")
+            return false;
+        const uint8_t kind = static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f;
+        if (kind == XCB_GE_GENERIC || kind == XCB_MOTION_NOTIFY)
+            g_warpedWidget->CatchUpLater();
+        return false;
+    }
+};
+WindowSystemPointer g_windowSystemPointer;
+
 const Qt::CursorShape kCursorTable[10] = {
     Qt::ArrowCursor,   Qt::IBeamCursor,     Qt::WaitCursor,      Qt::CrossCursor, Qt::UpArrowCursor,
     Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor, Qt::SizeVerCursor,
 };
 }  // namespace
+
+void CMapViewWidget::WatchWindowSystemMouse()
+{
+    if (!g_windowSystemMouse && qApp) {
+        g_windowSystemMouse = new WindowSystemMouse(qApp);
+        qApp->installEventFilter(g_windowSystemMouse);
+        qApp->installNativeEventFilter(&g_windowSystemPointer);
+    }
+}
+
+void CMapViewWidget::SetWarped() { g_warpedWidget = this; }
+
+bool CMapViewWidget::TakeWindowSystemEvent(const QPointF& global, QPointF* exact)
+{
+    // The widget is given the window's point rounded to a whole logical one.
+    WindowSystemMouse* watch = g_windowSystemMouse;
+    if (!watch || !watch->pending || std::fabs(watch->global.x() - global.x()) > kSameLogicalPoint ||
+        std::fabs(watch->global.y() - global.y()) > kSameLogicalPoint)
+        return false;
+    watch->pending = false;
+    *exact = watch->global;
+    return true;
+}
 
 bool CMapViewWidget::PointerWarps()
 {
@@ -67,37 +140,46 @@ void CMapViewWidget::StartRelativeMotion(int x, int y)
 
 QPoint CMapViewWidget::ViewPoint(const QSinglePointEvent* event)
 {
+    m_lastViewPoint = ReadViewPoint(event);
+    return m_lastViewPoint;
+}
+
+QPoint CMapViewWidget::ReadViewPoint(const QSinglePointEvent* event)
+{
     const QPointF pos = event->position();
     m_lastPointer = pos;
     const qreal dpr = devicePixelRatioF();
+    QPointF exact;
+    const bool fromWindowSystem = TakeWindowSystemEvent(event->globalPosition(), &exact);
+    m_bLastFromServer = false;
     if (m_bRelative) {
         const QPointF travel = (pos - m_relativeAnchor) * dpr;
         return m_relativeBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
+    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+    const auto logical = [&](const QPoint& device) {
+        return (QPointF(device) - QPointF(origin)) / dpr + QPointF(origin);
+    };
     if (m_bWarped) {
-        // Travel from where the pointer landed, in the server's own pixels:
-        // whole, so nothing is dropped at a re-centre, and a pointer that
-        // has not moved reads as the view's point. Events give the pointer
-        // only to the nearest logical point, which on a scaled screen is not
-        // every device pixel, so the server is asked where it is; a move
-        // whose point is not the server's pointer (one the program made, or
-        // one the pointer has since left) is taken as it says.
-        const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
-        const auto logical = [&](const QPoint& device) {
-            return (QPointF(device) - QPointF(origin)) / dpr + QPointF(origin);
-        };
-        const QPointF said = event->globalPosition();
+        // Travel from where the pointer landed, in the server's pixels:
+        // whole, and read from where the pointer is now, however many moves
+        // came between and whatever side of a re-centre an event was made
+        // on. A move the program sent the widget is taken as it says.
         QPoint device;
-        if (m_bLandingKnown && ServerPointer(&device)) {
-            const QPointF at = logical(device);
-            if (std::fabs(at.x() - said.x()) <= kSameLogicalPoint && std::fabs(at.y() - said.y()) <= kSameLogicalPoint)
-                return m_warpBase + (device - m_warpLandingDevice);
+        if (fromWindowSystem && m_bLandingKnown && ServerPointer(&device)) {
+            m_bLastFromServer = true;
+            return m_warpBase + (device - m_warpLandingDevice);
         }
+        // From its point in the widget, which keeps what a logical point
+        // splits (the widget is given the screen's point rounded).
         const QPointF landing = m_bLandingKnown ? logical(m_warpLandingDevice) : m_warpLanding;
-        const QPointF travel = (said - landing) * dpr;
+        const QPointF travel = (pos - mapFromGlobal(landing)) * dpr;
         return m_warpBase + QPoint(int(std::lround(travel.x())), int(std::lround(travel.y())));
     }
-    return QPoint(int(pos.x() * dpr), int(pos.y() * dpr));
+    // Where the event was, to the device pixel where the window system says
+    // it: the window's pixel under the centre of the screen's.
+    const QPointF at = (fromWindowSystem ? mapFromGlobal(exact) : pos) * dpr;
+    return QPoint(int(std::floor(at.x() + 0.5 + 1e-6)), int(std::floor(at.y() + 0.5 + 1e-6)));
 }
 
 void CMapViewWidget::SetCapture()
@@ -114,6 +196,8 @@ void CMapViewWidget::SetCursorHidden(bool hidden)
     }
     m_bRelative = false;
     m_bWarped = false;
+    if (g_warpedWidget == this)
+        g_warpedWidget = nullptr;
     const int index = m_pView && m_pView->m_bOwnCursor ? m_pView->m_nOwnCursor : 0;
     setCursor(kCursorTable[index >= 0 && index <= 9 ? index : 0]);
 }
@@ -136,6 +220,7 @@ void CMapViewWidget::mousePressEvent(QMouseEvent* event)
         return;
     const QPoint p = ViewPoint(event);
     const int flags = MouseFlags(event->buttons(), event->modifiers());
+    m_nLastFlags = flags;
     switch (event->button()) {
     case Qt::LeftButton: m_pView->OnLButtonDown(flags, p.x(), p.y()); break;
     case Qt::MiddleButton: m_pView->OnMButtonDown(flags, p.x(), p.y()); break;
@@ -168,7 +253,8 @@ void CMapViewWidget::mouseMoveEvent(QMouseEvent* event)
     if (!m_pView)
         return;
     const QPoint p = ViewPoint(event);
-    m_pView->OnMouseMove(MouseFlags(event->buttons(), event->modifiers()), p.x(), p.y());
+    m_nLastFlags = MouseFlags(event->buttons(), event->modifiers());
+    m_pView->OnMouseMove(m_nLastFlags, p.x(), p.y());
     event->accept();
 }
 

@@ -7,6 +7,8 @@ public:
     virtual ~IMapViewHost() = default;
     // Client area in device pixels (what OpenGL draws into).
     virtual void GetClientSize(int* width, int* height) = 0;
+    // Device pixels to a logical pixel of the window.
+    virtual float PixelRatio() { return 1.0f; }
     // Repaints the view at once (synchronously).
     virtual void RepaintNow() = 0;
     // Makes the view's context current on its window; false without one.
