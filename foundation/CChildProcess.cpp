@@ -230,20 +230,6 @@ std::string KindName(const MachineKind& kind)
     return machine;
 }
 
-// Reads size bytes at offset; false when the file holds fewer.
-bool ReadAt(int fd, uint64_t offset, size_t size, std::string& out)
-{
-    out.assign(size, '\0');
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, out.data() + done, size - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += size_t(got);
-    }
-    return true;
-}
-
 // A program of this system's byte order, its header read with the layout
 // of its class: what the system needs of it is all there, and its program
 // loader can be run.
@@ -251,7 +237,7 @@ template <class Ehdr, class Phdr>
 CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, const char* directory, off_t fileSize)
 {
     std::string bytes;
-    if (!ReadAt(fd, 0, sizeof(Ehdr), bytes))
+    if (!ReadFileAt(fd, 0, sizeof(Ehdr), bytes))
         return Refused(ENOEXEC, "it is a program cut short: it ends inside its own header", path);
     Ehdr header;
     std::memcpy(&header, bytes.data(), sizeof header);
@@ -266,7 +252,7 @@ CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, cons
     if (header.e_shoff != 0)
         needed = std::max<uint64_t>(needed, uint64_t(header.e_shoff) + uint64_t(header.e_shnum) * header.e_shentsize);
     std::string table;
-    const bool tableThere = ReadAt(fd, header.e_phoff, size_t(header.e_phnum) * sizeof(Phdr), table);
+    const bool tableThere = ReadFileAt(fd, header.e_phoff, size_t(header.e_phnum) * sizeof(Phdr), table);
     std::string loader;
     for (size_t i = 0; tableThere && i < header.e_phnum; ++i) {
         Phdr entry;
@@ -274,7 +260,7 @@ CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, cons
         if (entry.p_type == PT_LOAD || entry.p_type == PT_INTERP)
             needed = std::max<uint64_t>(needed, uint64_t(entry.p_offset) + uint64_t(entry.p_filesz));
         if (entry.p_type == PT_INTERP && entry.p_filesz > 1 && entry.p_filesz <= PATH_MAX &&
-            ReadAt(fd, entry.p_offset, size_t(entry.p_filesz), loader))
+            ReadFileAt(fd, entry.p_offset, size_t(entry.p_filesz), loader))
             loader.resize(std::strlen(loader.c_str()));
     }
     if (needed > uint64_t(fileSize))
@@ -309,7 +295,7 @@ CChildProcess::StartRefusal CheckElfLayout(int fd, const std::string& path, cons
     const int loaderFd = open(at.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (loaderFd >= 0) {
         std::string loaderHead;
-        const bool headThere = ReadAt(loaderFd, 0, EI_NIDENT + 4, loaderHead);
+        const bool headThere = ReadFileAt(loaderFd, 0, EI_NIDENT + 4, loaderHead);
         const MachineKind own = {header.e_ident[EI_CLASS], header.e_ident[EI_DATA], header.e_machine};
         // The system reads a whole header of it first (a shorter file: EIO).
         struct stat loaderStat;
@@ -511,7 +497,7 @@ bool StartsWithElf(const std::string& path)
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     std::string head;
-    const bool elf = ReadAt(fd, 0, 4, head) && head == "\x7f" "ELF";
+    const bool elf = ReadFileAt(fd, 0, 4, head) && head == "\x7f" "ELF";
     close(fd);
     return elf;
 }

@@ -11,9 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool ReadAt(int fd, uint64_t offset, size_t size, std::string& out)
+bool ReadFileAt(int fd, uint64_t offset, size_t size, std::string& out)
 {
     out.assign(size, '\0');
     size_t done = 0;
@@ -26,6 +24,8 @@ bool ReadAt(int fd, uint64_t offset, size_t size, std::string& out)
     return true;
 }
 
+namespace {
+
 // The most bytes a dynamic section or its strings may take to be read.
 constexpr uint64_t kMostTableBytes = 16u << 20;
 
@@ -33,7 +33,7 @@ template <class Ehdr, class Phdr, class Dyn>
 void ReadLayout(int fd, ElfDynamicPart& part)
 {
     std::string bytes;
-    if (!ReadAt(fd, 0, sizeof(Ehdr), bytes)) return;
+    if (!ReadFileAt(fd, 0, sizeof(Ehdr), bytes)) return;
     Ehdr header;
     std::memcpy(&header, bytes.data(), sizeof header);
     part.type = header.e_type;
@@ -41,7 +41,7 @@ void ReadLayout(int fd, ElfDynamicPart& part)
     part.entry = uint64_t(header.e_entry);
     if (header.e_phnum == 0 || header.e_phentsize != sizeof(Phdr) || header.e_phnum > 65536 / sizeof(Phdr)) return;
     std::string table;
-    if (!ReadAt(fd, header.e_phoff, size_t(header.e_phnum) * sizeof(Phdr), table)) return;
+    if (!ReadFileAt(fd, header.e_phoff, size_t(header.e_phnum) * sizeof(Phdr), table)) return;
     std::vector<Phdr> loads;
     Phdr dynamic{};
     for (size_t i = 0; i < header.e_phnum; ++i) {
@@ -57,7 +57,7 @@ void ReadLayout(int fd, ElfDynamicPart& part)
     part.read = true;
     if (!part.hasDynamic || dynamic.p_filesz == 0 || dynamic.p_filesz > kMostTableBytes) return;
     std::string section;
-    if (!ReadAt(fd, dynamic.p_offset, size_t(dynamic.p_filesz), section)) return;
+    if (!ReadFileAt(fd, dynamic.p_offset, size_t(dynamic.p_filesz), section)) return;
     // The strings are named by their address once loaded: found through the part that loads them.
     uint64_t strtab = 0, strsz = 0;
     std::vector<uint64_t> needed;
@@ -90,7 +90,7 @@ void ReadLayout(int fd, ElfDynamicPart& part)
         return;
     }
     std::string strings;
-    if (!ReadAt(fd, strOffset, size_t(strsz), strings)) return;
+    if (!ReadFileAt(fd, strOffset, size_t(strsz), strings)) return;
     const auto text = [&](uint64_t offset) {
         if (offset >= strings.size()) return std::string();
         return std::string(strings.c_str() + offset);
@@ -237,7 +237,7 @@ std::multimap<std::string, std::string> ReadCache(const char* file)
     if (fd < 0) return entries;
     struct stat st;
     std::string data;
-    if (fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > (64 << 20) || !ReadAt(fd, 0, size_t(st.st_size), data)) {
+    if (fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > (64 << 20) || !ReadFileAt(fd, 0, size_t(st.st_size), data)) {
         close(fd);
         return entries;
     }
@@ -278,7 +278,7 @@ ElfDynamicPart ReadElfDynamicPart(const std::string& path)
     if (fd < 0) return part;
     unsigned char ident[EI_NIDENT];
     std::string head;
-    if (ReadAt(fd, 0, EI_NIDENT, head) && head.compare(0, 4, "\x7f" "ELF") == 0) {
+    if (ReadFileAt(fd, 0, EI_NIDENT, head) && head.compare(0, 4, "\x7f" "ELF") == 0) {
         std::memcpy(ident, head.data(), EI_NIDENT);
         const unsigned char ownData = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? ELFDATA2MSB : ELFDATA2LSB;
         part.elfClass = ident[EI_CLASS];

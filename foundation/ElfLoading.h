@@ -23,6 +23,10 @@ struct ElfDynamicPart {
     bool hasRunpath = false;
 };
 
+// Reads size bytes of fd at offset into out; false when the file holds
+// fewer.
+bool ReadFileAt(int fd, uint64_t offset, size_t size, std::string& out);
+
 // Reads the dynamic part of the ELF file at path; part.read false when it
 // is no ELF file of this system's byte order or cannot be read.
 ElfDynamicPart ReadElfDynamicPart(const std::string& path);
