@@ -65,6 +65,18 @@ std::string UnheldBlocksText(int patches, int brushPrimitives)
 }
 
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
+
+// A func_group with no key but its class name: the compilers merge its
+// brushes into the world, so a group of the editor says all it said. One
+// with other keys (a lightmap scale, a shadow or phong setting the tools read
+// from it) stays an entity owning its brushes, so the keys are written back.
+bool IsBareGroup(CLinkedList<CEntKey>* keys)
+{
+    for (CEntKey* key = keys->head; key; key = static_cast<CEntKey*>(key->next))
+        if (!IsNamed(key->GetName(), "classname"))
+            return false;
+    return true;
+}
 }  // namespace
 
 CQuakeMap::~CQuakeMap() = default;
@@ -786,7 +798,7 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
                        m_entitiesRead, entityLine, brushCount, keyCount);
     } else if (IsNamed(className, "worldspawn")) {
         TakeWorldspawnKeys(keys, doc);
-    } else if (IsNamed(className, "func_group")) {
+    } else if (IsNamed(className, "func_group") && IsBareGroup(keys)) {
         // A group whose brushes were all left out (patches, brush-primitive
         // brushes) would be an empty group in the tree.
         if (!brushes->head)

@@ -381,7 +381,7 @@ TEST(QuakeMapImport, EntitiesOriginKeysAndFuncGroups)
         World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}))) +
         "{\n\"classname\" \"light\"\n\"origin\" \"8 -16 24.5\"\n\"light\" \"200\"\n}\n"
         "{\n\"classname\" \"func_door\"\n\"speed\" \"50\"\n" + Brush(BoxLines({0, 0, 128}, {64, 16, 192})) + "}\n"
-        "{\n\"classname\" \"func_group\"\n\"_layer\" \"x\"\n" + Brush(BoxLines({256, 0, 0}, {320, 64, 64})) +
+        "{\n\"classname\" \"func_group\"\n" + Brush(BoxLines({256, 0, 0}, {320, 64, 64})) +
         Brush(BoxLines({256, 128, 0}, {320, 192, 64})) + "}\n";
     ASSERT_TRUE(t.Import(text));
     EXPECT_EQ(BrushesOf(t.doc.get()).size(), 4u);
@@ -414,7 +414,8 @@ TEST(QuakeMapImport, EntitiesOriginKeysAndFuncGroups)
     EXPECT_EQ(doorText.find("origin"), std::string::npos);
     EXPECT_NE(doorText.find("\"speed\" \"50\""), std::string::npos);
     EXPECT_EQ(FaceLines(out).size(), 24u);
-    EXPECT_EQ(out.find("_layer"), std::string::npos);
+    // The bare group's brushes are the world's.
+    EXPECT_EQ(out.find("func_group"), std::string::npos);
 }
 
 TEST(QuakeMapExport, ValuesWithDoubleQuotesAreWrittenWithApostrophes)
