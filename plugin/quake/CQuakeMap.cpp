@@ -411,6 +411,8 @@ bool CQuakeMap::ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t*
 }
 
 namespace {
+bool IsBlankOrSeparator(char c) { return static_cast<signed char>(c) <= 0x20; }
+
 int LineAt(const char* text, const char* at)
 {
     int line = 1;
@@ -477,20 +479,20 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_importNotice.Empty();
     m_entitiesRead = 0;
     m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = m_movedCorners = LineReport();
-    m_damagedBrushes = m_damagedOrigins = LineReport();
+    m_damagedBrushes = m_damagedOrigins = m_extraFaceNumbers = LineReport();
+    m_cutShortLine = m_cutShortEntityLine = m_cutShortBrushLine = m_cutShortEntity = 0;
     m_shaderCache.clear();
     m_gameIndexForRead = BrushGameIndex(doc);
 
     bool result = true;
-    bool cut = false;
     tokens.RestartParsing();
     CString token;
     if (tokens.GetToken(token)) {
         for (;;) {
-            if (!ReadEntity(tokens, doc)) {
-                cut = true;
+            // A text that ends inside an entity keeps what was read of it;
+            // the notice says where the text ended.
+            if (!ReadEntity(tokens, doc))
                 break;
-            }
             ++m_entitiesRead;
             Sys_StepStatusBar();
             if (!tokens.GetToken(token))
@@ -498,13 +500,17 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
         }
     }
     m_shaderCache.clear();
+    if (m_cutShortLine > 0) {
+        // The line of the last text the file holds.
+        const char* last = script + length;
+        while (last > script && (IsBlankOrSeparator(last[-1])))
+            --last;
+        m_cutShortLine = LineAt(script, last > script ? last - 1 : script);
+    }
     if (!damage.IsEmpty()) {
         // What was read before the damage stays, and the message says so.
         OS_OkAlertMessage(kImportCaption, CStringFormat("%s. The %d entities before it were read.", damage.c_str(),
                                                         m_entitiesRead));
-        result = false;
-    } else if (cut) {
-        OS_OkAlertMessage(kImportCaption, "Error parsing entity!");
         result = false;
     }
     if (m_skippedBlocks > 0) {
@@ -523,20 +529,49 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
     m_mergedFaces.Print("brush(es) that lost a face narrower than the 0.01-unit vertex merge");
     m_movedCorners.Print("brush(es) whose corners the 0.01-unit vertex merge moved off their face lines' planes");
-    m_damagedBrushes.Print("brush(es) left out for a number that is not one");
+    m_damagedBrushes.Print("brush(es) left out for a number that is not one, not finite or beyond any world");
+    m_extraFaceNumbers.Print("face line(s) with three numbers after the scales (the Quake 2 form), read past");
     m_damagedOrigins.Print("\"origin\" key(s) kept as read that are not three numbers");
     return result;
 }
 
 void CQuakeMap::AddDamageNotice(const char* path)
 {
-    if (m_damagedBrushes.count == 0 && m_damagedOrigins.count == 0)
-        return;
-    std::string text;
+    std::string cutShort;
+    if (m_cutShortLine > 0) {
+        cutShort = "The text ends early, at line " + std::to_string(m_cutShortLine) + ", inside ";
+        if (m_cutShortBrushLine > 0)
+            cutShort += "the brush at line " + std::to_string(m_cutShortBrushLine) + " of ";
+        cutShort += "entity " + std::to_string(m_cutShortEntity) + " (line " + std::to_string(m_cutShortEntityLine) +
+                    "): the file is cut short. What was read before that point is open";
+        cutShort += m_cutShortBrushLine > 0 ? "; the unfinished brush was left out." : ".";
+        Sys_printf("%s\n", cutShort.c_str());
+    }
+    // Each kind of number the import refused or changed, and each kind of
+    // thing it left out, is counted.
+    std::vector<std::string> parts;
+    auto count = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
     if (m_damagedBrushes.count > 0)
-        text = std::to_string(m_damagedBrushes.count) +
-               (m_damagedBrushes.count == 1 ? " brush was" : " brushes were") +
-               " left out for a number that is not one";
+        parts.push_back(count(m_damagedBrushes.count, "brush was", "brushes were") +
+                        " left out for a number that is not one or not finite, or a point beyond any world");
+    if (m_droppedBrushes.count > 0)
+        parts.push_back(count(m_droppedBrushes.count, "brush was", "brushes were") +
+                        " left out that make no closed solid");
+    if (m_noPlaneFaces.count > 0)
+        parts.push_back(count(m_noPlaneFaces.count, "face line was", "face lines were") +
+                        " left out whose three points lie on one line");
+    if (m_clampedNumbers.count > 0)
+        parts.push_back(count(m_clampedNumbers.count, "texture number was", "texture numbers were") +
+                        " changed to the nearest the editor holds (1000000 or -1000000)");
+    if (m_extraFaceNumbers.count > 0)
+        parts.push_back(count(m_extraFaceNumbers.count, "face line holds", "face lines hold") +
+                        " three numbers after the scales, as Quake 2 writes them: they were read past, as the "
+                        "compilers read them, and are not written back");
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ") + parts[i];
     if (m_damagedOrigins.count > 0) {
         if (!text.empty())
             text += ", and ";
@@ -545,9 +580,13 @@ void CQuakeMap::AddDamageNotice(const char* path)
                 " not three numbers " + (m_damagedOrigins.count == 1 ? "was" : "were") +
                 " kept as read (it does not move or turn with its entity)";
     }
-    const CString damage = CStringFormat("%s holds damaged numbers: %s. The console names each line.", path,
-                                         text.c_str());
-    m_importNotice = m_importNotice.IsEmpty() ? damage : CString(m_importNotice + " " + damage);
+    if (!text.empty())
+        text = CStringFormat("%s: %s. The console names each line.", path, text.c_str()).str();
+    if (!cutShort.empty())
+        text = CStringFormat("%s: %s", path, cutShort.c_str()).str() + (text.empty() ? "" : " " + text);
+    if (text.empty())
+        return;
+    m_importNotice = m_importNotice.IsEmpty() ? CString(text.c_str()) : CString(m_importNotice + " " + text.c_str());
 }
 
 int CQuakeMap::CountBlocks(C_Tokenizer& tokens)
@@ -707,10 +746,19 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
     const int entityLine = tokens.GetLine();
     CLinkedList<CEntKey> keys(true);
     CLinkedList<CMapObject> brushes(true);
+    // The text ends inside the entity: what was read of it is kept, and
+    // where the text ended is said.
+    auto cutShort = [&]() {
+        m_cutShortLine = tokens.GetLine();
+        m_cutShortEntityLine = entityLine;
+        m_cutShortEntity = m_entitiesRead;
+        FinishEntity(&keys, &brushes, doc, entityLine);
+        return false;
+    };
     CString token;
     for (;;) {
         if (!tokens.GetToken(token))
-            return false;
+            return cutShort();
         if (token == "}")
             break;
         if (token == "{") {
@@ -719,10 +767,10 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
             if (SkipsUnheldBlocks()) {
                 CString next;
                 if (!tokens.GetToken(next))
-                    return false;
+                    return cutShort();
                 if (IsUnheldBlockName(next)) {
                     if (!SkipBlock(tokens))
-                        return false;
+                        return cutShort();
                     ++m_skippedBlocks;
                     m_skippedPatches += IsPatchName(next);
                     continue;
@@ -731,11 +779,13 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
             }
             if (CQBrush* brush = ReadBrush(tokens, doc))
                 brushes.AddItem(brush);
+            if (m_cutShortBrushLine > 0)
+                return cutShort();
             continue;
         }
         CString value;
         if (!tokens.GetToken(value))
-            return false;
+            return cutShort();
         CEntKey* key = new CEntKey();
         key->SetName(token);
         key->SetDisplayName(token);
@@ -867,6 +917,46 @@ void CQuakeMap::NoteDamagedNumber(const CString& token, bool isNumber, int line,
     damage->text = token;
 }
 
+void CQuakeMap::NoteNumber(const CString& token, double value, double limit, int line, DamagedNumber* damage)
+{
+    if (damage->found)
+        return;
+    const char* fault = nullptr;
+    if (!QuakeIsNumber(token))
+        // Digits past what any double holds ("1e999", 400 digits) are what
+        // "inf" is to the compilers: a number, but not a finite one.
+        fault = QuakeIsOverflowingNumber(token) ? "is not a finite number" : "is not a number";
+    else if (!std::isfinite(value))
+        fault = "is not a finite number";
+    else if (limit > 0 && !(std::fabs(value) <= limit))
+        fault = "lies beyond any world (10000000 units)";
+    if (!fault)
+        return;
+    NoteDamagedNumber(token, false, line, damage);
+    damage->fault = fault;
+}
+
+bool CQuakeMap::SkipExtraFaceNumbers(C_Tokenizer& tokens, int faceLine, DamagedNumber* damage)
+{
+    CString token;
+    if (!tokens.GetToken(token))
+        return false;
+    tokens.UngetToken();
+    if (token == "}" || token == "(")
+        return false;
+    // Read as a Quake 2 face line's contents, flags and value, and dropped:
+    // the Quake compilers read them past the same way.
+    int contents = 0, flags = 0, value = 0;
+    ReadFaceNumbers(tokens, nullptr, &contents, &flags, &value, faceLine, damage);
+    return true;
+}
+
+CQBrush* CQuakeMap::BrushCutShort(int brushLine)
+{
+    m_cutShortBrushLine = brushLine;
+    return nullptr;
+}
+
 void CQuakeMap::ReportDamagedBrush(const DamagedNumber& damage, int brushLine)
 {
     m_damagedBrushes.Add(brushLine);
@@ -874,8 +964,8 @@ void CQuakeMap::ReportDamagedBrush(const DamagedNumber& damage, int brushLine)
     // gets the count.
     constexpr int kNamed = 50;
     if (m_damagedBrushes.count <= kNamed)
-        Sys_printf("Line %d: \"%s\" is not a number: the brush at line %d was left out.\n", damage.line,
-                   ShownText(damage.text).c_str(), brushLine);
+        Sys_printf("Line %d: \"%s\" %s: the brush at line %d was left out.\n", damage.line,
+                   ShownText(damage.text).c_str(), damage.fault, brushLine);
 }
 
 void CQuakeMap::CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine)
@@ -1129,10 +1219,16 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     bool refused = false;
     // The first number of the brush that is no number, which refuses it.
     DamagedNumber damage;
+    // Texture numbers out of range, with their lines, as read and as held.
+    struct ChangedNumber {
+        int line;
+        double read, held;
+    };
+    std::vector<ChangedNumber> changedNumbers;
     CString token;
     for (;;) {
         if (!tokens.GetToken(token))
-            return nullptr;
+            return BrushCutShort(brushLine);
         if (token == "}")
             break;
         tokens.UngetToken();
@@ -1143,32 +1239,34 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         bool finite = true;
         for (double* point : {p[0], p[1], p[2]}) {
             if (!tokens.GetToken(token))  // "("
-                return nullptr;
+                return BrushCutShort(brushLine);
             for (int j = 0; j < 3; ++j) {
                 if (!tokens.GetToken(token))
-                    return nullptr;
-                NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
+                    return BrushCutShort(brushLine);
                 point[j] = QuakeParseDouble(token);
+                NoteNumber(token, point[j], kMaxPointCoordinate, faceLine, &damage);
                 finite = finite && std::isfinite(point[j]) && std::fabs(point[j]) <= kMaxPointCoordinate;
             }
             if (!tokens.GetToken(token))  // ")"
-                return nullptr;
+                return BrushCutShort(brushLine);
         }
         CString name;
         if (!tokens.GetToken(name))
-            return nullptr;
+            return BrushCutShort(brushLine);
         name.MakeLower();
         CShader* shader = LookupShader(name, doc);
         double numbers[5];
         for (double& v : numbers) {
             if (!tokens.GetToken(token))
-                return nullptr;
-            NoteDamagedNumber(token, QuakeIsNumber(token), faceLine, &damage);
+                return BrushCutShort(brushLine);
             v = QuakeParseDouble(token);
+            NoteNumber(token, v, 0, faceLine, &damage);
         }
         int contents = 0, flags = 0, value = 0;
         if (ReadsFaceNumbers())
             ReadFaceNumbers(tokens, shader, &contents, &flags, &value, faceLine, &damage);
+        else if (SkipExtraFaceNumbers(tokens, faceLine, &damage))
+            m_extraFaceNumbers.Add(faceLine);
         // Past the builder's limit the face lines are still read, so the text
         // stays in step, but the brush is refused; so is a brush with a
         // point no tool could place.
@@ -1196,8 +1294,10 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         record.m_rotation = float(alignment.m_values[CQBrush::BrushFace_t::kRotationNumber]);
         record.m_xScale = float(alignment.m_values[CQBrush::BrushFace_t::kXScaleNumber]);
         record.m_yScale = float(alignment.m_values[CQBrush::BrushFace_t::kYScaleNumber]);
-        for (int i = 0; i < clamped; ++i)
-            m_clampedNumbers.Add(faceLine);
+        // Said once the brush is built: a refused brush changes nothing.
+        for (int i = 0; i < 5 && clamped > 0; ++i)
+            if (!(alignment.m_values[i] == numbers[i]))
+                changedNumbers.push_back({faceLine, numbers[i], alignment.m_values[i]});
         record.m_textureName = name;
         record.m_shader = shader;
         record.m_surfaceFlags = flags;
@@ -1221,6 +1321,17 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     if (!brush) {
         m_droppedBrushes.Add(brushLine);
         return nullptr;
+    }
+    for (const ChangedNumber& c : changedNumbers) {
+        m_clampedNumbers.Add(c.line);
+        constexpr int kNamed = 50;
+        if (m_clampedNumbers.count <= kNamed) {
+            std::string read, held;
+            QuakeAppendShortest(read, c.read);
+            QuakeAppendShortest(held, c.held);
+            Sys_printf("Line %d: the texture number %s was changed to %s, the nearest the editor holds.\n", c.line,
+                       read.c_str(), held.c_str());
+        }
     }
     // The planes the face lines gave, exact where the corners are not.
     std::vector<plane3>& given = m_givenPlanes;

@@ -131,6 +131,21 @@ bool QuakeIsNumber(const char* text)
     return std::fabs(strtod_l(p, nullptr, c)) < HUGE_VAL;
 }
 
+bool QuakeIsOverflowingNumber(const char* text)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '+' || *p == '-')
+        return false;
+    const char* end = p + std::strlen(p);
+    double value = 0.0;
+    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    return p != end && result.ptr == end && result.ec == std::errc::result_out_of_range && !QuakeIsNumber(text);
+}
+
 bool QuakeIsInteger(const char* text)
 {
     if (!text)

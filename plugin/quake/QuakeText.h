@@ -19,6 +19,9 @@ int QuakeParseInt(const char* text);
 // with a number ("0x10", "1.5.2"), no number at all (".", "-", "") and a
 // number too large for a double (400 digits) are not.
 bool QuakeIsNumber(const char* text);
+// Whether text is a decimal number too large for a double ("1e999", 400
+// digits), which the C library reads as infinite.
+bool QuakeIsOverflowingNumber(const char* text);
 // The same for a decimal integer: an optional sign and digits only, of a
 // value that 32 bits hold, signed or not.
 bool QuakeIsInteger(const char* text);

@@ -121,3 +121,169 @@ TEST(QuakeMapKeeps, AFuncGroupWithKeysKeepsThemThroughExportAndTheNativeFile)
         }
     }
 }
+
+// A file cut short after its last face line opens with everything read
+// before the cut: the entities before it and the brushes of the last entity
+// that were finished; the notice says where the text ended and that the
+// unfinished brush was left out.
+TEST(QuakeMapKeeps, AFileCutShortOpensWhatWasReadAndSaysWhereItEnded)
+{
+    for (int game : {0, 1, 2}) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        QuakeDocFixture fixture(game);
+        // The world's "{" is line 1, the door's line 12, its brushes lines
+        // 14 and 22; the text ends after the last face line, at line 28.
+        const std::string whole = "{\n\"classname\" \"worldspawn\"\n" + Box(game, 0, 0, 0) + "}\n" +
+                                  "{\n\"classname\" \"func_door\"\n" + Box(game, 256, 0, 0) + Box(game, 256, 128, 0) +
+                                  "}\n";
+        const std::string cut = whole.substr(0, whole.size() - std::string("}\n}\n").size());
+        for (const std::string& text : {cut, cut.substr(0, cut.size() - 1)}) {
+            fixtures::ConsoleRecorder console;
+            auto doc = fixture.NewDoc();
+            auto format = FormatOf(game);
+            ASSERT_TRUE(format->Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
+            EXPECT_TRUE(format->WasCutShort());
+            EXPECT_EQ(BrushesOf(doc.get()).size(), 2u);
+            EXPECT_EQ(CountClass(doc.get(), CMapObject::kClassEntity), 1);
+            int owned = 0;
+            for (CQBrush* brush : BrushesOf(doc.get()))
+                owned += brush->GetOwnerUID() != -1;
+            EXPECT_EQ(owned, 1);
+            const std::string notice = format->GetImportNotice().str();
+            EXPECT_NE(notice.find("The text ends early, at line 28, inside the brush at line 22 of entity 1 (line 12): "
+                                  "the file is cut short. What was read before that point is open; the unfinished "
+                                  "brush was left out."),
+                      std::string::npos)
+                << notice;
+            EXPECT_NE(console.Text().find("The text ends early, at line 28"), std::string::npos) << console.Text();
+        }
+        // Cut inside the entity but after its brushes: nothing is left out.
+        auto doc = fixture.NewDoc();
+        auto format = FormatOf(game);
+        ASSERT_TRUE(format->Import(fixture.WriteFile("in.map", whole.substr(0, whole.size() - 2)).c_str(), doc.get()));
+        EXPECT_EQ(BrushesOf(doc.get()).size(), 3u);
+        const std::string notice = format->GetImportNotice().str();
+        EXPECT_NE(notice.find("at line 29, inside entity 1 (line 12): the file is cut short. What was read before that point is "
+                              "open."),
+                  std::string::npos)
+            << notice;
+    }
+}
+
+// A Quake map with a face line in the Quake 2 form (three numbers after the
+// scales) reads every brush as the compilers do; the notice counts the line,
+// and the export writes the Quake form.
+TEST(QuakeMapKeeps, AQuakeFaceLineWithQuake2NumbersIsReadAsTheCompilersReadIt)
+{
+    QuakeDocFixture fixture(0);
+    std::vector<std::string> first = LinesOf(Box(0, 0, 0, 0));
+    first[3] += " 1 0 0";  // line 6
+    std::string brush;
+    for (const std::string& line : first)
+        brush += line + "\n";
+    std::string text = "{\n\"classname\" \"worldspawn\"\n" + brush;
+    for (int i = 1; i <= 10; ++i)
+        text += Box(0, 128 * i, 0, 0);
+    text += "}\n";
+    fixtures::ConsoleRecorder console;
+    auto doc = fixture.NewDoc();
+    CQuakeMap format;
+    ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
+    EXPECT_EQ(BrushesOf(doc.get()).size(), 11u);
+    EXPECT_EQ(format.GetExtraFaceNumberCount(), 1);
+    EXPECT_EQ(format.GetDroppedBrushCount(), 0);
+    EXPECT_EQ(format.GetDamagedBrushCount(), 0);
+    const std::string notice = format.GetImportNotice().str();
+    EXPECT_NE(notice.find("1 face line holds three numbers after the scales, as Quake 2 writes them"),
+              std::string::npos)
+        << notice;
+    EXPECT_NE(console.Text().find("at line 6."), std::string::npos) << console.Text();
+    const std::string out = ExportOf(fixture, format, doc.get());
+    const std::vector<std::string> faces = FaceLinesOf(out);
+    ASSERT_EQ(faces.size(), 66u);
+    for (const std::string& face : faces)
+        EXPECT_EQ(face.substr(face.size() - 10), " 0 0 0 1 1") << face;
+}
+
+// One rule for damaged numbers wherever they stand: "inf", "-inf", "nan"
+// and "1e999" (infinite to the compilers) refuse their brush, as a number
+// that is none does, each named with its line and counted in the notice; a
+// point beyond any world likewise; a texture number beyond what the face
+// holds is changed, named with its line and counted.
+TEST(QuakeMapKeeps, DamagedNumbersAreNamedAndCountedTheSameWayWhereverTheyStand)
+{
+    const std::vector<int> points = {1, 2, 3, 6, 7, 8, 11, 12, 13};
+    const std::vector<int> textureNumbers = {16, 17, 18, 19, 20};
+    for (int game : {0, 1, 2}) {
+        QuakeDocFixture fixture(game);
+        const std::string good = Box(game, 0, 0, 0);
+        const std::vector<std::string> lines = LinesOf(Box(game, 128, 0, 0));
+        struct Case {
+            int word;
+            std::string text;
+            std::string fault;  // empty: changed, not refused
+        };
+        std::vector<Case> cases;
+        for (const char* text : {"inf", "-inf", "nan", "1e999", "-1e999"}) {
+            for (int word : points)
+                cases.push_back({word, text, "is not a finite number"});
+            for (int word : textureNumbers)
+                cases.push_back({word, text, "is not a finite number"});
+            if (game != 0)
+                for (int word : {21, 22, 23})
+                    cases.push_back({word, text, "is not a number"});
+        }
+        for (int word : points)
+            cases.push_back({word, "2e7", "lies beyond any world (10000000 units)"});
+        for (int word : textureNumbers)
+            cases.push_back({word, "2e6", ""});
+        for (const Case& c : cases) {
+            SCOPED_TRACE("game " + std::to_string(game) + ", word " + std::to_string(c.word) + ": " + c.text);
+            std::vector<std::string> bad = lines;
+            std::istringstream in(bad[3]);
+            std::vector<std::string> words;
+            for (std::string w; in >> w;)
+                words.push_back(w);
+            ASSERT_LT(size_t(c.word), words.size());
+            words[size_t(c.word)] = c.text;
+            bad[3].clear();
+            for (const std::string& w : words)
+                bad[3] += (bad[3].empty() ? "" : " ") + w;
+            // The second brush's "{" is line 11, its damaged face line 14.
+            std::string map = "{\n\"classname\" \"worldspawn\"\n" + good;
+            for (const std::string& line : bad)
+                map += line + "\n";
+            map += "}\n";
+            fixtures::ConsoleRecorder console;
+            auto doc = fixture.NewDoc();
+            auto format = FormatOf(game);
+            ASSERT_TRUE(format->Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+            const std::string notice = format->GetImportNotice().str();
+            if (!c.fault.empty()) {
+                EXPECT_EQ(BrushesOf(doc.get()).size(), 1u);
+                EXPECT_EQ(format->GetDamagedBrushCount(), 1);
+                EXPECT_EQ(format->GetDroppedBrushCount(), 0);
+                EXPECT_EQ(format->GetClampedNumberCount(), 0);
+                EXPECT_NE(console.Text().find("Line 14: \"" + c.text + "\" " + c.fault +
+                                              ": the brush at line 11 was left out."),
+                          std::string::npos)
+                    << console.Text();
+                EXPECT_NE(notice.find("1 brush was left out for a number that is not one or not finite, or a point "
+                                      "beyond any world"),
+                          std::string::npos)
+                    << notice;
+            } else {
+                EXPECT_EQ(BrushesOf(doc.get()).size(), 2u);
+                EXPECT_EQ(format->GetDamagedBrushCount(), 0);
+                EXPECT_EQ(format->GetClampedNumberCount(), 1);
+                EXPECT_NE(console.Text().find("Line 14: the texture number 2000000 was changed to 1000000, the "
+                                              "nearest the editor holds."),
+                          std::string::npos)
+                    << console.Text();
+                EXPECT_NE(notice.find("1 texture number was changed to the nearest the editor holds"),
+                          std::string::npos)
+                    << notice;
+            }
+        }
+    }
+}

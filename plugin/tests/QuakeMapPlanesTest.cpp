@@ -603,8 +603,10 @@ TEST(QuakeMapPlanes, DamagedTextIsReportedAndKeepsWhatCameBefore)
 
 TEST(QuakeMapPlanes, NumbersTheToolsCannotReadAreRefusedOrClampedAndNeverWritten)
 {
+    // Numbers beyond what the face holds are changed and counted; numbers
+    // that are not finite refuse their brush, in a point or not.
     const std::string faces[] = {
-        "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE nan inf 1e39 -inf nan\n",
+        "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE 2e6 -1e39 1e39 -3e6 1e39\n",
         "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 1e39 -1e39 0 1e39 1\n",
         "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n",
         "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n",
@@ -620,9 +622,15 @@ TEST(QuakeMapPlanes, NumbersTheToolsCannotReadAreRefusedOrClampedAndNeverWritten
         badPoint += faces[i];
     badPoint += "( 64 64 0 ) ( 64 0 0 ) ( 64 0 inf ) BASE 0 0 0 1 1\n"
                 "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n}\n";
+    std::string badNumbers = "{\n";
+    for (size_t i = 2; i < 6; ++i)
+        badNumbers += faces[i];
+    badNumbers += "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE nan inf 0 -inf nan\n"
+                  "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n}\n";
     MapDoc m;
-    ASSERT_TRUE(m.Import(World(brush + badPoint)));
-    EXPECT_EQ(m.format.GetDroppedBrushCount(), 1);   // the point at infinity
+    ASSERT_TRUE(m.Import(World(brush + badPoint + badNumbers)));
+    EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
+    EXPECT_EQ(m.format.GetDamagedBrushCount(), 2);   // the point at infinity, the texture numbers not finite
     EXPECT_EQ(m.format.GetClampedNumberCount(), 8);  // every number of the first two lines but 0 and 1
     const auto brushes = BrushesOf(m.doc.get());
     ASSERT_EQ(brushes.size(), 1u);

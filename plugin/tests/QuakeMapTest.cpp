@@ -589,9 +589,10 @@ TEST(QuakeMapImport, FilesThatFail)
         {"empty file", "", false, nullptr},
         {"only blanks", "  \n\t \r\n ", false, nullptr},
         {"only comments and braces open", "// nothing\n{ {", false, nullptr},
-        {"cut inside a brush", twoBrushes.substr(0, twoBrushes.size() * 3 / 4), false, "Error Importing|Error parsing entity!"},
-        {"cut after a key", "{\n\"classname\" \"light\"\n}\n{\n\"classname\"", false,
-         "Error Importing|Error parsing entity!"},
+        // A text cut short opens what was read; the import's notice says
+        // where it ended.
+        {"cut inside a brush", twoBrushes.substr(0, twoBrushes.size() * 3 / 4), true, nullptr},
+        {"cut after a key", "{\n\"classname\" \"light\"\n}\n{\n\"classname\"", true, nullptr},
         {"one empty entity", "{ }", true, nullptr},
     };
     for (const Case& c : cases) {
@@ -606,10 +607,10 @@ TEST(QuakeMapImport, FilesThatFail)
     {
         SCOPED_TRACE("what was read before the cut stays");
         ScriptedPrompts prompts;
-        prompts.ExpectBox(IDOK);
         MapTest t(0);
-        EXPECT_FALSE(t.Import(world + "{\n\"classname\" \"light\"\n\"origin\""));
+        EXPECT_TRUE(t.Import(world + "{\n\"classname\" \"light\"\n\"origin\""));
         EXPECT_EQ(BrushesOf(t.doc.get()).size(), 1u);
+        EXPECT_TRUE(t.format->WasCutShort());
     }
     {
         SCOPED_TRACE("a folder");
