@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -65,6 +66,23 @@ std::string UnheldBlocksText(int patches, int brushPrimitives)
 }
 
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
+
+// The "wad" key of a compile's map: the WAD written beside it, by its whole
+// path, which the Quake compilers open as it stands (a relative one some
+// take from their working folder, others from the map's). A path the key
+// cannot hold (";" parts the list, '"' ends the value) gives the file name,
+// which the compilers that look beside the map find.
+CString CompileWadKey(const char* mapPath)
+{
+    std::error_code error;
+    const std::string wad = CQuakeWadExport::WadPathForMap(mapPath).str();
+    std::string whole = std::filesystem::absolute(wad, error).lexically_normal().string();
+    if (error || whole.empty())
+        whole = wad;
+    if (whole.find_first_of(";\"") != std::string::npos)
+        return QuakeFileName(wad.c_str());
+    return CString(whole.c_str());
+}
 
 // A func_group with no key but its class name: the compilers merge its
 // brushes into the world, so a group of the editor says all it said. One
@@ -132,7 +150,8 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
     m_out.reserve(faces * 224 + m_uidTable.size() * 32 + 4096);
     Sys_SetStatusBarRange(0, int(m_uidTable.size()));
     Sys_SetStatusBarPos(0);
-    const CString wadKey = "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");
+    const CString wadKey = m_forCompile ? CompileWadKey(path)
+                                        : "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");
     WriteWorldspawn(wadKey, doc);
     for (const UIDEntry& e : m_uidTable)
         if (CEntity* entity = dynamic_cast<CEntity*>(e.object)) {
@@ -148,6 +167,12 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
 bool CQuakeMap::ExportWad(const char* mapPath, COrvexDoc* doc)
 {
     CQuakeWadExport wad([doc](const char* text) { doc->WriteToCompileWindow(text); });
+    // Later frames of animations are in no texture list: they come from the
+    // game's archives, in their order, as the list takes the first of a name.
+    if (CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin()))
+        wad.SetStoredTextures([game](const CString& name, std::vector<unsigned char>* bytes) {
+            return game->StoredMiptexOf(name, bytes);
+        });
     if (!wad.Begin(mapPath))
         return false;
     // The texture file's lumps in the order the map's text names them.

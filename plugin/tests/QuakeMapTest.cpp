@@ -457,7 +457,9 @@ TEST(QuakeMapExport, APlainExportKeepsTheWorldsWadAndACompileWritesItsOwn)
         {"plain export of a map with its own wad", "\"wad\" \"gfx/base.wad;gfx/medieval.wad\"\n", false,
          "gfx/base.wad;gfx/medieval.wad"},
         {"plain export of a map without one", "", false, "id1/maps/e1m1.wad"},
-        {"compile export of a map with its own wad", "\"wad\" \"gfx/base.wad\"\n", true, "id1/maps/e1m1.wad"},
+        // The compile's WAD by its whole path, which the compilers open as
+        // it stands; a relative one they take from different folders.
+        {"compile export of a map with its own wad", "\"wad\" \"gfx/base.wad\"\n", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,7 +468,8 @@ TEST(QuakeMapExport, APlainExportKeepsTheWorldsWadAndACompileWritesItsOwn)
         const std::string path = t.fixture.folder.Native("game/maps/e1m1.map");
         ASSERT_TRUE(t.format->Export(path.c_str(), c.forCompile, t.doc.get()));
         const std::string text = QuakeDocFixture::ReadFile(path);
-        const std::string line = std::string("\"wad\" \"") + c.wad + "\"\n";
+        const std::string wad = c.wad ? c.wad : t.fixture.folder.Native("game/maps/e1m1.wad");
+        const std::string line = "\"wad\" \"" + wad + "\"\n";
         EXPECT_EQ(text.find(line), std::string("{\n\"classname\" \"worldspawn\"\n").size()) << text;
         EXPECT_EQ(text.find("\"wad\""), text.rfind("\"wad\"")) << "one wad key:\n" << text;
     }
