@@ -395,11 +395,24 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
         if (quake2Syntax || quake3Syntax) {
             // Solid alone is what the Quake 2 tools assume when nothing is
             // written; Quake 3 writes what the face holds.
-            const int contents = quake2Syntax && face.m_contents == 1 ? 0 : face.m_contents;
-            for (int number : {contents, face.m_surfaceFlags, face.m_value}) {
-                m_out += ' ';
-                QuakeAppendInt(m_out, number);
+            int contents = quake2Syntax && face.m_contents == 1 ? 0 : face.m_contents;
+            bool written = true;
+            if (quake2Syntax) {
+                // A face that still holds what its face line gave writes
+                // the line's numbers as given, and none where it gave none:
+                // the compiler then takes the texture's own.
+                const CQBrush::BrushFace_t::LineNumbers_t& given = face.m_lineNumbers;
+                const bool contentsHeld = given.m_valid && face.m_contents == given.m_heldContents;
+                if (contentsHeld && given.m_given)
+                    contents = given.m_contents;
+                written = !(contentsHeld && !given.m_given && face.m_surfaceFlags == given.m_heldFlags &&
+                            face.m_value == given.m_heldValue);
             }
+            if (written)
+                for (int number : {contents, face.m_surfaceFlags, face.m_value}) {
+                    m_out += ' ';
+                    QuakeAppendInt(m_out, number);
+                }
         }
         m_out += '\n';
     }
@@ -1009,8 +1022,8 @@ void CQuakeMap::CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine)
                    m_entitiesRead, entityLine, ShownText(CString(origin->StringForKey())).c_str());
 }
 
-void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value,
-                                int faceLine, DamagedNumber* damage)
+bool CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value,
+                                int faceLine, DamagedNumber* damage, int* givenContents)
 {
     *contents = *flags = *value = 0;
     CString token;
@@ -1040,11 +1053,13 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
             tokens.UngetToken();
         }
     }
+    if (givenContents)
+        *givenContents = *contents;
     if (GetFormatGameIndex() != 1) {
         // Quake 3 keeps the numbers as the face line gave them (none: 0 0 0):
         // the shaders give most of them, but not the detail bit, which keeps
         // a brush out of the visibility tree.
-        return;
+        return present;
     }
     if (!present) {
         Quake2TextureDefaults defaults;
@@ -1056,6 +1071,7 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
     }
     if (*contents == 0)
         *contents = 1;
+    return present;
 }
 
 namespace {
@@ -1287,9 +1303,11 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             v = QuakeParseDouble(token);
             NoteNumber(token, v, 0, faceLine, &damage);
         }
-        int contents = 0, flags = 0, value = 0;
+        int contents = 0, flags = 0, value = 0, givenContents = 0;
+        bool numbersGiven = false;
         if (ReadsFaceNumbers())
-            ReadFaceNumbers(tokens, shader, &contents, &flags, &value, faceLine, &damage);
+            numbersGiven =
+                ReadFaceNumbers(tokens, shader, &contents, &flags, &value, faceLine, &damage, &givenContents);
         else if (SkipExtraFaceNumbers(tokens, faceLine, &damage))
             m_extraFaceNumbers.Add(faceLine);
         // Past the builder's limit the face lines are still read, so the text
@@ -1328,6 +1346,17 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         record.m_surfaceFlags = flags;
         record.m_contents = contents;
         record.m_value = value;
+        if (GetFormatGameIndex() == 1) {
+            // Written back as the line gave them (or without them) while the
+            // face holds what it took from the line.
+            CQBrush::BrushFace_t::LineNumbers_t& given = record.m_lineNumbers;
+            given.m_valid = true;
+            given.m_given = numbersGiven;
+            given.m_contents = numbersGiven ? givenContents : 0;
+            given.m_heldContents = contents;
+            given.m_heldFlags = flags;
+            given.m_heldValue = value;
+        }
         records.push_back(std::move(record));
         linePoints.push_back(LinePointsOf(p));
         m_lineAlignments.push_back(alignment);

@@ -160,8 +160,10 @@ private:
     // The text ended inside the brush being read: nothing of it is built.
     CQBrush* BrushCutShort(int brushLine);
     bool ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length);
-    void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value, int faceLine,
-                         DamagedNumber* damage);
+    // True when the face line gave the three numbers; givenContents (when
+    // not null) takes the contents as written.
+    bool ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value, int faceLine,
+                         DamagedNumber* damage, int* givenContents = nullptr);
     static void NoteDamagedNumber(const CString& token, bool isNumber, int line, DamagedNumber* damage);
     void ReportDamagedBrush(const DamagedNumber& damage, int brushLine);
     void CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine);

@@ -287,3 +287,63 @@ TEST(QuakeMapKeeps, DamagedNumbersAreNamedAndCountedTheSameWayWhereverTheyStand)
         }
     }
 }
+
+// A Quake 2 face line comes back with the numbers it gave, as it gave them
+// (contents "1" stays "1", "0" stays "0"), and a line that gave none comes
+// back without them, so the compiler still takes the texture's own; through
+// the native file too. Numbers the user gives are written.
+TEST(QuakeMapKeeps, Quake2FaceLinesKeepTheirNumbersAsGivenOrNone)
+{
+    QuakeDocFixture fixture(1);
+    const std::string lines[] = {
+        "( 64 0 0 ) ( 64 0 64 ) ( 64 64 0 ) e1u1/flat1_2 0 0 0 1 1",
+        "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) e1u1/flat1_2 0 0 0 1 1 1 0 0",
+        "( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) e1u1/light 0 0 0 1 1 0 1 300",
+        "( 0 0 0 ) ( 0 0 64 ) ( 64 0 0 ) e1u1/flat1_2 0 0 0 1 1 9 16 0",
+        "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) e1u1/flat1_2 0 0 0 1 1",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/flat1_2 0 0 0 1 1 1 0 0",
+    };
+    std::string text = "{\n\"classname\" \"worldspawn\"\n{\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
+    text += "}\n}\n";
+    auto doc = fixture.NewDoc();
+    CQuake2Map format;
+    ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
+    std::unique_ptr<COrvexDoc> reread = LoadNative(SaveNative(doc.get()));
+    ASSERT_NE(reread, nullptr);
+    for (COrvexDoc* from : {doc.get(), reread.get()}) {
+        SCOPED_TRACE(from == doc.get() ? "exported" : "exported after the native file");
+        const std::vector<std::string> faces = FaceLinesOf(ExportOf(fixture, format, from));
+        ASSERT_EQ(faces.size(), 6u);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(faces[size_t(i)], lines[i]);
+    }
+
+    // Numbers given in the editor are written: flags on the first face,
+    // contents on the second.
+    std::vector<CQBrush*> brushes = BrushesOf(reread.get());
+    ASSERT_EQ(brushes.size(), 1u);
+    CQBrush* brush = brushes[0];
+    ASSERT_EQ(brush->m_faceCount, 6);
+    int first = -1, second = -1;
+    for (int f = 0; f < brush->m_faceCount; ++f) {
+        const CQBrush::BrushFace_t& face = brush->m_faces[size_t(f)];
+        if (face.m_plane.a > 0.5f)
+            first = f;
+        if (face.m_plane.a < -0.5f)
+            second = f;
+    }
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    CQBrush::BrushFace_t& a = brush->m_faces[size_t(first)];
+    a.SetQuake2Numbers(4, a.m_contents, a.m_value);
+    CQBrush::BrushFace_t& b = brush->m_faces[size_t(second)];
+    b.SetQuake2Numbers(b.m_surfaceFlags, 8, b.m_value);
+    const std::vector<std::string> faces = FaceLinesOf(ExportOf(fixture, format, reread.get()));
+    ASSERT_EQ(faces.size(), 6u);
+    EXPECT_EQ(faces[0], lines[0] + " 0 4 0");
+    EXPECT_EQ(faces[1], "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) e1u1/flat1_2 0 0 0 1 1 8 0 0");
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ(faces[size_t(i)], lines[i]);
+}
