@@ -596,7 +596,7 @@ void CQuakeMap::AddDamageNotice(const char* path)
                         " left out for a number that is not one or not finite, or a point beyond any world");
     if (m_droppedBrushes.count > 0)
         parts.push_back(count(m_droppedBrushes.count, "brush was", "brushes were") +
-                        " left out that make no closed solid");
+                        " left out for making no closed solid");
     if (m_noPlaneFaces.count > 0)
         parts.push_back(count(m_noPlaneFaces.count, "face line was", "face lines were") +
                         " left out whose three points lie on one line");

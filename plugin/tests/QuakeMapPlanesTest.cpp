@@ -551,10 +551,20 @@ TEST(QuakeMapPlanes, ThinCollinearAndNearDuplicateBrushes)
         ASSERT_TRUE(m.Import(World("{\n" + c.brush + "}\n")));
         const auto brushes = BrushesOf(m.doc.get());
         EXPECT_EQ(m.format.GetLeftOutFaceCount(), c.leftOut);
+        // The import's box counts what was left out.
+        const std::string notice = m.format.GetImportNotice().str();
+        if (c.leftOut > 0) {
+            const std::string said = c.leftOut == 1 ? "1 face line was" : std::to_string(c.leftOut) + " face lines were";
+            EXPECT_NE(notice.find(said + " left out whose three points lie on one line"), std::string::npos) << notice;
+        }
         if (c.faces == 0) {
             EXPECT_TRUE(brushes.empty());
             EXPECT_EQ(m.format.GetDroppedBrushCount(), 1);
+            EXPECT_NE(notice.find("1 brush was left out for making no closed solid"), std::string::npos) << notice;
             continue;
+        }
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(notice.empty()) << notice;
         }
         ASSERT_EQ(brushes.size(), 1u);
         EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
