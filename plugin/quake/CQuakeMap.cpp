@@ -522,7 +522,6 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_shaderCache.clear();
     m_gameIndexForRead = BrushGameIndex(doc);
 
-    bool result = true;
     tokens.RestartParsing();
     CString token;
     if (tokens.GetToken(token)) {
@@ -545,11 +544,14 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
             --last;
         m_cutShortLine = LineAt(script, last > script ? last - 1 : script);
     }
+    CString textEnd;
     if (!damage.IsEmpty()) {
-        // What was read before the damage stays, and the message says so.
-        OS_OkAlertMessage(kImportCaption, CStringFormat("%s. The %d entities before it were read.", damage.c_str(),
-                                                        m_entitiesRead));
-        result = false;
+        // The text ends at the damage: what was read before it opens, and
+        // the notice says where and why the text ended.
+        textEnd = CStringFormat("%s. The %d entities before it were read; what was read is open.", damage.c_str(),
+                                m_entitiesRead);
+        m_cutShortLine = 0;
+        Sys_printf("%s\n", textEnd.c_str());
     }
     if (m_skippedBlocks > 0) {
         const std::string what = UnheldBlocksText(m_skippedPatches, m_skippedBlocks - m_skippedPatches);
@@ -561,7 +563,7 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
                                        path, what.c_str(), m_skippedBlocks == 1 ? "it was" : "they were",
                                        m_skippedBlocks == 1 ? "it" : "them");
     }
-    AddDamageNotice(path);
+    AddDamageNotice(path, textEnd);
     m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
@@ -570,12 +572,12 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_damagedBrushes.Print("brush(es) left out for a number that is not one, not finite or beyond any world");
     m_extraFaceNumbers.Print("face line(s) with three numbers after the scales (the Quake 2 form), read past");
     m_damagedOrigins.Print("\"origin\" key(s) kept as read that are not three numbers");
-    return result;
+    return true;
 }
 
-void CQuakeMap::AddDamageNotice(const char* path)
+void CQuakeMap::AddDamageNotice(const char* path, const CString& textEnd)
 {
-    std::string cutShort;
+    std::string cutShort = textEnd.str();
     if (m_cutShortLine > 0) {
         cutShort = "The text ends early, at line " + std::to_string(m_cutShortLine) + ", inside ";
         if (m_cutShortBrushLine > 0)

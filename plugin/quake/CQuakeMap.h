@@ -167,7 +167,8 @@ private:
     static void NoteDamagedNumber(const CString& token, bool isNumber, int line, DamagedNumber* damage);
     void ReportDamagedBrush(const DamagedNumber& damage, int brushLine);
     void CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine);
-    void AddDamageNotice(const char* path);
+    // textEnd: where and why the text ended at damage, when it did.
+    void AddDamageNotice(const char* path, const CString& textEnd);
     static bool SkipBlock(C_Tokenizer& tokens);
     static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     static bool CornersMovedOffGivenPlanes(const CQBrush& brush, const std::vector<plane3>& given);

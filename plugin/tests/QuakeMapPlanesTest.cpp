@@ -593,19 +593,22 @@ TEST(QuakeMapPlanes, DamagedTextIsReportedAndKeepsWhatCameBefore)
         std::string message;
     } cases[] = {
         {"a NUL byte between entities", first + std::string(1, '\0') + light + light,
-         "Error Importing|The map text is damaged at line 12: it holds a NUL byte. The 1 entities before it were "
-         "read."},
+         "The map text is damaged at line 12: it holds a NUL byte. The 1 entities before it were read; what was "
+         "read is open."},
         {"a comment that never closes", first + "/* unfinished\n" + light + light,
-         "Error Importing|The map text is damaged at line 12: a \"/*\" comment is never closed. The 1 entities "
-         "before it were read."},
+         "The map text is damaged at line 12: a \"/*\" comment is never closed. The 1 entities before it were "
+         "read; what was read is open."},
     };
+    // What was read opens; the import's notice (the box the editor shows)
+    // says where and why the text ended.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedPrompts prompts;
-        prompts.ExpectBox(IDOK);
         MapDoc m;
-        EXPECT_FALSE(m.Import(c.text));
-        EXPECT_EQ(prompts.Shown(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(m.Import(c.text));
+        EXPECT_TRUE(prompts.Shown().empty());
+        const std::string notice = m.format.GetImportNotice().str();
+        EXPECT_NE(notice.find(c.message), std::string::npos) << notice;
         EXPECT_EQ(BrushesOf(m.doc.get()).size(), 1u);
         EXPECT_EQ(CountClass(m.doc.get(), CMapObject::kClassEntity), 0);
     }

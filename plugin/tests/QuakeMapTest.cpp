@@ -859,12 +859,16 @@ TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
         "{\n\"classname\" \"light\"\n\"origin\" \"1 2 3\"\n}\n"
         "{\n{\npatchDef2\n{\nx\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) )\n)\n}\n}\n}\n";
     CountingPrompts prompts;
+    // A text that ends early opens what was read, and the import's notice
+    // (the box the editor shows) says where the text ended.
+    int notices = 0;
     for (int game = 0; game < 3; ++game) {
         // One game for all of them; each text goes into a new document.
         MapTest t(game);
         for (size_t cut = 0; cut < text.size(); cut += 5) {
             t.doc = t.fixture.NewDoc();
             t.Import(text.substr(0, cut));
+            notices += !t.format->GetImportNotice().IsEmpty();
         }
         std::mt19937 rng(1234 + game);
         for (int round = 0; round < 150; ++round) {
@@ -876,9 +880,10 @@ TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
             }
             t.doc = t.fixture.NewDoc();
             t.Import(damaged);
+            notices += !t.format->GetImportNotice().IsEmpty();
         }
     }
-    EXPECT_GT(prompts.boxes, 0);
+    EXPECT_GT(notices, 0);
 }
 
 TEST(QuakeMapImport, FacesFindTheirTexturesAsEachGameListsThem)
