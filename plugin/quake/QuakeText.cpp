@@ -91,11 +91,15 @@ int QuakeParseInt(const char* text)
         return 0;
     unsigned long long value = 0;
     const auto result = std::from_chars(p, p + std::strlen(p), value, 10);
-    if (result.ec == std::errc::result_out_of_range || value > (unsigned long long)INT_MAX + 1)
+    if (result.ec == std::errc::result_out_of_range)
         return negative ? INT_MIN : INT_MAX;
-    if (!negative && value > (unsigned long long)INT_MAX)
-        return INT_MAX;
-    return negative ? int(-(long long)value) : int(value);
+    if (negative)
+        return value > (unsigned long long)INT_MAX + 1 ? INT_MIN : int(-(long long)value);
+    // Flags are 32 bits, which some tools write unsigned: the compilers read
+    // the same bits from either form.
+    if (value <= 0xffffffffULL)
+        return int(int32_t(uint32_t(value)));
+    return INT_MAX;
 }
 
 bool QuakeIsNumber(const char* text)

@@ -11,7 +11,9 @@ float QuakeParseFloat(const char* text);
 // would round ("1050.4650878906" is another plane to the tools as
 // 1050.4651). A number too large for a double reads as infinity.
 double QuakeParseDouble(const char* text);
-// The same for a decimal integer (atoi); values past int are clamped.
+// The same for a decimal integer (atoi); a value of 32 bits written
+// unsigned ("4294967295") gives its bits (-1), as the compilers read it;
+// values past that are clamped.
 int QuakeParseInt(const char* text);
 // Whether text is one number and nothing else, read as QuakeParseDouble
 // reads it: an optional sign, digits with an optional point and exponent

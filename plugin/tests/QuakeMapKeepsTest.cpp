@@ -347,3 +347,43 @@ TEST(QuakeMapKeeps, Quake2FaceLinesKeepTheirNumbersAsGivenOrNone)
     for (int i = 2; i < 6; ++i)
         EXPECT_EQ(faces[size_t(i)], lines[i]);
 }
+
+// Flags and contents of 32 bits written unsigned, as some tools write them,
+// are the bits the compilers read, not a number changed to another.
+TEST(QuakeMapKeeps, NumbersOf32BitsWrittenUnsignedAreTheBitsTheCompilersRead)
+{
+    for (int game : {1, 2}) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        QuakeDocFixture fixture(game);
+        std::vector<std::string> lines = LinesOf(Box(game, 0, 0, 0));
+        // The first face line: contents, flags and value last.
+        std::istringstream in(lines[1]);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        words[words.size() - 3] = "2147483648";
+        words[words.size() - 2] = "4294967295";
+        lines[1].clear();
+        for (const std::string& w : words)
+            lines[1] += (lines[1].empty() ? "" : " ") + w;
+        std::string text = "{\n\"classname\" \"worldspawn\"\n";
+        for (const std::string& line : lines)
+            text += line + "\n";
+        text += "}\n";
+        auto doc = fixture.NewDoc();
+        auto format = FormatOf(game);
+        ASSERT_TRUE(format->Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
+        EXPECT_TRUE(format->GetImportNotice().IsEmpty()) << format->GetImportNotice().c_str();
+        const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+        ASSERT_EQ(brushes.size(), 1u);
+        bool found = false;
+        for (int f = 0; f < brushes[0]->m_faceCount; ++f) {
+            const CQBrush::BrushFace_t& face = brushes[0]->m_faces[size_t(f)];
+            if (face.m_surfaceFlags != -1)
+                continue;
+            found = true;
+            EXPECT_EQ(uint32_t(face.m_contents), 0x80000000u);
+        }
+        EXPECT_TRUE(found);
+    }
+}
