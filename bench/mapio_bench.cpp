@@ -465,6 +465,10 @@ void EditWholeMap(COrvexDoc* doc, double* moveSeconds, double* turnSeconds, std:
                              doc};
         doc->GetSelectedObjectList()->WalkList(Sys_Turn, &record, nullptr);
         *turnSeconds += Seconds(t0, Clock::now());
+        // The next turn about the exact centre goes about this one, which
+        // turned with the map.
+        if (!edit.about)
+            doc->KeepTurnCentre(record.centre);
         said->push_back("turned by " + Shortest(edit.degrees) + " degrees about +z around " +
                         PointText(record.centre));
     }

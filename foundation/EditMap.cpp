@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -76,24 +79,11 @@ void Normalise(double v[3])
 }
 }  // namespace
 
-double DecimalSum(double a, double b)
+namespace {
+// A decimal as its digits give it: the text read back, and the sum's own
+// binary value when the text does not read or lies too far from it.
+double ReadByText(__int128 digits, int places, double sum)
 {
-    const double sum = a + b;
-    if (b == 0)
-        return a;
-    if (a == 0)
-        return b;
-    // Most moves and turns are by whole or half units: no text is needed.
-    if (BinarySumIsDecimal(a, b, sum))
-        return sum;
-    Decimal x, y;
-    if (!DecimalOf(a, &x) || !DecimalOf(b, &y))
-        return sum;
-    for (; x.places < y.places; ++x.places)
-        x.digits *= 10;
-    for (; y.places < x.places; ++y.places)
-        y.digits *= 10;
-    __int128 digits = x.digits + y.digits;
     const bool negative = digits < 0;
     if (negative)
         digits = -digits;
@@ -103,11 +93,11 @@ double DecimalSum(double a, double b)
     do {
         lowest[count++] = char('0' + int(digits % 10));
         digits /= 10;
-    } while (digits > 0 || count <= x.places);
+    } while (digits > 0 || count <= places);
     std::string text = negative ? "-" : "";
     for (int i = count - 1; i >= 0; --i) {
         text += lowest[i];
-        if (i == x.places && x.places > 0)
+        if (i == places && places > 0)
             text += '.';
     }
     const char* p = text.data();
@@ -117,6 +107,180 @@ double DecimalSum(double a, double b)
         return sum;
     return read;
 }
+
+// Whether a and b need the decimal sum at all; the answer when not.
+bool TrivialSum(double a, double b, double* out)
+{
+    const double sum = a + b;
+    if (b == 0) {
+        *out = a;
+        return true;
+    }
+    if (a == 0) {
+        *out = b;
+        return true;
+    }
+    // Most moves and turns are by whole or half units: no text is needed.
+    if (BinarySumIsDecimal(a, b, sum)) {
+        *out = sum;
+        return true;
+    }
+    return false;
+}
+
+// Powers of ten up to 10^27, each exact in the 64-bit significand of the
+// extended type (5^27 < 2^64).
+static_assert(std::numeric_limits<long double>::digits >= 64, "the quick decimal read needs 64-bit significands");
+constexpr long double kPowersOfTenL[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                         1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// The double nearest digits / 10^places, as reading its text gives it,
+// without the text: the quotient in the extended type is within two of its
+// steps of the exact one, and where the whole of a margin of eight steps
+// around it rounds to one double, that double is the nearest. Otherwise
+// (a quotient at a hair from halfway between two doubles) the text decides.
+double ReadDecimal(__int128 digits, int places, double sum)
+{
+    double read = sum;
+    bool found = false;
+    if (places >= 0 && places < int(sizeof kPowersOfTenL / sizeof kPowersOfTenL[0]) && digits != 0) {
+        const bool negative = digits < 0;
+        const unsigned __int128 magnitude = negative ? (unsigned __int128)(-digits) : (unsigned __int128)digits;
+        const long double q = (long double)magnitude / kPowersOfTenL[places];
+        constexpr long double kMargin = 0x1p-60L;
+        const double low = double(q * (1 - kMargin));
+        const double high = double(q * (1 + kMargin));
+        if (low == high) {
+            read = negative ? -low : low;
+            found = true;
+        }
+    } else if (digits == 0) {
+        read = 0.0;
+        found = true;
+    }
+    if (!found)
+        return ReadByText(digits, places, sum);
+    if (!(std::fabs(read - sum) <= 1e-9 * (1 + std::fabs(sum))))
+        return sum;
+    return read;
+}
+
+// The decimal of a whole number is its digits; any other takes its text.
+bool FastDecimalOf(double v, Decimal* out)
+{
+    if (std::fabs(v) <= 1e12 && v == std::trunc(v)) {
+        out->digits = (long long)v;
+        out->places = 0;
+        return true;
+    }
+    return DecimalOf(v, out);
+}
+
+// The last decimals taken, by the bits of their value: an edit adds one
+// amount to every coordinate, and the coordinates of a map repeat. A
+// shortest text has at most 17 digits, which 64 bits hold.
+struct DecimalCacheEntry {
+    uint64_t bits = 0;
+    int64_t digits = 0;
+    int8_t places = 0;
+    bool ok = false;
+    bool used = false;
+};
+constexpr int kDecimalCacheBits = 12;
+thread_local DecimalCacheEntry t_decimals[1 << kDecimalCacheBits];
+
+uint64_t BitsOf(double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+bool CachedDecimalOf(double v, Decimal* out)
+{
+    const uint64_t bits = BitsOf(v);
+    DecimalCacheEntry& entry = t_decimals[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kDecimalCacheBits)];
+    if (!entry.used || entry.bits != bits) {
+        Decimal d;
+        const bool ok = FastDecimalOf(v, &d);
+        if (d.digits > INT64_MAX || d.digits < -INT64_MAX) {
+            *out = d;
+            return ok;
+        }
+        entry.used = true;
+        entry.bits = bits;
+        entry.ok = ok;
+        entry.digits = int64_t(d.digits);
+        entry.places = int8_t(d.places);
+    }
+    out->digits = entry.digits;
+    out->places = entry.places;
+    return entry.ok;
+}
+
+void Align(Decimal* x, Decimal* y)
+{
+    for (; x->places < y->places; ++x->places)
+        x->digits *= 10;
+    for (; y->places < x->places; ++y->places)
+        y->digits *= 10;
+}
+}  // namespace
+
+double DecimalSumByText(double a, double b)
+{
+    double trivial;
+    if (TrivialSum(a, b, &trivial))
+        return trivial;
+    const double sum = a + b;
+    Decimal x, y;
+    if (!DecimalOf(a, &x) || !DecimalOf(b, &y))
+        return sum;
+    Align(&x, &y);
+    return ReadByText(x.digits + y.digits, x.places, sum);
+}
+
+namespace {
+// The decimal sum, called within the library without going through its
+// exported name.
+double Sum(double a, double b)
+{
+    if (b == 0)
+        return a;
+    if (a == 0)
+        return b;
+    // The last sums, by the bits of both terms: an edit adds one amount to
+    // every coordinate, and the coordinates of a map repeat.
+    struct Entry {
+        uint64_t a = 0, b = 0;
+        double sum = 0;
+    };
+    constexpr int kBits = 12;
+    thread_local Entry sums[1 << kBits];
+    const uint64_t bitsA = BitsOf(a), bitsB = BitsOf(b);
+    Entry& entry = sums[((bitsA * 0x9E3779B97F4A7C15ull) ^ (bitsB * 0xC2B2AE3D27D4EB4Full)) >> (64 - kBits)];
+    // A zero term never gets here, so an entry never written (two zeros)
+    // never answers.
+    if (entry.a == bitsA && entry.b == bitsB)
+        return entry.sum;
+    double result;
+    if (!TrivialSum(a, b, &result)) {
+        result = a + b;
+        Decimal x, y;
+        if (CachedDecimalOf(a, &x) && CachedDecimalOf(b, &y)) {
+            Align(&x, &y);
+            result = ReadDecimal(x.digits + y.digits, x.places, result);
+        }
+    }
+    entry.a = bitsA;
+    entry.b = bitsB;
+    entry.sum = result;
+    return result;
+}
+}  // namespace
+
+double DecimalSum(double a, double b) { return Sum(a, b); }
 
 // ---- dmat3x3
 
@@ -213,7 +377,9 @@ mat3x3 dmat3x3::ToFloat() const
 
 // ---- EditMap
 
-int EditMap::RowAxis(int i) const
+namespace {
+// Whether row i of m is one coordinate of the input, signed: its axis, or -1.
+int RowAxisOf(const double m[3][3], int i)
 {
     int one = -1;
     for (int j = 0; j < 3; ++j) {
@@ -225,6 +391,9 @@ int EditMap::RowAxis(int i) const
     }
     return one;
 }
+}  // namespace
+
+int EditMap::RowAxis(int i) const { return RowAxisOf(m, i); }
 
 void EditMap::FindAxes()
 {
@@ -282,29 +451,17 @@ EditMap EditMap::Scale(const dvec3& scale, const dvec3& centre)
     return map;
 }
 
-void EditMap::ApplyInBinary(const double in[3], double out[3]) const
-{
-    double q[3];
-    for (int i = 0; i < 3; ++i) {
-        q[i] = centre[i] + move[i];
-        for (int j = 0; j < 3; ++j)
-            q[i] += m[i][j] * (in[j] - centre[j]);
-    }
-    for (int i = 0; i < 3; ++i)
-        out[i] = q[i];
-}
-
 void EditMap::Apply(const double in[3], double out[3]) const
 {
     double q[3];
     for (int i = 0; i < 3; ++i) {
-        const int a = RowAxis(i);
+        const int a = RowAxisOf(m, i);
         if (a >= 0) {
             // The coordinate as its text moves: "1020.4650878906" moved by 16
             // becomes "1036.4650878906"; one that stays keeps its number.
             const double s = m[i][a];
-            const double offset = DecimalSum(DecimalSum(centre[i], -s * centre[a]), move[i]);
-            q[i] = DecimalSum(s * in[a], offset);
+            const double offset = Sum(Sum(centre[i], -s * centre[a]), move[i]);
+            q[i] = Sum(s * in[a], offset);
         } else {
             q[i] = centre[i] + move[i];
             for (int j = 0; j < 3; ++j)

@@ -10,6 +10,9 @@
 // moved by 16 is "1036.4650878906", 448 moved by 0.1 is 448.1, where the sum
 // in binary may land a step beside it. Whole and binary steps need no text.
 double DecimalSum(double a, double b);
+// The same by the texts themselves, written and read: what DecimalSum must
+// give bit for bit, for checks.
+double DecimalSumByText(double a, double b);
 
 struct EditMap {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -38,8 +41,19 @@ struct EditMap {
     // the unmoved keep their numbers and whole numbers stay whole.
     void Apply(const double in[3], double out[3]) const;
     dvec3 Apply(const dvec3& p) const;
-    // The same without the decimal texts, for checks.
-    void ApplyInBinary(const double in[3], double out[3]) const;
+    // The same without the decimal texts, for checks; inline, as the checks
+    // run for every corner an edit moves.
+    void ApplyInBinary(const double in[3], double out[3]) const
+    {
+        double q[3];
+        for (int i = 0; i < 3; ++i) {
+            q[i] = centre[i] + move[i];
+            for (int j = 0; j < 3; ++j)
+                q[i] += m[i][j] * (in[j] - centre[j]);
+        }
+        for (int i = 0; i < 3; ++i)
+            out[i] = q[i];
+    }
     // Whether the map turns a face inside out.
     bool Mirrors() const;
 

@@ -32,6 +32,8 @@ std::function<void(ReplaceStep)>& StepSeam()
     return seam;
 }
 
+std::atomic<bool> g_noBirthTimes{false};
+
 std::function<std::string()>& TagSeam()
 {
     static std::function<std::string()> seam;
@@ -368,6 +370,15 @@ struct SaveRecord {
     // told that what the save left is gone.
     bool folderKnown = false;
     unsigned long long folderDevice = 0;
+    // The file the record claims as it was when the record last named it
+    // (as the save began; after a later save ended, as that one left it):
+    // its modification time, size and, where it could be read, the hash of
+    // its bytes. None of these moves with a change of its metadata (a
+    // chmod, a link, a read), so where the system keeps no birth time the
+    // file is known by them.
+    bool wasKnown = false, wasHashed = false;
+    SaveTime wasModified;
+    unsigned long long wasSize = 0, wasHash = 0;
 
     std::string Folder() const { return FolderOf(target); }
     // Only names a save of target gives, in target's folder, are its own:
@@ -455,6 +466,25 @@ unsigned long long NextOrder(const std::string& folder)
     return next != 0 ? next : HighestRecordedOrder(folder) + 1;
 }
 
+std::string WasLine(const SaveRecord& r)
+{
+    std::string line = "was " + TimeText(r.wasModified) + " " + std::to_string(r.wasSize);
+    if (r.wasHashed)
+        line += " " + std::to_string(r.wasHash);
+    return line + "\n";
+}
+
+// What the record is to say of the file at path as it is now (st), whose
+// bytes hash to hash when hashed.
+void NoteFileAsItIs(SaveRecord* r, const struct stat& st, bool hashed, unsigned long long hash)
+{
+    r->wasKnown = true;
+    r->wasModified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    r->wasSize = (unsigned long long)st.st_size;
+    r->wasHashed = hashed;
+    r->wasHash = hashed ? hash : 0;
+}
+
 std::string RecordText(const SaveRecord& r)
 {
     std::string text = std::string(kRecordHead) + "\n";
@@ -466,6 +496,8 @@ std::string RecordText(const SaveRecord& r)
         text += "file " + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n";
     if (r.folderKnown)
         text += "folder " + std::to_string(r.folderDevice) + "\n";
+    if (r.wasKnown)
+        text += WasLine(r);
     text += "temporary " + Escape(r.temp) + "\n";
     text += "content " + std::to_string(r.size) + " " + std::to_string(r.hash) + "\n";
     return text;
@@ -503,6 +535,12 @@ bool ParseRecord(const std::string& text, SaveRecord* r)
             (void)std::sscanf(value.c_str(), "%llu", &r->order);
         else if (key == "folder")
             r->folderKnown = std::sscanf(value.c_str(), "%llu", &r->folderDevice) == 1;
+        else if (key == "was") {
+            const int n = std::sscanf(value.c_str(), "%lld %lld %llu %llu", &r->wasModified.seconds,
+                                      &r->wasModified.nanoseconds, &r->wasSize, &r->wasHash);
+            r->wasKnown = n >= 3;
+            r->wasHashed = n == 4;
+        }
         else if (key == "ended") {
             r->ended = true;
             (void)std::sscanf(value.c_str(), "%lld %lld", &r->endedAt.seconds, &r->endedAt.nanoseconds);
@@ -734,16 +772,92 @@ private:
 // that file's; one whose file is nowhere is a file's not there (yet).
 enum class Whose { Mine, Other, Nobody, Stale };
 
+// The common start of the regular file at path and of the record's whole
+// copy, in bytes; -1 when either cannot be read.
+long long StartInCommonWithCopy(const std::string& path, const SaveRecord& r)
+{
+    for (const std::string& copy : r.copies) {
+        if (!r.OwnsCopy(copy))
+            continue;
+        const int a = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        const int b = ::open(copy.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        struct stat sa, sb;
+        long long same = -1;
+        if (a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) &&
+            S_ISREG(sb.st_mode) && (unsigned long long)sb.st_size == r.size) {
+            same = 0;
+            char x[65536], y[65536];
+            for (;;) {
+                const ssize_t n = ::read(a, x, sizeof x), m = n > 0 ? ::read(b, y, size_t(n)) : 0;
+                if (n < 0 || m < 0) {
+                    same = -1;
+                    break;
+                }
+                const ssize_t both = std::min(n, m);
+                const ssize_t equal = std::mismatch(x, x + both, y).first - x;
+                same += equal;
+                if (equal < both || n == 0 || m < n)
+                    break;
+            }
+        }
+        if (a >= 0)
+            ::close(a);
+        if (b >= 0)
+            ::close(b);
+        if (same >= 0)
+            return same;
+    }
+    return -1;
+}
+
+// Whether the file at path holds what the record's save can have left in
+// it: its content as the record last knew it (by its modification time and
+// size, else by its bytes), the save's whole new content written in place,
+// or that content's start written over it in place by a save stopped
+// half-way (the rest as it was, or the file no longer than what was
+// written). Another file on the same device and inode holds none of these.
+bool ContentFits(const std::string& path, const SaveRecord& r, const struct statx& stx)
+{
+    const unsigned long long size = stx.stx_size;
+    if (size == r.wasSize && stx.stx_mtime.tv_sec == r.wasModified.seconds &&
+        (long long)stx.stx_mtime.tv_nsec == r.wasModified.nanoseconds)
+        return true;
+    // A copy in place is written only by a save over a file with several
+    // names, after its copy was named; a save that ended since has left
+    // the file as the record last knew it.
+    const bool inPlace = !r.ended && !r.copies.empty();
+    const bool mayBeOld = r.wasHashed && size == r.wasSize;
+    const bool mayBeNew = inPlace && size == r.size;
+    const bool mayBeHalf = inPlace && (size == r.wasSize || (size > r.wasSize && size <= r.size));
+    if (!mayBeOld && !mayBeNew && !mayBeHalf)
+        return false;  // not read: no content the save explains has this size
+    uint64_t read = 0, hash = 0;
+    if (!HashFile(path, &read, &hash) || read != size)
+        return false;
+    if ((mayBeOld && hash == r.wasHash) || (mayBeNew && hash == r.hash))
+        return true;
+    if (!mayBeHalf)
+        return false;
+    const long long same = StartInCommonWithCopy(path, r);
+    return same > 0 && (size == r.wasSize || (unsigned long long)same == size);
+}
+
 // Whether the file at path can be the one the record's save was for: made
-// (its birth time, where the system keeps one; else its last change) no
-// later than the save named it. A file made later on a freed device and
-// inode pair is another file.
+// (its birth time, where the system keeps one) no later than the save
+// named it. A file made later on a freed device and inode pair is another
+// file. Where the system keeps no birth time, the file is the record's by
+// what it holds, which a change of its metadata leaves alone; a record of
+// an older editor, which says nothing of that, by its last change.
 bool TimesFit(const std::string& path, const SaveRecord& r)
 {
     struct statx stx{};
-    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_CTIME, &stx) != 0)
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT,
+                STATX_BTIME | STATX_CTIME | STATX_MTIME | STATX_SIZE | STATX_TYPE, &stx) != 0)
         return false;
-    const statx_timestamp made = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime : stx.stx_ctime;
+    const bool born = (stx.stx_mask & STATX_BTIME) && !g_noBirthTimes;
+    if (!born && r.wasKnown)
+        return S_ISREG(stx.stx_mode) && ContentFits(path, r, stx);
+    const statx_timestamp made = born ? stx.stx_btime : stx.stx_ctime;
     // A save that ended well named the file it left when it said so.
     const SaveTime named = r.ended && r.begun < r.endedAt ? r.endedAt : r.begun;
     return !(named < SaveTime{made.tv_sec, made.tv_nsec});
@@ -777,11 +891,23 @@ void EndEarlierSaves(const std::string& target, const SaveRecord& mine)
     struct stat now;
     if (::stat(target.c_str(), &now) != 0)
         return;
+    // What the file holds now is what this save wrote.
+    SaveRecord left;
+    NoteFileAsItIs(&left, now, uint64_t(now.st_size) == mine.size, mine.hash);
     for (FoundRecord& f : records.All()) {
         const SaveRecord& r = f.record;
-        if (f.running || r.ended || !BegunBefore(r, mine))
+        if (f.running || !BegunBefore(r, mine))
             continue;
         const bool sameName = OS_SameNativeFile(r.target.c_str(), target.c_str());
+        if (r.ended) {
+            // Ended by an earlier save, it names the file that save left:
+            // where this save wrote that same file in place, it says what
+            // the file holds now.
+            if (r.replacing && mine.replacing && r.device == mine.device && r.inode == mine.inode &&
+                now.st_dev == mine.device && now.st_ino == mine.inode)
+                AppendLine(f.fd, WasLine(left));
+            continue;
+        }
         const bool itsFile = r.replacing ? (mine.replacing ? r.device == mine.device && r.inode == mine.inode
                                                            : sameName)
                                          : sameName && !mine.replacing;
@@ -789,7 +915,7 @@ void EndEarlierSaves(const std::string& target, const SaveRecord& mine)
             continue;
         // The time it names the file now there: that file was made before it.
         AppendLine(f.fd, "ended " + TimeText(Now()) + "\nfile " + std::to_string(now.st_dev) + " " +
-                             std::to_string(now.st_ino) + "\n");
+                             std::to_string(now.st_ino) + "\n" + WasLine(left));
     }
 }
 
@@ -846,6 +972,9 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, size_t size, std::
     if (replacing) {
         about.device = old.st_dev;
         about.inode = old.st_ino;
+        uint64_t read = 0, hash = 0;
+        const bool hashed = HashFile(target, &read, &hash) && read == uint64_t(old.st_size);
+        NoteFileAsItIs(&about, old, hashed, hash);
     }
     about.temp = Absolute(temp);
     struct stat folder;
@@ -922,6 +1051,36 @@ bool OS_IsReadOnlyFile(const char* nativePath)
     if (!nativePath || ::stat(nativePath, &st) != 0)
         return false;
     return (st.st_mode & 0222) == 0 || ::access(nativePath, W_OK) != 0;
+}
+
+bool OS_HashRegularFile(const char* nativePath, unsigned long long* size, unsigned long long* hash)
+{
+    if (!nativePath || !size || !hash)
+        return false;
+    const int fd = ::open(nativePath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    uint64_t h = kHashStart, n = 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        n += uint64_t(got);
+        h = Hash(h, buffer, size_t(got));
+    }
+    ::close(fd);
+    if (ok) {
+        *size = n;
+        *hash = h;
+    }
+    return ok;
 }
 
 bool OS_SameNativeFile(const char* a, const char* b)
@@ -1103,6 +1262,8 @@ void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<
     StepSeam() = std::move(step);
     TagSeam() = std::move(tag);
 }
+
+void OS_SetNoBirthTimesSeam(bool none) { g_noBirthTimes = none; }
 
 void OS_SetSaveNoticeSink(std::function<void(const std::string&)> sink) { NoticeSink() = std::move(sink); }
 

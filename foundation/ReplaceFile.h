@@ -33,6 +33,12 @@ bool OS_ReplaceFile(const char* nativePath, const void* data, std::size_t size, 
 // the editor.
 bool OS_IsReadOnlyFile(const char* nativePath);
 
+// The size and a 64-bit hash of the bytes of the regular file at
+// nativePath, which no change of its metadata (a chmod, a link, a read, a
+// new time) moves; false when it is not there, no regular file (never
+// waited on) or cannot be read.
+bool OS_HashRegularFile(const char* nativePath, unsigned long long* size, unsigned long long* hash);
+
 // True when the two native paths name one file: the same file on the same
 // device once links are followed (a symbolic link, a hard link, a path
 // through a linked folder), or, for a file not there yet, the same name in
@@ -92,6 +98,9 @@ enum class ReplaceStep {
     InPlaceWritten,      // all of them, on the disk; the copy is still there
 };
 void OS_SetReplaceFileSeam(std::function<void(ReplaceStep)> step, std::function<std::string()> tag);
+// Test seam: the files' birth times are taken as the system not giving any,
+// as on ext2, ext4 with small inodes and many network and FUSE file systems.
+void OS_SetNoBirthTimesSeam(bool none);
 
 // Where a save says what the user should know though it succeeded (its
 // record could not be kept, once a session): a sentence ending in a line

@@ -143,3 +143,51 @@ TEST(MapioBench, AppliesItsEditsInTheOrderGivenAndSaysTheCentre)
     EXPECT_EQ(RunBench({in, "Quake", out, "--move", "1", "2"}, said), 2);
     EXPECT_EQ(RunBench({in, "Quake", out, "--rotate", "90", "--about", "1"}, said), 2);
 }
+
+namespace {
+std::vector<double> NumbersOf(const std::string& text)
+{
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) {
+        double v = 0;
+        const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (r.ec == std::errc() && r.ptr == w.data() + w.size())
+            out.push_back(v);
+    }
+    return out;
+}
+}  // namespace
+
+// Turns about the exact centre, one after another, go about the centre of
+// the first: it turned with the map, where the centre of the bounds of a
+// wedge turned by 15 degrees lies elsewhere. 24 of them give the map back.
+TEST(MapioBench, TurnsOneAfterAnotherGoAboutTheCentreThatTurnedWithTheMap)
+{
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string in = folder.path + "/in.map", out = folder.path + "/out.map", said = folder.path + "/said.txt";
+    std::ofstream(in, std::ios::binary) << "{\n\"classname\" \"worldspawn\"\n{\n"
+                                           "( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) GROUND1_6 0 0 0 1 1\n"
+                                           "( 64 0 16 ) ( 0 0 16 ) ( 0 64 16 ) GROUND1_6 0 0 0 1 1\n"
+                                           "( 0 0 16 ) ( 0 0 0 ) ( 0 64 0 ) GROUND1_6 0 0 0 1 1\n"
+                                           "( 64 0 0 ) ( 0 0 0 ) ( 0 0 16 ) GROUND1_6 0 0 0 1 1\n"
+                                           "( 0 64 0 ) ( 64 0 0 ) ( 64 0 16 ) GROUND1_6 0 0 0 1 1\n"
+                                           "}\n}\n";
+    ASSERT_EQ(RunBench({in, "Quake", out}, said), 0) << ReadAll(said);
+    const std::vector<double> before = NumbersOf(ReadAll(out));
+    std::vector<std::string> args = {in, "Quake", out};
+    for (int i = 0; i < 24; ++i)
+        args.insert(args.end(), {"--rotate", "15"});
+    ASSERT_EQ(RunBench(args, said), 0) << ReadAll(said);
+    const std::vector<double> after = NumbersOf(ReadAll(out));
+    ASSERT_EQ(before.size(), after.size()) << ReadAll(out);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(before[i], after[i], 1e-9) << ReadAll(out);
+    std::istringstream lines(ReadAll(said));
+    std::set<std::string> centres;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("turned by 15 degrees") != std::string::npos)
+            centres.insert(line.substr(line.find("around")));
+    EXPECT_EQ(centres.size(), 1u) << ReadAll(said);
+}

@@ -846,10 +846,11 @@ void CMainFrame::ExportFile(COrvexDoc* doc, CPluginFileExport* exporter)
         doc->OnFileExportmap(exporter);
 }
 
-bool CMainFrame::AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)
+bool CMainFrame::AskInputLine(const char* title, const char* label, int filter, bool allowEmpty, CString* value)
 {
     CInputLineDialog dialog(this);
     dialog.SetTitle(title);
+    dialog.SetLabel(label);
     dialog.SetFilter(filter);
     dialog.AllowEmpty(allowEmpty);
     if (value)

@@ -178,7 +178,7 @@ public:
     // The Select Brushes By Attributes popup: built with its items, shown by
     // no menu.
     CMenu* SelectByAttributesMenu() { return &m_selectByAttributes; }
-    bool AskInputLine(const char* title, int filter, bool allowEmpty, CString* value) override;
+    bool AskInputLine(const char* title, const char* label, int filter, bool allowEmpty, CString* value) override;
 
     // --- CCmdTarget
     bool OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;

@@ -1,8 +1,11 @@
 #pragma once
-// A one-line edit that drops typed characters of the classes its filter
-// refuses. Only typed characters (keys and input-method commits) are
-// filtered: pasted text goes in as it is.
+// A one-line edit that refuses characters of the classes its filter names.
+// A refused typed character is dropped; pasted or dropped text that holds
+// one is refused whole, never taken in part (which would make "1e3" read
+// "13"). Either way the edit beeps and says what it refused, so no number
+// is changed into another in silence.
 #include <QLineEdit>
+#include <QString>
 
 class CFilterEdit : public QLineEdit {
 public:
@@ -26,12 +29,25 @@ public:
 
     // Whether filter refuses the typed character code ch.
     static bool Refuses(int filter, int ch);
+    // Whether filter refuses any character of text.
+    static bool RefusesAny(int filter, const QString& text);
+
+    // Pastes text at the cursor unless the filter refuses a character of it.
+    void PasteFiltered(const QString& text);
+    // What the edit last said it refused (empty: nothing yet).
+    const QString& LastRefusal() const { return m_lastRefusal; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Text an input method commits is typed text too.
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void Refuse(const QString& what);
+
     int m_filter = 0;
+    QString m_lastRefusal;
 };

@@ -21,6 +21,9 @@ public:
     static void Delete(CInputLineDialog* dialog);
 
     void SetTitle(const char* title);
+    // What the field takes, shown beside it ("Hollow depth in units, a whole
+    // number:").
+    void SetLabel(const char* label);
     void SetValue(CString value);
     // Bits of CFilterEdit.
     void SetFilter(int filter);
@@ -36,6 +39,7 @@ public:
 private:
     QWidget* m_parent;
     CString m_title;
+    CString m_label;
     CString m_value;
     int m_filter = 0;
     bool m_allowEmpty = true;

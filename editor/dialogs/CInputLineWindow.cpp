@@ -1,19 +1,27 @@
 #include "editor/dialogs/CInputLineWindow.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 CInputLineWindow::CInputLineWindow(QWidget* parent) : QDialog(parent)
 {
+    m_label = new QLabel(this);
+    m_label->setWordWrap(true);
+    m_label->hide();
     m_edit = new CFilterEdit(this);
     m_edit->setObjectName("edit1029");
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    m_label->setBuddy(m_edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_edit, &QLineEdit::textChanged, this, [this] { OnEditChange(); });
     setMinimumWidth(260);
 }
@@ -27,6 +35,12 @@ void CInputLineWindow::Setup(const QString& title, const QString& value, int fil
     m_edit->SetFilter(filter);
     setWindowTitle(title);
     OnEditChange();
+}
+
+void CInputLineWindow::SetLabel(const QString& label)
+{
+    m_label->setText(label);
+    m_label->setVisible(!label.isEmpty());
 }
 
 void CInputLineWindow::OnEditChange() { m_ok->setEnabled(m_allowEmpty || !m_edit->text().isEmpty()); }

@@ -1,10 +1,12 @@
 #pragma once
-// The window of the one-line input: a filtered edit and OK; Escape and the
-// close button cancel. CInputLineDialog runs it.
+// The window of the one-line input: a label saying what the field takes, a
+// filtered edit, OK and Cancel; Escape and the close button cancel too.
+// CInputLineDialog runs it.
 #include <QDialog>
 
 #include "editor/dialogs/CFilterEdit.h"
 
+class QLabel;
 class QPushButton;
 
 class CInputLineWindow : public QDialog {
@@ -17,6 +19,11 @@ public:
     // and whether OK may be pressed with nothing typed.
     void Setup(const QString& title, const QString& value, int filter, bool allowEmpty);
     QString Value() const { return m_value; }
+    // What the field takes, shown above it.
+    void SetLabel(const QString& label);
+
+    QLabel* Label() { return m_label; }
+    QPushButton* CancelButton() { return m_cancel; }
 
     CFilterEdit* Edit() { return m_edit; }
     QPushButton* OkButton() { return m_ok; }
@@ -25,7 +32,9 @@ private:
     void OnEditChange();
 
     CFilterEdit* m_edit;
+    QLabel* m_label;
     QPushButton* m_ok;
+    QPushButton* m_cancel;
     QString m_value;
     bool m_allowEmpty = true;
 };

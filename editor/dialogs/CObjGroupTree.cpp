@@ -6,9 +6,12 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "editor/sdk/SysServices.h"
+#include "editor/model/CEntity.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
@@ -166,12 +169,53 @@ void CObjGroupTree::ForgetDocument()
     SetDocument(nullptr);
 }
 
-QTreeWidgetItem* CObjGroupTree::ParentFor(CMapObject* object)
+QTreeWidgetItem* CObjGroupTree::ParentFor(CMapObject* object, const QTreeWidgetItem* except)
 {
+    if (object->GetOwnerUID() != -1)
+        if (CMapObject* owner = m_pDoc->ObjectForUID(object->GetOwnerUID());
+            owner && owner != object && OwnsHandle(owner->GetTreeItem()) && ItemOf(owner->GetTreeItem()) != except)
+            return ItemOf(owner->GetTreeItem());
     CObjectGroup* group = object->GetGroupUID() != -1 ? m_pDoc->GroupForUID(object->GetGroupUID()) : nullptr;
     if (group && OwnsHandle(group->GetTreeItem()))
         return ItemOf(group->GetTreeItem());
     return m_root;
+}
+
+void CObjGroupTree::MoveItem(QTreeWidgetItem* item, QTreeWidgetItem* parent)
+{
+    QTreeWidgetItem* from = item->parent();
+    if (!parent || from == parent)
+        return;
+    // An owner never goes below what it owns.
+    for (QTreeWidgetItem* up = parent; up; up = up->parent())
+        if (up == item)
+            return;
+    m_updating = true;
+    if (from)
+        from->removeChild(item);
+    else
+        takeTopLevelItem(indexOfTopLevelItem(item));
+    parent->addChild(item);
+    m_updating = false;
+}
+
+void CObjGroupTree::GatherOwned(CMapObject* owner)
+{
+    auto* entity = dynamic_cast<CEntity*>(owner);
+    if (!entity || entity->GetOwnedCount() < 1 || entity->GetUID() == -1 || !OwnsHandle(owner->GetTreeItem()))
+        return;
+    const int count = entity->GetOwnedCount();
+    std::unique_ptr<CMapObject*[]> owned(m_pDoc->GetObjectsForOwner(entity->GetUID(), count, true, true));
+    for (int i = 0; owned && i < count && owned[size_t(i)]; ++i)
+        if (OwnsHandle(owned[size_t(i)]->GetTreeItem()))
+            MoveItem(ItemOf(owned[size_t(i)]->GetTreeItem()), ItemOf(owner->GetTreeItem()));
+}
+
+void CObjGroupTree::PlaceObject(COrvexDoc* doc, CMapObject* object)
+{
+    if (!doc || doc != m_pDoc || !m_root || !object || !OwnsHandle(object->GetTreeItem()))
+        return;
+    MoveItem(ItemOf(object->GetTreeItem()), ParentFor(object));
 }
 
 void CObjGroupTree::BuildTree()
@@ -198,14 +242,33 @@ void CObjGroupTree::BuildTree()
         g->SetTreeItem(HandleOf(item));
         groupItems.emplace(g->GetUID(), item);
     }
+    // Owners first, so that what they own can go under them.
+    std::unordered_map<int, QTreeWidgetItem*> ownerItems;
+    std::vector<CMapObject*> owned;
     for (CLinkedList<CMapObject>* list : {m_pDoc->GetObjectList(), m_pDoc->GetSelectedObjectList()})
-        for (CMapObject* o = list->head; o; o = Next(o))
-            if (o->CanAddToTree()) {
-                const auto group = o->GetGroupUID() != -1 ? groupItems.find(o->GetGroupUID()) : groupItems.end();
-                QTreeWidgetItem* parent = group != groupItems.end() ? group->second : m_root;
-                o->SetTreeItem(HandleOf(
-                    NewItem(parent, o->GetName(), o->IsVisible() ? kImageVisible : kImageHidden, o->GetUID())));
+        for (CMapObject* o = list->head; o; o = Next(o)) {
+            if (!o->CanAddToTree())
+                continue;
+            if (o->GetOwnerUID() != -1 && o->GetOwnerUID() != o->GetUID()) {
+                owned.push_back(o);
+                continue;
             }
+            const auto group = o->GetGroupUID() != -1 ? groupItems.find(o->GetGroupUID()) : groupItems.end();
+            QTreeWidgetItem* parent = group != groupItems.end() ? group->second : m_root;
+            QTreeWidgetItem* item =
+                NewItem(parent, o->GetName(), o->IsVisible() ? kImageVisible : kImageHidden, o->GetUID());
+            o->SetTreeItem(HandleOf(item));
+            ownerItems.emplace(o->GetUID(), item);
+        }
+    for (CMapObject* o : owned) {
+        QTreeWidgetItem* parent = m_root;
+        if (const auto owner = ownerItems.find(o->GetOwnerUID()); owner != ownerItems.end())
+            parent = owner->second;
+        else if (const auto group = o->GetGroupUID() != -1 ? groupItems.find(o->GetGroupUID()) : groupItems.end();
+                 group != groupItems.end())
+            parent = group->second;
+        o->SetTreeItem(HandleOf(NewItem(parent, o->GetName(), o->IsVisible() ? kImageVisible : kImageHidden, o->GetUID())));
+    }
     m_updating = true;
     addTopLevelItem(m_root);
     m_updating = false;
@@ -220,6 +283,7 @@ void CObjGroupTree::AddObject(COrvexDoc* doc, CMapObject* object)
         NewItem(ParentFor(object), object->GetName(), object->IsVisible() ? kImageVisible : kImageHidden,
                 object->GetUID());
     object->SetTreeItem(HandleOf(item));
+    GatherOwned(object);
     scrollToItem(item, QAbstractItemView::PositionAtTop);
 }
 
@@ -253,6 +317,15 @@ void CObjGroupTree::DeleteItem(HTREEITEM handle)
     if (!OwnsHandle(handle) || ItemOf(handle) == m_root)
         return;
     QTreeWidgetItem* item = ItemOf(handle);
+    // What an object owns stays in the map when its owner's item goes (an
+    // unlink, a group dissolved around the owner): its items move out.
+    if (m_pDoc && m_pDoc->ObjectForUID(UIDOf(item)) && m_pDoc->ObjectForUID(UIDOf(item))->GetTreeItem() == handle)
+        for (int i = item->childCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* child = item->child(i);
+            CMapObject* o = m_pDoc->ObjectForUID(UIDOf(child));
+            if (o && o->GetTreeItem() == HandleOf(child))
+                MoveItem(child, ParentFor(o, item));
+        }
     for (int i = 0; i < item->childCount(); ++i)
         Forget(item->child(i));
     m_items.erase(item);

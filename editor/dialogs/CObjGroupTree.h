@@ -1,7 +1,8 @@
 #pragma once
 // The tree at the bottom of the properties panel: the groups of one document
-// under "Objects/Groups", each object under its group's item (else under the
-// root). A click on an icon hides or shows, a right click selects (with Ctrl
+// under "Objects/Groups", each object under its owner's item (a door's
+// brushes under the door), else under its group's item, else under the
+// root. A click on an icon hides or shows, a right click selects (with Ctrl
 // it toggles), labels are renamed in place, and Delete dissolves the chosen
 // group. Objects and groups keep the handle of their own item; the tree owns
 // none of them. It serves only its own document: handles it did not make are
@@ -48,6 +49,7 @@ public:
     void DeleteItem(HTREEITEM item) override;
     void SetItemState(HTREEITEM item, int image, const char* text) override;
     void ShowCollapsed(HTREEITEM item) override;
+    void PlaceObject(COrvexDoc* doc, CMapObject* object) override;
 
     // The mouse actions, by item (the widget's handlers and tests use them).
     void OnClickIcon(QTreeWidgetItem* item);
@@ -73,7 +75,13 @@ private:
     // attach: a new top-level item joins the widget at once.
     QTreeWidgetItem* NewItem(QTreeWidgetItem* parent, const char* text, int image, int uid, bool attach = true);
     void SetImage(QTreeWidgetItem* item, int image);
-    QTreeWidgetItem* ParentFor(CMapObject* object);
+    // The item an object's item goes under: its owner's, else its group's,
+    // else the root; never except (an item on its way out).
+    QTreeWidgetItem* ParentFor(CMapObject* object, const QTreeWidgetItem* except = nullptr);
+    // Moves an existing item under parent, keeping its children.
+    void MoveItem(QTreeWidgetItem* item, QTreeWidgetItem* parent);
+    // The items of the objects owner owns go under owner's item.
+    void GatherOwned(CMapObject* owner);
     void ClearHandles(COrvexDoc* doc);
     void Forget(QTreeWidgetItem* item);
     bool OwnsHandle(HTREEITEM handle) const { return handle && m_items.count(ItemOf(handle)); }

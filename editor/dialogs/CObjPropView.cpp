@@ -30,6 +30,7 @@
 #include "editor/dialogs/CScriptDialog.h"
 #include "editor/dialogs/CSelectionColorPreview.h"
 #include "editor/dialogs/CValueText.h"
+#include "editor/model/CEntity.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
 #include "foundation/CPromptService.h"
@@ -229,9 +230,30 @@ int CObjPropView::FilterForType(int type)
     }
 }
 
-CMapObject* CObjPropView::FirstSelected() const
+CMapObject* CObjPropView::NamedObject(COrvexDoc* doc)
 {
-    return m_pDoc ? m_pDoc->GetSelectedObjectList()->head : nullptr;
+    if (!doc)
+        return nullptr;
+    CMapObject* head = doc->GetSelectedObjectList()->head;
+    if (!head || !head->next)
+        return head;
+    // A door selected is the door and its brushes: the one object named is
+    // the owner of all the rest.
+    CMapObject* owner = nullptr;
+    for (CMapObject* o = head; o; o = Next(o)) {
+        auto* entity = dynamic_cast<CEntity*>(o);
+        if (entity && entity->GetOwnedCount() > 0 && o->GetUID() != -1) {
+            if (owner)
+                return nullptr;
+            owner = o;
+        }
+    }
+    if (!owner)
+        return nullptr;
+    for (CMapObject* o = head; o; o = Next(o))
+        if (o != owner && o->GetOwnerUID() != owner->GetUID())
+            return nullptr;
+    return owner;
 }
 
 CLinkedList<CObjProp>* CObjPropView::WorldspawnProps(COrvexDoc* doc) const
@@ -341,16 +363,19 @@ void CObjPropView::BuildPropList(CLinkedList<CMapObject>* list, COrvexDoc* doc)
     m_merged.ReleaseList();
     m_baseline.ReleaseList();
     if (list) {
-        for (CMapObject* o = list->head; o; o = Next(o)) {
-            CLinkedList<CObjProp>* props = o->GetPropList(doc);
-            if (!props)
-                continue;
-            for (CObjProp* p = props->head; p; p = Next(p))
-                MergeProp(p, list, doc);
-        }
+        // Each object's list once: a brush in face mode builds its list of
+        // every selected face's numbers anew each time it is asked.
+        std::vector<CLinkedList<CObjProp>*> lists;
+        for (CMapObject* o = list->head; o; o = Next(o))
+            if (CLinkedList<CObjProp>* props = o->GetPropList(doc))
+                lists.push_back(props);
+        // What every list holds the first holds too, in the order shown.
+        if (!lists.empty())
+            for (CObjProp* p = lists[0]->head; p; p = Next(p))
+                MergeProp(p, lists);
     } else if (CLinkedList<CObjProp>* props = WorldspawnProps(doc)) {
         for (CObjProp* p = props->head; p; p = Next(p))
-            MergeProp(p, nullptr, doc);
+            MergeProp(p, {});
     }
     for (CDProp* p = m_merged.head; p; p = Next(p)) {
         auto* copy = new CDProp;
@@ -360,28 +385,23 @@ void CObjPropView::BuildPropList(CLinkedList<CMapObject>* list, COrvexDoc* doc)
     }
 }
 
-void CObjPropView::MergeProp(CObjProp* prop, CLinkedList<CMapObject>* list, COrvexDoc* doc)
+void CObjPropView::MergeProp(CObjProp* prop, const std::vector<CLinkedList<CObjProp>*>& lists)
 {
     for (CDProp* p = m_merged.head; p; p = Next(p))
         if (SameName(p->GetName(), prop->GetName()))
             return;
     bool differs = false;
-    if (list) {
-        for (CMapObject* o = list->head; o; o = Next(o)) {
-            CLinkedList<CObjProp>* props = o->GetPropList(doc);
-            if (!props)
-                continue;
-            CObjProp* match = nullptr;
-            for (CObjProp* p = props->head; p; p = Next(p))
-                if (SameName(p->GetName(), prop->GetName()) && p->GetType() == prop->GetType()) {
-                    match = p;
-                    break;
-                }
-            if (!match)
-                return;
-            if (!SameValue(match->GetString(), prop->GetString()))
-                differs = true;
-        }
+    for (CLinkedList<CObjProp>* props : lists) {
+        CObjProp* match = nullptr;
+        for (CObjProp* p = props->head; p; p = Next(p))
+            if (SameName(p->GetName(), prop->GetName()) && p->GetType() == prop->GetType()) {
+                match = p;
+                break;
+            }
+        if (!match)
+            return;
+        if (!SameValue(match->GetString(), prop->GetString()))
+            differs = true;
     }
     auto* merged = new CDProp;
     merged->Copy(*prop);
@@ -407,9 +427,9 @@ void CObjPropView::LoadProperties(COrvexDoc* doc, bool worldspawn)
     m_setNameButton->setEnabled(false);
     CLinkedList<CMapObject>* source = nullptr;
     if (!worldspawn && doc && doc->GetSelectedObjectList()->head) {
-        if (doc->GetSelectedObjectCount(-1, -1) == 1) {
+        if (CMapObject* named = NamedObject(doc)) {
             m_nameEdit->setEnabled(true);
-            const char* name = doc->GetSelectedObjectList()->head->GetName();
+            const char* name = named->GetName();
             m_nameText = name ? name : "";
         } else {
             m_nameEdit->setEnabled(false);
@@ -684,14 +704,43 @@ bool CObjPropView::ValuesHeld()
         if (p->differs || p->GetType() != CObjProp::integer || !Changed(p) || HoldsWholeNumber(p->GetString()))
             continue;
         const char* name = p->GetDisplayName() && *p->GetDisplayName() ? p->GetDisplayName() : p->GetName();
+        const CString refused = p->GetString();
+        // Nothing was applied, so the panel shows again what the objects hold.
+        if (CDProp* base = BaselineOf(p)) {
+            p->SetString(base->GetString());
+            p->differs = base->differs;
+        }
+        if (p == m_pCurrent) {
+            SetValueText(p->differs ? "" : p->GetString());
+            SyncChoiceStates(p);
+        }
+        UpdateDialogRow(p);
+        m_applyButton->setEnabled(AnyPropChanged());
         OS_Prompt("Error!",
                   CStringFormat("\"%s\" takes a whole number from %d to %d; \"%s\" is not one. Nothing was applied.",
-                                name, INT_MIN, INT_MAX, p->GetString())
+                                name, INT_MIN, INT_MAX, refused.c_str())
                       .c_str(),
                   PromptButtons::Ok, PromptIcon::Warning);
         return false;
     }
     return true;
+}
+
+void CObjPropView::WriteWholeNumbersAsRead()
+{
+    // The games read a whole number as its value: "-0", "+5" and "007" are
+    // written "0", "5" and "7".
+    for (CDProp* p = m_merged.head; p; p = Next(p)) {
+        if (p->differs || p->GetType() != CObjProp::integer || !Changed(p) || !*p->GetString())
+            continue;
+        const CString plain = CStringFormat("%lld", std::strtoll(p->GetString(), nullptr, 10));
+        if (SameValue(plain, p->GetString()))
+            continue;
+        p->SetString(plain);
+        if (p == m_pCurrent)
+            SetValueText(p->GetString());
+        UpdateDialogRow(p);
+    }
 }
 
 bool CObjPropView::ApplyProps(COrvexDoc* doc)
@@ -701,6 +750,7 @@ bool CObjPropView::ApplyProps(COrvexDoc* doc)
     // A value its field cannot hold is refused whole: nothing is written.
     if (!ValuesHeld())
         return false;
+    WriteWholeNumbersAsRead();
     bool wrote = false;
     if (m_bWorldspawn) {
         CLinkedList<CObjProp>* world = WorldspawnProps(doc);
@@ -912,13 +962,13 @@ void CObjPropView::OnEditScript()
 void CObjPropView::OnChangeName(const QString& text)
 {
     m_nameText = Bytes(text.left(64));
-    CMapObject* first = FirstSelected();
+    CMapObject* first = NamedObject(m_pDoc);
     m_setNameButton->setEnabled(first && !SameValue(m_nameText, first->GetName()));
 }
 
 void CObjPropView::OnSetName()
 {
-    CMapObject* first = FirstSelected();
+    CMapObject* first = NamedObject(m_pDoc);
     if (!first)
         return;
     if (!m_nameText.IsEmpty()) {

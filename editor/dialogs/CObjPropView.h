@@ -123,7 +123,7 @@ public:
 
 private:
     void BuildPropList(CLinkedList<CMapObject>* list, COrvexDoc* doc);
-    void MergeProp(CObjProp* prop, CLinkedList<CMapObject>* list, COrvexDoc* doc);
+    void MergeProp(CObjProp* prop, const std::vector<CLinkedList<CObjProp>*>& lists);
     void FillPropControls();
     void ClearDialogLists();
     void ShowPropEditor();
@@ -133,6 +133,7 @@ private:
     // hold; then nothing is written.
     bool ApplyProps(COrvexDoc* doc);
     bool ValuesHeld();
+    void WriteWholeNumbersAsRead();
     CDProp* BaselineOf(CDProp* prop);
     void SetValueText(const char* text);
     void SetNameText(const char* text);
@@ -145,7 +146,9 @@ private:
     void FillTextureFilterCombo();
     void UpdateSetFilterButton();
     void ClearEditor();
-    CMapObject* FirstSelected() const;
+    // The one object the selection is: a single object, or an owner with
+    // what it owns; null for any other selection.
+    static CMapObject* NamedObject(COrvexDoc* doc);
     CLinkedList<CObjProp>* WorldspawnProps(COrvexDoc* doc) const;
 
     static CObjPropView* s_instance;

@@ -117,6 +117,10 @@ void CObjectPropertiesDialog::EditAsText(CObjPropView::CDProp* prop, int row)
 {
     CInputLineDialog input;
     input.SetTitle("Enter New Value");
+    input.SetLabel(CStringFormat("The new value of \"%s\":", prop->GetDisplayName() && *prop->GetDisplayName()
+                                                                   ? prop->GetDisplayName()
+                                                                   : prop->GetName())
+                       .c_str());
     input.SetValue(prop->GetString());
     input.SetFilter(CObjPropView::FilterForType(prop->GetType()));
     input.AllowEmpty(true);

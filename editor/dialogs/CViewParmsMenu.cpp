@@ -93,10 +93,11 @@ void RefuseOutOfRange(const char* title, const char* text, const char* what, flo
 }
 
 // Runs the input line; false when cancelled.
-bool AskValue(const char* title, const CString& start, int filter, CString* typed)
+bool AskValue(const char* title, const char* label, const CString& start, int filter, CString* typed)
 {
     CInputLineDialog dialog;
     dialog.SetTitle(title);
+    dialog.SetLabel(label);
     dialog.SetValue(start);
     dialog.SetFilter(filter);
     if (dialog.DoModal() != IDOK)
@@ -237,7 +238,10 @@ void CViewParmsMenu::OnMenuItem(int id)
 void CViewParmsMenu::SetFieldOfView()
 {
     CString typed;
-    if (!AskValue("Set FOV", FormatNumber("%.2f", m_pView->GetFieldOfView()), kFovFilter, &typed))
+    if (!AskValue("Set FOV",
+                  CStringFormat("The field of view, in degrees (%s to %s):", FormatNumber("%.10g", kMinFieldOfView).c_str(),
+                                FormatNumber("%.10g", kMaxFieldOfView).c_str()),
+                  FormatNumber("%.2f", m_pView->GetFieldOfView()), kFovFilter, &typed))
         return;
     RefuseOutOfRange("Set FOV", typed, "The field of view", kMinFieldOfView, kMaxFieldOfView);
     m_pView->SetFieldOfView(ReadFieldOfView(typed, m_pView->GetFieldOfView()));
@@ -247,7 +251,10 @@ void CViewParmsMenu::SetFieldOfView()
 void CViewParmsMenu::SetClipDistance()
 {
     CString typed;
-    if (!AskValue("Set Clipping Distance", CStringFormat("%d", WholeNumber(m_pView->GetClipDistance())), kClipFilter, &typed))
+    if (!AskValue("Set Clipping Distance",
+                  CStringFormat("The clipping distance, in units (%s to %s):", FormatNumber("%.10g", kMinClipDistance).c_str(),
+                                FormatNumber("%.10g", kMaxClipDistance).c_str()),
+                  CStringFormat("%d", WholeNumber(m_pView->GetClipDistance())), kClipFilter, &typed))
         return;
     RefuseOutOfRange("Set Clipping Distance", typed, "The clipping distance", kMinClipDistance, kMaxClipDistance);
     m_pView->SetClipDistance(ReadClipDistance(typed, m_pView->GetClipDistance()));

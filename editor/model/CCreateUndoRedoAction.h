@@ -18,6 +18,16 @@ public:
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
     bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
     void ReconnectEntDefs(COrvexDoc* doc) override;
+    // Undo takes the created object out; Redo brings it back.
+    void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn) override
+    {
+        (undo ? takesOut : bringsIn)->push_back(m_held ? m_held->GetUID() : m_createdUID);
+    }
+    void ForEachHeldObject(const std::function<void(CMapObject*)>& visit) override
+    {
+        if (m_held)
+            visit(m_held);
+    }
 
     void InitUndo(CMapObject* created, CLinkedList<CMapObject>* previousSelection, COrvexDoc* doc);
 

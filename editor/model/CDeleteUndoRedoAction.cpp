@@ -47,3 +47,20 @@ bool CDeleteUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int versio
 }
 
 void CDeleteUndoRedoAction::ReconnectEntDefs(COrvexDoc* doc) { ReconnectList(&m_stored, doc); }
+
+void CDeleteUndoRedoAction::GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn)
+{
+    std::vector<int> stored = CUndoRedoManager::UIDsOf(&m_stored);
+    if (undo) {
+        *bringsIn = std::move(stored);
+        return;
+    }
+    *takesOut = std::move(stored);
+    takesOut->insert(takesOut->end(), m_uidsB.begin(), m_uidsB.end());
+}
+
+void CDeleteUndoRedoAction::ForEachHeldObject(const std::function<void(CMapObject*)>& visit)
+{
+    for (CMapObject* o = m_stored.head; o; o = static_cast<CMapObject*>(o->next))
+        visit(o);
+}

@@ -17,6 +17,9 @@ public:
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
     bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
     void ReconnectEntDefs(COrvexDoc* doc) override;
+    // Undo brings in the stored objects; Redo takes them out.
+    void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn) override;
+    void ForEachHeldObject(const std::function<void(CMapObject*)>& visit) override;
 
     // The stored list becomes copies of the objects about to be deleted.
     void InitUndo(CLinkedList<CMapObject>* list, COrvexDoc* doc);

@@ -1,6 +1,7 @@
 #include "editor/model/CEntity.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "editor/model/CObjProp.h"
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
+#include "editor/model/EntityFacing.h"
 #include "editor/model/IMapViewServices.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/SdkAllocation.h"
@@ -25,13 +27,12 @@
 #include "editor/sdk/TexCache.h"
 #include "foundation/CCmdUI.h"
 #include "foundation/CFile.h"
+#include "foundation/CPromptService.h"
 #include "foundation/MathFunctions.h"
 
 ORVEX_SDK_ALLOCATION(CEntity)
 
 namespace {
-constexpr float kRadToDeg = 180.0f / 3.1415927f;
-
 // Every stored key is at least its two string lengths.
 constexpr uint64_t kMinKeyBytes = 8;
 
@@ -80,15 +81,6 @@ float ParseFloat(const char* text)
 
 float ClampAngle(float a) { return a < 0.0f ? 0.0f : (a > 360.0f ? 360.0f : a); }
 
-float WrapAngle(float a)
-{
-    if (a > 360.0f)
-        a -= 360.0f;
-    if (a < 0.0f)
-        a += 360.0f;
-    return a;
-}
-
 CGameDef* GameOf(COrvexDoc* doc) { return doc ? doc->GameDef() : nullptr; }
 
 // Up to three numbers of a point's text, as the games read them whatever the
@@ -113,6 +105,39 @@ int ParsePoint(const char* text, double out[3])
     }
     return count;
 }
+
+// The words of a point's text as numbers: answers how many words there are,
+// through out the values of the first three, and through allNumbers whether
+// every word is a number from its first character to its last.
+int ReadPointWords(const char* text, double out[3], bool* allNumbers)
+{
+    const char* p = text ? text : "";
+    const char* end = p + std::strlen(p);
+    int words = 0;
+    *allNumbers = true;
+    while (true) {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        while (p < end && *p != ' ' && *p != '\t')
+            ++p;
+        const char* digits = *start == '+' ? start + 1 : start;
+        double v = 0.0;
+        const std::from_chars_result r = std::from_chars(digits, p, v);
+        if (r.ec == std::errc::result_out_of_range)
+            v = std::strtod(digits, nullptr);
+        else if (r.ec != std::errc() || r.ptr != p)
+            *allNumbers = false;
+        if (words < 3)
+            out[words] = v;
+        ++words;
+    }
+    return words;
+}
+
+bool FloatHolds(double v) { return std::isfinite(v) && std::fabs(v) <= double(FLT_MAX); }
 
 // The shortest decimals that read back to each value, never an exponent;
 // what no tool can read is written as 0.
@@ -210,6 +235,8 @@ void CEntity::SetExactPosition(const dvec3& position)
 
 void CEntity::SetObjectWorldPos(const vec3& pos, COrvexDoc*)
 {
+    if (OriginKeptAsRead())
+        return;
     const dvec3 from = GetExactPosition();
     SetExactPosition(AsTyped(pos));
     CarryOriginKey(EditMap::Move(m_exact - from));
@@ -217,6 +244,8 @@ void CEntity::SetObjectWorldPos(const vec3& pos, COrvexDoc*)
 
 void CEntity::MoveObject(const dvec3& delta, COrvexDoc*)
 {
+    if (OriginKeptAsRead())
+        return;
     const EditMap edit = EditMap::Move(delta);
     SetExactPosition(edit.Apply(GetExactPosition()));
     CarryOriginKey(edit);
@@ -224,17 +253,22 @@ void CEntity::MoveObject(const dvec3& delta, COrvexDoc*)
 
 void CEntity::TurnObjectAbout(const dmat3x3& m, const dvec3& centre, COrvexDoc* doc)
 {
+    if (OriginKeptAsRead())
+        return;
     const EditMap edit = EditMap::Turn(m, centre);
     SetExactPosition(edit.Apply(GetExactPosition()));
     CarryOriginKey(edit);
-    TurnAngles(m.ToFloat(), doc);
+    TurnFacings(m, doc);
 }
 
-void CEntity::MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc*)
+void CEntity::MirrorObjectAbout(const dvec3& point, const dvec3& normal, COrvexDoc* doc)
 {
+    if (OriginKeptAsRead())
+        return;
     const EditMap edit = EditMap::Mirror(point, normal);
     SetExactPosition(edit.Apply(GetExactPosition()));
     CarryOriginKey(edit);
+    MirrorFacings(normal, doc);
 }
 
 void CEntity::FlipObject(const vec3& point, const vec3& normal)
@@ -253,6 +287,8 @@ void CEntity::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
 
 void CEntity::SnapToGrid(float grid, bool x, bool y, bool z)
 {
+    if (OriginKeptAsRead())
+        return;
     const dvec3 from = GetExactPosition();
     dvec3 to = from;
     const bool axes[3] = {x, y, z};
@@ -265,6 +301,31 @@ void CEntity::SnapToGrid(float grid, bool x, bool y, bool z)
 
 CObjProp* CEntity::OriginKey() { return CObjProp::FindProp(&m_keys, "origin"); }
 
+bool CEntity::IsPointText(const char* text)
+{
+    double p[3];
+    bool numbers = false;
+    return ReadPointWords(text, p, &numbers) == 3 && numbers && FloatHolds(p[0]) && FloatHolds(p[1]) &&
+           FloatHolds(p[2]);
+}
+
+bool CEntity::IsPointTextOutOfRange(const char* text)
+{
+    double p[3];
+    bool numbers = false;
+    return ReadPointWords(text, p, &numbers) == 3 && numbers && !IsPointText(text);
+}
+
+bool CEntity::OriginKeptAsRead()
+{
+    CObjProp* key = m_ownedCount > 0 ? nullptr : OriginKey();
+    if (!key || IsPointText(key->GetString()))
+        return false;
+    // A blank one a definition gives is no text read: the entity is placed.
+    const char* text = key->GetString();
+    return !(m_entDef && m_entDef->FindKey("origin") && std::strspn(text, " \t") == std::strlen(text));
+}
+
 void CEntity::CarryOriginKey(const EditMap& edit)
 {
     CObjProp* key = OriginKey();
@@ -272,8 +333,9 @@ void CEntity::CarryOriginKey(const EditMap& edit)
         return;
     double p[3];
     if (m_ownedCount > 0) {
-        // The brushes' own origin goes where the edit takes their points.
-        if (ParsePoint(key->GetString(), p) != 3)
+        // The brushes' own origin goes where the edit takes their points;
+        // one that is not a point is kept as read.
+        if (!IsPointText(key->GetString()) || ParsePoint(key->GetString(), p) != 3)
             return;
         double q[3];
         edit.Apply(p, q);
@@ -289,7 +351,7 @@ void CEntity::KeepOriginKeyInStep()
     // An entity that owns nothing is where its position says; the key keeps
     // the text it was read with for as long as that gives the position.
     CObjProp* key = OriginKey();
-    if (!key || m_ownedCount > 0)
+    if (!key || m_ownedCount > 0 || OriginKeptAsRead())
         return;
     double p[3];
     const dvec3 at = GetExactPosition();
@@ -303,6 +365,9 @@ void CEntity::KeepOriginKeyInStep()
 CString CEntity::PointOriginText()
 {
     CObjProp* key = OriginKey();
+    // Text that gives no point the map can place is written as read.
+    if (OriginKeptAsRead())
+        return key->GetString();
     double p[3];
     // Text that is not three numbers is kept as read too while the entity
     // stands where it puts it (its unread numbers 0): the game reads it so.
@@ -316,35 +381,144 @@ CString CEntity::PointOriginText()
 
 void CEntity::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
 {
+    if (OriginKeptAsRead())
+        return;
     // The brushes' own origin turns with them about the entity's position.
     if (m_ownedCount > 0)
         CarryOriginKey(EditMap::Turn(dmat3x3::FromFloat(m), GetExactPosition()));
-    TurnAngles(m, doc);
+    TurnFacings(dmat3x3::FromFloat(m), doc);
 }
 
-void CEntity::TurnAngles(const mat3x3& m, COrvexDoc* doc)
+namespace {
+bool Blank(const char* text) { return !text || std::strspn(text, " \t") == std::strlen(text); }
+
+bool StartsWithNoCase(const char* text, const char* start)
 {
-    // euler_from_matrix answers radians about Y, about Z, about X.
-    const vec3 e = euler_from_matrix(m);
-    const vec3 turn(e.z * kRadToDeg, e.x * kRadToDeg, e.y * kRadToDeg);
-    if (IsSkeletal()) {
-        m_modelAngles = m_modelAngles + turn;
-        m_modelAngles = vec3(WrapAngle(m_modelAngles.x), WrapAngle(m_modelAngles.y), WrapAngle(m_modelAngles.z));
-        if (CObjProp* key = RotationKey()) {
-            if (key->GetType() == CObjProp::facing) {
-                m_modelAngles.x = 0.0f;
-                m_modelAngles.y = 0.0f;
+    return text && strncasecmp(text, start, std::strlen(start)) == 0;
+}
+
+// The shortest decimal of a model angle kept as a float.
+std::string AngleText(float v)
+{
+    char buffer[64];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, v + 0.0f);
+    return std::string(buffer, r.ptr);
+}
+
+float WrappedModelAngle(double a)
+{
+    a = std::fmod(a, 360.0);
+    if (a < 0)
+        a += 360.0;
+    return float(a) == 360.0f ? 0.0f : float(a);
+}
+}  // namespace
+
+int CEntity::FacingKindOf(CObjProp* key)
+{
+    const char* name = key->GetName();
+    // A model's rotation key is its model angles.
+    if (IsSkeletal() && NameIs(name, m_entDef->GetRotationKey()))
+        return -1;
+    const bool light = StartsWithNoCase(m_className, "light");
+    if (NameIs(name, "angle")) {
+        // A light's "angle" is its spotlight's cone unless its class says
+        // it is a facing; a class that types it as a number means no facing.
+        CObjProp* known = m_entDef ? m_entDef->FindKey("angle") : nullptr;
+        const int type = known ? known->GetType() : CObjProp::string;
+        // A brush entity's is the way it moves.
+        const FacingKind yaw = IsOwnerDef() || m_ownedCount > 0 ? FacingKind::kMoveDirection : FacingKind::kYaw;
+        if (type == CObjProp::facing)
+            return int(yaw);
+        if (light || type != CObjProp::string)
+            return -1;
+        return int(yaw);
+    }
+    if (NameIs(name, "angles"))
+        return int(FacingKind::kPitchYawRoll);
+    if (NameIs(name, "mangle"))
+        return int(light ? FacingKind::kSpotlight : FacingKind::kPitchYawRoll);
+    return -1;
+}
+
+std::vector<std::pair<CObjProp*, int>> CEntity::FacingKeys()
+{
+    std::vector<std::pair<CObjProp*, int>> keys;
+    for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next)) {
+        const int kind = FacingKindOf(key);
+        if (kind >= 0 && !Blank(key->GetString()))
+            keys.emplace_back(key, kind);
+    }
+    if (!keys.empty() || !m_entDef)
+        return keys;
+    // None given: the first facing key of the definition, which the game
+    // reads as missing until it is set.
+    for (CObjProp* known = m_entDef->GetKeys()->head; known; known = static_cast<CObjProp*>(known->next))
+        if (CObjProp* mine = CObjProp::FindProp(&m_keys, known->GetName())) {
+            const int kind = FacingKindOf(mine);
+            if (kind >= 0) {
+                keys.emplace_back(mine, kind);
+                break;
             }
-            WriteRotationKey(key, m_modelAngles);
+        }
+    return keys;
+}
+
+void CEntity::TurnModelAngles(const dmat3x3* turn, const dvec3* mirror, COrvexDoc* doc)
+{
+    CObjProp* key = RotationKey();
+    const bool facing = key && key->GetType() == CObjProp::facing;
+    // The model angles are about X, Y and Z: roll, pitch and yaw.
+    const vec3 a = m_modelAngles;
+    const std::string text =
+        facing ? AngleText(a.z) : AngleText(a.y) + " " + AngleText(a.z) + " " + AngleText(a.x);
+    const FacingKind kind = facing ? FacingKind::kYaw : FacingKind::kPitchYawRoll;
+    CString out;
+    const bool changed = turn ? TurnFacingText(kind, text.c_str(), *turn, &out)
+                              : MirrorFacingText(kind, text.c_str(), *mirror, &out);
+    if (!changed)
+        return;
+    double v[3] = {0, 0, 0};
+    ParsePoint(out, v);
+    m_modelAngles = facing ? vec3(0.0f, 0.0f, WrappedModelAngle(v[0]))
+                           : vec3(WrappedModelAngle(v[2]), WrappedModelAngle(v[0]), WrappedModelAngle(v[1]));
+    if (key) {
+        const vec3& m = m_modelAngles;
+        key->SetString(facing ? AngleText(m.z).c_str()
+                              : (AngleText(m.x) + " " + AngleText(m.y) + " " + AngleText(m.z)).c_str());
+        TellPropChanged(doc, key->GetName(), true);
+    }
+}
+
+void CEntity::TurnFacings(const dmat3x3& m, COrvexDoc* doc)
+{
+    if (IsSkeletal())
+        TurnModelAngles(&m, nullptr, doc);
+    for (const auto& [key, kind] : FacingKeys()) {
+        CString text;
+        if (TurnFacingText(FacingKind(kind), key->GetString(), m, &text)) {
+            key->SetString(text);
             TellPropChanged(doc, key->GetName(), true);
         }
-    } else if (m_entDef) {
-        if (CObjProp* angles = CObjProp::FindProp(&m_keys, "angles")) {
-            angles->SetString(FormatVector(ParseVector(angles->GetString()) + turn));
-            TellPropChanged(doc, "angles", true);
+    }
+    CMapObject::SetObjectTransform(m.ToFloat(), doc);
+}
+
+void CEntity::MirrorFacings(const dvec3& normal, COrvexDoc* doc)
+{
+    const double length = std::sqrt(Dot(normal, normal));
+    if (!(length > 0))
+        return;
+    const dvec3 unit = normal * (1.0 / length);
+    if (IsSkeletal())
+        TurnModelAngles(nullptr, &unit, doc);
+    for (const auto& [key, kind] : FacingKeys()) {
+        CString text;
+        if (MirrorFacingText(FacingKind(kind), key->GetString(), unit, &text)) {
+            key->SetString(text);
+            TellPropChanged(doc, key->GetName(), false);
         }
     }
-    CMapObject::SetObjectTransform(m, doc);
 }
 
 void CEntity::SetShaderName(const char* name, COrvexDoc*) { m_shaderName = name ? name : ""; }
@@ -369,11 +543,19 @@ bool CEntity::WriteToFile(CFile* file, COrvexDoc* doc, int version)
     int count = 0;
     for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next))
         ++count;
-    MAP_WriteInt(file, count);
+    // The record holds the position in floats: one that owns nothing and
+    // has no origin key of its own to give its exact position back carries
+    // it as one, which the map text writes the same.
+    const bool exactOrigin = m_ownedCount == 0 && !OriginKey() && GetExactPosition() != AsTyped(m_origin);
+    MAP_WriteInt(file, count + (exactOrigin ? 1 : 0));
     for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next)) {
         const MapWriteScope scope(MAP_ScopeName("key", key->GetName()).c_str());
         MAP_WriteString(file, key->GetName());
         MAP_WriteString(file, key->GetString());
+    }
+    if (exactOrigin) {
+        MAP_WriteString(file, "origin");
+        MAP_WriteString(file, PointOriginText());
     }
     MAP_WriteInt(file, m_ownedCount > 0 ? m_ownedCount : 0);
     for (int i = 0; i < m_ownedCount; ++i)
@@ -444,9 +626,22 @@ void CEntity::SetPropA(COrvexDoc* doc, CObjProp* source)
     CObjProp* key = CObjProp::FindProp(&m_keys, source->GetName());
     if (!key)
         return;
+    if (key == OriginKey() && IsPointTextOutOfRange(source->GetString())) {
+        // No map can place it: the key keeps its text.
+        OS_Prompt("Entity Origin",
+                  CStringFormat("The origin \"%s\" was not set: a map cannot hold a number beyond what its "
+                                "floats hold (\"inf\", \"nan\", 1e39 and more).",
+                                source->GetString())
+                      .c_str(),
+                  PromptButtons::Ok, PromptIcon::Warning);
+        source->SetString(key->GetString());
+        TellPropChanged(doc, key->GetName(), false);
+        return;
+    }
     key->SetString(source->GetString());
-    if (key == OriginKey() && m_ownedCount == 0) {
-        // An entity that owns nothing goes where its origin key says.
+    if (key == OriginKey() && m_ownedCount == 0 && IsPointText(key->GetString())) {
+        // An entity that owns nothing goes where its origin key says; text
+        // that is no point is kept as read and leaves it where it is.
         double p[3];
         ParsePoint(key->GetString(), p);
         SetExactPosition(dvec3(p[0], p[1], p[2]));
@@ -643,8 +838,6 @@ const char* CEntity::GetRootName() { return m_entDef ? m_entDef->GetDisplayName(
 
 const char* CEntity::GetDisplayName() const { return m_entDef ? m_entDef->GetDisplayName() : m_className.c_str(); }
 
-bool CEntity::CanAddToTree() { return !IsOwnerDef(); }
-
 void CEntity::CopyObject(CMapObject* src, COrvexDoc*)
 {
     CEntity* from = dynamic_cast<CEntity*>(src);
@@ -653,10 +846,16 @@ void CEntity::CopyObject(CMapObject* src, COrvexDoc*)
     m_origin = from->m_origin;
     m_exact = from->m_exact;
     m_modelAngles = from->m_modelAngles;
-    CObjProp* mine = CObjProp::FindProp(&m_keys, "angles");
-    CObjProp* theirs = CObjProp::FindProp(&from->m_keys, "angles");
-    if (mine && theirs)
-        mine->SetString(theirs->GetString());
+    // Every key a turn changes: a pose turns them all.
+    std::vector<const char*> turned = {"angles", "angle", "mangle"};
+    if (CObjProp* rotation = RotationKey())
+        turned.push_back(rotation->GetName());
+    for (const char* name : turned) {
+        CObjProp* mine = CObjProp::FindProp(&m_keys, name);
+        CObjProp* theirs = CObjProp::FindProp(&from->m_keys, name);
+        if (mine && theirs)
+            mine->SetString(theirs->GetString());
+    }
     CObjProp* myOrigin = OriginKey();
     if (CObjProp* theirOrigin = from->OriginKey()) {
         if (!myOrigin) {
@@ -741,6 +940,8 @@ void CEntity::OwnObjectList(COrvexDoc* doc, CLinkedList<CMapObject>* list)
         uids[size_t(i)] = o->GetUID();
         o->SetOwnerUID(m_uid);
         o->UpdateOwnerContents(doc);
+        if (doc)
+            doc->Tree_PlaceObject(o);
         vec3 a, b;
         o->GetWorldMinsMaxs(&a, &b);
         if (i == 0) {
@@ -764,6 +965,7 @@ void CEntity::UnlinkOwnedObjects(COrvexDoc* doc)
     for (int i = 0; owned && i < m_ownedCount && owned[size_t(i)]; ++i) {
         owned[size_t(i)]->SetOwnerUID(-1);
         owned[size_t(i)]->UpdateOwnerContents(doc);
+        doc->Tree_PlaceObject(owned[size_t(i)]);
     }
 }
 
@@ -776,6 +978,7 @@ void CEntity::RelinkOwnedObjects(COrvexDoc* doc)
         if (CMapObject* o = owned[size_t(i)]) {
             o->SetOwnerUID(m_uid);
             o->UpdateOwnerContents(doc);
+            doc->Tree_PlaceObject(o);
         }
     }
 }
@@ -848,8 +1051,11 @@ CMapObject* CEntity::MakeFromKeyList(COrvexDoc* doc, CLinkedList<CEntKey>* keys)
         if (NameIs(key->GetName(), "origin")) {
             // The position, and the key as read: an entity that comes to own
             // brushes keeps it as the point the game places them by.
+            // Numbers no float holds place nothing: the key keeps them.
             double p[3];
             ParsePoint(key->StringForKey(), p);
+            for (double& v : p)
+                v = FloatHolds(v) ? v : 0.0;
             entity->m_exact = dvec3(p[0], p[1], p[2]);
             entity->m_origin = entity->m_exact.ToFloat();
             // Given twice, the last one counts, as the games read it.

@@ -4,6 +4,7 @@
 // an entity definition of the document's game type. An entity whose
 // definition is an owner stands for the brushes it owns by UID.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "editor/model/CMapObject.h"
@@ -76,7 +77,6 @@ public:
     const char* GetRootName() override;
     void SelectByShader(const char* name, COrvexDoc* doc) override;
     void FlipObject(const vec3& point, const vec3& normal) override;
-    bool CanAddToTree() override;
     void SnapToGrid(float grid, bool x, bool y, bool z) override;
     void OnConnectToEntDefs(COrvexDoc* doc) override;
     bool CheckObject(CString& message, COrvexDoc* doc) override;
@@ -110,6 +110,16 @@ public:
     // The position as the edits made it, in doubles; its floats are the
     // position the views draw.
     dvec3 GetExactPosition() const;
+    // Whether the entity owns nothing and its origin key is not three
+    // numbers a map can place: the key is kept as read, and the entity does
+    // not move, turn or mirror, nor count in the centre of a selection.
+    bool OriginKeptAsRead();
+    // Whether text is three numbers that single floats hold, as the games
+    // read a point.
+    static bool IsPointText(const char* text);
+    // Whether text is three numbers of which one is no finite float
+    // ("inf", "nan", "1e300"): no map can place what it says.
+    static bool IsPointTextOutOfRange(const char* text);
 
     int* GetOwnedObjectUIDs(int* count);
     int GetOwnedCount() const { return m_ownedCount; }
@@ -172,8 +182,16 @@ private:
     void CarryOriginKey(const EditMap& edit);
     // Takes the position an exact edit gives.
     void SetExactPosition(const dvec3& position);
-    // The model angles and the "angles" key turned by m.
-    void TurnAngles(const mat3x3& m, COrvexDoc* doc);
+    // The facing the game reads, turned by m or mirrored across normal:
+    // the facing keys the entity gives, or else its definition's, and a
+    // model's rotation key with the model angles.
+    void TurnFacings(const dmat3x3& m, COrvexDoc* doc);
+    void MirrorFacings(const dvec3& normal, COrvexDoc* doc);
+    // The keys that give the facing, with how the game reads each.
+    std::vector<std::pair<CObjProp*, int>> FacingKeys();
+    // How the game reads key as a facing (a FacingKind), or -1: not one.
+    int FacingKindOf(CObjProp* key);
+    void TurnModelAngles(const dmat3x3* turn, const dvec3* mirror, COrvexDoc* doc);
     void KeepOriginKeyInStep();
     void TakeModelAnglesFromKeys(COrvexDoc* doc);
     bool IsOwnerDef() const;

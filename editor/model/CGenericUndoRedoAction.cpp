@@ -114,6 +114,20 @@ bool CGenericUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int versi
            MAP_ReadObjectList(file, doc, version, &m_redoList);
 }
 
+void CGenericUndoRedoAction::GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn)
+{
+    *takesOut = m_uids;
+    CLinkedList<CMapObject>* list = undo ? &m_undoList : &m_redoList;
+    *bringsIn = !undo && !list->head ? m_uids : CUndoRedoManager::UIDsOf(list);
+}
+
+void CGenericUndoRedoAction::ForEachHeldObject(const std::function<void(CMapObject*)>& visit)
+{
+    for (CLinkedList<CMapObject>* list : {&m_undoList, &m_redoList})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            visit(o);
+}
+
 void CGenericUndoRedoAction::ReconnectEntDefs(COrvexDoc* doc)
 {
     ReconnectList(&m_undoList, doc);

@@ -18,6 +18,10 @@ public:
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
     bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
     void ReconnectEntDefs(COrvexDoc* doc) override;
+    // Both steps take out the objects of its UIDs and bring in the copies
+    // of that step (before the first Undo, Redo's are the same objects).
+    void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn) override;
+    void ForEachHeldObject(const std::function<void(CMapObject*)>& visit) override;
 
     // The undo list becomes copies of the listed objects, the UIDs theirs.
     void InitUndo(CLinkedList<CMapObject>* list, COrvexDoc* doc);

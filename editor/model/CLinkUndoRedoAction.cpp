@@ -72,3 +72,14 @@ bool CLinkUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
 }
 
 void CLinkUndoRedoAction::ReconnectEntDefs(COrvexDoc* doc) { ReconnectObject(m_held, doc); }
+
+void CLinkUndoRedoAction::GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn)
+{
+    (undo ? takesOut : bringsIn)->push_back(m_held ? m_held->GetUID() : m_entityUID);
+}
+
+void CLinkUndoRedoAction::ForEachHeldObject(const std::function<void(CMapObject*)>& visit)
+{
+    if (m_held)
+        visit(m_held);
+}

@@ -16,6 +16,9 @@ public:
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
     bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
     void ReconnectEntDefs(COrvexDoc* doc) override;
+    // Undo takes the entity out; Redo brings it back.
+    void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn) override;
+    void ForEachHeldObject(const std::function<void(CMapObject*)>& visit) override;
 
     // The UID of the entity just made.
     void InitUndo(CEntity* entity);

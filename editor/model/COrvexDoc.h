@@ -252,13 +252,15 @@ public:
     // all; Cancel ends the compile), and never a read-only file.
     bool SetupForCompile(const char* path);
     // A file as a compile export of this document left it (native path).
-    // The change time is one no program can set back, so a rewrite that
-    // keeps the size and the modification time still shows.
+    // The hash of its bytes shows a rewrite that keeps the size and sets
+    // the modification time back, and no change of its metadata (a chmod,
+    // a link, a read) moves it.
     struct FileStamp {
         CString path;
         unsigned long long device = 0, inode = 0;
         long long size = -1, modified = 0;  // modified: nanoseconds
-        long long changed = -1;             // nanoseconds; -1: not known (a stamp kept by an older editor)
+        bool hashed = false;                // false: not known (a stamp kept by an older editor)
+        unsigned long long hash = 0;
     };
     static bool StampOf(const char* path, FileStamp* stamp);
     // The files the document's last compile export wrote, as it left them;
@@ -510,7 +512,14 @@ public:
     // doubles), which the float bounds may miss by a step: the centre every
     // turn and mirror of the selection is made about.
     void GetExactSelBounds(dvec3* mins, dvec3* maxs);
+    // The centre turns and mirrors go about: that of what turns with the
+    // selection (an entity by its position), or the centre the last turn or
+    // mirror of this same selection went about while nothing else changed
+    // it, the one point that turned with it: the centre of bounds a free
+    // turn made lies elsewhere, and turns about it would carry it away.
     dvec3 GetExactSelCenter();
+    // After a turn or mirror of the selection about centre.
+    void KeepTurnCentre(const dvec3& centre);
     const vec3& GetHandleBoxMins() const { return m_vHandleBoxMins; }
     const vec3& GetHandleBoxMaxs() const { return m_vHandleBoxMaxs; }
     const std::vector<CManipulator*>& GetSelectionHandles() const { return m_SelectionHandles; }
@@ -548,6 +557,12 @@ public:
     void RemoveNullGroups();
 
     // --- other edits of the selection
+    // No edit takes a point of the map beyond this far from its centre: the
+    // map import reads no point beyond it, and no game's world reaches it.
+    static constexpr double kMaxEditCoordinate = 1.0e7;
+    // Whether the selection moved by delta stays within that reach.
+    bool MoveFitsMap(const dvec3& delta);
+    // A move beyond that reach is refused with a message.
     void NudgeSelection(int directionBits);
     void SnapSelectionToGrid(float grid, bool x, bool y, bool z);
     void SelectObjectsByShader(const char* name);
@@ -573,6 +588,8 @@ public:
     // The tree items themselves (nothing without a tree).
     void Tree_AddObject(CMapObject* object);
     void Tree_DeleteItem(HTREEITEM item);
+    // Moves the object's item to where its owner and group now put it.
+    void Tree_PlaceObject(CMapObject* object);
     void Tree_SetItemState(HTREEITEM item, int image, const char* text);
 
 private:
@@ -665,6 +682,15 @@ private:
     CString m_strTextureFilter;
     float m_fNudgeFactor = 1.0f;
     double m_nudgeAmount = 1.0;
+    struct KeptTurnCentre {
+        std::vector<CMapObject*> objects;
+        std::vector<int> uids;
+        dvec3 mins, maxs, centre;
+        bool valid = false;
+    } m_keptTurnCentre;
+    // The exact bounds of what turns with the selection; false for none.
+    bool ExactTurnBounds(dvec3* mins, dvec3* maxs);
+    bool IsKeptTurnSelection();
     int m_nNextUID = 0;
     bool m_bEditingFaces = false;
     bool m_bEditingVerts = false;

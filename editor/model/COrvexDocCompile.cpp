@@ -210,7 +210,7 @@ bool COrvexDoc::SameStamps(const std::vector<FileStamp>& a, const std::vector<Fi
 bool COrvexDoc::SameFileAsStamped(const FileStamp& a, const FileStamp& b)
 {
     return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
-           (a.changed < 0 || b.changed < 0 || a.changed == b.changed);
+           (!a.hashed || !b.hashed || a.hash == b.hash);
 }
 
 bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
@@ -223,7 +223,10 @@ bool COrvexDoc::StampOf(const char* path, FileStamp* stamp)
     stamp->inode = (unsigned long long)st.st_ino;
     stamp->size = (long long)st.st_size;
     stamp->modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-    stamp->changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    unsigned long long size = 0;
+    stamp->hashed = OS_HashRegularFile(path, &size, &stamp->hash) && (long long)size == stamp->size;
+    if (!stamp->hashed)
+        stamp->hash = 0;
     return true;
 }
 

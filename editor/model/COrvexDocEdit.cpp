@@ -79,7 +79,9 @@ void Snapshot(COrvexDoc* doc, const char* title)
 void FlipOnAxis(COrvexDoc* doc, const char* title, const vec3& axis)
 {
     Snapshot(doc, title);
-    doc->MirrorSelection(doc->GetExactSelCenter(), dvec3(axis));
+    const dvec3 centre = doc->GetExactSelCenter();
+    doc->MirrorSelection(centre, dvec3(axis));
+    doc->KeepTurnCentre(centre);
     doc->UpdateSelectionInterface();
     Redraw();
 }
@@ -115,6 +117,7 @@ void RotateInView(COrvexDoc* doc, const char* title, double degrees)
     // One exact turn about the centre of the exact geometry, for every object.
     SysTurnRecord record{Sys_AxisTurn(index, sign, degrees), doc->GetExactSelCenter(), doc};
     doc->GetSelectedObjectList()->WalkList(Sys_Turn, &record, nullptr);
+    doc->KeepTurnCentre(record.centre);
     doc->UpdateSelectionInterface();
     Redraw();
 }
@@ -123,11 +126,11 @@ void UpdateGroupTree(COrvexDoc* doc, CObjectGroup* group) { doc->Prop_UpdateGrou
 
 // An input line through the main frame's dialog, or the prompt service
 // when there is no frame.
-bool AskLine(const char* title, CString* value)
+bool AskLine(const char* title, const char* label, CString* value)
 {
     if (sysDocDialogs)
-        return sysDocDialogs->AskInputLine(title, kUIDFilter, false, value);
-    return OS_PromptLine(title, "", *value) && !value->IsEmpty();
+        return sysDocDialogs->AskInputLine(title, label, kUIDFilter, false, value);
+    return OS_PromptLine(title, label, *value) && !value->IsEmpty();
 }
 
 void CutText(CCmdUI* cmdUI)
@@ -184,7 +187,7 @@ void COrvexDoc::OnUpdateNeedsSelectionNoTrack(CCmdUI* cmdUI)
 void COrvexDoc::OnToolsSelectobjectbyuid()
 {
     CString value;
-    if (!AskLine("Select Object By UID", &value))
+    if (!AskLine("Select Object By UID", "The UID of the object to select (a whole number):", &value))
         return;
     const int uid = std::atoi(value.c_str());
     CMapObject* found = nullptr;
@@ -192,8 +195,12 @@ void COrvexDoc::OnToolsSelectobjectbyuid()
         for (CMapObject* o = list->head; o && !found; o = NextObject(o))
             if (o->GetUID() == uid)
                 found = o;
-    if (!found)
+    if (!found) {
+        // The selection stays as it was; the user is told why.
+        OS_Prompt("Select Object By UID", CStringFormat("No object has the UID %s.", value.c_str()).c_str(),
+                  PromptButtons::Ok, PromptIcon::Information);
         return;
+    }
     MakeUndoDeselectAction();
     ClearSelection();
     if (CPickObject* top = found->GetParent(false))

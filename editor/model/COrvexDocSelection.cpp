@@ -22,6 +22,7 @@
 #include "editor/model/IObjectTree.h"
 #include "editor/sdk/IDocDialogs.h"
 #include "editor/sdk/IPropertyPanel.h"
+#include "foundation/CPromptService.h"
 #include "editor/model/ISelectionHandleFactory.h"
 #include "foundation/CCmdUI.h"
 
@@ -258,10 +259,63 @@ void COrvexDoc::GetExactSelBounds(dvec3* mins, dvec3* maxs)
     }
 }
 
+bool COrvexDoc::ExactTurnBounds(dvec3* mins, dvec3* maxs)
+{
+    // Built from what turns and mirrors with the selection: an entity by its
+    // position (its box stays upright), one whose origin is kept as read not
+    // at all, every other object by its exact bounds.
+    *mins = dvec3(1e300, 1e300, 1e300);
+    *maxs = dvec3(-1e300, -1e300, -1e300);
+    bool any = false;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        dvec3 a, b;
+        if (CEntity* entity = dynamic_cast<CEntity*>(o)) {
+            if (entity->OriginKeptAsRead())
+                continue;
+            a = b = entity->GetExactPosition();
+        } else {
+            o->GetExactWorldMinsMaxs(&a, &b);
+        }
+        for (int j = 0; j < 3; ++j) {
+            (*mins)[j] = std::fmin((*mins)[j], a[j]);
+            (*maxs)[j] = std::fmax((*maxs)[j], b[j]);
+        }
+        any = true;
+    }
+    return any;
+}
+
+bool COrvexDoc::IsKeptTurnSelection()
+{
+    size_t i = 0;
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o), ++i)
+        if (i >= m_keptTurnCentre.objects.size() || m_keptTurnCentre.objects[i] != o ||
+            m_keptTurnCentre.uids[i] != o->GetUID())
+            return false;
+    return i == m_keptTurnCentre.objects.size();
+}
+
+void COrvexDoc::KeepTurnCentre(const dvec3& centre)
+{
+    KeptTurnCentre& kept = m_keptTurnCentre;
+    kept.objects.clear();
+    kept.uids.clear();
+    for (CMapObject* o = m_SelectedObjectList.head; o; o = NextObject(o)) {
+        kept.objects.push_back(o);
+        kept.uids.push_back(o->GetUID());
+    }
+    kept.centre = centre;
+    kept.valid = ExactTurnBounds(&kept.mins, &kept.maxs);
+}
+
 dvec3 COrvexDoc::GetExactSelCenter()
 {
     dvec3 mins, maxs;
-    GetExactSelBounds(&mins, &maxs);
+    if (!ExactTurnBounds(&mins, &maxs))
+        GetExactSelBounds(&mins, &maxs);
+    else if (m_keptTurnCentre.valid && mins == m_keptTurnCentre.mins && maxs == m_keptTurnCentre.maxs &&
+             IsKeptTurnSelection())
+        return m_keptTurnCentre.centre;
     // Halves of sums are exact in binary: a whole-number selection turns
     // about whole or half units.
     return dvec3((mins.x + maxs.x) * 0.5, (mins.y + maxs.y) * 0.5, (mins.z + maxs.z) * 0.5);
@@ -673,6 +727,17 @@ namespace {
 float Dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 }  // namespace
 
+bool COrvexDoc::MoveFitsMap(const dvec3& delta)
+{
+    dvec3 lo, hi;
+    GetExactSelBounds(&lo, &hi);
+    for (int i = 0; i < 3; ++i)
+        for (double v : {lo[i] + delta[i], hi[i] + delta[i]})
+            if (!(std::fabs(v) <= kMaxEditCoordinate))
+                return false;
+    return true;
+}
+
 void COrvexDoc::NudgeSelection(int directionBits)
 {
     if (!m_pViews)
@@ -696,6 +761,15 @@ void COrvexDoc::NudgeSelection(int directionBits)
     // The amount as typed, in doubles: ten nudges of 0.1 are one unit.
     dvec3 delta;
     delta[best] = double(d * sign) * m_nudgeAmount;
+    if (!MoveFitsMap(delta)) {
+        OS_Prompt("Nudge Selection",
+                  CStringFormat("The selection was not moved: by %.17g it would reach beyond %.0f units, where no "
+                                "map can hold it.",
+                                delta[best], kMaxEditCoordinate)
+                      .c_str(),
+                  PromptButtons::Ok, PromptIcon::Warning);
+        return;
+    }
     if (CGenericUndoRedoAction* action = GenericUndoRedoFromSelection())
         action->SetTitle("Nudge Selection");
     m_SelectedObjectList.WalkList(Sys_Move, &delta, this);
@@ -833,6 +907,12 @@ void COrvexDoc::Tree_AddObject(CMapObject* object)
 {
     if (sysObjectTree)
         sysObjectTree->AddObject(this, object);
+}
+
+void COrvexDoc::Tree_PlaceObject(CMapObject* object)
+{
+    if (sysObjectTree && object && object->GetTreeItem())
+        sysObjectTree->PlaceObject(this, object);
 }
 
 void COrvexDoc::Tree_DeleteItem(HTREEITEM item)

@@ -43,3 +43,14 @@ void CPasteUndoRedoAction::Redo(COrvexDoc* doc)
     }
     Finish(doc);
 }
+
+void CPasteUndoRedoAction::GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn)
+{
+    std::vector<int> stored = CUndoRedoManager::UIDsOf(&m_stored);
+    if (!undo) {
+        *bringsIn = std::move(stored);
+        return;
+    }
+    *takesOut = std::move(stored);
+    takesOut->insert(takesOut->end(), m_uidsB.begin(), m_uidsB.end());
+}

@@ -12,6 +12,8 @@ public:
     void Undo(COrvexDoc* doc) override;
     void Redo(COrvexDoc* doc) override;
     int GetClass() override { return kPaste; }
+    // Undo takes out the pasted objects; Redo brings in the stored ones.
+    void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn) override;
 
     void InitUndo(CLinkedList<CMapObject>* pasted, CLinkedList<CMapObject>* previousSelection, COrvexDoc* doc);
 };

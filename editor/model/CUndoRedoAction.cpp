@@ -33,6 +33,10 @@ bool CUndoRedoAction::ReadFromFile(CFile* file, COrvexDoc*, int)
 
 void CUndoRedoAction::ReconnectEntDefs(COrvexDoc*) {}
 
+void CUndoRedoAction::GetStepNumbers(bool, std::vector<int>*, std::vector<int>*) {}
+
+void CUndoRedoAction::ForEachHeldObject(const std::function<void(CMapObject*)>&) {}
+
 void CUndoRedoAction::SetTitle(const char* title) { m_title = title ? title : ""; }
 
 CUndoRedoAction* CUndoRedoAction::UndoRedoFromClass(int id)

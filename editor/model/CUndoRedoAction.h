@@ -4,11 +4,14 @@
 // is saved with the map. Actions name map objects by UID, so they stay valid
 // while the objects are deleted and re-created.
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 #include "foundation/CLLObject.h"
 #include "foundation/CString.h"
 
 class CFile;
+class CMapObject;
 class COrvexDoc;
 
 class CUndoRedoAction : public CLLObject {
@@ -44,6 +47,12 @@ public:
     virtual bool ReadFromFile(CFile* file, COrvexDoc* doc, int version);
     // slot 6: rebinds held entities to the document's entity definitions.
     virtual void ReconnectEntDefs(COrvexDoc* doc);
+    // slot 7: the numbers of the objects one step of the action takes out
+    // of the document and brings into it (undo: its Undo; else its Redo),
+    // by which a history read from a file is checked. None by default.
+    virtual void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn);
+    // slot 8: every object the action holds to bring back.
+    virtual void ForEachHeldObject(const std::function<void(CMapObject*)>& visit);
 
     const char* GetTitle() const { return m_title; }
     // Null gives an empty title.

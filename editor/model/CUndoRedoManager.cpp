@@ -93,6 +93,29 @@ void CUndoRedoManager::PerformRedo(COrvexDoc* doc)
     m_redoPos = NextAction(action);
 }
 
+void CUndoRedoManager::DropThrough(CUndoRedoAction* action)
+{
+    if (IndexOf(&m_actions, action) < 0)
+        return;
+    while (CUndoRedoAction* oldest = m_actions.head) {
+        const bool last = oldest == action;
+        DeleteOldest();
+        if (last)
+            break;
+    }
+}
+
+void CUndoRedoManager::DropFrom(CUndoRedoAction* action)
+{
+    const int at = IndexOf(&m_actions, action);
+    if (at < 0)
+        return;
+    CUndoRedoAction* before = PrevAction(action);
+    if (IndexOf(&m_actions, m_undoPos) >= at)
+        m_undoPos = before;
+    PurgeFromPos(before);
+}
+
 void CUndoRedoManager::ClearUndoStack()
 {
     m_actions.ReleaseList();

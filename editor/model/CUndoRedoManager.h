@@ -37,6 +37,12 @@ public:
     // be read ends the history there: what was read before it is kept.
     bool ReadUndoHistroryFromFile(CFile* file, COrvexDoc* doc, int version);
 
+    // Drops the action and every one before it (a history read from a file
+    // that cannot be undone past it).
+    void DropThrough(CUndoRedoAction* action);
+    // Drops the action and every one after it (nor redone past it).
+    void DropFrom(CUndoRedoAction* action);
+
     CUndoRedoAction* GetUndoPosition() const { return m_undoPos; }
     CUndoRedoAction* GetRedoPosition() const { return m_redoPos; }
     CLinkedList<CUndoRedoAction>* GetActionList() { return &m_actions; }

@@ -11,6 +11,11 @@ public:
     void Undo(COrvexDoc* doc) override;
     void Redo(COrvexDoc* doc) override;
     int GetClass() override { return kUnlink; }
+    // A link the other way round: Undo brings the entity back.
+    void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn) override
+    {
+        CLinkUndoRedoAction::GetStepNumbers(!undo, takesOut, bringsIn);
+    }
 
     // Holds the entity being taken out (owned from now on) and its UID.
     void InitUndo(CEntity* entity);

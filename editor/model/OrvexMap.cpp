@@ -20,6 +20,7 @@
 #include "editor/model/CObjectFilter.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/CUndoRedoManager.h"
 #include "editor/model/IDocViews.h"
 #include "editor/model/MapFile.h"
 #include "foundation/CFile.h"
@@ -262,20 +263,47 @@ struct Renumbering {
 Renumbering NumbersNotTheirOwn(CLinkedList<CMapObject>* unselected, CLinkedList<CMapObject>* selected,
                                CLinkedList<CObjectGroup>* groups)
 {
-    Renumbering out;
-    std::unordered_set<int> taken;
-    auto own = [&](int uid) {
-        return uid >= 0 && uid < std::numeric_limits<int>::max() && taken.insert(uid).second;
+    // Every number with its place in file order; of equal numbers the first
+    // keeps it. A list of pairs, sorted only when the file's numbers do not
+    // already rise, costs a load far less than a hashed set of the map.
+    struct Entry {
+        int uid;
+        int place;
     };
+    std::vector<Entry> entries;
+    std::vector<CMapObject*> objects;
+    std::vector<CObjectGroup*> groupList;
     for (CLinkedList<CMapObject>* list : {unselected, selected})
-        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
-            if (!own(o->GetUID()))
-                out.objects.push_back(o);
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next)) {
+            entries.push_back({o->GetUID(), int(entries.size())});
+            objects.push_back(o);
+        }
     for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next)) {
         NoteNumberRead(g->GetUID());
-        if (!own(g->GetUID()))
-            out.groups.push_back(g);
+        entries.push_back({g->GetUID(), int(entries.size())});
+        groupList.push_back(g);
     }
+    const auto before = [](const Entry& a, const Entry& b) {
+        return a.uid < b.uid || (a.uid == b.uid && a.place < b.place);
+    };
+    const bool rising = std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                            return a.uid >= b.uid;
+                        }) == entries.end();
+    if (!rising)
+        std::sort(entries.begin(), entries.end(), before);
+    std::vector<char> notOwn(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int uid = entries[i].uid;
+        if (uid < 0 || uid == std::numeric_limits<int>::max() || (i > 0 && entries[i - 1].uid == uid))
+            notOwn[size_t(entries[i].place)] = 1;
+    }
+    Renumbering out;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (notOwn[i])
+            out.objects.push_back(objects[i]);
+    for (size_t i = 0; i < groupList.size(); ++i)
+        if (notOwn[objects.size() + i])
+            out.groups.push_back(groupList[i]);
     return out;
 }
 
@@ -287,6 +315,93 @@ int NextNumber(int stored)
     if (stored < 0 || stored == std::numeric_limits<int>::max())
         return above;
     return std::max(stored, above);
+}
+
+// A group given a new number keeps its members, in the map and among the
+// objects the undo history holds to bring back: each object that names the
+// group's old number names the new one, where no other group keeps the old
+// number (an object has it), else where the group's member array names it.
+void KeepMembers(COrvexDoc* doc, CLinkedList<CObjectGroup>* groups, const CObjectGroup* group, int from)
+{
+    const int32_t* members = group->GetMemberUIDs();
+    const std::unordered_set<int> named(members, members + (members ? group->GetMemberCount() : 0));
+    bool kept = false;
+    for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next))
+        kept = kept || (g != group && g->GetUID() == from);
+    auto follow = [&](CMapObject* o) {
+        if (o->GetGroupUID() == from && (!kept || named.count(o->GetUID())))
+            o->SetGroupUID(group->GetUID());
+    };
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            follow(o);
+    CLinkedList<CUndoRedoAction>* actions = doc->GetUndoRedoManager()->GetActionList();
+    for (CUndoRedoAction* a = actions->head; a; a = static_cast<CUndoRedoAction*>(a->next))
+        a->ForEachHeldObject(follow);
+}
+
+// Each step the history read with the map can take brings in only objects
+// of numbers no other object or group holds at that point, and names no
+// number the map had to take from one of its objects: a step that would
+// not (two objects of one number after an Undo, whose Redo would then
+// delete either) cannot be taken, nor any beyond it, so the history is cut
+// there with a line on the console.
+void CutHistoryAtNumbersNotItsOwn(COrvexDoc* doc, CLinkedList<CObjectGroup>* groups,
+                                  const std::unordered_set<int>& givenUp)
+{
+    CUndoRedoManager* undo = doc->GetUndoRedoManager();
+    std::unordered_set<int> live, groupNumbers;
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            live.insert(o->GetUID());
+    for (CObjectGroup* g = groups->head; g; g = static_cast<CObjectGroup*>(g->next))
+        groupNumbers.insert(g->GetUID());
+    // The first number of the step that is not its own; -1 when all are.
+    auto clash = [&](CUndoRedoAction* a, bool undoing, std::unordered_set<int>* state, bool* givenUpNumber) {
+        std::vector<int> out, in;
+        a->GetStepNumbers(undoing, &out, &in);
+        for (const int u : out) {
+            if (givenUp.count(u)) {
+                *givenUpNumber = true;
+                return u;
+            }
+            state->erase(u);
+        }
+        for (const int u : in) {
+            *givenUpNumber = givenUp.count(u) != 0;
+            if (*givenUpNumber || groupNumbers.count(u) || !state->insert(u).second)
+                return u;
+        }
+        return -1;
+    };
+    auto say = [](CUndoRedoAction* a, bool undoing, int number, bool givenUpNumber) {
+        const CString why = givenUpNumber
+                                ? CStringFormat("it names object %d, a number the map had to give another object", number)
+                                : CStringFormat("it would bring back an object numbered %d that another object or "
+                                                "group holds then",
+                                                number);
+        Sys_printf("The map's undo history was cut at \"%s\" (damaged file): %s; it and the steps %s it cannot be "
+                   "%s.\n",
+                   a->GetTitle(), why.c_str(), undoing ? "before" : "after", undoing ? "undone" : "redone");
+    };
+    std::unordered_set<int> state = live;
+    for (CUndoRedoAction* a = undo->GetUndoPosition(); a; a = static_cast<CUndoRedoAction*>(a->prev)) {
+        bool givenUpNumber = false;
+        if (const int number = clash(a, true, &state, &givenUpNumber); number != -1) {
+            say(a, true, number, givenUpNumber);
+            undo->DropThrough(a);
+            break;
+        }
+    }
+    state = live;
+    for (CUndoRedoAction* a = undo->GetRedoPosition(); a; a = static_cast<CUndoRedoAction*>(a->next)) {
+        bool givenUpNumber = false;
+        if (const int number = clash(a, false, &state, &givenUpNumber); number != -1) {
+            say(a, false, number, givenUpNumber);
+            undo->DropFrom(a);
+            break;
+        }
+    }
 }
 
 void SayRenumbered(const char* what, int from, int to)
@@ -422,6 +537,10 @@ CMapObject* MAP_ReadObject(CFile* file, COrvexDoc* doc, int version)
         return nullptr;
     }
     NoteNumberRead(object->GetUID());
+    // A group an object names (one the undo history brings back may name a
+    // group that is no longer there) is no number for a new group: the
+    // object would come back into that one.
+    NoteNumberRead(object->GetGroupUID());
     StepProgress();
     return object.release();
 }
@@ -596,8 +715,10 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
     // A damaged history ends where it breaks; the map itself is whole.
     doc->GetUndoRedoManager()->ReadUndoHistroryFromFile(body, doc, int(version));
     doc->SetUIDOffset(NextNumber(doc->GetUIDOffset()));
+    std::unordered_set<int> givenUp;
     for (CMapObject* object : renumber.objects) {
         const int from = object->GetUID();
+        givenUp.insert(from);
         doc->AssignUID(object);
         doc->ReindexObject(object);
         SayRenumbered("object", from, object->GetUID());
@@ -605,8 +726,10 @@ bool ReadOrvexMap(CFile* file, COrvexDoc* doc, CString* error)
     for (CObjectGroup* group : renumber.groups) {
         const int from = group->GetUID();
         doc->AssignUID(group);
+        KeepMembers(doc, &groups, group, from);
         SayRenumbered("group", from, group->GetUID());
     }
+    CutHistoryAtNumbersNotItsOwn(doc, &groups, givenUp);
     // Groups join once the numbers are settled: one none of whose members
     // is there goes.
     MoveGroupsIntoDocument(doc, &groups);

@@ -69,11 +69,12 @@ public:
     // The main frame's object-properties window.
     virtual bool IsObjectPropertiesShown() { return false; }
     virtual void ShowObjectProperties(bool show) { (void)show; }
-    // A one-line input owned by the main frame (filter: the edit's refused
-    // character classes); false when cancelled or, unless allowed, empty.
-    virtual bool AskInputLine(const char* title, int filter, bool allowEmpty, CString* value)
+    // A one-line input owned by the main frame (label: what the field takes;
+    // filter: the edit's refused character classes); false when cancelled
+    // or, unless allowed, empty.
+    virtual bool AskInputLine(const char* title, const char* label, int filter, bool allowEmpty, CString* value)
     {
-        (void)title, (void)filter, (void)allowEmpty, (void)value;
+        (void)title, (void)label, (void)filter, (void)allowEmpty, (void)value;
         return false;
     }
 };

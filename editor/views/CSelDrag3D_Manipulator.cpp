@@ -36,8 +36,12 @@ void CSelDrag3D_Manipulator::OnMouseUp(CMapView* view, int, int, int, CPickObjec
     View_Services()->ShowCursor(view, true);
     View_Services()->SetMouseCapture(nullptr);
     // Rebuilding the handles deletes this one: nothing of it is used after.
-    if (COrvexDoc* doc = view->GetDocument())
+    if (COrvexDoc* doc = view->GetDocument()) {
+        // The next turn of this selection goes about the same centre.
+        if (m_bRotate && m_bDragStarted)
+            doc->KeepTurnCentre(m_vTurnCentre);
         doc->UpdateSelectionInterface();
+    }
     Sys_RedrawWindows(kRedrawEditViews);
 }
 

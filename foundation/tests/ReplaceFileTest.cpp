@@ -1022,6 +1022,84 @@ TEST(ReplaceFile, ARecordWhoseTimesDoNotFitTheFileClaimsNothing)
     EXPECT_EQ(std::string(3000, 'o'), ReadAll(path));
 }
 
+// Where the file system gives no birth time, a record still claims its own
+// file after a chmod, a touch, an access-time change, a hard link or a read,
+// none of which changes what the file holds: the whole copy a stopped save
+// left is known and named the newest, whatever step it stopped at. A file
+// that holds neither the old content, nor the new, nor a copy in place
+// stopped half-way (another file on the freed inode) is not claimed.
+TEST(ReplaceFile, WithoutBirthTimesAMetadataChangeKeepsTheRecordsClaim)
+{
+    struct NoBirthTimes {
+        NoBirthTimes() { OS_SetNoBirthTimesSeam(true); }
+        ~NoBirthTimes() { OS_SetNoBirthTimesSeam(false); }
+    } noBirthTimes;
+    struct Change {
+        const char* what;
+        std::function<bool(const std::string&)> apply;
+    };
+    const Change changes[] = {
+        {"chmod", [](const std::string& p) { return ::chmod(p.c_str(), 0600) == 0; }},
+        {"touch", [](const std::string& p) { return ::utimensat(AT_FDCWD, p.c_str(), nullptr, 0) == 0; }},
+        {"access time",
+         [](const std::string& p) {
+             const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+         }},
+        {"hard link", [](const std::string& p) { return ::link(p.c_str(), (p + ".link").c_str()) == 0; }},
+        {"read", [](const std::string& p) { return !ReadAll(p).empty(); }},
+        {"chmod and a touch",
+         [](const std::string& p) {
+             return ::chmod(p.c_str(), 0640) == 0 && ::utimensat(AT_FDCWD, p.c_str(), nullptr, 0) == 0;
+         }},
+    };
+    struct Stop {
+        ReplaceStep at;
+        bool severalNames;
+    };
+    const Stop stops[] = {
+        {ReplaceStep::TempWritten, false},       {ReplaceStep::TempWritten, true},
+        {ReplaceStep::CopyNamed, true},          {ReplaceStep::InPlaceHalfWritten, true},
+        {ReplaceStep::InPlaceWritten, true},
+    };
+    const std::string oldText(6000, 'o'), newText = std::string(2000, 'n') + std::string(2000, 'N');
+    for (const Stop& stop : stops) {
+        for (const Change& change : changes) {
+            for (const bool otherFile : {false, true}) {
+                SCOPED_TRACE(ReplaceStepName(stop.at));
+                SCOPED_TRACE(stop.severalNames ? "several names" : "one name");
+                SCOPED_TRACE(change.what);
+                SCOPED_TRACE(otherFile ? "another file on its inode" : "its own file");
+                TestFolder folder;
+                folder.Write("maps/level.ovx", oldText);
+                const std::string path = folder.Native("maps/level.ovx");
+                if (stop.severalNames)
+                    ASSERT_EQ(0, ::link(path.c_str(), folder.Native("maps/other.ovx").c_str()));
+                ASSERT_TRUE(SaveKilledAt(stop.at, [&] { Replace(path, newText); }));
+                const std::string held = ReadAll(path);
+                if (otherFile) {
+                    // Other bytes on the same inode, as a file made later on it holds.
+                    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(held.size(), 'x');
+                }
+                ASSERT_TRUE(change.apply(path));
+                const std::vector<SaveLeftover> left = OS_FindSaveLeftovers(path.c_str());
+                ASSERT_EQ(1u, left.size());
+                // A temporary no record claims cannot be told whole.
+                const bool unclaimedTemporary = otherFile && stop.at == ReplaceStep::TempWritten;
+                EXPECT_EQ(!unclaimedTemporary, left[0].complete);
+                EXPECT_EQ(newText, ReadAll(left[0].path));
+                EXPECT_EQ(!otherFile, left[0].known);
+                EXPECT_EQ(!otherFile, left[0].newest);
+                EXPECT_EQ(unclaimedTemporary, left[0].temporary)
+                    << "only a claimed temporary is renamed";
+                if (!otherFile) {
+                    EXPECT_EQ(held, ReadAll(path)) << "the file is as the stopped save left it";
+                }
+            }
+        }
+    }
+}
+
 // A record goes only when its temporary is known gone on the device it
 // names: a folder of that name on another device (the empty mount point of
 // a share that is away) keeps it; back on its own device, it goes.

@@ -397,6 +397,7 @@ void CSG_HollowCommand(COrvexDoc* doc)
 {
     CInputLineDialog* dialog = CInputLineDialog::New();
     dialog->SetTitle("Specify Hollow Depth");
+    dialog->SetLabel("The thickness of the walls, in units (a whole number):");
     dialog->SetValue(CStringFormat("%d", s_hollowDepth));
     dialog->SetFilter(CInputLineDialog::kWholeNumberFilter);
     dialog->AllowEmpty(false);

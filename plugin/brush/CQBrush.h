@@ -166,12 +166,19 @@ public:
     // Face planes, projection and texture operations.
     void ComputeFacePlanes();
     static void TextureAxisFromPlane(const vec3& normal, vec3* sAxis, vec3* tAxis);
+    // The row of the base-axis table the game's compiler picks for a plane
+    // of this unit normal: Quake's and Quake 2's take the first row of the
+    // largest dot product, Quake 3's a later row only when it is larger by
+    // more than 0.0001, in the single floats it works in.
+    static int BaseAxisRowOfNormal(const double normal[3], int gameKind);
     // The name the game gives a texture it lacks: what a face gets when no
     // texture is there to give it, so that its face line still has a name.
     static const char* MissingTextureName(int gameKind);
     // After vertices moved: bounds, planes, texture coordinates unless the
-    // texture is locked, then the render mesh.
-    void UpdateGeometry();
+    // texture is locked (or project is false: an edit whose face-line carry
+    // projects the faces once their new points are set), then the render
+    // mesh.
+    void UpdateGeometry(bool project = true);
     // doc null: the active document.
     void UpdateSpecialShaders(COrvexDoc* doc);
     int DefaultContentsFromTexture(bool selectedOnly);
@@ -228,6 +235,9 @@ public:
     bool m_faceDrag = false;
     bool m_faceDragMoving = false;
     bool m_textureUndoOpened = false;
+    // Whether the last SnapToGrid left the brush as it was, because the snap
+    // would have taken a face's area or turned a face round.
+    bool m_snapRefused = false;
     int m_pressY = 0;
     int m_gameKind;
     // Links the selected faces' own properties; owns nothing.
@@ -247,7 +257,7 @@ protected:
 
 private:
     // The vertices moved, with the geometry brought up to date; the
-    // face-line points are the caller's.
+    // face-line points, and with them the projection, are the caller's.
     void MoveVertices(const vec3& delta);
     void MarkRenderMeshStale() { m_meshStale = true; }
     // A brush out of the map or hidden is not drawn: its mesh goes until the

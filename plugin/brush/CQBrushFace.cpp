@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "plugin/quake/QuakeFacePoints.h"
+
 CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
     : CPickObject(src),
       m_axisIndex(src.m_axisIndex),
@@ -23,7 +25,8 @@ CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
       m_linePoints(src.m_linePoints),
       m_lineAlignment(src.m_lineAlignment),
       m_lineNumbers(src.m_lineNumbers),
-      m_lockedAlignment(src.m_lockedAlignment),
+      m_lockedAlignment(src.m_lockedAlignment ? std::make_unique<LockedAlignment_t>(*src.m_lockedAlignment)
+                                              : nullptr),
       m_shownAlignment(src.m_shownAlignment)
 {
     if (src.m_pointCount > 0) {
@@ -267,20 +270,96 @@ void CQBrush::TextureAxisFromPlane(const vec3& normal, vec3* sAxis, vec3* tAxis)
     *tAxis = kBaseAxes[row].t;
 }
 
-void CQBrush::BrushFace_t::BaseAxes(vec3* s, vec3* t) const
+int CQBrush::BaseAxisRowOfNormal(const double normal[3], int gameKind)
 {
-    if (m_axisIndex >= 0 && m_axisIndex < 6) {
-        *s = kBaseAxes[m_axisIndex].s;
-        *t = kBaseAxes[m_axisIndex].t;
-    } else {
-        TextureAxisFromPlane(Normal(), s, t);
+    // The normal's dot product with each row's normal, in the table's order.
+    const double dots[6] = {normal[2], -normal[2], normal[0], -normal[0], normal[1], -normal[1]};
+    int row = 0;
+    if (gameKind == kQuake3) {
+        float best = 0.0f;
+        for (int i = 0; i < 6; ++i)
+            if (float(dots[i]) > best + 0.0001f) {
+                best = float(dots[i]);
+                row = i;
+            }
+        return row;
     }
+    double best = 0.0;
+    for (int i = 0; i < 6; ++i)
+        if (dots[i] > best) {
+            best = dots[i];
+            row = i;
+        }
+    return row;
+}
+
+namespace {
+// The unit normal of the plane through the points the face line writes, as
+// a compiler reading them works it out: (p0 - p1) x (p2 - p1), in doubles,
+// times the inverse of its length.
+bool WrittenNormal(const CQBrush& brush, const CQBrush::BrushFace_t& face, double n[3])
+{
+    QuakeFacePoints found;
+    if (found.Find(brush, face) != QuakeFacePoints::kOnPlane)
+        return false;
+    double p[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            p[i][j] = found.decimals ? found.decimalPoints[i][j] : double(found.points[i][j]);
+    const double a[3] = {p[0][0] - p[1][0], p[0][1] - p[1][1], p[0][2] - p[1][2]};
+    const double b[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
+    n[0] = a[1] * b[2] - a[2] * b[1];
+    n[1] = a[2] * b[0] - a[0] * b[2];
+    n[2] = a[0] * b[1] - a[1] * b[0];
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0) || !std::isfinite(length))
+        return false;
+    const double inverse = 1 / length;
+    for (int j = 0; j < 3; ++j)
+        n[j] *= inverse;
+    return true;
+}
+
+// Rows whose dot products differ by more than this are told apart by the
+// face's single-float plane as surely as by the written points, whose plane
+// it is to within far less.
+constexpr double kClearlyOneRow = 1e-3;
+}  // namespace
+
+int CQBrush::BrushFace_t::BaseAxisRow(const CQBrush& brush) const
+{
+    if (m_axisIndex >= 0 && m_axisIndex < 6)
+        return m_axisIndex;
+    const double n[3] = {m_plane.a, m_plane.b, m_plane.c};
+    const double dots[6] = {n[2], -n[2], n[0], -n[0], n[1], -n[1]};
+    int row = 0;
+    for (int i = 1; i < 6; ++i)
+        if (dots[i] > dots[row])
+            row = i;
+    double second = -2;
+    for (int i = 0; i < 6; ++i)
+        if (i != row)
+            second = std::fmax(second, dots[i]);
+    if (dots[row] - second > kClearlyOneRow)
+        return row;
+    // Between two rows: the game decides on the points it reads.
+    double written[3];
+    if (WrittenNormal(brush, *this, written))
+        return BaseAxisRowOfNormal(written, brush.m_gameKind);
+    return BaseAxisRowOfNormal(n, brush.m_gameKind);
+}
+
+void CQBrush::BrushFace_t::BaseAxes(const CQBrush& brush, vec3* s, vec3* t) const
+{
+    const int row = BaseAxisRow(brush);
+    *s = kBaseAxes[row].s;
+    *t = kBaseAxes[row].t;
 }
 
 void CQBrush::BrushFace_t::UpdateTexCoords(const CQBrush& brush)
 {
     vec3 s, t;
-    BaseAxes(&s, &t);
+    BaseAxes(brush, &s, &t);
     if (m_xScale == 0.0f)
         m_xScale = 1.0f;
     if (m_yScale == 0.0f)
@@ -302,10 +381,10 @@ void CQBrush::BrushFace_t::UpdateTexCoords(const CQBrush& brush)
     }
 }
 
-void CQBrush::BrushFace_t::MoveShiftsWith(const vec3& delta)
+void CQBrush::BrushFace_t::MoveShiftsWith(const CQBrush& brush, const vec3& delta)
 {
     vec3 s, t;
-    BaseAxes(&s, &t);
+    BaseAxes(brush, &s, &t);
     const int sv = FirstNonZero(s);
     const int tv = FirstNonZero(t);
     // The projection's own turn, in double; the quarter turns exact.

@@ -69,7 +69,8 @@ public:
     // beside the floats the face took, rounded as those lines write them.
     // The next locked edit carries the exact ones while the floats are
     // still those, so many small turns turn the texture as one turn does.
-    // Kept in memory only: a file holds what the face line says.
+    // Kept in memory only: a file holds what the face line says. Made by
+    // the first locked edit of the face: a face never locked holds none.
     struct LockedAlignment_t {
         bool m_valid = false;
         double m_exact[5] = {};
@@ -90,10 +91,13 @@ public:
     // A locked face moved by delta: the shifts change by what the move adds
     // to the projection, in double precision, so that the numbers give the
     // picture the face keeps.
-    void MoveShiftsWith(const vec3& delta);
+    void MoveShiftsWith(const CQBrush& brush, const vec3& delta);
     // The texture axes before the face's turn and scale: the fixed row, or
-    // the base axis nearest the plane.
-    void BaseAxes(vec3* s, vec3* t) const;
+    // the base axis the game's compiler takes for the plane of the points
+    // the face line writes (CQBrush::BaseAxisRowOfNormal), so that the
+    // views and the lock project as the game does.
+    void BaseAxes(const CQBrush& brush, vec3* s, vec3* t) const;
+    int BaseAxisRow(const CQBrush& brush) const;
     // The texture the face shows: a Quake 2 special texture by its flags,
     // else the texture of its name; doc null: the active document.
     void ResolveShader(const CQBrush& brush, COrvexDoc* doc);
@@ -144,7 +148,7 @@ public:
     LinePoints_t m_linePoints;
     LineAlignment_t m_lineAlignment;
     LineNumbers_t m_lineNumbers;
-    LockedAlignment_t m_lockedAlignment;
+    std::unique_ptr<LockedAlignment_t> m_lockedAlignment;
     // What ShowAlignment last gave the properties, so that showing the same
     // again costs no text: the panel asks for a big selection's properties
     // many times over.

@@ -219,6 +219,7 @@ void CQBrushLinePointsCarry::Apply(CQBrush& brush, const CQBrushEditMap& map) co
         if (InRange(q) && Facing(q, face.m_plane))
             Keep(face, q);
     }
+    ProjectOnWrittenPoints(brush);
 }
 
 void CQBrushLinePointsCarry::ApplyCorners(CQBrush& brush) const
@@ -227,4 +228,17 @@ void CQBrushLinePointsCarry::ApplyCorners(CQBrush& brush) const
     for (int f = 0; f < brush.m_faceCount; ++f)
         if (!sameBrush || !SamePlane(brush.m_faces[size_t(f)].m_plane, m_planes[size_t(f)]))
             CQBrushPointsFromCorners(brush, f);
+    ProjectOnWrittenPoints(brush);
+}
+
+void CQBrushLinePointsCarry::ProjectOnWrittenPoints(CQBrush& brush)
+{
+    // The base axes of a face between two base planes are those of the
+    // points it now writes, which the projection before the carry did not
+    // have. A locked texture is the lock's to project.
+    if (brush.m_lockTexture)
+        return;
+    for (int f = 0; f < brush.m_faceCount; ++f)
+        brush.m_faces[size_t(f)].UpdateTexCoords(brush);
+    brush.UpdateRenderTexCoords();
 }

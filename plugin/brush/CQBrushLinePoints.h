@@ -36,6 +36,8 @@ public:
     void ApplyCorners(CQBrush& brush) const;
 
 private:
+    // An unlocked brush's faces projected again once their points are set.
+    static void ProjectOnWrittenPoints(CQBrush& brush);
     std::vector<vec3> m_before;
     std::vector<plane3> m_planes;  // every face's plane before the edit
     using Points = std::array<std::array<double, 3>, 3>;

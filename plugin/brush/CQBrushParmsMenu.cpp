@@ -12,6 +12,7 @@
 #include "editor/model/COrvexDoc.h"
 #include "editor/model/CShader.h"
 #include "foundation/CCmdUI.h"
+#include "foundation/OSAlerts.h"
 #include "plugin/brush/BrushCSG.h"
 #include "plugin/brush/CBrushViewServices.h"
 #include "plugin/brush/CQBrushFace.h"
@@ -270,9 +271,18 @@ void CQBrush::CQBrushParmsMenu::SnapToGrid(COrvexDoc* doc)
     }
     if (CGenericUndoRedoAction* action = doc->GenericUndoRedoFromSelection())
         action->SetTitle("Snap Selection To Grid");
-    doc->SnapSelectionToGrid(views.GetGridSize(m_view), axes[0], axes[1], axes[2]);
+    const float grid = views.GetGridSize(m_view);
+    doc->SnapSelectionToGrid(grid, axes[0], axes[1], axes[2]);
     doc->UpdateSelectionInterface();
     Sys_RedrawWindows(kRedrawAll);
+    int refused = 0;
+    for (CQBrush* b : SelectedBrushes(doc))
+        refused += b->m_snapRefused ? 1 : 0;
+    if (refused > 0)
+        OS_OkAlertMessage("Snap To Grid",
+                          CStringFormat("%d brush(es) could not be snapped to the grid of %g without losing a face, "
+                                        "and were left as they were.",
+                                        refused, double(grid)));
 }
 
 void CQBrush::CQBrushParmsMenu::SelectByContents(COrvexDoc* doc, int contentsMask, int surfaceMask)
@@ -318,6 +328,7 @@ void CQBrush::CQBrushParmsMenu::UnlinkFromEntity(COrvexDoc* doc)
     entity->UnlinkOwnedObjects(doc);
     for (CQBrush* b : owned)
         action->After().Remember(b);
+    doc->Prop_RemoveObject(entity);
     doc->DetachObject(entity);
     action->InitUndo(entity);
     action->SetTitle("Unlink From Entity");
@@ -359,8 +370,12 @@ void CQBrush::CQBrushParmsMenu::LinkToEntity(COrvexDoc* doc, int n)
     }
     entity->SetObjectWorldPos(vec3::zero, doc);
     doc->AssignUID(entity);
+    // Named as a created object is, so the tree and the panel can show it.
+    entity->SetName(doc->MakeUniqueObjectName(entity).c_str());
     doc->AddObjectToMap(entity);
     entity->OwnObjectList(doc, doc->GetSelectedObjectList());
+    // The door is an object of the map: it is listed, its brushes under it.
+    doc->Prop_AddObject(entity);
     for (CQBrush* b : brushes)
         action->After().Remember(b);
     doc->AddObjectToSelection(entity);

@@ -89,6 +89,9 @@ int AskSides(const char* title, const char* box, const char* noun, int* remember
 {
     CInputLineDialog* dialog = CInputLineDialog::New();
     dialog->SetTitle(title);
+    dialog->SetLabel(CStringFormat("The number of sides of the %s (a whole number from %d to %d):", noun, kMinSides,
+                                   kMaxSides)
+                         .c_str());
     dialog->SetValue(CStringFormat("%d", *remembered));
     dialog->SetFilter(CInputLineDialog::kWholeNumberFilter);
     dialog->AllowEmpty(false);

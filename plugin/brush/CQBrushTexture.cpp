@@ -177,11 +177,11 @@ void CQBrush::ComputeFacePlanes()
     }
 }
 
-void CQBrush::UpdateGeometry()
+void CQBrush::UpdateGeometry(bool project)
 {
     ComputeBounds();
     ComputeFacePlanes();
-    if (!m_lockTexture) {
+    if (!m_lockTexture && project) {
         for (int f = 0; f < m_faceCount; ++f)
             m_faces[size_t(f)].UpdateTexCoords(*this);
         UpdateRenderTexCoords();

@@ -52,19 +52,21 @@ void CQBrush::SetObjectWorldPos(const vec3& pos, COrvexDoc* doc)
     std::optional<CQBrushTextureLock> lock;
     if (!m_carryingPoints) {
         carry.emplace(*this);
-        if (m_gameKind != kQuake3)
-            lock.emplace(*this);
+        lock.emplace(*this);
     }
     MoveVertices(pos - m_origin);
     const CQBrushEditMap map = CQBrushEditMap::Move(amount);
     if (carry)
         carry->Apply(*this, map);
-    // A locked texture stays where it was on the faces: their shifts say so.
-    if (lock && m_lockTexture)
+    // A locked texture stays where it was on the faces: in Quake 3 their
+    // shifts say so, unless the move took a face between two base planes
+    // onto the other one.
+    const bool shiftsSay = m_gameKind == kQuake3 && (!lock || lock->KeepsEveryBaseAxis(*this));
+    if (lock && m_lockTexture && !shiftsSay)
         lock->Apply(*this, map);
     else if (m_lockTexture)
         for (int f = 0; f < m_faceCount; ++f)
-            m_faces[size_t(f)].MoveShiftsWith(amount.ToFloat());
+            m_faces[size_t(f)].MoveShiftsWith(*this, amount.ToFloat());
     CMapObject::SetObjectWorldPos(pos, doc);
 }
 
@@ -79,7 +81,7 @@ void CQBrush::MoveVertices(const vec3& delta)
 {
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] += delta;
-    UpdateGeometry();
+    UpdateGeometry(false);
 }
 
 void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
@@ -93,7 +95,7 @@ void CQBrush::SetObjectTransform(const mat3x3& m, COrvexDoc* doc)
     const vec3 origin = m_origin;
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = (m_vertices[size_t(i)] - origin) * m + origin;
-    UpdateGeometry();
+    UpdateGeometry(false);
     if (carry) {
         const CQBrushEditMap map = CQBrushEditMap::Turn(m, origin);
         carry->Apply(*this, map);
@@ -172,19 +174,84 @@ void CQBrush::ScaleObjectAbout(const dvec3& scale, const dvec3& centre, const dv
     }
     for (int i = 0; i < m_vertexCount; ++i)
         m_vertices[size_t(i)] = at[size_t(i)].ToFloat();
-    UpdateGeometry();
+    UpdateGeometry(false);
     carry.Apply(*this, map);
-    lock.Apply(*this, map);
+    // The texture follows the corners where the scale and its snap took
+    // them.
+    lock.ApplyPositions(*this, at);
 }
+
+namespace {
+// The area of a polygon of corners times two, along its normal (Newell's
+// sum), in doubles.
+void AreaVector(const CQBrush& brush, const CQBrush::BrushFace_t& face, const std::vector<vec3>& at, double n[3])
+{
+    n[0] = n[1] = n[2] = 0;
+    for (int c = 0; c < face.m_pointCount; ++c) {
+        const int i = face.m_points[size_t(c)].m_vertex;
+        const int k = face.m_points[size_t((c + 1) % face.m_pointCount)].m_vertex;
+        if (i < 0 || i >= brush.m_vertexCount || k < 0 || k >= brush.m_vertexCount)
+            continue;
+        const vec3& a = at[size_t(i)];
+        const vec3& b = at[size_t(k)];
+        n[0] += (double(a.y) - b.y) * (double(a.z) + b.z);
+        n[1] += (double(a.z) - b.z) * (double(a.x) + b.x);
+        n[2] += (double(a.x) - b.x) * (double(a.y) + b.y);
+    }
+}
+}  // namespace
 
 void CQBrush::SnapToGrid(float grid, bool x, bool y, bool z)
 {
-    const CQBrushTextureLock lock(*this);
+    m_snapRefused = false;
+    if (m_vertexCount <= 0)
+        return;
     const bool axes[3] = {x, y, z};
+    std::vector<vec3> at(m_vertices.get(), m_vertices.get() + m_vertexCount);
+    for (int j = 0; j < 3; ++j) {
+        if (!axes[j])
+            continue;
+        float lo = at[0][j], hi = lo;
+        for (const vec3& v : at) {
+            lo = std::min(lo, v[j]);
+            hi = std::max(hi, v[j]);
+        }
+        const float snappedLo = Sys_Snapf(lo, grid), snappedHi = Sys_Snapf(hi, grid);
+        if (hi > lo && !(snappedHi > snappedLo) && grid > 0.0f) {
+            // Both sides would meet on one grid line: the brush keeps one
+            // grid step, on the side of that line where most of it was, and
+            // every corner goes to the side it is nearer.
+            const float middle = lo + (hi - lo) / 2;
+            const float low = middle >= snappedLo ? snappedLo : snappedLo - grid;
+            const float high = low + grid;
+            for (vec3& v : at)
+                v[j] = v[j] - lo <= hi - v[j] ? low : high;
+            continue;
+        }
+        for (vec3& v : at)
+            v[j] = Sys_Snapf(v[j], grid);
+    }
+    // A brush that would lose a face (two sides of a thin brush that is not
+    // square to the grid meeting) or turn one inside out is left as it was.
+    const std::vector<vec3> before(m_vertices.get(), m_vertices.get() + m_vertexCount);
+    for (int f = 0; f < m_faceCount; ++f) {
+        const BrushFace_t& face = m_faces[size_t(f)];
+        double n[3], was[3];
+        AreaVector(*this, face, at, n);
+        AreaVector(*this, face, before, was);
+        const double along = n[0] * was[0] + n[1] * was[1] + n[2] * was[2];
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double wasLength = std::sqrt(was[0] * was[0] + was[1] * was[1] + was[2] * was[2]);
+        if (!(wasLength > 0))
+            continue;  // a face of no area has none to lose
+        if (!(along > 0.5 * length * wasLength) || !(length > 1e-3)) {
+            m_snapRefused = true;
+            return;
+        }
+    }
+    const CQBrushTextureLock lock(*this);
     for (int i = 0; i < m_vertexCount; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (axes[j])
-                m_vertices[size_t(i)][j] = Sys_Snapf(m_vertices[size_t(i)][j], grid);
+        m_vertices[size_t(i)] = at[size_t(i)];
     UpdateGeometry();
     lock.ApplyCorners(*this);
     CMapObject::SnapToGrid(grid, x, y, z);
@@ -231,11 +298,10 @@ void CQBrush::FlipObject(const vec3& origin, const vec3& axis)
         lock->Apply(*this, map);
     }
     UpdateRenderVerts();
-    if (!m_lockTexture)
-        for (int f = 0; f < m_faceCount; ++f)
-            m_faces[size_t(f)].UpdateTexCoords(*this);
-    // The corners changed places in the mesh whether or not the texture is
-    // locked, so the mesh's texture coordinates follow in both cases.
+    // An unlocked brush's faces are projected by the carry of their points
+    // (here, or in MirrorObjectAbout after this). The corners changed
+    // places in the mesh whether or not the texture is locked, so the
+    // mesh's texture coordinates follow in both cases.
     UpdateRenderTexCoords();
     UpdateRenderTangents();
     ComputeBounds();
@@ -269,31 +335,51 @@ void CQBrush::GetExactWorldMinsMaxs(dvec3* mins, dvec3* maxs)
 {
     // Each corner where three faces that keep points meet is where their
     // planes meet; the float vertex is that point rounded.
-    std::vector<std::vector<int>> facesAt(size_t(std::max(m_vertexCount, 0)));
+    // The faces at each vertex, in face order, as one list with a start
+    // per vertex: a whole map's centre asks every brush for this.
+    const size_t vertexCount = size_t(std::max(m_vertexCount, 0));
     std::vector<std::array<double, 4>> planes(size_t(std::max(m_faceCount, 0)));
+    std::vector<char> keeps(planes.size(), 0);
+    std::vector<int> start(vertexCount + 1, 0);
     for (int f = 0; f < m_faceCount; ++f) {
         const BrushFace_t& face = m_faces[size_t(f)];
         if (!face.KeepsLinePoints())
             continue;
+        keeps[size_t(f)] = 1;
         double n[3], d;
         PointsPlane(face.m_linePoints.m_points, n, &d);
         planes[size_t(f)] = {n[0], n[1], n[2], d};
         for (int c = 0; c < face.m_pointCount; ++c) {
             const int v = face.m_points[size_t(c)].m_vertex;
             if (v >= 0 && v < m_vertexCount)
-                facesAt[size_t(v)].push_back(f);
+                ++start[size_t(v) + 1];
+        }
+    }
+    for (size_t v = 0; v < vertexCount; ++v)
+        start[v + 1] += start[v];
+    std::vector<int> faceList(static_cast<size_t>(start[vertexCount]));
+    std::vector<int> filled(start.begin(), start.end() - 1);
+    for (int f = 0; f < m_faceCount; ++f) {
+        if (!keeps[size_t(f)])
+            continue;
+        const BrushFace_t& face = m_faces[size_t(f)];
+        for (int c = 0; c < face.m_pointCount; ++c) {
+            const int v = face.m_points[size_t(c)].m_vertex;
+            if (v >= 0 && v < m_vertexCount)
+                faceList[size_t(filled[size_t(v)]++)] = f;
         }
     }
     *mins = dvec3(1e300, 1e300, 1e300);
     *maxs = dvec3(-1e300, -1e300, -1e300);
     for (int v = 0; v < m_vertexCount; ++v) {
         dvec3 at(m_vertices[size_t(v)]);
-        const std::vector<int>& around = facesAt[size_t(v)];
+        const int* around = faceList.data() + start[size_t(v)];
+        const size_t aroundCount = size_t(start[size_t(v) + 1] - start[size_t(v)]);
         double best = 1e-6;
         int pick[3] = {-1, -1, -1};
-        for (size_t a = 0; a < around.size(); ++a)
-            for (size_t b = a + 1; b < around.size(); ++b)
-                for (size_t c = b + 1; c < around.size(); ++c) {
+        for (size_t a = 0; a < aroundCount; ++a)
+            for (size_t b = a + 1; b < aroundCount; ++b)
+                for (size_t c = b + 1; c < aroundCount; ++c) {
                     const double det = std::fabs(Det(planes[size_t(around[a])].data(), planes[size_t(around[b])].data(),
                                                      planes[size_t(around[c])].data()));
                     if (det > best) {

@@ -92,6 +92,19 @@ bool CUndoRedoCarve::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
            ReadUIDArray(file, &m_resultUIDs, &m_resultCount);
 }
 
+void CUndoRedoCarve::GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn)
+{
+    *takesOut = undo ? AsVector(m_resultUIDs, m_resultCount) : AsVector(m_oldUIDs, m_oldCount);
+    *bringsIn = CUndoRedoManager::UIDsOf(undo ? &m_oldBrushes : &m_results);
+}
+
+void CUndoRedoCarve::ForEachHeldObject(const std::function<void(CMapObject*)>& visit)
+{
+    for (CLinkedList<CMapObject>* list : {&m_oldBrushes, &m_results})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            visit(o);
+}
+
 void CUndoRedoCarve::ReconnectEntDefs(COrvexDoc* doc)
 {
     m_oldBrushes.WalkList(COrvexDoc::ReconnectEntity, doc, nullptr);

@@ -61,6 +61,19 @@ bool CUndoRedoHollow::ReadFromFile(CFile* file, COrvexDoc* doc, int version)
            MAP_ReadObjectList(file, doc, version, &m_results) && !MAP_ReadFailed(file);
 }
 
+void CUndoRedoHollow::GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn)
+{
+    *takesOut = CUndoRedoManager::UIDsOf(undo ? &m_results : &m_oldBrushes);
+    *bringsIn = CUndoRedoManager::UIDsOf(undo ? &m_oldBrushes : &m_results);
+}
+
+void CUndoRedoHollow::ForEachHeldObject(const std::function<void(CMapObject*)>& visit)
+{
+    for (CLinkedList<CMapObject>* list : {&m_oldBrushes, &m_results})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            visit(o);
+}
+
 void CUndoRedoHollow::ReconnectEntDefs(COrvexDoc* doc)
 {
     m_oldBrushes.WalkList(COrvexDoc::ReconnectEntity, doc, nullptr);

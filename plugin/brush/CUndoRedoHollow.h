@@ -19,6 +19,9 @@ public:
     bool WriteToFile(CFile* file, COrvexDoc* doc, int version) override;
     bool ReadFromFile(CFile* file, COrvexDoc* doc, int version) override;
     void ReconnectEntDefs(COrvexDoc* doc) override;
+    // Undo takes out the new brushes and brings back the old; Redo the other way round.
+    void GetStepNumbers(bool undo, std::vector<int>* takesOut, std::vector<int>* bringsIn) override;
+    void ForEachHeldObject(const std::function<void(CMapObject*)>& visit) override;
     // Copies of both lists, UIDs and names kept.
     void SetLists(CLinkedList<CMapObject>* oldBrushes, CLinkedList<CMapObject>* results, COrvexDoc* doc);
 

@@ -14,8 +14,9 @@
 #include "plugin/quake/QuakeText.h"
 
 namespace {
-// The leak trace first, then the compiled map.
-const char* const kBuiltExtensions[] = {"lin", "bsp"};
+// The leak traces first (either kind a compiler may write), then the compiled map.
+const char* const kBuiltExtensions[] = {"lin", "pts", "bsp"};
+constexpr int kBuiltCount = 3, kBsp = 2;
 }  // namespace
 
 bool CQuake2Compiler::BuildsInPlace(const char* path)
@@ -37,7 +38,7 @@ void CQuake2Compiler::Run()
     // The private build folder serves every compile: what an earlier one
     // built there must not pass for this one's when a tool writes nothing.
     if (m_privateBuild)
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < kBuiltCount; ++i)
             m_fresh[i] = RemoveBuilt(kBuiltExtensions[i]);
     CQuakeCompiler::Run();
     if (m_bRunAfterQ2)
@@ -52,9 +53,10 @@ void CQuake2Compiler::PlaceResults()
     if (!m_privateBuild)
         return;
     std::string why;
-    if (m_fresh[0])
-        CopyBack(kBuiltExtensions[0], &why);
-    if (m_fresh[1] && !Failed() && !CopyBack(kBuiltExtensions[1], &why)) {
+    for (int i = 0; i < kBsp; ++i)
+        if (m_fresh[i])
+            CopyBack(kBuiltExtensions[i], &why);
+    if (m_fresh[kBsp] && !Failed() && !CopyBack(kBuiltExtensions[kBsp], &why)) {
         // The sentence's own full stop gives way to the failure line's.
         if (!why.empty() && why.back() == '.')
             why.pop_back();

@@ -1,8 +1,8 @@
 #pragma once
 // A Quake 2 compile. When the map was built in the private build folder, the
-// ".bsp" and ".lin" the tools made there in this compile go back beside the
-// exported map, unless the compile was aborted; after a failed tool only the
-// ".lin" does.
+// ".bsp" and the leak trace (".lin" or ".pts") the tools made there in this
+// compile go back beside the exported map, unless the compile was aborted;
+// after a failed tool only the trace does.
 #include <string>
 
 #include "plugin/quake/CQuakeCompiler.h"
@@ -36,5 +36,5 @@ private:
     bool m_privateBuild = false;
     // Per built extension: nothing of an earlier compile was left in the
     // private folder, so what is there now this compile built.
-    bool m_fresh[2] = {false, false};
+    bool m_fresh[3] = {false, false, false};
 };

@@ -8,7 +8,6 @@ public:
     CQuake2Game() : CQuakeGame(1) {}
     ~CQuake2Game() override;
 
-    void GetPointFilePath(COrvexDoc* doc, char* out, int outLen) override { LeakTracePath(doc, out, outLen); }
     const char* GetPakExtension(int index) override;
     CTextureFactory* NewPakFile() override;
     CQuakeMap* NewMapFormat() override;

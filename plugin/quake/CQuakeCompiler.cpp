@@ -21,6 +21,7 @@
 #include "foundation/SplitCommandLine.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "plugin/quake/QuakeSafeFiles.h"
+#include "plugin/quake/QuakeText.h"
 
 namespace {
 constexpr int kExportPathSize = int(OS_PATH_BUFFER);  // the editor refuses longer paths
@@ -250,11 +251,12 @@ int CQuakeCompiler::LeakLeft(const BspState before[2]) const
 
 CString CQuakeCompiler::LeakFailure(int which) const
 {
-    // Quake 2 and Quake 3 show their ".lin" with View Leak Trace; any other
-    // trace is named by its file.
-    if (which == 0 && m_gameIndex != 0)
-        return CString(kBspTool) + " found a leak; View Leak Trace shows it";
-    return CStringFormat("%s found a leak; its trace is in %s", kBspTool, LeakPath(which).c_str());
+    // Every game shows the trace its compiler wrote with View Leak Trace,
+    // from beside the map the game reads (a Quake 2 private build copies it
+    // back there).
+    const CString shown = QuakeReplaceExtension(m_exportPath, which == 0 ? "lin" : "pts");
+    return CStringFormat("%s found a leak; its trace is in %s, and View Leak Trace shows it", kBspTool,
+                         shown.c_str());
 }
 
 CString CQuakeCompiler::BspPath() const { return WithoutExtension(m_target) + ".bsp"; }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/sdk/SysServices.h"
+#include "foundation/CPromptService.h"
 #include "plugin/quake/CHScrollListBox.h"
 #include "plugin/quake/CQuakeGame.h"
 
@@ -93,7 +94,7 @@ CQuakeConfig::CQuakeConfig(CQuakeGameSettings* settings, const char* gameName, c
     layout->addWidget(game);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
@@ -185,6 +186,25 @@ void CQuakeConfig::UpdateGameDirNote()
         !(::stat((QuakeFromSettingsFolder(dir) + "/" + own).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
         note += ": this one holds no " + own + " folder";
     m_gameDirNote->setText(FromBytes(note + "."));
+}
+
+void CQuakeConfig::OnOK()
+{
+    // A folder that cannot hold the game's maps is taken only when the user
+    // says so: every compile would stop on it.
+    const CString dir = m_settings->gameDir;
+    const CString fault =
+        dir.IsEmpty() ? CString() : CQuakeGame::GameFolderFault(QuakeFromSettingsFolder(dir), m_settings->ownFolder);
+    if (!fault.IsEmpty()) {
+        const CString own = m_settings->ownFolder;
+        const CString text = "The Game Directory " + fault + ": it must be the folder that holds " + own +
+                             ", or no compile can write its map where the game reads it.\n\nKeep it anyway?";
+        if (OS_Prompt("Game Directory", text.c_str(), PromptButtons::YesNo, PromptIcon::Warning) != IDYES) {
+            m_gameDir->setFocus();
+            return;
+        }
+    }
+    accept();
 }
 
 int CQuakeConfig::DoModal()

@@ -34,6 +34,9 @@ public:
     void OnBrowseExe();
     void OnBrowseGameDir();
     void UpdateGameDirNote();
+    // OK: a Game Directory that cannot hold the game's maps (the game's own
+    // folder itself, or one without it) is asked about; No keeps the dialog open.
+    void OnOK();
 
     CHScrollListBox* PakList() const { return m_paks; }
     CHScrollListBox* ToolList() const { return m_tools; }

@@ -161,18 +161,36 @@ CString CQuakeGame::GetOwnFolder()
     return CString(maps.substr(first, end == std::string::npos ? std::string::npos : end - first).c_str());
 }
 
+CString CQuakeGame::GameFolderFault(const CString& folder, const CString& own)
+{
+    if (folder.IsEmpty() || own.IsEmpty())
+        return CString();
+    struct stat st;
+    if (::stat((folder + "/" + own).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return CString();
+    // The folder chosen is the game's own one: the game reads its maps from
+    // the own folder below the folder that holds it.
+    std::string name = folder.c_str();
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const size_t slash = name.rfind('/');
+    const CString last(slash == std::string::npos ? name : name.substr(slash + 1));
+    if (last.CompareNoCase(own) == 0)
+        return CStringFormat("%s is the %s folder itself", folder.c_str(), own.c_str());
+    return CStringFormat("%s holds no %s folder", folder.c_str(), own.c_str());
+}
+
 CString CQuakeGame::GameFolderCannotHoldMaps()
 {
     // No folder at all is said where the map's path is made.
     if (m_gameDir.IsEmpty())
         return CString();
     const CString own = GetOwnFolder();
-    struct stat st;
-    if (::stat((GetGameDir() + "/" + own).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const CString fault = GameFolderFault(GetGameDir(), own);
+    if (fault.IsEmpty())
         return CString();
-    return CStringFormat("the game folder %s holds no %s folder; set Game Directory in Configure to the folder "
-                         "that holds %s",
-                         GetGameDir().c_str(), own.c_str(), own.c_str());
+    return CStringFormat("the game folder %s; set Game Directory in Configure to the folder that holds %s",
+                         fault.c_str(), own.c_str());
 }
 
 // As the settings hold it the folder stays as typed; the map, the tools and
@@ -249,19 +267,40 @@ CString CQuakeGame::StartGameWith(const RunSettings& run, const char* mapPath, c
     return CStringFormat("%s could not be started: %s: %s.", gameName, run.exePath.c_str(), why.c_str());
 }
 
-void CQuakeGame::GetPointFilePath(COrvexDoc*, char* out, int outLen) { CopyOut(CString(), out, outLen); }
+void CQuakeGame::GetPointFilePath(COrvexDoc* doc, char* out, int outLen) { LeakTracePath(doc, out, outLen); }
+
+std::vector<CString> CQuakeGame::LeakTracePaths(COrvexDoc* doc)
+{
+    if (!doc || doc->GetPathName().IsEmpty())
+        return {};
+    char mapPath[OS_PATH_BUFFER];
+    doc->GetMapExportPathName(mapPath, sizeof mapPath);
+    if (!mapPath[0])
+        return {};
+    // Quake's qbsp writes a ".pts"; the Quake 2 and Quake 3 compilers a
+    // ".lin". Either may come from a tool of the other kind.
+    const char* first = m_gameIndex == 0 ? "pts" : "lin";
+    const char* second = m_gameIndex == 0 ? "lin" : "pts";
+    return {QuakeReplaceExtension(mapPath, first), QuakeReplaceExtension(mapPath, second)};
+}
 
 void CQuakeGame::LeakTracePath(COrvexDoc* doc, char* out, int outLen)
 {
     if (!out || outLen <= 0)
         return;
     out[0] = '\0';
-    if (!doc || doc->GetPathName().IsEmpty())
+    const std::vector<CString> paths = LeakTracePaths(doc);
+    if (paths.empty())
         return;
-    char mapPath[OS_PATH_BUFFER];
-    doc->GetMapExportPathName(mapPath, sizeof mapPath);
-    if (mapPath[0])
-        CopyOut(QuakeReplaceExtension(mapPath, "lin"), out, outLen);
+    // The trace there is; of two, the one written last (a compile deletes
+    // both before its tools run, so that is the one it found).
+    struct stat a, b;
+    const bool first = ::stat(paths[0].c_str(), &a) == 0;
+    const bool second = ::stat(paths[1].c_str(), &b) == 0;
+    const bool later = first && second &&
+                       (b.st_mtim.tv_sec > a.st_mtim.tv_sec ||
+                        (b.st_mtim.tv_sec == a.st_mtim.tv_sec && b.st_mtim.tv_nsec > a.st_mtim.tv_nsec));
+    CopyOut(paths[(second && !first) || later ? 1 : 0], out, outLen);
 }
 
 bool CQuakeGame::HasPointFile(COrvexDoc* doc)

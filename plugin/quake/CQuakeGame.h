@@ -84,11 +84,16 @@ public:
     bool WriteUserData(CFile* file, COrvexDoc* doc, int version) override;
 
     // The game's own operations.
-    // Quake: empty. Quake 2 and 3: the compile map's path with the extension "lin".
+    // The leak trace of the compile map: LeakTracePath.
     virtual void GetPointFilePath(COrvexDoc* doc, char* out, int outLen);
     // The compile map's path (the document's file name in the game's maps
-    // folder) with the extension "lin"; empty for a document without a path.
-    static void LeakTracePath(COrvexDoc* doc, char* out, int outLen);
+    // folder) with the extension of a leak trace: the one there is (of two,
+    // the later), else the game's own ("pts" for Quake, "lin" for Quake 2
+    // and 3); empty for a document without a path.
+    void LeakTracePath(COrvexDoc* doc, char* out, int outLen);
+    // Both leak traces of the compile map, the game's own first; none for a
+    // document without a path.
+    std::vector<CString> LeakTracePaths(COrvexDoc* doc);
     // Null past the last extension.
     virtual const char* GetPakExtension(int index);
     // Appends the game's tools with their options from its tool-options file.
@@ -119,6 +124,11 @@ public:
     // it holds no folder of the game's own (the own folder itself was
     // chosen, say). Empty when it can.
     CString GameFolderCannotHoldMaps();
+    // What is wrong with folder (a native path) as the folder that holds
+    // the game's own folder own: "<folder> is the <own> folder itself" or
+    // "<folder> holds no <own> folder"; empty when it holds it, or when
+    // either is empty.
+    static CString GameFolderFault(const CString& folder, const CString& own);
     // The prefixed path of the tool-options file.
     virtual const char* GetToolOptsPath();
     // The compile of target with these tools (QuakeCompile.cpp): the game's

@@ -957,12 +957,13 @@ void CQuakeMap::NoteDamagedNumber(const CString& token, bool isNumber, int line,
     damage->text = token;
 }
 
-void CQuakeMap::NoteNumber(const CString& token, double value, double limit, int line, DamagedNumber* damage)
+void CQuakeMap::NoteNumber(const CString& token, bool isNumber, double value, double limit, int line,
+                           DamagedNumber* damage)
 {
     if (damage->found)
         return;
     const char* fault = nullptr;
-    if (!QuakeIsNumber(token))
+    if (!isNumber)
         // Digits past what any double holds ("1e999", 400 digits) are what
         // "inf" is to the compilers: a number, but not a finite one.
         fault = QuakeIsOverflowingNumber(token) ? "is not a finite number" : "is not a number";
@@ -1011,17 +1012,21 @@ void CQuakeMap::ReportDamagedBrush(const DamagedNumber& damage, int brushLine)
 void CQuakeMap::CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine)
 {
     CEntKey* origin = CEntity::FindKey(keys, "origin");
-    if (!origin || QuakeIsThreeNumbers(origin->StringForKey()))
+    if (!origin || CEntity::IsPointText(origin->StringForKey()))
         return;
     // The entity keeps the text as read; what the editor makes of it (the
     // numbers it starts with, unread ones 0) is said, as its brushes move
     // and turn without it.
     m_damagedOrigins.Add(entityLine);
     constexpr int kNamed = 50;
+    // "inf", "nan" and numbers beyond a float's reach are numbers no map
+    // can place, said as such.
+    const bool outOfRange = CEntity::IsPointTextOutOfRange(origin->StringForKey());
     if (m_damagedOrigins.count <= kNamed)
-        Sys_printf("Entity %d at line %d: its \"origin\" \"%s\" is not three numbers: it is kept as read, and it "
-                   "does not move or turn with the entity.\n",
-                   m_entitiesRead, entityLine, ShownText(CString(origin->StringForKey())).c_str());
+        Sys_printf("Entity %d at line %d: its \"origin\" \"%s\" is not three numbers%s: it is kept as read, and "
+                   "it does not move or turn with the entity.\n",
+                   m_entitiesRead, entityLine, ShownText(CString(origin->StringForKey())).c_str(),
+                   outOfRange ? " that a map can place" : "");
 }
 
 bool CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value,
@@ -1034,16 +1039,11 @@ bool CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
         if (token != "}" && token != "(") {
             present = true;
             CString a, b;
-            NoteDamagedNumber(token, QuakeIsInteger(token), faceLine, damage);
-            *contents = QuakeParseInt(token);
-            if (tokens.GetToken(a)) {
-                NoteDamagedNumber(a, QuakeIsInteger(a), faceLine, damage);
-                *flags = QuakeParseInt(a);
-            }
-            if (tokens.GetToken(b)) {
-                NoteDamagedNumber(b, QuakeIsInteger(b), faceLine, damage);
-                *value = QuakeParseInt(b);
-            }
+            NoteDamagedNumber(token, QuakeReadInteger(token, contents), faceLine, damage);
+            if (tokens.GetToken(a))
+                NoteDamagedNumber(a, QuakeReadInteger(a, flags), faceLine, damage);
+            if (tokens.GetToken(b))
+                NoteDamagedNumber(b, QuakeReadInteger(b, value), faceLine, damage);
             CString next;
             if (tokens.GetToken(next)) {
                 if (next == "}" || next == "(")
@@ -1286,8 +1286,8 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
             for (int j = 0; j < 3; ++j) {
                 if (!tokens.GetToken(token))
                     return BrushCutShort(brushLine);
-                point[j] = QuakeParseDouble(token);
-                NoteNumber(token, point[j], kMaxPointCoordinate, faceLine, &damage);
+                const bool isNumber = QuakeReadNumber(token, &point[j]);
+                NoteNumber(token, isNumber, point[j], kMaxPointCoordinate, faceLine, &damage);
                 finite = finite && std::isfinite(point[j]) && std::fabs(point[j]) <= kMaxPointCoordinate;
             }
             if (!tokens.GetToken(token))  // ")"
@@ -1302,8 +1302,8 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         for (double& v : numbers) {
             if (!tokens.GetToken(token))
                 return BrushCutShort(brushLine);
-            v = QuakeParseDouble(token);
-            NoteNumber(token, v, 0, faceLine, &damage);
+            const bool isNumber = QuakeReadNumber(token, &v);
+            NoteNumber(token, isNumber, v, 0, faceLine, &damage);
         }
         int contents = 0, flags = 0, value = 0, givenContents = 0;
         bool numbersGiven = false;

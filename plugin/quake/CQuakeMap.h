@@ -151,9 +151,11 @@ private:
         CString text;
         const char* fault = "is not a number";
     };
-    // Notes the first damaged number of a brush: one that is none, one
-    // that is not finite, or (limit > 0) one beyond limit.
-    static void NoteNumber(const CString& token, double value, double limit, int line, DamagedNumber* damage);
+    // Notes the first damaged number of a brush: one that is none
+    // (isNumber false, as QuakeReadNumber judged it), one that is not
+    // finite, or (limit > 0) one beyond limit.
+    static void NoteNumber(const CString& token, bool isNumber, double value, double limit, int line,
+                           DamagedNumber* damage);
     // Reads past the three numbers a Quake 2 face line has after its
     // scales, in a format without them; false when there are none.
     bool SkipExtraFaceNumbers(C_Tokenizer& tokens, int faceLine, DamagedNumber* damage);

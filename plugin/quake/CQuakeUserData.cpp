@@ -212,8 +212,9 @@ namespace {
 // of a name no tool has: a reader that does not know them passes them over
 // as it passes over a tool of another game, so the block keeps its layout.
 // The stamp is the record's text: device, inode, size, modification time
-// (nanoseconds), the change time (nanoseconds, after a 'c'; stamps of older
-// files have none), then the path.
+// (nanoseconds), the hash of the file's bytes (after an 'h'; stamps of older
+// files have none, or the change time after a 'c', which is passed over),
+// then the path.
 const char* const kCompileExportRecord = "Compile export";
 // The map file the document was imported from, in the same way: its path
 // is the record's text. A compile warns before it writes over that file.
@@ -225,11 +226,11 @@ const char* const kImportedFileRecord = "Imported from file";
 
 CString StampText(const COrvexDoc::FileStamp& stamp)
 {
-    if (stamp.changed < 0)
+    if (!stamp.hashed)
         return CStringFormat("%llu %llu %lld %lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
                              stamp.path.c_str());
-    return CStringFormat("%llu %llu %lld %lld c%lld %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
-                         stamp.changed, stamp.path.c_str());
+    return CStringFormat("%llu %llu %lld %lld h%llu %s", stamp.device, stamp.inode, stamp.size, stamp.modified,
+                         stamp.hash, stamp.path.c_str());
 }
 
 bool StampFromText(const char* text, COrvexDoc::FileStamp* stamp)
@@ -239,13 +240,22 @@ bool StampFromText(const char* text, COrvexDoc::FileStamp* stamp)
                     &used) != 4 ||
         used <= 0 || text[used] == '\0')
         return false;
-    // The path is absolute: a 'c' and a digit here start the change time.
-    stamp->changed = -1;
-    if (text[used] == 'c' && text[used + 1] >= '0' && text[used + 1] <= '9') {
+    // The path is absolute: an 'h' or a 'c' and a digit here start the
+    // hash, or the change time an older editor kept, which a chmod, a link
+    // or a read moves and so tells nothing of the bytes.
+    stamp->hashed = false;
+    stamp->hash = 0;
+    if ((text[used] == 'h' || text[used] == 'c') && text[used + 1] >= '0' && text[used + 1] <= '9') {
         int more = 0;
-        if (std::sscanf(text + used, "c%lld %n", &stamp->changed, &more) != 1 || more <= 0 ||
-            text[used + more] == '\0' || stamp->changed < 0)
+        unsigned long long value = 0;
+        long long changed = 0;
+        const bool hash = text[used] == 'h';
+        if ((hash ? std::sscanf(text + used, "h%llu %n", &value, &more)
+                  : std::sscanf(text + used, "c%lld %n", &changed, &more)) != 1 ||
+            more <= 0 || text[used + more] == '\0' || changed < 0)
             return false;
+        stamp->hashed = hash;
+        stamp->hash = hash ? value : 0;
         used += more;
     }
     stamp->path = text + used;

@@ -281,6 +281,23 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     std::vector<CQuakeTool>* choices = lookup ? lookup(doc) : data ? &data->GetTools() : nullptr;
     std::vector<CQuakeTool> tools = ToolsForDocument(this, choices);
     const std::vector<CQuakeTool> shown = tools;
+    // A compile that cannot run asks nothing and writes nothing; a QBsp
+    // without a program gets the box of one that cannot start.
+    const auto refuse = [doc](const CString& cannot) {
+        doc->ShowCompileWindow(true);
+        // A compile that still runs keeps its lines.
+        if (doc->GetLiveCompileCount() == 0 && doc->GetCompileWindow())
+            doc->GetCompileWindow()->Clear();
+        doc->WriteToCompileWindow("Compile failed: %s.\n", cannot.c_str());
+        OS_Prompt("Error!", (cannot + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
+    };
+    // A game folder without the game's own folder would get a new one
+    // (id1/id1/maps when id1 itself was chosen), and the game never sees
+    // it. No build option mends that, so it is said before they are asked.
+    if (const CString folder = GameFolderCannotHoldMaps(); !folder.IsEmpty()) {
+        refuse(folder);
+        return;
+    }
     QuakeBuildOptionsRunner dialog = g_buildOptions.load();
     if (dialog && !dialog(&tools, GetName()))
         return;
@@ -289,34 +306,23 @@ void CQuakeGame::CompileMap(COrvexDoc* doc, bool runAfter)
     // The choices are saved with the document: changed, it has something to save.
     if (choices && !SameChoices(shown, tools))
         doc->SetModifiedFlag(true);
-    // A compile that cannot run asks nothing and writes nothing; a QBsp
-    // without a program gets the box of one that cannot start.
-    // A game folder without the game's own folder would get a new one
-    // (id1/id1/maps when id1 itself was chosen), and the game never sees it.
-    CString cannot = GameFolderCannotHoldMaps();
-    if (cannot.IsEmpty())
-        cannot = ToolsCannotRun(&tools, GetGameDir().IsEmpty() ? nullptr : GetGameDir().c_str());
+    CString cannot = ToolsCannotRun(&tools, GetGameDir().IsEmpty() ? nullptr : GetGameDir().c_str());
     // Nor does a Compile & Run whose game would not start: its map would
     // be written and built for nothing.
     if (cannot.IsEmpty() && runAfter)
         cannot = GameCannotStart(GetRunSettings(), GetName());
     if (!cannot.IsEmpty()) {
-        doc->ShowCompileWindow(true);
-        // A compile that still runs keeps its lines.
-        if (doc->GetLiveCompileCount() == 0 && doc->GetCompileWindow())
-            doc->GetCompileWindow()->Clear();
-        doc->WriteToCompileWindow("Compile failed: %s.\n", cannot.c_str());
-        OS_Prompt("Error!", (cannot + ".").c_str(), PromptButtons::Ok, PromptIcon::Error);
+        refuse(cannot);
         return;
     }
     char path[kExportPathSize];
     if (!doc->ExportMapForCompile(path, kExportPathSize))
         return;
-    if (HasPointFile(doc)) {
-        char pointFile[kExportPathSize];
-        GetPointFilePath(doc, pointFile, kExportPathSize);
-        OS_DeleteNativeFile(pointFile);
-    }
+    // An earlier compile's leak trace, of either kind: what is there after
+    // this compile's tools is theirs.
+    for (const CString& trace : LeakTracePaths(doc))
+        if (OS_IsNativeFile(trace.c_str()))
+            OS_DeleteNativeFile(trace.c_str());
     StartCompile(path, tools, doc, runAfter);
 }
 

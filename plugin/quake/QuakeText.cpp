@@ -150,6 +150,90 @@ bool QuakeIsOverflowingNumber(const char* text)
     return p != end && result.ptr == end && result.ec == std::errc::result_out_of_range && !QuakeIsNumber(text);
 }
 
+bool QuakeReadNumber(const char* text, double* value)
+{
+    // A token starts with no blank; text that does is read the long way.
+    if (!text || text != SkipBlanks(text)) {
+        *value = QuakeParseDouble(text);
+        return QuakeIsNumber(text);
+    }
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p == '+' || *p == '-') {
+        *value = 0.0;
+        return false;
+    }
+    // Short whole numbers, as QuakeParseDouble reads them directly; with
+    // anything but their end after them they are no number.
+    {
+        const char* q = p;
+        long whole = 0;
+        while (*q >= '0' && *q <= '9' && q - p < 9)
+            whole = whole * 10 + (*q++ - '0');
+        if (q > p && (*q == 0 || (*q != '.' && *q != 'e' && *q != 'E' && (*q < '0' || *q > '9')))) {
+            *value = double(negative ? -whole : whole);
+            return *q == 0;
+        }
+    }
+    // Decimals of up to 15 digits, as maps write them: the digits and the
+    // power of ten are exact doubles, so their quotient is the correctly
+    // rounded value the general reading gives.
+    {
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* q = p;
+        unsigned long long digits = 0;
+        int count = 0;
+        while (*q >= '0' && *q <= '9' && count < 16) {
+            digits = digits * 10 + unsigned(*q++ - '0');
+            ++count;
+        }
+        if (count > 0 && *q == '.') {
+            const char* fraction = ++q;
+            while (*q >= '0' && *q <= '9' && count < 16) {
+                digits = digits * 10 + unsigned(*q++ - '0');
+                ++count;
+            }
+            const int places = int(q - fraction);
+            if (places > 0 && *q == 0 && count <= 15) {
+                const double read = double(digits) / kPowersOfTen[places];
+                *value = negative ? -read : read;
+                return true;
+            }
+        }
+    }
+    const char* end = p + std::strlen(p);
+    double read = 0.0;
+    const auto result = std::from_chars(p, end, read, std::chars_format::general);
+    bool number = false;
+    if (result.ptr == end && p != end) {
+        if (result.ec == std::errc()) {
+            number = true;
+        } else if (result.ec == std::errc::result_out_of_range) {
+            static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+            number = std::fabs(strtod_l(p, nullptr, c)) < HUGE_VAL;
+        }
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        // As QuakeParseDouble: only the sign of the exponent matters.
+        read = 0.0;
+        const char* e = p;
+        while ((*e >= '0' && *e <= '9') || *e == '.')
+            ++e;
+        if (*e == 'e' || *e == 'E')
+            read = (e[1] == '-') ? 0.0 : HUGE_VAL;
+    } else if (result.ec != std::errc()) {
+        *value = 0.0;
+        return number;
+    }
+    *value = negative ? -read : read;
+    return number;
+}
+
 bool QuakeIsInteger(const char* text)
 {
     if (!text)
@@ -169,6 +253,32 @@ bool QuakeIsInteger(const char* text)
     if (result.ec != std::errc())
         return false;
     return negative ? value <= (unsigned long long)INT_MAX + 1 : value <= 0xffffffffULL;
+}
+
+bool QuakeReadInteger(const char* text, int* value)
+{
+    // Anything but a sign and digits is read the long way.
+    const char* p = text;
+    if (p && (*p == '+' || *p == '-'))
+        ++p;
+    const char* d = p;
+    while (d && *d >= '0' && *d <= '9' && d - p < 18)
+        ++d;
+    if (!text || d == p || *d) {
+        *value = QuakeParseInt(text);
+        return QuakeIsInteger(text);
+    }
+    const bool negative = *text == '-';
+    unsigned long long magnitude = 0;
+    for (const char* q = p; q < d; ++q)
+        magnitude = magnitude * 10 + unsigned(*q - '0');
+    // As QuakeParseInt: 32 bits written unsigned give their bits.
+    if (negative)
+        *value = magnitude > (unsigned long long)INT_MAX + 1 ? INT_MIN : int(-(long long)magnitude);
+    else
+        *value = magnitude <= 0xffffffffULL ? int(int32_t(uint32_t(magnitude))) : INT_MAX;
+    // Flags are 32 bits, which some tools write unsigned.
+    return negative ? magnitude <= (unsigned long long)INT_MAX + 1 : magnitude <= 0xffffffffULL;
 }
 
 bool QuakeIsThreeNumbers(const char* text)

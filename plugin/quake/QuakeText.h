@@ -24,9 +24,15 @@ bool QuakeIsNumber(const char* text);
 // Whether text is a decimal number too large for a double ("1e999", 400
 // digits), which the C library reads as infinite.
 bool QuakeIsOverflowingNumber(const char* text);
+// Both at once, the text read once: whether it is one number
+// (QuakeIsNumber), and in *value what QuakeParseDouble reads from it.
+bool QuakeReadNumber(const char* text, double* value);
 // The same for a decimal integer: an optional sign and digits only, of a
 // value that 32 bits hold, signed or not.
 bool QuakeIsInteger(const char* text);
+// Both at once, the text read once: whether it is an integer
+// (QuakeIsInteger), and in *value what QuakeParseInt reads from it.
+bool QuakeReadInteger(const char* text, int* value);
 // Whether text is three numbers separated by blanks, as an "origin" is.
 bool QuakeIsThreeNumbers(const char* text);
 // Appends v in the general notation with at most 6 significant digits

@@ -605,7 +605,7 @@ TEST(BrushHollow, TheDepthDialogKeepsTheLastAcceptedDepth)
         FakeBrushViews views(doc);
         CSG_SetHollowDepth(c.depthAfter == 16 ? 16 : 8);
         doc->AddObjectToSelection(AddBox(doc, vec3(0, 0, 0), vec3(64, 64, 64)));
-        AnswerInputLine(t.prompts, "Specify Hollow Depth", c.text, c.ok);
+        AnswerInputLine(t.prompts, "Specify Hollow Depth", "The thickness of the walls, in units (a whole number):", c.text, c.ok);
         if (c.depthAfter == INT_MAX || c.depthAfter < 0)
             t.prompts.ExpectBox(IDOK);
         CSG_HollowCommand(doc);

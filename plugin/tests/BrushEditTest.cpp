@@ -395,7 +395,8 @@ TEST(BrushPrimitives, SideCountDialogAcceptsThreeToNinetySixAndRemembersOnlyAcce
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ScriptedPrompts prompts;
-        std::vector<std::string> shown = AnswerInputLine(prompts, "Number of Cylinder Sides", c.text, c.ok);
+        std::vector<std::string> shown = AnswerInputLine(prompts, "Number of Cylinder Sides",
+                                                         "The number of sides of the cylinder (a whole number from 3 to 96):", c.text, c.ok);
         if (c.box)
             prompts.ExpectBox(IDOK);
         std::unique_ptr<CQBrush> b(CQBrush::MakeCylinder(doc.get()));
@@ -411,7 +412,8 @@ TEST(BrushPrimitives, SideCountDialogAcceptsThreeToNinetySixAndRemembersOnlyAcce
     }
     // The cone asks with its own words and its own remembered count.
     ScriptedPrompts prompts;
-    std::vector<std::string> shown = AnswerInputLine(prompts, "Number of Cone Sides", "1", true);
+    std::vector<std::string> shown = AnswerInputLine(prompts, "Number of Cone Sides",
+                                                     "The number of sides of the cone (a whole number from 3 to 96):", "1", true);
     prompts.ExpectBox(IDOK);
     EXPECT_EQ(CQBrush::MakeCone(doc.get()), nullptr);
     shown.push_back("Make Cone|A cone must have at least 3 sides.");

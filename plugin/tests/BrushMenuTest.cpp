@@ -24,8 +24,11 @@
 #include "plugin/quake/CQuake2Map.h"
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
+#include "plugin/tests/EditGeometry.h"
+#include "plugin/tests/FaceLines.h"
 #include "plugin/tests/FakeBrushViews.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
 #include "tests/support/ScriptedPrompts.h"
 
 namespace {
@@ -277,6 +280,77 @@ TEST(BrushMenu, LockTextureEditModesAndSnapToGrid)
     EXPECT_FLOAT_EQ(a->m_mins.z, 3.0f);
     EXPECT_FLOAT_EQ(b->m_maxs.x, 160.0f);
     EXPECT_FLOAT_EQ(a->m_faces[0].m_plane.d, 64.0f);
+}
+
+namespace {
+bool Same(const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+}  // namespace
+
+// Snap To Grid on brushes thinner than the grid: a side that would meet its
+// opposite keeps a grid step, so the export writes every brush; a thin
+// brush that is not square to the grid, which the snap would flatten, is
+// left as it was and the user is told.
+TEST(BrushMenu, SnapToGridKeepsThinBrushesAGridStepAndSaysWhichItCouldNotSnap)
+{
+    for (int game = 0; game < 3; ++game) {
+        SCOPED_TRACE(game);
+        MenuDoc t(game);
+        fixtures::ConsoleRecorder console;
+        const int lo[3][3] = {{0, 0, 2}, {100, 0, 0}, {200, 0, 0}}, hi[3][3] = {{64, 64, 6}, {164, 4, 64}, {203, 64, 64}};
+        std::string text = "{\n\"classname\" \"worldspawn\"\n";
+        for (int i = 0; i < 3; ++i)
+            text += BoxBrushText(game, lo[i], hi[i]);
+        // A plank 4.2 units thick at 45 degrees.
+        const std::string tail = game == 0 ? "WALL 0 0 0 1 1" : game == 1 ? "e1u1/wall 0 0 0 1 1 0 0 0"
+                                                                         : "base/wall 0 0 0 1 1 0 0 0";
+        const editgeometry::P in{26, 23, 32};
+        text += "{\n";
+        text += editgeometry::Line({0, 0, 0}, {48, 48, 0}, {0, 0, 64}, in, tail);
+        text += editgeometry::Line({6, 0, 0}, {54, 48, 0}, {6, 0, 64}, in, tail);
+        text += editgeometry::Line({0, 0, 0}, {3, -3, 0}, {0, 0, 64}, in, tail);
+        text += editgeometry::Line({48, 48, 0}, {51, 45, 0}, {48, 48, 64}, in, tail);
+        text += editgeometry::Line({0, 0, 64}, {64, 0, 64}, {0, 64, 64}, in, tail);
+        text += editgeometry::Line({0, 0, 0}, {64, 0, 0}, {0, 64, 0}, in, tail);
+        text += "}\n}\n";
+        std::unique_ptr<CQuakeMap> format = game == 2   ? std::make_unique<CQuake3Map>()
+                                            : game == 1 ? std::make_unique<CQuake2Map>()
+                                                        : std::make_unique<CQuakeMap>();
+        ASSERT_TRUE(format->Import(t.fixture.WriteFile("thin.map", text).c_str(), t.doc.get()));
+        std::vector<CQBrush*> brushes = BrushesOf(t.doc.get());
+        std::sort(brushes.begin(), brushes.end(), [](CQBrush* a, CQBrush* b) { return a->GetUID() < b->GetUID(); });
+        ASSERT_EQ(brushes.size(), 4u);
+        for (CQBrush* b : brushes)
+            t.doc->AddObjectToSelection(b);
+        std::vector<vec3> plank(brushes[3]->m_vertices.get(), brushes[3]->m_vertices.get() + brushes[3]->m_vertexCount);
+
+        t.views->viewType = CPickObject::kViewPerspective;
+        t.views->grid = 16;
+        t.Open(brushes[0]);
+        t.prompts.ExpectBox(IDOK);
+        t.menu.OnMenuItem(Menu::kSnapToGrid);
+        EXPECT_TRUE(t.prompts.AllUsed());
+        EXPECT_EQ(t.prompts.Shown().size(), 1u);
+        if (!t.prompts.Shown().empty()) {
+            EXPECT_EQ(t.prompts.Shown()[0], "Snap To Grid|1 brush(es) could not be snapped to the grid of 16 "
+                                            "without losing a face, and were left as they were.");
+        }
+
+        // The thin sides are a grid step apart, on the grid.
+        EXPECT_TRUE(Same(brushes[0]->m_mins, vec3(0, 0, 0)) && Same(brushes[0]->m_maxs, vec3(64, 64, 16)));
+        EXPECT_TRUE(Same(brushes[1]->m_mins, vec3(96, 0, 0)) && Same(brushes[1]->m_maxs, vec3(160, 16, 64)));
+        EXPECT_FLOAT_EQ(brushes[2]->m_maxs.x - brushes[2]->m_mins.x, 16.0f);
+        for (int i = 0; i < brushes[3]->m_vertexCount; ++i)
+            EXPECT_TRUE(Same(brushes[3]->m_vertices[size_t(i)], plank[size_t(i)]));
+        for (CQBrush* b : brushes) {
+            CString message;
+            EXPECT_FALSE(b->CheckObject(message, t.doc.get())) << message.c_str();
+        }
+
+        const std::string path = t.fixture.folder.Native("out.map");
+        ASSERT_TRUE(format->Export(path.c_str(), false, t.doc.get()));
+        EXPECT_EQ(facelines::TokensByBrush(QuakeDocFixture::ReadFile(path)).size(), 4u);
+        EXPECT_EQ(console.Text().find("Left out"), std::string::npos) << console.Text();
+    }
 }
 
 TEST(BrushMenu, TextureCommands)

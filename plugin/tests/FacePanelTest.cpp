@@ -211,17 +211,20 @@ TEST(FacePanel, ShiftFieldsShowTheShiftAndTakeADecimalPointKeptOrRoundedByGame)
 
 // An integer field takes only what an int holds: "2.5" in Quake 3's content
 // flags shows as typed and is refused on Apply with a message, never taken as
-// 25 (solid, lava and slime); so is a number past an int's range; a whole
-// number is taken.
+// 25 (solid, lava and slime); so is a number past an int's range. After the
+// refusal the panel shows again what the face holds, flag boxes too. A whole
+// number is taken and written as the games read it ("-0" as "0").
 TEST(FacePanel, AnIntegerFieldRefusesADecimalOrAnOverlongNumberOnApply)
 {
     const char* const tail = "0.5 8 0 0.5 0.5 134217728 0 0";
     struct Case {
         const char* typed;
-        bool taken;
+        const char* written;  // null: refused
     } cases[] = {
-        {"2.5", false}, {"25.", false}, {".5", false}, {"2147483648", false}, {"-2147483649", false},
-        {"1-2", false}, {"25", true},   {"-1", true},  {"2147483647", true},
+        {"2.5", nullptr}, {"25.", nullptr},       {".5", nullptr},  {"2147483648", nullptr},
+        {"-2147483649", nullptr}, {"1-2", nullptr}, {"123456789012", nullptr},
+        {"25", "25"},     {"-1", "-1"},           {"2147483647", "2147483647"},
+        {"-0", "0"},      {"007", "7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -231,15 +234,16 @@ TEST(FacePanel, AnIntegerFieldRefusesADecimalOrAnOverlongNumberOnApply)
         t.Type("content flags", c.typed);
         EXPECT_EQ(t.panel->ValueEdit()->text().toStdString(), c.typed) << "shown as typed";
         ASSERT_TRUE(t.panel->ApplyButton()->isEnabled());
-        if (!c.taken)
+        if (!c.written)
             prompts.ExpectBox(IDOK);
         t.panel->OnApply();
         EXPECT_TRUE(prompts.AllUsed());
         const std::vector<std::string> tails = FaceTails(t.Export());
         ASSERT_EQ(tails.size(), 6u);
-        if (c.taken) {
+        if (c.written) {
             EXPECT_TRUE(prompts.Shown().empty());
-            EXPECT_EQ(Tokens(tails[0])[5], c.typed);
+            EXPECT_EQ(Tokens(tails[0])[5], c.written);
+            EXPECT_EQ(t.panel->ValueEdit()->text().toStdString(), c.written);
             EXPECT_FALSE(t.panel->ApplyButton()->isEnabled());
             continue;
         }
@@ -248,9 +252,14 @@ TEST(FacePanel, AnIntegerFieldRefusesADecimalOrAnOverlongNumberOnApply)
                                                   "2147483647; \"") +
                                           c.typed + "\" is not one. Nothing was applied.");
         EXPECT_EQ(tails[0], tail) << "nothing of the face changed";
-        EXPECT_EQ(t.panel->ValueEdit()->text().toStdString(), c.typed) << "left to be mended";
-        EXPECT_TRUE(t.panel->ApplyButton()->isEnabled());
-        // Mended, it is taken.
+        EXPECT_EQ(t.panel->ValueEdit()->text().toStdString(), "134217728") << "the panel shows what the face holds";
+        EXPECT_FALSE(t.panel->ApplyButton()->isEnabled()) << "nothing is left to apply";
+        // The flag boxes show the held bits: only the one of 134217728 (bit 27).
+        int ticked = 0;
+        for (int row = 0; row < t.panel->ChoiceList()->count(); ++row)
+            ticked += t.panel->ChoiceList()->item(row)->checkState() == Qt::Checked;
+        EXPECT_EQ(ticked, 1);
+        // Typed again, a whole number is taken.
         t.Type("content flags", "16");
         t.panel->OnApply();
         EXPECT_EQ(Tokens(FaceTails(t.Export())[0])[5], "16");

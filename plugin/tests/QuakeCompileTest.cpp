@@ -41,6 +41,7 @@
 #include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
 #include "foundation/CCaptureFolder.h"
+#include "foundation/CCmdUI.h"
 #include "foundation/OSAlerts.h"
 #include "foundation/RunProcess.h"
 #include "foundation/SplitCommandLine.h"
@@ -1594,6 +1595,53 @@ TEST_F(QuakeCompile, AnotherProgramsSameSizeChangeToTheMapIsAskedAbout)
     }
 }
 
+// A change of the metadata of the files the last compile wrote (a chmod, a
+// hard link, a read, a new access time) leaves what they hold: the next
+// compile replaces them without a question, also after a reopen.
+TEST_F(QuakeCompile, AMetadataChangeOfTheFilesTheLastCompileWroteIsNotAskedAbout)
+{
+    struct Change {
+        const char* what;
+        std::function<bool(const std::string&)> apply;
+    };
+    const Change changes[] = {
+        {"chmod", [](const std::string& p) { return ::chmod(p.c_str(), 0640) == 0; }},
+        {"hard link", [](const std::string& p) { return ::link(p.c_str(), (p + ".link").c_str()) == 0; }},
+        {"read", [](const std::string& p) { return !QuakeDocFixture::ReadFile(p).empty(); }},
+        {"access time",
+         [](const std::string& p) {
+             const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+         }},
+    };
+    for (const Change& change : changes) {
+        for (const bool reopen : {false, true}) {
+            SCOPED_TRACE(change.what);
+            SCOPED_TRACE(reopen ? "after a reopen" : "in the same session");
+            doc.reset();
+            Bind(0, "games/quake");
+            const std::string map = gameDir + "/id1/maps/dm1.map";
+            Configure({Tool("QBsp", "fake:line=bsp-out")});
+            doc->OnToolsCompilemap();
+            ASSERT_TRUE(WaitForEnd());
+            const std::string saved = Native("dm1.ovx");
+            if (reopen) {
+                ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+            }
+            // The change comes at a later tick of the file clock than the export.
+            ASSERT_TRUE(WaitForClockPast(map, Native("probe")));
+            ASSERT_TRUE(change.apply(map));
+            if (reopen)
+                Reopen(saved);
+            const size_t shown = prompts.Shown().size();
+            doc->OnToolsCompilemap();
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_EQ(prompts.Shown().size(), shown) << (prompts.Shown().empty() ? "" : prompts.Shown().back());
+            EXPECT_TRUE(InOrder(window->Text(), {"Execing QBsp", "done.\n"})) << window->Text();
+        }
+    }
+}
+
 // After a reopen, a compile that replaces the files it knows gives the
 // document something to save; closed without a save, the next compile's
 // question says only what the document knows.
@@ -2304,12 +2352,13 @@ TEST_F(QuakeCompile, EveryStagesMapIsCheckedAsQBspsIs)
 }
 
 // A map that leaks: QBsp ends well but leaves a leak trace. The window's
-// last line says so and where the trace is shown; the visibility tool,
-// which needs the portal file a leaking map has not, is not started, nor
-// the game; Quake 2 and Quake 3 show the trace with View Leak Trace.
+// last line says so and where the trace is; the visibility tool, which
+// needs the portal file a leaking map has not, is not started, nor the
+// game; View Leak Trace is on and shows the trace, in every game and for
+// either kind of trace a compiler writes.
 TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
 {
-    struct Game {
+    struct Leak {
         const char* what;
         int index;
         const char* folder;
@@ -2317,13 +2366,16 @@ TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
         bool privateBuild;
         const char* trace;  // the extension QBsp writes
     };
-    const Game games[] = {
+    const Leak games[] = {
         {"Quake", 0, "games/quake", "/id1/maps/", false, "pts"},
+        {"Quake with a .lin", 0, "games/quake", "/id1/maps/", false, "lin"},
         {"Quake 2 in place", 1, "games/quake2", "/baseq2/maps/", false, "lin"},
         {"Quake 2 in the private folder", 1, "games/q2", "/baseq2/maps/", true, "lin"},
+        {"Quake 2 in the private folder with a .pts", 1, "games/q2", "/baseq2/maps/", true, "pts"},
         {"Quake 3", 2, "games/quake3", "/baseq3/maps/", false, "lin"},
+        {"Quake 3 with a .pts", 2, "games/quake3", "/baseq3/maps/", false, "pts"},
     };
-    for (const Game& g : games) {
+    for (const Leak& g : games) {
         SCOPED_TRACE(g.what);
         doc.reset();
         Bind(g.index, g.folder);
@@ -2332,6 +2384,8 @@ TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
         const std::string base =
             g.privateBuild ? QuakeBuildFolder() + "/quake2/baseq2/maps/dm1" : gameDir + g.maps + "dm1";
         const std::string trace = base + "." + g.trace;
+        // Where the game's map is: a private build's trace comes back there.
+        const std::string shownTrace = gameDir + g.maps + "dm1." + g.trace;
         // As q3map2 does: the leak said 130 lines up, the map built, status 0.
         std::string lines;
         for (int i = 0; i < 130; ++i)
@@ -2343,19 +2397,35 @@ TEST_F(QuakeCompile, ALeakIsNamedAsTheCauseAndTheVisibilityToolDoesNotStart)
         doc->OnToolsCompilerunmap();
         ASSERT_TRUE(WaitForEnd());
         const std::string text = window->Text();
-        const std::string shown = g.index == 0 ? "its trace is in " + trace : "View Leak Trace shows it";
-        const std::string last = "Compile failed: QBsp found a leak; " + shown + ".\n";
+        const std::string last =
+            "Compile failed: QBsp found a leak; its trace is in " + shownTrace + ", and View Leak Trace shows it.\n";
         EXPECT_TRUE(InOrder(text, {"Execing QBsp", "line129\n", "elapsed time: ", last})) << text;
         EXPECT_EQ(text.substr(text.size() - last.size()), last);
         EXPECT_EQ(Count(text, "Execing QVis"), 0u);
         EXPECT_FALSE(std::filesystem::exists(Native("qvis.rec")));
         EXPECT_EQ(Count(text, "Running"), 0u);
         EXPECT_FALSE(std::filesystem::exists(Native("game.rec")));
-        if (g.index != 0) {
-            // The trace is where View Leak Trace reads it, copied back from a private build.
-            doc->OnToolsViewleaktrace();
-            EXPECT_EQ(doc->GetLeakTraceCount(), 3);
-        }
+        // The menu item is on, and shows the trace the compile found.
+        char pointFile[1024];
+        Game()->GetPointFilePath(doc.get(), pointFile, sizeof pointFile);
+        EXPECT_EQ(std::string(pointFile), shownTrace);
+        CCmdUI view(35072);
+        doc->OnUpdateToolsViewleaktrace(&view);
+        EXPECT_TRUE(view.IsEnabled());
+        doc->OnToolsViewleaktrace();
+        ASSERT_EQ(doc->GetLeakTraceCount(), 3);
+        EXPECT_EQ(doc->GetLeakTrace()[0].x, -64.0f);
+        EXPECT_EQ(doc->GetLeakTrace()[0].y, 32.5f);
+        EXPECT_EQ(doc->GetLeakTrace()[2].x, 128.0f);
+        doc->SetLeakTrace(nullptr, 0);
+        // The next compile starts without it: what is there after it is its own.
+        Configure({Tool("QBsp", "")});
+        doc->OnToolsCompilemap();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_FALSE(std::filesystem::exists(shownTrace));
+        CCmdUI after(35072);
+        doc->OnUpdateToolsViewleaktrace(&after);
+        EXPECT_FALSE(after.IsEnabled());
     }
 
     // A leak trace an earlier compile left, untouched by this one, is no leak of it.
@@ -2400,8 +2470,9 @@ TEST_F(QuakeCompile, ABspThatIsAFifoIsNoBuildAndHoldsNothing)
 }
 
 // Quake's "Game Directory" is the folder above "id1": a compile whose game
-// folder holds no folder of the game's own says so before anything is
-// written, in every game.
+// folder holds no folder of the game's own (the own folder itself chosen,
+// or another) says so before the build options are asked and before
+// anything is written, in every game.
 TEST_F(QuakeCompile, AGameFolderWithoutTheGamesOwnFolderWritesNothing)
 {
     struct Game {
@@ -2410,24 +2481,42 @@ TEST_F(QuakeCompile, AGameFolderWithoutTheGamesOwnFolderWritesNothing)
         const char* own;
     };
     const Game games[] = {{0, "games/quake", "id1"}, {1, "games/quake2", "baseq2"}, {2, "games/quake3", "baseq3"}};
+    static int s_asked;
     for (const Game& g : games) {
-        SCOPED_TRACE(g.own);
-        doc.reset();
-        Bind(g.index, g.folder);
-        // The user chose the game's own folder itself.
-        const std::string chosen = gameDir + "/" + g.own;
-        ConfigureIn(chosen, {Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
-        const std::string said = "the game folder " + chosen + " holds no " + g.own +
-                                 " folder; set Game Directory in Configure to the folder that holds " + g.own;
-        const size_t shown = prompts.Shown().size();
-        prompts.ExpectBox(IDOK);
-        doc->OnToolsCompilerunmap();
-        EXPECT_EQ(doc->GetLiveCompileCount(), 0);
-        EXPECT_EQ(window->Text(), "Compile failed: " + said + ".\n");
-        ASSERT_EQ(prompts.Shown().size(), shown + 1);
-        EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said + ".");
-        EXPECT_FALSE(std::filesystem::exists(chosen + "/" + g.own));
-        EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+        for (const bool itself : {true, false}) {
+            SCOPED_TRACE(std::string(g.own) + (itself ? " itself" : " elsewhere"));
+            doc.reset();
+            Bind(g.index, g.folder);
+            QuakeSetBuildOptionsRunner([](std::vector<CQuakeTool>*, const char*) {
+                ++s_asked;
+                return true;
+            });
+            s_asked = 0;
+            // The user chose the game's own folder itself, or an empty one.
+            const std::string chosen = itself ? gameDir + "/" + g.own : Native("games/empty");
+            std::filesystem::create_directories(chosen);
+            ConfigureIn(chosen, {Tool("QBsp", "fake:record=" + Native("qbsp.rec"))});
+            const std::string fault = itself ? " is the " + std::string(g.own) + " folder itself"
+                                             : " holds no " + std::string(g.own) + " folder";
+            const std::string said = "the game folder " + chosen + fault +
+                                     "; set Game Directory in Configure to the folder that holds " + g.own;
+            for (const bool run : {true, false}) {
+                window->Clear();
+                const size_t shown = prompts.Shown().size();
+                prompts.ExpectBox(IDOK);
+                if (run)
+                    doc->OnToolsCompilerunmap();
+                else
+                    doc->OnToolsCompilemap();
+                EXPECT_EQ(s_asked, 0) << "the build options were asked first";
+                EXPECT_EQ(doc->GetLiveCompileCount(), 0);
+                EXPECT_EQ(window->Text(), "Compile failed: " + said + ".\n");
+                ASSERT_EQ(prompts.Shown().size(), shown + 1);
+                EXPECT_EQ(prompts.Shown()[shown], "Error!|" + said + ".");
+                EXPECT_FALSE(std::filesystem::exists(chosen + "/" + g.own));
+                EXPECT_FALSE(std::filesystem::exists(Native("qbsp.rec")));
+            }
+        }
     }
 }
 

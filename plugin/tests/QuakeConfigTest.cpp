@@ -23,6 +23,8 @@
 #include "plugin/quake/CQuakeCompiler.h"
 #include "plugin/quake/CQuakeGame.h"
 #include "foundation/SplitCommandLine.h"
+#include "tests/support/ScriptedPrompts.h"
+#include <QDialogButtonBox>
 
 namespace {
 CQuakeGameSettings Settings()
@@ -159,6 +161,61 @@ TEST(QuakeConfig, TheGameDirectorySaysWhatItHolds)
         EXPECT_EQ(std::string(s_own), index == 0 ? "id1" : index == 1 ? "baseq2" : "baseq3");
     }
     CQuakeGame::SetConfigDialogRunner(nullptr);
+}
+
+// OK with a Game Directory that cannot hold the game's maps (the game's own
+// folder itself, or one without it) asks first; No keeps the dialog open,
+// Yes takes it. A folder that holds the own folder, or none, is taken at once.
+TEST(QuakeConfig, OkAsksAboutAGameDirectoryThatCannotHoldTheMaps)
+{
+    TestApp();
+    TestFolder folder;
+    folder.MakeFolder("quake/id1/maps");
+    folder.MakeFolder("baseq2");
+    folder.MakeFolder("empty");
+    struct Case {
+        const char* own;
+        const char* dir;     // below the test folder; empty: none
+        const char* fault;   // what the box says of it; null: no box
+    };
+    const Case cases[] = {
+        {"id1", "quake/id1", " is the id1 folder itself"},
+        {"id1", "quake/id1/", " is the id1 folder itself"},
+        {"baseq2", "baseq2", " is the baseq2 folder itself"},
+        {"id1", "empty", " holds no id1 folder"},
+        {"id1", "quake", nullptr},
+        {"id1", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(c.dir) + (answer == IDYES ? " yes" : " no"));
+            ScriptedPrompts prompts;
+            CQuakeGameSettings s = Settings();
+            s.ownFolder = c.own;
+            const std::string dir = *c.dir ? folder.Native(c.dir) : std::string();
+            s.gameDir = dir.c_str();
+            CQuakeConfig dialog(&s, "Quake", "*.pak;*.wad");
+            dialog.OnInitDialog();
+            dialog.setResult(-1);
+            if (c.fault)
+                prompts.ExpectBox(answer);
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            if (!c.fault) {
+                EXPECT_TRUE(prompts.Shown().empty());
+                EXPECT_EQ(dialog.result(), QDialog::Accepted);
+                continue;
+            }
+            ASSERT_EQ(prompts.Shown().size(), 1u);
+            EXPECT_EQ(prompts.Shown()[0], "Game Directory|The Game Directory " + dir + c.fault +
+                                              ": it must be the folder that holds " + c.own +
+                                              ", or no compile can write its map where the game reads it."
+                                              "\n\nKeep it anyway?");
+            EXPECT_EQ(dialog.result(), answer == IDYES ? int(QDialog::Accepted) : -1);
+            EXPECT_EQ(std::string(s.gameDir), dir);
+        }
+    }
 }
 
 TEST(QuakeConfig, NoToolsDisableTheToolControls)

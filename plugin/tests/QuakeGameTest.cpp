@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -737,6 +739,67 @@ TEST(QuakeText, NumbersAreReadAndWrittenInTheCForm)
     EXPECT_STREQ(QuakeFileName("/a/b\\c.map"), "b\\c.map");
     EXPECT_STREQ(QuakeFolderOf("/a/b\\c.map"), "/a");
     EXPECT_STREQ(QuakeReplaceExtension("/a/b.x\\c", "map"), "/a/b.map");
+}
+
+// The import reads each number of a face line once: whether it is a number,
+// and its value, as the two separate readings give them, bit for bit.
+TEST(QuakeText, ReadingANumberOnceGivesWhatBothReadingsGive)
+{
+    const char* texts[] = {"0", "-0", "+0", "12", "-7", "+3", "123456789", "1234567890", "-9999999999999999",
+                           "12345678901234567890123", "0.5", "-0.125", "1020.4650878906", "-1050.46508789062",
+                           ".5", "5.", "-.5", "1e3", "1E-3", "-2.5e+2", "1e-400", "-1e-400", "1e400", "4.9e-324",
+                           "inf", "-nan", "12abc", "0x10", "1.5.2", "--2", "+-2", "-", "+", ".", "", "e5", "1e",
+                           "1234567890123456789012345678901234567890123456789012345678901234567890", " 4.25", "7-",
+                           "12 ", "00000000000012", "1.0000000000000002", "0.30000000000000004", "1020.4650878906",
+                           "-0.0", "0.1", "123456789.012345", "1234567890.12345", "12345678901.234567",
+                           "0.000000000000001", "0.0000000000000001", "9007199254740993.0", "448.1", "-96.75", "1.5e", "1.5x", "1..5"};
+    for (const char* text : texts) {
+        double once = -1;
+        const bool number = QuakeReadNumber(text, &once);
+        EXPECT_EQ(number, QuakeIsNumber(text)) << '"' << text << '"';
+        const double twice = QuakeParseDouble(text);
+        EXPECT_TRUE(std::memcmp(&once, &twice, sizeof once) == 0 || (std::isnan(once) && std::isnan(twice)))
+            << '"' << text << "\": " << once << " against " << twice;
+    }
+    std::string text(400, '9');
+    double once = 0;
+    EXPECT_EQ(QuakeReadNumber(text.c_str(), &once), QuakeIsNumber(text.c_str()));
+    EXPECT_EQ(once, QuakeParseDouble(text.c_str()));
+    // Decimals of every length with the point anywhere, as maps write them.
+    std::mt19937 random(46);
+    int wrong = 0;
+    for (int i = 0; i < 100000 && wrong < 10; ++i) {
+        const int digits = 1 + int(random() % 20);
+        std::string decimal = random() % 2 ? "-" : "";
+        const int point = int(random() % unsigned(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                decimal += '.';
+            decimal += char('0' + random() % 10);
+        }
+        const bool number = QuakeReadNumber(decimal.c_str(), &once);
+        const double twice = QuakeParseDouble(decimal.c_str());
+        if (number != QuakeIsNumber(decimal.c_str()) || std::memcmp(&once, &twice, sizeof once) != 0) {
+            ++wrong;
+            ADD_FAILURE() << '"' << decimal << "\": " << once << " against " << twice;
+        }
+    }
+}
+
+// The same for the integers of a Quake 2 or Quake 3 face line.
+TEST(QuakeText, ReadingAnIntegerOnceGivesWhatBothReadingsGive)
+{
+    const char* texts[] = {"0", "-0", "+0", "7", "-3", "134217728", "2147483647", "2147483648", "-2147483648",
+                           "-2147483649", "4294967295", "4294967296", "99999999999", "-99999999999",
+                           "123456789012345678", "1234567890123456789", "99999999999999999999999",
+                           "00000000000000000001", "1.5", "1e3", "0x10", "12abc", "--1", "+-1", "-", "+", "", " 4", "4 ",
+                           "abc"};
+    for (const char* text : texts) {
+        int once = -1;
+        const bool integer = QuakeReadInteger(text, &once);
+        EXPECT_EQ(integer, QuakeIsInteger(text)) << '"' << text << '"';
+        EXPECT_EQ(once, QuakeParseInt(text)) << '"' << text << '"';
+    }
 }
 
 TEST(QuakeGame, RunGameStartsTheGameInItsFolder)

@@ -301,3 +301,40 @@ TEST(QuakeTextureLock, ManySmallLockedTurnsTurnTheTextureAsOneTurnDoes)
         ExpectTheLinesSayWhatTheViewsShow(stepped.get(), QuakeDocFixture::ReadFile(path), 0.01);
     }
 }
+
+// The exact numbers beside the whole ones are the lock's alone: a face an
+// unlocked edit turns holds none, a locked turn in Quake or Quake 2 (whose
+// lines hold whole numbers; Quake 3's hold the exact ones) gives each face
+// its own, and a copy of the face (as undo keeps) holds a copy of them.
+TEST(QuakeTextureLock, OnlyALockedEditGivesAFaceItsExactNumbers)
+{
+    for (const Game& game : kGames) {
+        SCOPED_TRACE(game.what);
+        QuakeDocFixture fixture(game.index, true);
+        fixtures::ConsoleRecorder console;
+        for (bool locked : {false, true}) {
+            auto doc = fixture.NewDoc();
+            ASSERT_TRUE(Format(game.index)->Import(fixture.WriteFile("in.map", MapText(game)).c_str(), doc.get()));
+            for (CQBrush* b : InOrder(doc.get())) {
+                for (int f = 0; f < b->m_faceCount; ++f)
+                    EXPECT_FALSE(b->m_faces[size_t(f)].m_lockedAlignment) << "imported, face " << f;
+                b->m_lockTexture = locked;
+                doc->AddObjectToSelection(b);
+            }
+            Turn(doc.get(), sysAxisZ, 15, vec3(64, 32, 0));
+            for (CQBrush* b : InOrder(doc.get()))
+                for (int f = 0; f < b->m_faceCount; ++f) {
+                    const CQBrush::BrushFace_t& face = b->m_faces[size_t(f)];
+                    EXPECT_EQ(bool(face.m_lockedAlignment), locked && game.index != 2) << "face " << f;
+                    if (!face.m_lockedAlignment)
+                        continue;
+                    const CQBrush::BrushFace_t copy(face);
+                    ASSERT_TRUE(copy.m_lockedAlignment);
+                    EXPECT_NE(copy.m_lockedAlignment.get(), face.m_lockedAlignment.get());
+                    EXPECT_TRUE(std::equal(std::begin(copy.m_lockedAlignment->m_exact),
+                                           std::end(copy.m_lockedAlignment->m_exact),
+                                           std::begin(face.m_lockedAlignment->m_exact)));
+                }
+        }
+    }
+}

@@ -98,3 +98,30 @@ TEST(DocCompileWindow, ClosingWhileAWorkerWaitsForTheInterfaceThreadDoesNotHang)
 }
 
 }  // namespace
+
+TEST(DocCompileWindow, ACompileStartedTwiceShowsItsOneWindowAgain)
+{
+    TestApp();
+    COrvexDoc doc;
+    const auto shownCompileWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->windowTitle() == "Map Compile";
+        return n;
+    };
+    // Each compile shows the window before it exports (here it stops there:
+    // the document has no game).
+    EXPECT_FALSE(doc.SetupForCompile("/nonexistent/room.map"));
+    ICompileWindow* first = doc.GetCompileWindow();
+    ASSERT_NE(first, nullptr);
+    doc.WriteToCompileWindow("first compile\n");
+    EXPECT_FALSE(doc.SetupForCompile("/nonexistent/room.map"));
+    EXPECT_EQ(doc.GetCompileWindow(), first);
+    EXPECT_EQ(shownCompileWindows(), 1);
+    EXPECT_EQ(WindowText(doc), "") << "the window starts anew for each compile";
+    // Hidden by its user, it comes back for the next compile, still one.
+    doc.ShowCompileWindow(false);
+    EXPECT_FALSE(doc.SetupForCompile("/nonexistent/room.map"));
+    EXPECT_EQ(doc.GetCompileWindow(), first);
+    EXPECT_EQ(shownCompileWindows(), 1);
+}

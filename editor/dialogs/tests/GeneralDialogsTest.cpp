@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -55,14 +57,19 @@ TEST(FilterEdit, RefusesExactlyItsClassesAtEveryBoundary)
         EXPECT_EQ(CFilterEdit::Refuses(c.bits, c.ch), c.refused) << "bits " << c.bits << " char " << c.ch;
 }
 
-TEST(FilterEdit, TypedCharactersAreFilteredAndPastedTextIsNot)
+TEST(FilterEdit, ARefusedCharacterIsSaidAndPastedTextIsTakenWholeOrNotAtAll)
 {
     TestApp();
+    std::vector<std::string> sounds;
+    const CSystemSound::Player previous =
+        CSystemSound::SetPlayer([&](const char* alias) { sounds.push_back(alias); });
     CFilterEdit edit;
     edit.SetFilter(CFilterEdit::kNumberFilter);
     edit.show();
     QTest::keyClicks(&edit, "1e-5.2");
     EXPECT_EQ(edit.text(), "1-5.2") << "the exponent letter is dropped";
+    EXPECT_EQ(edit.LastRefusal(), "\"e\" cannot be typed in this field.") << "but not in silence";
+    EXPECT_EQ(sounds, std::vector<std::string>{"SystemExclamation"});
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.text(), "1-5.");
 
@@ -70,10 +77,46 @@ TEST(FilterEdit, TypedCharactersAreFilteredAndPastedTextIsNot)
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.text(), "1-5.") << "backspace refused by bit 8";
 
-    QApplication::clipboard()->setText("abc");
+    // Pasted text the filter would cut is refused whole: "1e3" never becomes "13".
+    edit.SetFilter(CFilterEdit::kNumberFilter);
+    const struct {
+        const char* clip;
+        const char* after;
+        bool refused;
+    } pastes[] = {
+        {"abc", "1-5.", true},
+        {"1e3", "1-5.", true},
+        {"0.25", "0.25", false},
+        {"-8\nrest", "-8", false},
+    };
+    for (const auto& c : pastes) {
+        sounds.clear();
+        edit.setText("1-5.");
+        edit.selectAll();
+        QApplication::clipboard()->setText(c.clip);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit.text().toStdString(), c.after) << c.clip;
+        EXPECT_EQ(sounds.size(), c.refused ? 1u : 0u) << c.clip;
+    }
+    EXPECT_EQ(edit.LastRefusal(), "\"1e3\" was not pasted: this field cannot take all of it.");
+
+    // The context menu's Paste goes through the same filter.
+    edit.setText("12");
     edit.selectAll();
-    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit.text(), "abc") << "pasting is not filtered";
+    QApplication::clipboard()->setText("x9");
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), edit.mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(&edit, &menuEvent);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().remove('&').startsWith("Paste"))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    menu->close();
+    EXPECT_EQ(edit.text(), "12");
+    CSystemSound::SetPlayer(previous);
 }
 
 TEST(FilterEdit, TextAnInputMethodCommitsIsFilteredAsTyped)

@@ -37,7 +37,11 @@ public:
     vec3 GetObjectWorldPos() override { return vec3(4, 4, 4); }
     int GetClass() override { return kClassBrush; }
     CMapObject* Clone() override { return nullptr; }
-    CLinkedList<CObjProp>* GetPropList(COrvexDoc*) override { return m_hasList ? &props : nullptr; }
+    CLinkedList<CObjProp>* GetPropList(COrvexDoc*) override
+    {
+        ++asked;
+        return m_hasList ? &props : nullptr;
+    }
     void SetPropA(COrvexDoc* doc, CObjProp* prop) override
     {
         writes.push_back(std::string(prop->GetName()) + "=" + prop->GetString());
@@ -63,6 +67,8 @@ public:
     std::vector<std::string> writes;
     bool inTree = true;
     bool tellsPanel = false;
+    // How often the property list was asked for.
+    int asked = 0;
 
 private:
     bool m_hasList;

@@ -3,6 +3,8 @@
 // the Worldspawn run and the document's modified flag.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,38 @@ TEST_F(PanelFixture, MergesWhatEverySelectedObjectSharesByNameAndType)
         EXPECT_FALSE(panel.ApplyButton()->isEnabled()) << c.what;
         doc.DeleteSelection();
     }
+}
+
+// A brush in face mode lists every face's numbers, and building its list is
+// costly: however many objects are selected, the panel asks each for its
+// list as often, not once per property of another object.
+TEST_F(PanelFixture, EachSelectedObjectIsAskedForItsPropertiesAsOftenAtEverySize)
+{
+    int mostAsked[2] = {0, 0};
+    const int sizes[2] = {10, 100};
+    for (int k = 0; k < 2; ++k) {
+        doc.ClearSelection();
+        std::vector<PropObject*> objects;
+        for (int n = 0; n < sizes[k]; ++n) {
+            PropObject* o = AddPropObject(&doc, true);
+            // Two faces' numbers, and a last object without the rotation.
+            for (int face = 0; face < 2; ++face) {
+                o->With("x shift", 1, face ? "8" : "0")->With("y shift", 1, "0");
+                if (n + 1 < sizes[k])
+                    o->With("rotation", 1, "0");
+            }
+            objects.push_back(o);
+        }
+        for (PropObject* o : objects)
+            o->asked = 0;
+        Show();
+        EXPECT_EQ(Merged(panel), "x shift=0 y shift=0") << sizes[k];
+        for (PropObject* o : objects)
+            mostAsked[k] = std::max(mostAsked[k], o->asked);
+        doc.DeleteSelection();
+    }
+    EXPECT_GE(mostAsked[0], 1);
+    EXPECT_EQ(mostAsked[1], mostAsked[0]);
 }
 
 TEST_F(PanelFixture, NoPropertyListsLeaveEverythingEmptyAndDisabled)
@@ -488,4 +523,26 @@ TEST_F(WorldFixture, AnApplyWritesOnlyTheWorldKeysTheUserChanged)
     EXPECT_EQ(std::string(World("_color")->GetString()), "0.500000 0.250000 1.000000");
     EXPECT_EQ(std::string(World("gridsize")->GetString()), "64 64 128");
     EXPECT_TRUE(doc->IsModified());
+}
+
+// A paste into the nudge amount goes through its filter: text it would cut
+// ("1e3" into "13") is not pasted, and the amount stays; a number is taken.
+TEST_F(PanelFixture, APasteIntoTheNudgeAmountIsTakenWholeOrNotAtAll)
+{
+    Show();
+    doc.SetNudgeAmount(4);
+    const struct {
+        const char* clip;
+        double amount;
+    } cases[] = {{"abc", 4}, {"1e3", 4}, {"0.1", 0.1}, {"-2", -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        doc.SetNudgeAmount(4);
+        panel.NudgeEdit()->setText("4");
+        panel.NudgeEdit()->selectAll();
+        QApplication::clipboard()->setText(c.clip);
+        QTest::keyClick(panel.NudgeEdit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(doc.GetNudgeAmount(), c.amount);
+        EXPECT_EQ(panel.NudgeEdit()->text().toStdString(), c.amount == 4 ? "4" : c.clip);
+    }
 }

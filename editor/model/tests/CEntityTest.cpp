@@ -16,6 +16,7 @@
 #include "editor/model/tests/MapDocFixture.h"
 #include "foundation/CFile.h"
 #include "foundation/MathFunctions.h"
+#include "tests/support/ScriptedPrompts.h"
 
 namespace {
 
@@ -143,10 +144,20 @@ TEST_F(Entities, TheOriginKeyOfAPointEntityFollowsItsPosition)
     ExpectVec(vec3(8, 16.5f, 24), e->GetObjectWorldPos());
     EXPECT_STREQ(e->PointOriginText(), "8 16.5 24");
 
-    // A text no tool reads as a position is not written as one.
-    edited.SetString("nan 0 0");
-    e->SetPropA(doc.get(), &edited);
-    EXPECT_STREQ(e->PointOriginText(), "0 0 0");
+    // A text that no map can place is refused with a word, and the key and
+    // the position stay as they were.
+    for (const char* refused : {"nan 0 0", "inf 0 0", "8 1e39 0"}) {
+        SCOPED_TRACE(refused);
+        ScriptedPrompts prompts;
+        prompts.ExpectBox(IDOK);
+        edited.SetString(refused);
+        e->SetPropA(doc.get(), &edited);
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_NE(prompts.Shown()[0].find(refused), std::string::npos) << prompts.Shown()[0];
+        EXPECT_STREQ(edited.GetString(), "8 16.5 24");
+        EXPECT_EQ(KeyValue(e.get(), "origin"), "8 16.5 24");
+        ExpectVec(vec3(8, 16.5f, 24), e->GetObjectWorldPos());
+    }
 }
 
 TEST_F(Entities, BindingPutsUnknownKeysFirstAndTypesKnownOnesKeepingTheirValues)
@@ -286,7 +297,9 @@ TEST_F(Entities, FlipSnapAndMoveKeepTheBoxMeshOnTheOrigin)
     ExpectVec(vec3(20, -8, 16), hi);
 }
 
-TEST_F(Entities, RotatingAddsToTheAnglesKeyOrToTheModelAngles)
+// "angles" is pitch yaw roll as the games read it: a turn about the
+// vertical adds to its yaw, the second number, written short.
+TEST_F(Entities, RotatingTurnsTheYawOfTheAnglesKeyOrTheModelAngles)
 {
     mat3x3 quarterZ;
     const quat q(0.0f, 0.0f, std::sin(0.78539816f), std::cos(0.78539816f));
@@ -295,10 +308,7 @@ TEST_F(Entities, RotatingAddsToTheAnglesKeyOrToTheModelAngles)
     CEntity* light = Make("light");
     CObjProp::FindProp(light->GetKeys(), "angles")->SetString("0 10 0");
     light->SetObjectTransform(quarterZ, doc.get());
-    const vec3 a = CObjProp::FindProp(light->GetKeys(), "angles")->GetVector();
-    EXPECT_NEAR(0.0f, a.x, 1e-3);
-    EXPECT_NEAR(10.0f, a.y, 1e-3);
-    EXPECT_NEAR(90.0f, a.z, 1e-3);
+    EXPECT_EQ(KeyValue(light, "angles"), "0 100 0");
 
     // Skeletal: wrapped once into 0..360; a facing key keeps only the turn about Z.
     CEntity* turret = Make("turret");
@@ -311,6 +321,43 @@ TEST_F(Entities, RotatingAddsToTheAnglesKeyOrToTheModelAngles)
     CEntity* plain = Make("no_such_class");
     plain->SetObjectTransform(quarterZ, doc.get());
     ExpectVec(vec3(0, 0, 0), plain->GetAngles());
+}
+
+// A skeletal model's vector rotation key holds its model angles about X, Y
+// and Z: a quarter turn about Z adds to the third, one about X to the first.
+TEST_F(Entities, AModelsRotationKeyTurnsAsItsModelAngles)
+{
+    CEntity* monster = Make("monster");
+    monster->TurnObjectAbout(dmat3x3::Turn(dvec3(0, 0, 1), 90), dvec3(0, 0, 0), doc.get());
+    EXPECT_EQ(KeyValue(monster, "angles"), "0 0 90");
+    ExpectVec(vec3(0, 0, 90), monster->GetAngles());
+    CEntity* other = Make("monster");
+    other->TurnObjectAbout(dmat3x3::Turn(dvec3(1, 0, 0), 90), dvec3(0, 0, 0), doc.get());
+    EXPECT_EQ(KeyValue(other, "angles"), "90 0 0");
+    // A mirror across Y turns the yaw the other way: 90 becomes 270.
+    monster->MirrorObjectAbout(dvec3(0, 0, 0), dvec3(0, 1, 0), doc.get());
+    EXPECT_EQ(KeyValue(monster, "angles"), "0 0 270");
+}
+
+// A pose of track animation turns the facing from the content kept when
+// the mode began, not from the last pose, and leaving the mode gives the
+// keys back.
+TEST_F(Entities, PosesTurnTheFacingFromTheKeptContent)
+{
+    CLinkedList<CEntKey> keys(true);
+    AddKey(&keys, "classname", "no_such_class");
+    AddKey(&keys, "angle", "10");
+    AddKey(&keys, "mangle", "0 10 0");
+    std::unique_ptr<CEntity> e(static_cast<CEntity*>(CEntity::MakeFromKeyList(doc.get(), &keys)));
+    e->SetInAnimationMode(doc.get(), true);
+    for (int i = 0; i < 2; ++i) {
+        e->SetAnimTransform(doc.get(), vec3(0, 0, 0), vec3(0, 0, 90));
+        EXPECT_EQ(KeyValue(e.get(), "angle"), "100");
+        EXPECT_EQ(KeyValue(e.get(), "mangle"), "0 100 0");
+    }
+    e->SetInAnimationMode(doc.get(), false);
+    EXPECT_EQ(KeyValue(e.get(), "angle"), "10");
+    EXPECT_EQ(KeyValue(e.get(), "mangle"), "0 10 0");
 }
 
 TEST_F(Entities, KeyListsMakeEntities)
@@ -456,7 +503,8 @@ TEST_F(OwnerEntities, OwningTakesTheUIDsInOrderAndCentresTheOrigin)
     EXPECT_TRUE(door->ObjectIsFirstOwned(boxes[0]));
     EXPECT_FALSE(door->ObjectIsFirstOwned(boxes[1]));
     EXPECT_EQ(4, door->GetSubClass());
-    EXPECT_FALSE(door->CanAddToTree());
+    // A door is listed in the object tree like any object.
+    EXPECT_TRUE(door->CanAddToTree());
     CString message;
     EXPECT_FALSE(door->CheckObject(message, doc.get()));
 

@@ -710,14 +710,20 @@ TEST_F(EditDoc, SelectObjectByUIDReplacesTheSelectionWithTheEntityAndItsBrushes)
     EXPECT_FALSE(other->IsSelected());
     EXPECT_EQ(Undos(), 1);
 
-    // A UID nobody has, and a cancelled line, do nothing.
+    // A UID nobody has says so and changes nothing; a cancelled line does
+    // nothing.
     prompts.ExpectLine("999");
+    prompts.ExpectBox(IDOK);
     prompts.ExpectLine("", false);
     ASSERT_TRUE(Run(35086));
     ASSERT_TRUE(Run(35086));
     EXPECT_EQ(Undos(), 1);
     EXPECT_TRUE(owner->IsSelected());
+    EXPECT_TRUE(b1->IsSelected() && b2->IsSelected());
     EXPECT_TRUE(prompts.AllUsed());
+    ASSERT_EQ(prompts.Shown().size(), 4u);
+    EXPECT_EQ(prompts.Shown()[0], "Select Object By UID|The UID of the object to select (a whole number):");
+    EXPECT_EQ(prompts.Shown()[2], "Select Object By UID|No object has the UID 999.");
 }
 
 namespace {

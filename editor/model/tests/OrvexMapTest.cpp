@@ -20,6 +20,7 @@
 #include "editor/model/CObjectFilter.h"
 #include "editor/model/CObjectGroup.h"
 #include "editor/model/CObjProp.h"
+#include "editor/model/CUndoRedoManager.h"
 #include "editor/model/MapFile.h"
 #include "editor/model/OrvexMap.h"
 #include "editor/model/tests/MapDocFixture.h"
@@ -390,6 +391,167 @@ TEST_F(NativeFile, NumbersHeldOnlyInTheUndoHistoryAreCounted)
     std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(back->GetUIDOffset(), 10);
+}
+
+namespace {
+// The objects of the document that hold number uid, by name.
+std::vector<std::string> NamesNumbered(COrvexDoc* doc, int uid)
+{
+    std::vector<std::string> names;
+    for (CLinkedList<CMapObject>* list : {doc->GetObjectList(), doc->GetSelectedObjectList()})
+        for (CMapObject* o = list->head; o; o = static_cast<CMapObject*>(o->next))
+            if (o->GetUID() == uid)
+                names.emplace_back(o->GetName());
+    return names;
+}
+}  // namespace
+
+// A damaged file whose undo history would bring back an object of a number
+// another object or a group holds: that step, and every step beyond it, is
+// cut from the history with a line on the console, so no Undo or Redo
+// makes two objects of one number or deletes one by another's number. A
+// sound history is kept whole.
+TEST_F(NativeFile, AHistoryStepThatWouldBringBackANumberNotItsOwnIsCut)
+{
+    struct Case {
+        const char* what;
+        int number;        // the number the damage gives away
+        bool undoSide;     // the step is one to undo (else one to redo)
+        const char* holder;  // what holds the number in the map: an object, a group, or nothing (sound)
+    };
+    const Case cases[] = {
+        {"a deleted box's number held by a new box", 2, true, "object"},
+        {"a deleted box's number held by the group", 2, true, "group"},
+        {"an undone creation's number held by a new box", 4, false, "object"},
+        {"a sound delete", 2, true, nullptr},
+        {"a sound undone creation", 4, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::string title;
+        if (c.undoSide) {
+            // box 2 is selected: deleted, its copy waits in the history.
+            doc->OnEditDelete();
+            ASSERT_TRUE(NamesNumbered(doc.get(), 2).empty());
+            title = doc->GetUndoRedoManager()->GetUndoPosition()->GetTitle();
+        } else {
+            auto* cube = new TestBox(vec3(32, 32, 32), vec3(64, 64, 64));
+            doc->AssignUID(cube);
+            ASSERT_EQ(cube->GetUID(), 4);
+            cube->SetName("cube");
+            doc->AddObjectToMap(cube);
+            doc->MakeUndoCreateAction("Create Cube", cube);
+            doc->GetUndoRedoManager()->PerformUndo(doc.get());
+            ASSERT_TRUE(NamesNumbered(doc.get(), 4).empty());
+            title = doc->GetUndoRedoManager()->GetRedoPosition()->GetTitle();
+        }
+        if (c.holder && std::string(c.holder) == "object") {
+            auto* intruder = new TestBox(vec3(-64, 0, 0), vec3(-56, 8, 8));
+            intruder->SetUID(c.number);
+            intruder->SetName("intruder");
+            doc->AddObjectToMap(intruder);
+        } else if (c.holder) {
+            doc->GetObjectGroupList()->head->SetUID(c.number);
+            boxes[0]->SetGroupUID(c.number);
+        }
+        doc->SetUIDOffset(10);
+        const std::vector<uint8_t> saved = MapDocFixture::Save(doc.get());
+        ConsoleRecorder console;
+        std::unique_ptr<COrvexDoc> back = fix.Load(saved);
+        ASSERT_NE(nullptr, back);
+        const std::vector<std::string> before = NamesNumbered(back.get(), c.number);
+        const std::string cut = "The map's undo history was cut at \"" + title +
+                                "\" (damaged file): it would bring back an object numbered " +
+                                std::to_string(c.number) + " that another object or group holds then; it and the " +
+                                (c.undoSide ? "steps before it cannot be undone.\n" : "steps after it cannot be redone.\n");
+        EXPECT_EQ(console.said, c.holder ? cut : "");
+        CUndoRedoManager* history = back->GetUndoRedoManager();
+        if (!c.holder) {
+            // Sound: the step is there and works both ways.
+            if (c.undoSide) {
+                history->PerformUndo(back.get());
+                EXPECT_EQ(NamesNumbered(back.get(), 2), std::vector<std::string>{"box 2"});
+                history->PerformRedo(back.get());
+                EXPECT_TRUE(NamesNumbered(back.get(), 2).empty());
+            } else {
+                history->PerformRedo(back.get());
+                EXPECT_EQ(NamesNumbered(back.get(), 4), std::vector<std::string>{"cube"});
+            }
+            continue;
+        }
+        // Damaged: no step beyond the cut is offered, and whatever is done
+        // leaves the number with the one that holds it.
+        if (c.undoSide)
+            EXPECT_EQ(history->GetUndoPosition(), nullptr);
+        else
+            EXPECT_EQ(history->GetRedoPosition(), nullptr);
+        for (int step = 0; step < 2; ++step) {
+            history->PerformUndo(back.get());
+            EXPECT_EQ(NamesNumbered(back.get(), c.number), before);
+            history->PerformRedo(back.get());
+            EXPECT_EQ(NamesNumbered(back.get(), c.number), before);
+        }
+        if (std::string(c.holder) == "group") {
+            EXPECT_NE(back->GroupForUID(c.number), nullptr);
+        }
+    }
+}
+
+// A group renumbered because an object of the map holds its number keeps
+// its members, those in the map and those the history brings back; a group
+// number only the history's objects name is no number for a new group, so
+// an Undo never puts them into another group.
+TEST_F(NativeFile, AGroupRenumberedOrNamedOnlyInTheHistoryKeepsItsMembers)
+{
+    // box 2 deleted: its copy, in group 3, waits in the history.
+    doc->OnEditDelete();
+    // The light takes the group's number.
+    light->SetUID(3);
+    ConsoleRecorder console;
+    std::unique_ptr<COrvexDoc> back = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, back);
+    EXPECT_NE(console.said.find("The map's group numbered 3 had a number not its own (damaged file); it is numbered"),
+              std::string::npos)
+        << console.said;
+    CObjectGroup* group = back->GetObjectGroupList()->head;
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->GetUID(), 3);
+    CMapObject* box1 = back->ObjectForUID(1);
+    ASSERT_NE(box1, nullptr);
+    EXPECT_EQ(box1->GetGroup(back.get()), group);
+    back->GetUndoRedoManager()->PerformUndo(back.get());
+    CMapObject* box2 = back->ObjectForUID(2);
+    ASSERT_NE(box2, nullptr);
+    EXPECT_EQ(box2->GetGroup(back.get()), group) << "the deleted box comes back into its group";
+    EXPECT_STREQ(back->ObjectForUID(3)->GetName(), "light 0");
+
+    // Both boxes deleted and their group gone with them: only the history's
+    // copies name it. The stored next number is below it (damaged).
+    SetUp();
+    doc->ClearSelection();
+    doc->AddObjectToSelection(boxes[0]);
+    doc->AddObjectToSelection(boxes[1]);
+    doc->OnEditDelete();
+    while (CObjectGroup* g = doc->GetObjectGroupList()->head)
+        doc->GetObjectGroupList()->DeleteItem(g);
+    doc->SetUIDOffset(1);
+    std::unique_ptr<COrvexDoc> again = fix.Load(MapDocFixture::Save(doc.get()));
+    ASSERT_NE(nullptr, again);
+    ASSERT_EQ(again->GetObjectGroupList()->head, nullptr);
+    // A new group of the light.
+    again->ClearSelection();
+    again->AddObjectToSelection(again->ObjectForUID(0));
+    CObjectGroup* made = again->GroupSelection();
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(made->GetUID(), 3);
+    again->ClearSelection();
+    again->GetUndoRedoManager()->PerformUndo(again.get());
+    for (int uid : {1, 2}) {
+        CMapObject* box = again->ObjectForUID(uid);
+        ASSERT_NE(box, nullptr) << uid;
+        EXPECT_NE(box->GetGroup(again.get()), made) << "box " << uid << " is put into another's group";
+    }
 }
 
 TEST_F(NativeFile, AnEmptyDocumentReadsBackEmpty)
