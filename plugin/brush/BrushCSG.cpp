@@ -58,6 +58,7 @@ CQBrush::BrushPlane_t RecordOf(const CQBrush::BrushFace_t& face)
     // A piece face on this plane writes the face's own line.
     p.m_linePoints = face.m_linePoints;
     p.m_lineAlignment = face.m_lineAlignment;
+    p.m_lineNumbers = face.m_lineNumbers;
     return p;
 }
 

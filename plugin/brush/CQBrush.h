@@ -50,10 +50,13 @@ public:
 
     // The data version of the brush record the plug-in writes, the first
     // that keeps each face's whole-number face-line points, and the first
-    // that also keeps decimal ones and the face line's alignment numbers.
-    static constexpr int kDataVersion = 4;
+    // that also keeps decimal ones and the face line's alignment numbers,
+    // and the first that keeps the Quake 2 numbers as the face line gave
+    // them (or that it gave none).
+    static constexpr int kDataVersion = 5;
     static constexpr int kLinePointsDataVersion = 3;
     static constexpr int kDecimalPointsDataVersion = 4;
+    static constexpr int kLineNumbersDataVersion = 5;
 
     // Quake 2 bits the brush code tests.
     static constexpr int kSurfNoDraw = 0x80;

@@ -24,6 +24,7 @@ CQBrush::BrushFace_t::BrushFace_t(const BrushFace_t& src)
       m_selected(src.m_selected),
       m_linePoints(src.m_linePoints),
       m_lineAlignment(src.m_lineAlignment),
+      m_lineNumbers(src.m_lineNumbers),
       m_lockedAlignment(src.m_lockedAlignment ? std::make_unique<LockedAlignment_t>(*src.m_lockedAlignment)
                                               : nullptr),
       m_shownAlignment(src.m_shownAlignment)

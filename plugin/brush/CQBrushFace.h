@@ -49,6 +49,21 @@ public:
     };
     enum AlignmentNumber { kXShiftNumber, kYShiftNumber, kRotationNumber, kXScaleNumber, kYScaleNumber };
 
+    // The contents, flags and value of a Quake 2 face line as it gave them:
+    // whether it gave them at all (without them the compiler takes the
+    // texture's own), its contents as written (0 and 1 are both solid, held
+    // as 1), and the three numbers the face took from the line. While the
+    // face holds those, the line's numbers are written back as given, or
+    // none; numbers the user gives are written as held.
+    struct LineNumbers_t {
+        bool m_valid = false;
+        bool m_given = false;
+        int m_contents = 0;
+        int m_heldContents = 0;
+        int m_heldFlags = 0;
+        int m_heldValue = 0;
+    };
+
     // What Lock Texture last worked out for the face in Quake and Quake 2,
     // whose face lines hold whole shifts and rotations: the exact numbers
     // beside the floats the face took, rounded as those lines write them.
@@ -132,6 +147,7 @@ public:
     bool m_selected = false;
     LinePoints_t m_linePoints;
     LineAlignment_t m_lineAlignment;
+    LineNumbers_t m_lineNumbers;
     std::unique_ptr<LockedAlignment_t> m_lockedAlignment;
     // What ShowAlignment last gave the properties, so that showing the same
     // again costs no text: the panel asks for a big selection's properties

@@ -295,6 +295,7 @@ void TakeRecord(CQBrush::BrushFace_t& face, const CQBrush::BrushPlane_t& record)
     face.m_axisIndex = -1;
     face.m_linePoints = record.m_linePoints;
     face.m_lineAlignment = record.m_lineAlignment;
+    face.m_lineNumbers = record.m_lineNumbers;
 }
 
 // Corners merge at this distance instead when the usual merge distance
@@ -351,6 +352,7 @@ CQBrush::BrushPlane_t RecordOfFace(const CQBrush::BrushFace_t& face)
     record.m_yScale = face.m_yScale;
     record.m_linePoints = face.m_linePoints;
     record.m_lineAlignment = face.m_lineAlignment;
+    record.m_lineNumbers = face.m_lineNumbers;
     return record;
 }
 

@@ -28,4 +28,5 @@ struct CQBrush::BrushPlane_t {
     // a face of the brush it was cut from then writes that face's line.
     CQBrush::BrushFace_t::LinePoints_t m_linePoints;
     CQBrush::BrushFace_t::LineAlignment_t m_lineAlignment;
+    CQBrush::BrushFace_t::LineNumbers_t m_lineNumbers;
 };

@@ -36,7 +36,14 @@ bool HasLinePoints(int version) { return DataVersionOf(version) >= CQBrush::kLin
 // line's five alignment numbers that follow as doubles.
 bool HasDecimalPoints(int version) { return DataVersionOf(version) >= CQBrush::kDecimalPointsDataVersion; }
 
+// From this one on it ends with the Quake 2 numbers as the face line gave
+// them: an int, 0 when the face keeps none, else 1 for a line that gave
+// none and 2 for one that gave them, then four ints: the contents as
+// written and the contents, flags and value the face took from the line.
+bool HasLineNumbers(int version) { return DataVersionOf(version) >= CQBrush::kLineNumbersDataVersion; }
+
 enum PointsKind { kNoPoints = 0, kWholePoints = 1, kDecimalPoints = 2 };
+enum NumbersKind { kNoNumbers = 0, kNumbersNotGiven = 1, kNumbersGiven = 2 };
 
 // The flag and the nine ints go in one block: they are a quarter of a
 // face's record, and the file's reads and writes are calls each.
@@ -204,6 +211,36 @@ void ReadLineAlignment(CFile* file, CQBrush::BrushFace_t& face)
     face.m_lineAlignment.m_valid = true;
 }
 
+void WriteLineNumbers(CFile* file, const CQBrush::BrushFace_t& face)
+{
+    const CQBrush::BrushFace_t::LineNumbers_t& n = face.m_lineNumbers;
+    MAP_WriteInt(file, !n.m_valid ? kNoNumbers : n.m_given ? kNumbersGiven : kNumbersNotGiven);
+    if (!n.m_valid)
+        return;
+    for (int v : {n.m_contents, n.m_heldContents, n.m_heldFlags, n.m_heldValue})
+        MAP_WriteInt(file, v);
+}
+
+void ReadLineNumbers(CFile* file, CQBrush::BrushFace_t& face)
+{
+    face.m_lineNumbers = CQBrush::BrushFace_t::LineNumbers_t();
+    const int kind = MAP_ReadInt(file);
+    if (kind == kNoNumbers)
+        return;
+    if (kind != kNumbersNotGiven && kind != kNumbersGiven) {
+        MAP_MarkReadFailed(file);
+        return;
+    }
+    CQBrush::BrushFace_t::LineNumbers_t n;
+    n.m_valid = true;
+    n.m_given = kind == kNumbersGiven;
+    n.m_contents = MAP_ReadInt(file);
+    n.m_heldContents = MAP_ReadInt(file);
+    n.m_heldFlags = MAP_ReadInt(file);
+    n.m_heldValue = MAP_ReadInt(file);
+    face.m_lineNumbers = n;
+}
+
 void WriteFace(CFile* file, const CQBrush::BrushFace_t& face, int version)
 {
     MAP_WriteString(file, face.m_textureName);
@@ -227,6 +264,8 @@ void WriteFace(CFile* file, const CQBrush::BrushFace_t& face, int version)
         WriteLinePoints(file, face, version);
     if (HasDecimalPoints(version))
         WriteLineAlignment(file, face);
+    if (HasLineNumbers(version))
+        WriteLineNumbers(file, face);
 }
 }  // namespace
 
@@ -268,7 +307,9 @@ bool CQBrush::ReadVertices(CFile* file)
 bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc, int version)
 {
     int count = 0;
-    if (!MAP_ReadCount(file, &count, kFaceBytes + (HasLinePoints(version) ? 4 : 0) + (HasDecimalPoints(version) ? 4 : 0),
+    if (!MAP_ReadCount(file, &count,
+                       kFaceBytes + (HasLinePoints(version) ? 4 : 0) + (HasDecimalPoints(version) ? 4 : 0) +
+                           (HasLineNumbers(version) ? 4 : 0),
                        true))
         return false;
     if (count > kMaxPlanes) {
@@ -320,6 +361,8 @@ bool CQBrush::ReadFaces(CFile* file, COrvexDoc* doc, int version)
             ReadLinePoints(file, face, version);
         if (HasDecimalPoints(version))
             ReadLineAlignment(file, face);
+        if (HasLineNumbers(version))
+            ReadLineNumbers(file, face);
         if (MAP_ReadFailed(file))
             return false;
     }

@@ -640,3 +640,14 @@ void CQuakeGame::AddVertManipulators(COrvexDoc* doc, int count, CPickObject** pi
     }
     doc->UpdateSelectionInterface();
 }
+
+bool CQuakeGame::StoredMiptexOf(const CString& name, std::vector<unsigned char>* bytes)
+{
+    // The archives are open once the list is built.
+    GetTextureList();
+    for (CTextureFactory* source : m_sources)
+        if (CQuakePak* pak = dynamic_cast<CQuakePak*>(source))
+            if (pak->ReadStoredMiptex(name, bytes))
+                return true;
+    return false;
+}

@@ -165,6 +165,9 @@ public:
     // start is, before anything starts; worded as StartGameWith says it
     // without its closing full stop. Empty when it would start.
     static CString GameCannotStart(const RunSettings& run, const char* gameName);
+    // The stored miptex of a Quake texture name (lower case) from the first
+    // archive that holds it, a later animation frame too; false when none.
+    bool StoredMiptexOf(const CString& name, std::vector<unsigned char>* bytes);
 
 protected:
     explicit CQuakeGame(int gameIndex) : m_gameIndex(gameIndex) {}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -65,6 +66,35 @@ std::string UnheldBlocksText(int patches, int brushPrimitives)
 }
 
 CMapObject* NextObject(CMapObject* o) { return static_cast<CMapObject*>(o->next); }
+
+// The "wad" key of a compile's map: the WAD written beside it, by its whole
+// path, which the Quake compilers open as it stands (a relative one some
+// take from their working folder, others from the map's). A path the key
+// cannot hold (";" parts the list, '"' ends the value) gives the file name,
+// which the compilers that look beside the map find.
+CString CompileWadKey(const char* mapPath)
+{
+    std::error_code error;
+    const std::string wad = CQuakeWadExport::WadPathForMap(mapPath).str();
+    std::string whole = std::filesystem::absolute(wad, error).lexically_normal().string();
+    if (error || whole.empty())
+        whole = wad;
+    if (whole.find_first_of(";\"") != std::string::npos)
+        return QuakeFileName(wad.c_str());
+    return CString(whole.c_str());
+}
+
+// A func_group with no key but its class name: the compilers merge its
+// brushes into the world, so a group of the editor says all it said. One
+// with other keys (a lightmap scale, a shadow or phong setting the tools read
+// from it) stays an entity owning its brushes, so the keys are written back.
+bool IsBareGroup(CLinkedList<CEntKey>* keys)
+{
+    for (CEntKey* key = keys->head; key; key = static_cast<CEntKey*>(key->next))
+        if (!IsNamed(key->GetName(), "classname"))
+            return false;
+    return true;
+}
 }  // namespace
 
 CQuakeMap::~CQuakeMap() = default;
@@ -120,7 +150,8 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
     m_out.reserve(faces * 224 + m_uidTable.size() * 32 + 4096);
     Sys_SetStatusBarRange(0, int(m_uidTable.size()));
     Sys_SetStatusBarPos(0);
-    const CString wadKey = "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");
+    const CString wadKey = m_forCompile ? CompileWadKey(path)
+                                        : "id1/maps/" + QuakeReplaceExtension(QuakeFileName(path), "wad");
     WriteWorldspawn(wadKey, doc);
     for (const UIDEntry& e : m_uidTable)
         if (CEntity* entity = dynamic_cast<CEntity*>(e.object)) {
@@ -136,6 +167,12 @@ void CQuakeMap::BuildExportText(const char* path, COrvexDoc* doc)
 bool CQuakeMap::ExportWad(const char* mapPath, COrvexDoc* doc)
 {
     CQuakeWadExport wad([doc](const char* text) { doc->WriteToCompileWindow(text); });
+    // Later frames of animations are in no texture list: they come from the
+    // game's archives, in their order, as the list takes the first of a name.
+    if (CQuakeGame* game = dynamic_cast<CQuakeGame*>(doc->GamePlugin()))
+        wad.SetStoredTextures([game](const CString& name, std::vector<unsigned char>* bytes) {
+            return game->StoredMiptexOf(name, bytes);
+        });
     if (!wad.Begin(mapPath))
         return false;
     // The texture file's lumps in the order the map's text names them.
@@ -358,11 +395,24 @@ void CQuakeMap::WriteBrushFaces(CQBrush* brush, FaceSyntax syntax)
         if (quake2Syntax || quake3Syntax) {
             // Solid alone is what the Quake 2 tools assume when nothing is
             // written; Quake 3 writes what the face holds.
-            const int contents = quake2Syntax && face.m_contents == 1 ? 0 : face.m_contents;
-            for (int number : {contents, face.m_surfaceFlags, face.m_value}) {
-                m_out += ' ';
-                QuakeAppendInt(m_out, number);
+            int contents = quake2Syntax && face.m_contents == 1 ? 0 : face.m_contents;
+            bool written = true;
+            if (quake2Syntax) {
+                // A face that still holds what its face line gave writes
+                // the line's numbers as given, and none where it gave none:
+                // the compiler then takes the texture's own.
+                const CQBrush::BrushFace_t::LineNumbers_t& given = face.m_lineNumbers;
+                const bool contentsHeld = given.m_valid && face.m_contents == given.m_heldContents;
+                if (contentsHeld && given.m_given)
+                    contents = given.m_contents;
+                written = !(contentsHeld && !given.m_given && face.m_surfaceFlags == given.m_heldFlags &&
+                            face.m_value == given.m_heldValue);
             }
+            if (written)
+                for (int number : {contents, face.m_surfaceFlags, face.m_value}) {
+                    m_out += ' ';
+                    QuakeAppendInt(m_out, number);
+                }
         }
         m_out += '\n';
     }
@@ -399,6 +449,8 @@ bool CQuakeMap::ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t*
 }
 
 namespace {
+bool IsBlankOrSeparator(char c) { return static_cast<signed char>(c) <= 0x20; }
+
 int LineAt(const char* text, const char* at)
 {
     int line = 1;
@@ -465,20 +517,19 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
     m_importNotice.Empty();
     m_entitiesRead = 0;
     m_droppedBrushes = m_noPlaneFaces = m_clampedNumbers = m_mergedFaces = m_movedCorners = LineReport();
-    m_damagedBrushes = m_damagedOrigins = LineReport();
+    m_damagedBrushes = m_damagedOrigins = m_extraFaceNumbers = LineReport();
+    m_cutShortLine = m_cutShortEntityLine = m_cutShortBrushLine = m_cutShortEntity = 0;
     m_shaderCache.clear();
     m_gameIndexForRead = BrushGameIndex(doc);
 
-    bool result = true;
-    bool cut = false;
     tokens.RestartParsing();
     CString token;
     if (tokens.GetToken(token)) {
         for (;;) {
-            if (!ReadEntity(tokens, doc)) {
-                cut = true;
+            // A text that ends inside an entity keeps what was read of it;
+            // the notice says where the text ended.
+            if (!ReadEntity(tokens, doc))
                 break;
-            }
             ++m_entitiesRead;
             Sys_StepStatusBar();
             if (!tokens.GetToken(token))
@@ -486,14 +537,21 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
         }
     }
     m_shaderCache.clear();
+    if (m_cutShortLine > 0) {
+        // The line of the last text the file holds.
+        const char* last = script + length;
+        while (last > script && (IsBlankOrSeparator(last[-1])))
+            --last;
+        m_cutShortLine = LineAt(script, last > script ? last - 1 : script);
+    }
+    CString textEnd;
     if (!damage.IsEmpty()) {
-        // What was read before the damage stays, and the message says so.
-        OS_OkAlertMessage(kImportCaption, CStringFormat("%s. The %d entities before it were read.", damage.c_str(),
-                                                        m_entitiesRead));
-        result = false;
-    } else if (cut) {
-        OS_OkAlertMessage(kImportCaption, "Error parsing entity!");
-        result = false;
+        // The text ends at the damage: what was read before it opens, and
+        // the notice says where and why the text ended.
+        textEnd = CStringFormat("%s. The %d entities before it were read; what was read is open.", damage.c_str(),
+                                m_entitiesRead);
+        m_cutShortLine = 0;
+        Sys_printf("%s\n", textEnd.c_str());
     }
     if (m_skippedBlocks > 0) {
         const std::string what = UnheldBlocksText(m_skippedPatches, m_skippedBlocks - m_skippedPatches);
@@ -505,26 +563,55 @@ bool CQuakeMap::Import(const char* path, COrvexDoc* doc)
                                        path, what.c_str(), m_skippedBlocks == 1 ? "it was" : "they were",
                                        m_skippedBlocks == 1 ? "it" : "them");
     }
-    AddDamageNotice(path);
+    AddDamageNotice(path, textEnd);
     m_noPlaneFaces.Print("face line(s) left out whose three points lie on one line");
     m_clampedNumbers.Print("texture number(s) clamped that were not finite or out of range");
     m_droppedBrushes.Print("brush(es) dropped that make no closed solid or hold bad numbers");
     m_mergedFaces.Print("brush(es) that lost a face narrower than the 0.01-unit vertex merge");
     m_movedCorners.Print("brush(es) whose corners the 0.01-unit vertex merge moved off their face lines' planes");
-    m_damagedBrushes.Print("brush(es) left out for a number that is not one");
+    m_damagedBrushes.Print("brush(es) left out for a number that is not one, not finite or beyond any world");
+    m_extraFaceNumbers.Print("face line(s) with three numbers after the scales (the Quake 2 form), read past");
     m_damagedOrigins.Print("\"origin\" key(s) kept as read that are not three numbers");
-    return result;
+    return true;
 }
 
-void CQuakeMap::AddDamageNotice(const char* path)
+void CQuakeMap::AddDamageNotice(const char* path, const CString& textEnd)
 {
-    if (m_damagedBrushes.count == 0 && m_damagedOrigins.count == 0)
-        return;
-    std::string text;
+    std::string cutShort = textEnd.str();
+    if (m_cutShortLine > 0) {
+        cutShort = "The text ends early, at line " + std::to_string(m_cutShortLine) + ", inside ";
+        if (m_cutShortBrushLine > 0)
+            cutShort += "the brush at line " + std::to_string(m_cutShortBrushLine) + " of ";
+        cutShort += "entity " + std::to_string(m_cutShortEntity) + " (line " + std::to_string(m_cutShortEntityLine) +
+                    "): the file is cut short. What was read before that point is open";
+        cutShort += m_cutShortBrushLine > 0 ? "; the unfinished brush was left out." : ".";
+        Sys_printf("%s\n", cutShort.c_str());
+    }
+    // Each kind of number the import refused or changed, and each kind of
+    // thing it left out, is counted.
+    std::vector<std::string> parts;
+    auto count = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
     if (m_damagedBrushes.count > 0)
-        text = std::to_string(m_damagedBrushes.count) +
-               (m_damagedBrushes.count == 1 ? " brush was" : " brushes were") +
-               " left out for a number that is not one";
+        parts.push_back(count(m_damagedBrushes.count, "brush was", "brushes were") +
+                        " left out for a number that is not one or not finite, or a point beyond any world");
+    if (m_droppedBrushes.count > 0)
+        parts.push_back(count(m_droppedBrushes.count, "brush was", "brushes were") +
+                        " left out for making no closed solid");
+    if (m_noPlaneFaces.count > 0)
+        parts.push_back(count(m_noPlaneFaces.count, "face line was", "face lines were") +
+                        " left out whose three points lie on one line");
+    if (m_clampedNumbers.count > 0)
+        parts.push_back(count(m_clampedNumbers.count, "texture number was", "texture numbers were") +
+                        " changed to the nearest the editor holds (1000000 or -1000000)");
+    if (m_extraFaceNumbers.count > 0)
+        parts.push_back(count(m_extraFaceNumbers.count, "face line holds", "face lines hold") +
+                        " three numbers after the scales, as Quake 2 writes them: they were read past, as the "
+                        "compilers read them, and are not written back");
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ") + parts[i];
     if (m_damagedOrigins.count > 0) {
         if (!text.empty())
             text += ", and ";
@@ -533,9 +620,13 @@ void CQuakeMap::AddDamageNotice(const char* path)
                 " not three numbers " + (m_damagedOrigins.count == 1 ? "was" : "were") +
                 " kept as read (it does not move or turn with its entity)";
     }
-    const CString damage = CStringFormat("%s holds damaged numbers: %s. The console names each line.", path,
-                                         text.c_str());
-    m_importNotice = m_importNotice.IsEmpty() ? damage : CString(m_importNotice + " " + damage);
+    if (!text.empty())
+        text = CStringFormat("%s: %s. The console names each line.", path, text.c_str()).str();
+    if (!cutShort.empty())
+        text = CStringFormat("%s: %s", path, cutShort.c_str()).str() + (text.empty() ? "" : " " + text);
+    if (text.empty())
+        return;
+    m_importNotice = m_importNotice.IsEmpty() ? CString(text.c_str()) : CString(m_importNotice + " " + text.c_str());
 }
 
 int CQuakeMap::CountBlocks(C_Tokenizer& tokens)
@@ -695,10 +786,19 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
     const int entityLine = tokens.GetLine();
     CLinkedList<CEntKey> keys(true);
     CLinkedList<CMapObject> brushes(true);
+    // The text ends inside the entity: what was read of it is kept, and
+    // where the text ended is said.
+    auto cutShort = [&]() {
+        m_cutShortLine = tokens.GetLine();
+        m_cutShortEntityLine = entityLine;
+        m_cutShortEntity = m_entitiesRead;
+        FinishEntity(&keys, &brushes, doc, entityLine);
+        return false;
+    };
     CString token;
     for (;;) {
         if (!tokens.GetToken(token))
-            return false;
+            return cutShort();
         if (token == "}")
             break;
         if (token == "{") {
@@ -707,10 +807,10 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
             if (SkipsUnheldBlocks()) {
                 CString next;
                 if (!tokens.GetToken(next))
-                    return false;
+                    return cutShort();
                 if (IsUnheldBlockName(next)) {
                     if (!SkipBlock(tokens))
-                        return false;
+                        return cutShort();
                     ++m_skippedBlocks;
                     m_skippedPatches += IsPatchName(next);
                     continue;
@@ -719,11 +819,13 @@ bool CQuakeMap::ReadEntity(C_Tokenizer& tokens, COrvexDoc* doc)
             }
             if (CQBrush* brush = ReadBrush(tokens, doc))
                 brushes.AddItem(brush);
+            if (m_cutShortBrushLine > 0)
+                return cutShort();
             continue;
         }
         CString value;
         if (!tokens.GetToken(value))
-            return false;
+            return cutShort();
         CEntKey* key = new CEntKey();
         key->SetName(token);
         key->SetDisplayName(token);
@@ -786,7 +888,7 @@ void CQuakeMap::FinishEntity(CLinkedList<CEntKey>* keys, CLinkedList<CMapObject>
                        m_entitiesRead, entityLine, brushCount, keyCount);
     } else if (IsNamed(className, "worldspawn")) {
         TakeWorldspawnKeys(keys, doc);
-    } else if (IsNamed(className, "func_group")) {
+    } else if (IsNamed(className, "func_group") && IsBareGroup(keys)) {
         // A group whose brushes were all left out (patches, brush-primitive
         // brushes) would be an empty group in the tree.
         if (!brushes->head)
@@ -855,6 +957,47 @@ void CQuakeMap::NoteDamagedNumber(const CString& token, bool isNumber, int line,
     damage->text = token;
 }
 
+void CQuakeMap::NoteNumber(const CString& token, bool isNumber, double value, double limit, int line,
+                           DamagedNumber* damage)
+{
+    if (damage->found)
+        return;
+    const char* fault = nullptr;
+    if (!isNumber)
+        // Digits past what any double holds ("1e999", 400 digits) are what
+        // "inf" is to the compilers: a number, but not a finite one.
+        fault = QuakeIsOverflowingNumber(token) ? "is not a finite number" : "is not a number";
+    else if (!std::isfinite(value))
+        fault = "is not a finite number";
+    else if (limit > 0 && !(std::fabs(value) <= limit))
+        fault = "lies beyond any world (10000000 units)";
+    if (!fault)
+        return;
+    NoteDamagedNumber(token, false, line, damage);
+    damage->fault = fault;
+}
+
+bool CQuakeMap::SkipExtraFaceNumbers(C_Tokenizer& tokens, int faceLine, DamagedNumber* damage)
+{
+    CString token;
+    if (!tokens.GetToken(token))
+        return false;
+    tokens.UngetToken();
+    if (token == "}" || token == "(")
+        return false;
+    // Read as a Quake 2 face line's contents, flags and value, and dropped:
+    // the Quake compilers read them past the same way.
+    int contents = 0, flags = 0, value = 0;
+    ReadFaceNumbers(tokens, nullptr, &contents, &flags, &value, faceLine, damage);
+    return true;
+}
+
+CQBrush* CQuakeMap::BrushCutShort(int brushLine)
+{
+    m_cutShortBrushLine = brushLine;
+    return nullptr;
+}
+
 void CQuakeMap::ReportDamagedBrush(const DamagedNumber& damage, int brushLine)
 {
     m_damagedBrushes.Add(brushLine);
@@ -862,8 +1005,8 @@ void CQuakeMap::ReportDamagedBrush(const DamagedNumber& damage, int brushLine)
     // gets the count.
     constexpr int kNamed = 50;
     if (m_damagedBrushes.count <= kNamed)
-        Sys_printf("Line %d: \"%s\" is not a number: the brush at line %d was left out.\n", damage.line,
-                   ShownText(damage.text).c_str(), brushLine);
+        Sys_printf("Line %d: \"%s\" %s: the brush at line %d was left out.\n", damage.line,
+                   ShownText(damage.text).c_str(), damage.fault, brushLine);
 }
 
 void CQuakeMap::CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine)
@@ -886,8 +1029,8 @@ void CQuakeMap::CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine)
                    outOfRange ? " that a map can place" : "");
 }
 
-void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value,
-                                int faceLine, DamagedNumber* damage)
+bool CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value,
+                                int faceLine, DamagedNumber* damage, int* givenContents)
 {
     *contents = *flags = *value = 0;
     CString token;
@@ -912,11 +1055,13 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
             tokens.UngetToken();
         }
     }
+    if (givenContents)
+        *givenContents = *contents;
     if (GetFormatGameIndex() != 1) {
         // Quake 3 keeps the numbers as the face line gave them (none: 0 0 0):
         // the shaders give most of them, but not the detail bit, which keeps
         // a brush out of the visibility tree.
-        return;
+        return present;
     }
     if (!present) {
         Quake2TextureDefaults defaults;
@@ -928,6 +1073,7 @@ void CQuakeMap::ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* conte
     }
     if (*contents == 0)
         *contents = 1;
+    return present;
 }
 
 namespace {
@@ -1116,10 +1262,16 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     bool refused = false;
     // The first number of the brush that is no number, which refuses it.
     DamagedNumber damage;
+    // Texture numbers out of range, with their lines, as read and as held.
+    struct ChangedNumber {
+        int line;
+        double read, held;
+    };
+    std::vector<ChangedNumber> changedNumbers;
     CString token;
     for (;;) {
         if (!tokens.GetToken(token))
-            return nullptr;
+            return BrushCutShort(brushLine);
         if (token == "}")
             break;
         tokens.UngetToken();
@@ -1130,30 +1282,36 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         bool finite = true;
         for (double* point : {p[0], p[1], p[2]}) {
             if (!tokens.GetToken(token))  // "("
-                return nullptr;
+                return BrushCutShort(brushLine);
             for (int j = 0; j < 3; ++j) {
                 if (!tokens.GetToken(token))
-                    return nullptr;
-                NoteDamagedNumber(token, QuakeReadNumber(token, &point[j]), faceLine, &damage);
+                    return BrushCutShort(brushLine);
+                const bool isNumber = QuakeReadNumber(token, &point[j]);
+                NoteNumber(token, isNumber, point[j], kMaxPointCoordinate, faceLine, &damage);
                 finite = finite && std::isfinite(point[j]) && std::fabs(point[j]) <= kMaxPointCoordinate;
             }
             if (!tokens.GetToken(token))  // ")"
-                return nullptr;
+                return BrushCutShort(brushLine);
         }
         CString name;
         if (!tokens.GetToken(name))
-            return nullptr;
+            return BrushCutShort(brushLine);
         name.MakeLower();
         CShader* shader = LookupShader(name, doc);
         double numbers[5];
         for (double& v : numbers) {
             if (!tokens.GetToken(token))
-                return nullptr;
-            NoteDamagedNumber(token, QuakeReadNumber(token, &v), faceLine, &damage);
+                return BrushCutShort(brushLine);
+            const bool isNumber = QuakeReadNumber(token, &v);
+            NoteNumber(token, isNumber, v, 0, faceLine, &damage);
         }
-        int contents = 0, flags = 0, value = 0;
+        int contents = 0, flags = 0, value = 0, givenContents = 0;
+        bool numbersGiven = false;
         if (ReadsFaceNumbers())
-            ReadFaceNumbers(tokens, shader, &contents, &flags, &value, faceLine, &damage);
+            numbersGiven =
+                ReadFaceNumbers(tokens, shader, &contents, &flags, &value, faceLine, &damage, &givenContents);
+        else if (SkipExtraFaceNumbers(tokens, faceLine, &damage))
+            m_extraFaceNumbers.Add(faceLine);
         // Past the builder's limit the face lines are still read, so the text
         // stays in step, but the brush is refused; so is a brush with a
         // point no tool could place.
@@ -1181,13 +1339,26 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
         record.m_rotation = float(alignment.m_values[CQBrush::BrushFace_t::kRotationNumber]);
         record.m_xScale = float(alignment.m_values[CQBrush::BrushFace_t::kXScaleNumber]);
         record.m_yScale = float(alignment.m_values[CQBrush::BrushFace_t::kYScaleNumber]);
-        for (int i = 0; i < clamped; ++i)
-            m_clampedNumbers.Add(faceLine);
+        // Said once the brush is built: a refused brush changes nothing.
+        for (int i = 0; i < 5 && clamped > 0; ++i)
+            if (!(alignment.m_values[i] == numbers[i]))
+                changedNumbers.push_back({faceLine, numbers[i], alignment.m_values[i]});
         record.m_textureName = name;
         record.m_shader = shader;
         record.m_surfaceFlags = flags;
         record.m_contents = contents;
         record.m_value = value;
+        if (GetFormatGameIndex() == 1) {
+            // Written back as the line gave them (or without them) while the
+            // face holds what it took from the line.
+            CQBrush::BrushFace_t::LineNumbers_t& given = record.m_lineNumbers;
+            given.m_valid = true;
+            given.m_given = numbersGiven;
+            given.m_contents = numbersGiven ? givenContents : 0;
+            given.m_heldContents = contents;
+            given.m_heldFlags = flags;
+            given.m_heldValue = value;
+        }
         records.push_back(std::move(record));
         linePoints.push_back(LinePointsOf(p));
         m_lineAlignments.push_back(alignment);
@@ -1206,6 +1377,17 @@ CQBrush* CQuakeMap::ReadBrush(C_Tokenizer& tokens, COrvexDoc* doc)
     if (!brush) {
         m_droppedBrushes.Add(brushLine);
         return nullptr;
+    }
+    for (const ChangedNumber& c : changedNumbers) {
+        m_clampedNumbers.Add(c.line);
+        constexpr int kNamed = 50;
+        if (m_clampedNumbers.count <= kNamed) {
+            std::string read, held;
+            QuakeAppendShortest(read, c.read);
+            QuakeAppendShortest(held, c.held);
+            Sys_printf("Line %d: the texture number %s was changed to %s, the nearest the editor holds.\n", c.line,
+                       read.c_str(), held.c_str());
+        }
     }
     // The planes the face lines gave, exact where the corners are not.
     std::vector<plane3>& given = m_givenPlanes;

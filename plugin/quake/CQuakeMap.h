@@ -88,6 +88,8 @@ public:
     // "-", "0x10", 400 digits), and "origin" keys it kept as read that are
     // not three numbers; each is named on the console and counted in the
     // import's notice.
+    // Numbers that are not finite ("inf", "nan", "1e999") and points
+    // beyond any world refuse their brush the same way.
     int GetDamagedBrushCount() const { return m_damagedBrushes.count; }
     int GetDamagedOriginCount() const { return m_damagedOrigins.count; }
     // Brushes that lost a face to the vertex merge, reported the same way.
@@ -95,6 +97,13 @@ public:
     // Other brushes whose corners the vertex merge moved off their face
     // lines' planes, reported the same way.
     int GetMovedCornerBrushCount() const { return m_movedCorners.count; }
+    // Quake face lines of the last import that held three numbers after the
+    // scales, as Quake 2 writes them: read past, as the compilers do, and
+    // counted in the import's notice.
+    int GetExtraFaceNumberCount() const { return m_extraFaceNumbers.count; }
+    // Whether the last import's text ended inside an entity: what was read
+    // before is kept and the notice says where the text ended.
+    bool WasCutShort() const { return m_cutShortLine > 0; }
     // Brushes the last export left out, reported on the console.
     int GetUnwritableBrushCount() const { return m_unwritableBrushes; }
     // Faces the last export wrote on other planes than their own: none, as
@@ -140,14 +149,28 @@ private:
         bool found = false;
         int line = 0;
         CString text;
+        const char* fault = "is not a number";
     };
+    // Notes the first damaged number of a brush: one that is none
+    // (isNumber false, as QuakeReadNumber judged it), one that is not
+    // finite, or (limit > 0) one beyond limit.
+    static void NoteNumber(const CString& token, bool isNumber, double value, double limit, int line,
+                           DamagedNumber* damage);
+    // Reads past the three numbers a Quake 2 face line has after its
+    // scales, in a format without them; false when there are none.
+    bool SkipExtraFaceNumbers(C_Tokenizer& tokens, int faceLine, DamagedNumber* damage);
+    // The text ended inside the brush being read: nothing of it is built.
+    CQBrush* BrushCutShort(int brushLine);
     bool ReadAll(const char* path, std::unique_ptr<char[]>* text, size_t* length);
-    void ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value, int faceLine,
-                         DamagedNumber* damage);
+    // True when the face line gave the three numbers; givenContents (when
+    // not null) takes the contents as written.
+    bool ReadFaceNumbers(C_Tokenizer& tokens, CShader* shader, int* contents, int* flags, int* value, int faceLine,
+                         DamagedNumber* damage, int* givenContents = nullptr);
     static void NoteDamagedNumber(const CString& token, bool isNumber, int line, DamagedNumber* damage);
     void ReportDamagedBrush(const DamagedNumber& damage, int brushLine);
     void CheckOriginKey(CLinkedList<CEntKey>* keys, int entityLine);
-    void AddDamageNotice(const char* path);
+    // textEnd: where and why the text ended at damage, when it did.
+    void AddDamageNotice(const char* path, const CString& textEnd);
     static bool SkipBlock(C_Tokenizer& tokens);
     static void KeepGivenPlanes(CQBrush& brush, const std::vector<plane3>& given);
     static bool CornersMovedOffGivenPlanes(const CQBrush& brush, const std::vector<plane3>& given);
@@ -195,7 +218,13 @@ private:
     int m_skippedPatches = 0;
     CString m_importNotice;
     LineReport m_droppedBrushes, m_noPlaneFaces, m_clampedNumbers, m_mergedFaces, m_movedCorners;
-    LineReport m_damagedBrushes, m_damagedOrigins;
+    LineReport m_damagedBrushes, m_damagedOrigins, m_extraFaceNumbers;
+    // Where the text ended inside an entity (0: it did not), the line of
+    // that entity's "{", and the line of the unfinished brush (0: none).
+    int m_cutShortLine = 0;
+    int m_cutShortEntityLine = 0;
+    int m_cutShortBrushLine = 0;
+    int m_cutShortEntity = 0;
     // Entities the import has read so far.
     int m_entitiesRead = 0;
     // The line of the "{" of the brush about to be read, 0 when not known.

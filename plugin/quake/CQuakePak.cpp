@@ -101,6 +101,23 @@ const CQuakePak::Entry* CQuakePak::GetEntry(int i) const
     return i >= 0 && i < int(m_entries.size()) ? &m_entries[size_t(i)] : nullptr;
 }
 
+bool CQuakePak::ReadStoredMiptex(const CString& name, std::vector<unsigned char>* bytes)
+{
+    CString wanted = name;
+    wanted.MakeLower();
+    for (const std::vector<Entry>* list : {&m_entries, &m_frames})
+        for (const Entry& e : *list) {
+            if (e.name != wanted)
+                continue;
+            if (!m_file.IsOpen() || e.size <= 0)
+                return false;
+            bytes->assign(size_t(e.size), 0);
+            m_reader.SetWindow(uint64_t(e.position), uint64_t(e.position) + uint64_t(e.size));
+            return m_reader.ReadExact(bytes->data(), unsigned(e.size));
+        }
+    return false;
+}
+
 CShader* CQuakePak::NewTexture(int i)
 {
     const Entry* e = GetEntry(i);
@@ -131,6 +148,7 @@ bool CQuakePak::Fail(const char* reason)
 {
     Sys_printf("Texture archive '%s' is not used: %s.\n", m_path.c_str(), reason);
     m_entries.clear();
+    m_frames.clear();
     m_file.Close();
     return false;
 }
@@ -143,6 +161,7 @@ void CQuakePak::ReportSkippedTexture(const CString& name, const char* reason)
 bool CQuakePak::Open(const char* path)
 {
     m_entries.clear();
+    m_frames.clear();
     m_wad = false;
     m_fullReported = false;
     if (!CPakFile::Open(path))
@@ -184,7 +203,9 @@ void CQuakePak::AddEntry(const CString& rawName, int64_t position, int64_t size)
     if (IsFull())
         return;
     // Later frames of an animated texture are not offered; the first (+0) is.
-    if (rawName.GetLength() >= 1 && rawName[0] == '+' && (rawName.GetLength() < 2 || rawName[1] != '0'))
+    const bool laterFrame =
+        rawName.GetLength() >= 1 && rawName[0] == '+' && (rawName.GetLength() < 2 || rawName[1] != '0');
+    if (laterFrame && m_frames.size() >= size_t(kMaxTextures))
         return;
     // Entries keep 32-bit positions, as the formats do.
     if (position < 0 || size < 0 || position > INT_MAX - size) {
@@ -197,7 +218,9 @@ void CQuakePak::AddEntry(const CString& rawName, int64_t position, int64_t size)
     e.displayName = e.name;
     e.position = int(position);
     e.size = int(size);
-    m_entries.push_back(std::move(e));
+    // A later frame is kept for the compile's WAD, which needs every frame
+    // of an animation a face shows.
+    (laterFrame ? m_frames : m_entries).push_back(std::move(e));
 }
 
 bool CQuakePak::OpenWad(CString* reason)

@@ -65,6 +65,10 @@ public:
     bool IsWad() const { return m_wad; }
     const std::vector<Entry>& GetEntries() const { return m_entries; }
     const Entry* GetEntry(int i) const;
+    // The stored miptex of a name (lower case), listed or a later frame of
+    // an animation ("+1button", "+abutton"), which the list leaves out but
+    // a compile's WAD needs; false when the archive holds none.
+    bool ReadStoredMiptex(const CString& name, std::vector<unsigned char>* bytes);
 
     // The size and pixel readers of Quake miptex textures (palette 1005).
     static bool ReadMiptexSize(CTexFile* reader, int* width, int* height, int* bytesPerTexel);
@@ -79,8 +83,8 @@ protected:
     // when it lies. With wanted, only the entries whose name contains it are
     // kept and checked: the others are never read, so damage there is no fault.
     bool ReadPackDirectory(std::vector<PackItem>* items, CString* reason, const char* wanted = nullptr);
-    // Appends a texture unless it is a later animation frame or the archive
-    // is full; the name is lower-cased.
+    // Appends a texture unless it is a later animation frame (kept apart,
+    // for ReadStoredMiptex) or the archive is full; the name is lower-cased.
     void AddEntry(const CString& rawName, int64_t position, int64_t size);
     // True (with one console line per open) once kMaxTextures are listed.
     bool IsFull();
@@ -90,6 +94,8 @@ protected:
     bool m_wad = false;
     bool m_fullReported = false;
     std::vector<Entry> m_entries;
+    // Later animation frames, which are not listed.
+    std::vector<Entry> m_frames;
     CTexFileAdapter m_reader;
 
 private:

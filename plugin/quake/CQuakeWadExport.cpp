@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -79,13 +80,35 @@ bool CQuakeWadExport::Begin(const char* mapPath)
 
 void CQuakeWadExport::AddFace(const char* textureName, CShader* shader)
 {
-    if (!m_open || !textureName || !m_seenNames.insert(textureName).second)
+    if (!m_open || !textureName)
+        return;
+    const CString name(textureName);
+    AddLump(name, shader);
+    // Frames of an animation: "+" then a digit or a letter a to j.
+    if (name.GetLength() < 3 || name[0] != '+')
+        return;
+    const char frame = char(std::tolower((unsigned char)name[1]));
+    if (!((frame >= '0' && frame <= '9') || (frame >= 'a' && frame <= 'j')))
+        return;
+    CString rest = name.Mid(2);
+    rest.MakeLower();
+    for (const char* frames : {"0123456789", "abcdefghij"})
+        for (const char* f = frames; *f; ++f)
+            AddLump(CString("+") + CString(std::string(1, *f)) + rest, nullptr);
+}
+
+void CQuakeWadExport::AddLump(const CString& name, CShader* shader)
+{
+    CString key = name;
+    key.MakeLower();
+    if (!m_seenNames.insert(key.str()).second)
         return;
     CQuakeTex* texture = dynamic_cast<CQuakeTex*>(shader);
-    if (!texture)
+    std::vector<unsigned char> stored;
+    if (!texture && !(m_stored && m_stored(key, &stored)))
         return;
     const uint64_t position = m_file.GetPosition();
-    if (!texture->WriteRaw(&m_file)) {
+    if (texture ? !texture->WriteRaw(&m_file) : !m_file.Write(stored.data(), unsigned(stored.size()))) {
         // A source that cannot be read leaves no lump; a failed write fails the export.
         m_writeFailed = m_writeFailed || m_file.HasFailed();
         return;
@@ -95,7 +118,7 @@ void CQuakeWadExport::AddFace(const char* textureName, CShader* shader)
         m_writeFailed = true;
         return;
     }
-    m_lumps.push_back({uint32_t(position), uint32_t(end - position), CString(textureName).Left(16)});
+    m_lumps.push_back({uint32_t(position), uint32_t(end - position), name.Left(16)});
 }
 
 bool CQuakeWadExport::Finish()

@@ -91,11 +91,15 @@ int QuakeParseInt(const char* text)
         return 0;
     unsigned long long value = 0;
     const auto result = std::from_chars(p, p + std::strlen(p), value, 10);
-    if (result.ec == std::errc::result_out_of_range || value > (unsigned long long)INT_MAX + 1)
+    if (result.ec == std::errc::result_out_of_range)
         return negative ? INT_MIN : INT_MAX;
-    if (!negative && value > (unsigned long long)INT_MAX)
-        return INT_MAX;
-    return negative ? int(-(long long)value) : int(value);
+    if (negative)
+        return value > (unsigned long long)INT_MAX + 1 ? INT_MIN : int(-(long long)value);
+    // Flags are 32 bits, which some tools write unsigned: the compilers read
+    // the same bits from either form.
+    if (value <= 0xffffffffULL)
+        return int(int32_t(uint32_t(value)));
+    return INT_MAX;
 }
 
 bool QuakeIsNumber(const char* text)
@@ -129,6 +133,21 @@ bool QuakeIsNumber(const char* text)
     // too large means nothing.
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return std::fabs(strtod_l(p, nullptr, c)) < HUGE_VAL;
+}
+
+bool QuakeIsOverflowingNumber(const char* text)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '+' || *p == '-')
+        return false;
+    const char* end = p + std::strlen(p);
+    double value = 0.0;
+    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    return p != end && result.ptr == end && result.ec == std::errc::result_out_of_range && !QuakeIsNumber(text);
 }
 
 bool QuakeReadNumber(const char* text, double* value)
@@ -253,12 +272,11 @@ bool QuakeReadInteger(const char* text, int* value)
     unsigned long long magnitude = 0;
     for (const char* q = p; q < d; ++q)
         magnitude = magnitude * 10 + unsigned(*q - '0');
-    if (magnitude > (unsigned long long)INT_MAX + 1)
-        *value = negative ? INT_MIN : INT_MAX;
-    else if (!negative && magnitude > (unsigned long long)INT_MAX)
-        *value = INT_MAX;
+    // As QuakeParseInt: 32 bits written unsigned give their bits.
+    if (negative)
+        *value = magnitude > (unsigned long long)INT_MAX + 1 ? INT_MIN : int(-(long long)magnitude);
     else
-        *value = negative ? int(-(long long)magnitude) : int(magnitude);
+        *value = magnitude <= 0xffffffffULL ? int(int32_t(uint32_t(magnitude))) : INT_MAX;
     // Flags are 32 bits, which some tools write unsigned.
     return negative ? magnitude <= (unsigned long long)INT_MAX + 1 : magnitude <= 0xffffffffULL;
 }

@@ -11,7 +11,9 @@ float QuakeParseFloat(const char* text);
 // would round ("1050.4650878906" is another plane to the tools as
 // 1050.4651). A number too large for a double reads as infinity.
 double QuakeParseDouble(const char* text);
-// The same for a decimal integer (atoi); values past int are clamped.
+// The same for a decimal integer (atoi); a value of 32 bits written
+// unsigned ("4294967295") gives its bits (-1), as the compilers read it;
+// values past that are clamped.
 int QuakeParseInt(const char* text);
 // Whether text is one number and nothing else, read as QuakeParseDouble
 // reads it: an optional sign, digits with an optional point and exponent
@@ -19,6 +21,9 @@ int QuakeParseInt(const char* text);
 // with a number ("0x10", "1.5.2"), no number at all (".", "-", "") and a
 // number too large for a double (400 digits) are not.
 bool QuakeIsNumber(const char* text);
+// Whether text is a decimal number too large for a double ("1e999", 400
+// digits), which the C library reads as infinite.
+bool QuakeIsOverflowingNumber(const char* text);
 // Both at once, the text read once: whether it is one number
 // (QuakeIsNumber), and in *value what QuakeParseDouble reads from it.
 bool QuakeReadNumber(const char* text, double* value);

@@ -213,7 +213,7 @@ TEST(BrushRecord, DataVersion3EndsEachFaceWithItsFaceLinePoints)
 
     CMemFile later(expected.data);
     BrushPtr refused(new CQBrush(CQBrush::kQuake2));
-    EXPECT_FALSE(refused->ReadFromFile(&later, nullptr, 0x50001));
+    EXPECT_FALSE(refused->ReadFromFile(&later, nullptr, (CQBrush::kDataVersion + 1) << 16 | 1));
 }
 
 // From data version 4 the flag tells whole-number points (1) from decimal

@@ -89,7 +89,7 @@ TEST(PluginRegistry, GamesAndImportersByIndex)
         CPluginGame* game = root.GetGame(i);
         ASSERT_NE(game, nullptr);
         EXPECT_STREQ(game->GetName(), kGameNames[size_t(i)].c_str());
-        EXPECT_EQ(game->GetDataVersion(), 4);
+        EXPECT_EQ(game->GetDataVersion(), 5);
         CMapObject* brush = game->NewObject(CMapObject::kClassBrush, 2);
         ASSERT_NE(dynamic_cast<CQBrush*>(brush), nullptr);
         EXPECT_EQ(static_cast<CQBrush*>(brush)->m_gameKind, i);

@@ -574,4 +574,47 @@ TEST(Quake2Game, TheWalExportWritesEveryFrameOfAnAnimatedTexture)
               window);
 }
 
+// A face line that gives no contents, flags and value takes the WAL's for
+// the views, and is written back without them, so the compiler still takes
+// the texture's own (its light among them).
+TEST(Quake2Game, AFaceLineWithoutNumbersTakesTheWalsForTheViewsAndIsWrittenWithout)
+{
+    QuakeDocFixture fixture(1);
+    const std::string pak = fixture.folder.Native("pak0.pak");
+    const Bytes bytes = fixtures::Pack({
+        {"textures/e1u1/light.wal", Wal("light", 4, 4, 0x1, 0, 300)},
+        {"textures/e1u1/water.wal", Wal("water", 4, 4, 0x20, 32, 0)},
+    });
+    fixture.folder.Write("pak0.pak", std::string(bytes.begin(), bytes.end()));
+    CQuakeGameSettings settings{"", "", fixture.folder.Native("game").c_str(), fixture.Game()->GetTools(),
+                                {pak.c_str()}};
+    g_settings = &settings;
+    CQuakeGame::SetConfigDialogRunner(&ApplySettings);
+    ASSERT_TRUE(fixture.Game()->Configure());
+    CQuakeGame::SetConfigDialogRunner(nullptr);
+    g_settings = nullptr;
+
+    auto doc = fixture.NewDoc();
+    const std::string map = "{\n\"classname\" \"worldspawn\"\n" +
+                            Box({"e1u1/light", "e1u1/water", "e1u1/water", "e1u1/water", "e1u1/water", "e1u1/light"}) +
+                            "}\n";
+    CQuake2Map format;
+    ASSERT_TRUE(format.Import(fixture.WriteFile("in.map", map).c_str(), doc.get()));
+    const std::vector<CQBrush*> brushes = BrushesOf(doc.get());
+    ASSERT_EQ(1u, brushes.size());
+    EXPECT_EQ(300, brushes[0]->m_faces[0].m_value);
+    EXPECT_EQ(0x1, brushes[0]->m_faces[0].m_surfaceFlags);
+    EXPECT_EQ(32, brushes[0]->m_faces[1].m_contents);
+    const std::string path = fixture.folder.Native("out.map");
+    ASSERT_TRUE(format.Export(path.c_str(), false, doc.get()));
+    const std::string out = QuakeDocFixture::ReadFile(path);
+    int faces = 0;
+    for (size_t at = out.find("\n("); at != std::string::npos; at = out.find("\n(", at + 1)) {
+        const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(line.substr(line.size() - 10), " 0 0 0 1 1") << line;
+        ++faces;
+    }
+    EXPECT_EQ(faces, 6) << out;
+}
+
 }  // namespace

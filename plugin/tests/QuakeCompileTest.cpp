@@ -27,7 +27,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +54,7 @@
 #include "plugin/quake/QuakeCompile.h"
 #include "plugin/quake/QuakeText.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/TextureFixtures.h"
 #include "tests/support/ElfFixtures.h"
 #include "tests/support/FakeTool.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -3109,6 +3112,103 @@ TEST_F(QuakeCompile, AGameFolderAndAToolPathHoldingABackslashCompile)
         }
         EXPECT_FALSE(std::filesystem::exists(Native("games/my"))) << "a '\\' was taken for a separator";
         EXPECT_FALSE(std::filesystem::exists(Native("tool"))) << "a '\\' was taken for a separator";
+    }
+}
+
+// --- the WAD of a Quake compile
+
+// The WAD2 file's lumps by name, each with its bytes.
+std::vector<std::pair<std::string, std::string>> WadLumps(const std::string& wad)
+{
+    std::vector<std::pair<std::string, std::string>> lumps;
+    auto le = [&](size_t at) {
+        return int32_t(uint32_t((unsigned char)wad[at]) | uint32_t((unsigned char)wad[at + 1]) << 8 |
+                       uint32_t((unsigned char)wad[at + 2]) << 16 | uint32_t((unsigned char)wad[at + 3]) << 24);
+    };
+    if (wad.size() < 12 || wad.compare(0, 4, "WAD2") != 0)
+        return lumps;
+    const int count = le(4), directory = le(8);
+    for (int i = 0; i < count; ++i) {
+        const size_t e = size_t(directory) + 32 * size_t(i);
+        if (e + 32 > wad.size())
+            return {};
+        std::string name = wad.substr(e + 16, 16);
+        name = name.substr(0, name.find('\0'));
+        lumps.emplace_back(name, wad.substr(size_t(le(int(e))), size_t(le(int(e + 4)))));
+    }
+    return lumps;
+}
+
+// A map naming later animation frames ("+1floorsw" itself, and "+0button",
+// whose animation runs to "+2button" and "+bbutton") compiles with a WAD
+// that holds every texture a face names and every frame of its animation,
+// as the compilers look for them; the "wad" key names that WAD where the
+// compilers look: a whole path as it stands, else beside the map (as some
+// take it) and from the working folder (as others do).
+TEST_F(QuakeCompile, AQuakeCompilesWadHoldsEveryFrameOfItsAnimationsAndTheKeyFindsIt)
+{
+    Bind(0, "games/quake");
+    std::vector<fixtures::Bytes> miptex;
+    const char* names[] = {"+0button", "+1button", "+2button", "+abutton", "+bbutton",
+                           "+0floorsw", "+1floorsw", "wall", "+1other", "+0other"};
+    for (int i = 0; i < 10; ++i)
+        miptex.push_back(fixtures::Miptex(names[i], 16, 8, i));
+    const fixtures::Bytes pak = fixtures::Pack({{"maps/a.bsp", fixtures::Bsp(miptex)}});
+    m_fixture->folder.Write("games/quake/id1/pak0.pak", std::string(pak.begin(), pak.end()));
+    Configure({Tool("QBsp", "fake:record=" + Native("qbsp.rec"))}, {CString(Native("games/quake/id1/pak0.pak").c_str())});
+    std::string map = "{\n\"classname\" \"worldspawn\"\n{\n";
+    const char* faces[] = {"( -64 -64 64 ) ( -64 64 64 ) ( 64 -64 64 ) +1FLOORSW",
+                           "( -64 -64 -64 ) ( 64 -64 -64 ) ( -64 64 -64 ) +0BUTTON",
+                           "( -64 -64 -64 ) ( -64 -64 64 ) ( 64 -64 -64 ) wall",
+                           "( -64 64 -64 ) ( 64 64 -64 ) ( -64 64 64 ) wall",
+                           "( -64 -64 -64 ) ( -64 64 -64 ) ( -64 -64 64 ) +0button",
+                           "( 64 -64 -64 ) ( 64 -64 64 ) ( 64 64 -64 ) wall"};
+    for (const char* face : faces)
+        map += std::string(face) + " 0 0 0 1 1\n";
+    map += "}\n}\n";
+    m_fixture->folder.Write("src/e1m2.map", map);
+    Import(Native("src/e1m2.map"));
+    doc->OnToolsCompilemap();
+    ASSERT_TRUE(WaitForEnd());
+    FakeToolRecord record;
+    ASSERT_TRUE(ReadFakeToolRecord(Native("qbsp.rec"), record)) << window->Text();
+
+    const std::string wadPath = gameDir + "/id1/maps/e1m2.wad";
+    const std::string wad = QuakeDocFixture::ReadFile(wadPath);
+    std::map<std::string, std::string> lumps;
+    for (const auto& lump : WadLumps(wad))
+        EXPECT_TRUE(lumps.insert(lump).second) << "one lump of each name: " << lump.first;
+    std::set<std::string> wanted = {"+1floorsw", "+0floorsw", "+0button", "+1button",
+                                    "+2button",  "+abutton",  "+bbutton", "wall"};
+    std::set<std::string> got;
+    for (const auto& [name, bytes] : lumps)
+        got.insert(name);
+    EXPECT_EQ(got, wanted);
+    for (int i = 0; i < 10; ++i) {
+        if (!lumps.count(names[i]))
+            continue;
+        EXPECT_TRUE(lumps[names[i]] == std::string(miptex[size_t(i)].begin(), miptex[size_t(i)].end()))
+            << names[i] << ": the stored miptex, unchanged";
+    }
+
+    // The "wad" key, resolved by the compilers' rules from what QBsp was given.
+    const std::string text = QuakeDocFixture::ReadFile(gameDir + "/id1/maps/e1m2.map");
+    const size_t key = text.find("\"wad\" \"");
+    ASSERT_NE(key, std::string::npos) << text;
+    const size_t start = key + 7, end = text.find('"', start);
+    const std::string value = text.substr(start, end - start);
+    ASSERT_FALSE(value.empty());
+    EXPECT_EQ(value.find(';'), std::string::npos) << value;
+    const std::string mapArg = record.args.back();
+    const std::string mapFolder = mapArg.substr(0, mapArg.rfind('/'));
+    std::vector<std::string> opened;
+    if (value[0] == '/')
+        opened = {value};
+    else
+        opened = {mapFolder + "/" + value, record.cwd + "/" + value};
+    for (const std::string& path : opened) {
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path << " for \"" << value << "\"";
+        EXPECT_TRUE(std::filesystem::equivalent(path, wadPath)) << path;
     }
 }
 

@@ -100,8 +100,12 @@ TEST(QuakeMapDamage, ANumberThatIsNoneRefusesItsBrushWithTheLineAndText)
                 EXPECT_FLOAT_EQ(brushes[0]->m_maxs.x, 64.0f) << "the good brush, whole";
                 EXPECT_EQ(CountClass(doc.get(), CMapObject::kClassEntity), 1);
                 const std::string shown = text.size() > 40 ? text.substr(0, 40) + "... (400 characters)" : text;
-                EXPECT_NE(console.Text().find("Line " + std::to_string(brushLine + 3) + ": \"" + shown +
-                                              "\" is not a number: the brush at line " + std::to_string(brushLine) +
+                // Digits past any double are what "inf" is to the tools,
+                // where a decimal number stands; the flags take integers.
+                const std::string fault =
+                    text.size() > 40 && field < 21 ? "is not a finite number" : "is not a number";
+                EXPECT_NE(console.Text().find("Line " + std::to_string(brushLine + 3) + ": \"" + shown + "\" " +
+                                              fault + ": the brush at line " + std::to_string(brushLine) +
                                               " was left out."),
                           std::string::npos)
                     << console.Text();

@@ -447,7 +447,7 @@ TEST(QuakeMapText, FilesOfDataVersion3LoadAndExportAsBefore)
         check(doc.get());
         const std::vector<uint8_t> again = SaveNative(doc.get());
         ASSERT_GE(again.size(), 12u);
-        EXPECT_EQ(again[10], 4);
+        EXPECT_EQ(again[10], 5);
         check(LoadNative(again).get());
     }
     {

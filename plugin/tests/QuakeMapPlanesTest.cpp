@@ -551,10 +551,20 @@ TEST(QuakeMapPlanes, ThinCollinearAndNearDuplicateBrushes)
         ASSERT_TRUE(m.Import(World("{\n" + c.brush + "}\n")));
         const auto brushes = BrushesOf(m.doc.get());
         EXPECT_EQ(m.format.GetLeftOutFaceCount(), c.leftOut);
+        // The import's box counts what was left out.
+        const std::string notice = m.format.GetImportNotice().str();
+        if (c.leftOut > 0) {
+            const std::string said = c.leftOut == 1 ? "1 face line was" : std::to_string(c.leftOut) + " face lines were";
+            EXPECT_NE(notice.find(said + " left out whose three points lie on one line"), std::string::npos) << notice;
+        }
         if (c.faces == 0) {
             EXPECT_TRUE(brushes.empty());
             EXPECT_EQ(m.format.GetDroppedBrushCount(), 1);
+            EXPECT_NE(notice.find("1 brush was left out for making no closed solid"), std::string::npos) << notice;
             continue;
+        }
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(notice.empty()) << notice;
         }
         ASSERT_EQ(brushes.size(), 1u);
         EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
@@ -583,19 +593,22 @@ TEST(QuakeMapPlanes, DamagedTextIsReportedAndKeepsWhatCameBefore)
         std::string message;
     } cases[] = {
         {"a NUL byte between entities", first + std::string(1, '\0') + light + light,
-         "Error Importing|The map text is damaged at line 12: it holds a NUL byte. The 1 entities before it were "
-         "read."},
+         "The map text is damaged at line 12: it holds a NUL byte. The 1 entities before it were read; what was "
+         "read is open."},
         {"a comment that never closes", first + "/* unfinished\n" + light + light,
-         "Error Importing|The map text is damaged at line 12: a \"/*\" comment is never closed. The 1 entities "
-         "before it were read."},
+         "The map text is damaged at line 12: a \"/*\" comment is never closed. The 1 entities before it were "
+         "read; what was read is open."},
     };
+    // What was read opens; the import's notice (the box the editor shows)
+    // says where and why the text ended.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedPrompts prompts;
-        prompts.ExpectBox(IDOK);
         MapDoc m;
-        EXPECT_FALSE(m.Import(c.text));
-        EXPECT_EQ(prompts.Shown(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(m.Import(c.text));
+        EXPECT_TRUE(prompts.Shown().empty());
+        const std::string notice = m.format.GetImportNotice().str();
+        EXPECT_NE(notice.find(c.message), std::string::npos) << notice;
         EXPECT_EQ(BrushesOf(m.doc.get()).size(), 1u);
         EXPECT_EQ(CountClass(m.doc.get(), CMapObject::kClassEntity), 0);
     }
@@ -603,8 +616,10 @@ TEST(QuakeMapPlanes, DamagedTextIsReportedAndKeepsWhatCameBefore)
 
 TEST(QuakeMapPlanes, NumbersTheToolsCannotReadAreRefusedOrClampedAndNeverWritten)
 {
+    // Numbers beyond what the face holds are changed and counted; numbers
+    // that are not finite refuse their brush, in a point or not.
     const std::string faces[] = {
-        "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE nan inf 1e39 -inf nan\n",
+        "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE 2e6 -1e39 1e39 -3e6 1e39\n",
         "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 1e39 -1e39 0 1e39 1\n",
         "( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) BASE 0 0 0 1 1\n",
         "( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) BASE 0 0 0 1 1\n",
@@ -620,9 +635,15 @@ TEST(QuakeMapPlanes, NumbersTheToolsCannotReadAreRefusedOrClampedAndNeverWritten
         badPoint += faces[i];
     badPoint += "( 64 64 0 ) ( 64 0 0 ) ( 64 0 inf ) BASE 0 0 0 1 1\n"
                 "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n}\n";
+    std::string badNumbers = "{\n";
+    for (size_t i = 2; i < 6; ++i)
+        badNumbers += faces[i];
+    badNumbers += "( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) BASE nan inf 0 -inf nan\n"
+                  "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) BASE 0 0 0 1 1\n}\n";
     MapDoc m;
-    ASSERT_TRUE(m.Import(World(brush + badPoint)));
-    EXPECT_EQ(m.format.GetDroppedBrushCount(), 1);   // the point at infinity
+    ASSERT_TRUE(m.Import(World(brush + badPoint + badNumbers)));
+    EXPECT_EQ(m.format.GetDroppedBrushCount(), 0);
+    EXPECT_EQ(m.format.GetDamagedBrushCount(), 2);   // the point at infinity, the texture numbers not finite
     EXPECT_EQ(m.format.GetClampedNumberCount(), 8);  // every number of the first two lines but 0 and 1
     const auto brushes = BrushesOf(m.doc.get());
     ASSERT_EQ(brushes.size(), 1u);

@@ -381,7 +381,7 @@ TEST(QuakeMapImport, EntitiesOriginKeysAndFuncGroups)
         World(Brush(BoxLines({0, 0, 0}, {64, 64, 64}))) +
         "{\n\"classname\" \"light\"\n\"origin\" \"8 -16 24.5\"\n\"light\" \"200\"\n}\n"
         "{\n\"classname\" \"func_door\"\n\"speed\" \"50\"\n" + Brush(BoxLines({0, 0, 128}, {64, 16, 192})) + "}\n"
-        "{\n\"classname\" \"func_group\"\n\"_layer\" \"x\"\n" + Brush(BoxLines({256, 0, 0}, {320, 64, 64})) +
+        "{\n\"classname\" \"func_group\"\n" + Brush(BoxLines({256, 0, 0}, {320, 64, 64})) +
         Brush(BoxLines({256, 128, 0}, {320, 192, 64})) + "}\n";
     ASSERT_TRUE(t.Import(text));
     EXPECT_EQ(BrushesOf(t.doc.get()).size(), 4u);
@@ -414,7 +414,8 @@ TEST(QuakeMapImport, EntitiesOriginKeysAndFuncGroups)
     EXPECT_EQ(doorText.find("origin"), std::string::npos);
     EXPECT_NE(doorText.find("\"speed\" \"50\""), std::string::npos);
     EXPECT_EQ(FaceLines(out).size(), 24u);
-    EXPECT_EQ(out.find("_layer"), std::string::npos);
+    // The bare group's brushes are the world's.
+    EXPECT_EQ(out.find("func_group"), std::string::npos);
 }
 
 TEST(QuakeMapExport, ValuesWithDoubleQuotesAreWrittenWithApostrophes)
@@ -456,7 +457,9 @@ TEST(QuakeMapExport, APlainExportKeepsTheWorldsWadAndACompileWritesItsOwn)
         {"plain export of a map with its own wad", "\"wad\" \"gfx/base.wad;gfx/medieval.wad\"\n", false,
          "gfx/base.wad;gfx/medieval.wad"},
         {"plain export of a map without one", "", false, "id1/maps/e1m1.wad"},
-        {"compile export of a map with its own wad", "\"wad\" \"gfx/base.wad\"\n", true, "id1/maps/e1m1.wad"},
+        // The compile's WAD by its whole path, which the compilers open as
+        // it stands; a relative one they take from different folders.
+        {"compile export of a map with its own wad", "\"wad\" \"gfx/base.wad\"\n", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,7 +468,8 @@ TEST(QuakeMapExport, APlainExportKeepsTheWorldsWadAndACompileWritesItsOwn)
         const std::string path = t.fixture.folder.Native("game/maps/e1m1.map");
         ASSERT_TRUE(t.format->Export(path.c_str(), c.forCompile, t.doc.get()));
         const std::string text = QuakeDocFixture::ReadFile(path);
-        const std::string line = std::string("\"wad\" \"") + c.wad + "\"\n";
+        const std::string wad = c.wad ? c.wad : t.fixture.folder.Native("game/maps/e1m1.wad");
+        const std::string line = "\"wad\" \"" + wad + "\"\n";
         EXPECT_EQ(text.find(line), std::string("{\n\"classname\" \"worldspawn\"\n").size()) << text;
         EXPECT_EQ(text.find("\"wad\""), text.rfind("\"wad\"")) << "one wad key:\n" << text;
     }
@@ -588,9 +592,10 @@ TEST(QuakeMapImport, FilesThatFail)
         {"empty file", "", false, nullptr},
         {"only blanks", "  \n\t \r\n ", false, nullptr},
         {"only comments and braces open", "// nothing\n{ {", false, nullptr},
-        {"cut inside a brush", twoBrushes.substr(0, twoBrushes.size() * 3 / 4), false, "Error Importing|Error parsing entity!"},
-        {"cut after a key", "{\n\"classname\" \"light\"\n}\n{\n\"classname\"", false,
-         "Error Importing|Error parsing entity!"},
+        // A text cut short opens what was read; the import's notice says
+        // where it ended.
+        {"cut inside a brush", twoBrushes.substr(0, twoBrushes.size() * 3 / 4), true, nullptr},
+        {"cut after a key", "{\n\"classname\" \"light\"\n}\n{\n\"classname\"", true, nullptr},
         {"one empty entity", "{ }", true, nullptr},
     };
     for (const Case& c : cases) {
@@ -605,10 +610,10 @@ TEST(QuakeMapImport, FilesThatFail)
     {
         SCOPED_TRACE("what was read before the cut stays");
         ScriptedPrompts prompts;
-        prompts.ExpectBox(IDOK);
         MapTest t(0);
-        EXPECT_FALSE(t.Import(world + "{\n\"classname\" \"light\"\n\"origin\""));
+        EXPECT_TRUE(t.Import(world + "{\n\"classname\" \"light\"\n\"origin\""));
         EXPECT_EQ(BrushesOf(t.doc.get()).size(), 1u);
+        EXPECT_TRUE(t.format->WasCutShort());
     }
     {
         SCOPED_TRACE("a folder");
@@ -854,12 +859,16 @@ TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
         "{\n\"classname\" \"light\"\n\"origin\" \"1 2 3\"\n}\n"
         "{\n{\npatchDef2\n{\nx\n( 3 3 0 0 0 )\n(\n( ( 0 0 0 0 0 ) )\n)\n}\n}\n}\n";
     CountingPrompts prompts;
+    // A text that ends early opens what was read, and the import's notice
+    // (the box the editor shows) says where the text ended.
+    int notices = 0;
     for (int game = 0; game < 3; ++game) {
         // One game for all of them; each text goes into a new document.
         MapTest t(game);
         for (size_t cut = 0; cut < text.size(); cut += 5) {
             t.doc = t.fixture.NewDoc();
             t.Import(text.substr(0, cut));
+            notices += !t.format->GetImportNotice().IsEmpty();
         }
         std::mt19937 rng(1234 + game);
         for (int round = 0; round < 150; ++round) {
@@ -871,9 +880,10 @@ TEST(QuakeMapImport, CutAndDamagedTextsFailCleanly)
             }
             t.doc = t.fixture.NewDoc();
             t.Import(damaged);
+            notices += !t.format->GetImportNotice().IsEmpty();
         }
     }
-    EXPECT_GT(prompts.boxes, 0);
+    EXPECT_GT(notices, 0);
 }
 
 TEST(QuakeMapImport, FacesFindTheirTexturesAsEachGameListsThem)

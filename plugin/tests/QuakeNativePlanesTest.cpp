@@ -249,7 +249,7 @@ TEST(QuakeNativePlanes, AFileOfDataVersion2LoadsAndExportsAsBeforeAndSavesAsTheC
     const std::string direct = t.Export(fresh.get());
     auto doc = LoadNative(before);
     const std::vector<uint8_t> again = SaveNative(doc.get());
-    EXPECT_EQ(Get32(again, 8), 0x40001);
+    EXPECT_EQ(Get32(again, 8), 0x50001);
     auto reopened = LoadNative(again);
     for (COrvexDoc* d : {doc.get(), reopened.get()}) {
         d->OnEditUndo();
@@ -559,7 +559,7 @@ TEST(QuakeNativePlanes, AFileOfAnUnknownDataVersionIsRefusedWithAMessage)
     struct Case {
         int word;
         bool loads;
-    } cases[] = {{0x40001, true}, {0x50001, false}};
+    } cases[] = {{0x50001, true}, {0x60001, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         std::vector<uint8_t> bytes = saved;
