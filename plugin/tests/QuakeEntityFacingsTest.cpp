@@ -369,23 +369,29 @@ TEST(QuakeEntityFacings, TurnsAndMirrorsTurnTheFacingTheGameReads)
                 }
                 // What the entity gives stays what the game reads: no key is
                 // added that overrides it, and a light's cone stays.
-                if (before[i].Has("angle") && !before[i].Has("angles"))
+                if (before[i].Has("angle") && !before[i].Has("angles")) {
                     EXPECT_FALSE(after[i].Has("angles")) << text;
+                }
                 if (className == "light") {
                     EXPECT_EQ(after[i].Value("angle"), "40");
                 }
                 if (!Tilts(m) && !edit.mirror && edit.degrees == 90 && edit.axis.z == 1) {
                     // A quarter turn writes short exact numbers.
-                    if (className == "info_player_start")
+                    if (className == "info_player_start") {
                         EXPECT_EQ(after[i].Value("angle"), "180");
-                    if (className == "info_player_deathmatch" && before[i].Has("angle"))
+                    }
+                    if (className == "info_player_deathmatch" && before[i].Has("angle")) {
                         EXPECT_EQ(after[i].Value("angle"), "90");
-                    if (className == "func_door")
+                    }
+                    if (className == "func_door") {
                         EXPECT_EQ(after[i].Value("angle"), before[i].Value("angle"));
-                    if (className == "func_button")
+                    }
+                    if (className == "func_button") {
                         EXPECT_EQ(after[i].Value("angle"), "270");
-                    if (className == "misc_model" && before[i].Has("angles"))
+                    }
+                    if (className == "misc_model" && before[i].Has("angles")) {
                         EXPECT_EQ(after[i].Value("angles"), "0 180 0");
+                    }
                 }
             }
         }
