@@ -17,18 +17,10 @@
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/QuakeMapFormats.h"
 #include "plugin/tests/TextureFixtures.h"
 
 namespace {
-std::unique_ptr<CQuakeMap> FormatOf(int game)
-{
-    if (game == 1)
-        return std::make_unique<CQuake2Map>();
-    if (game == 2)
-        return std::make_unique<CQuake3Map>();
-    return std::make_unique<CQuakeMap>();
-}
-
 std::vector<std::string> Words(const std::string& line)
 {
     std::istringstream in(line);

@@ -24,34 +24,11 @@
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/QuakeMapFormats.h"
 #include "plugin/tests/TextureFixtures.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-std::unique_ptr<CQuakeMap> FormatOf(int game)
-{
-    if (game == 1)
-        return std::make_unique<CQuake2Map>();
-    if (game == 2)
-        return std::make_unique<CQuake3Map>();
-    return std::make_unique<CQuakeMap>();
-}
-
-class TopView : public IDocViews {
-public:
-    int GetViewKind(int) override { return 1; }
-    void GetViewAxes(int, vec3* left, vec3* up) override
-    {
-        *left = sysAxisX;
-        *up = sysAxisY;
-    }
-    void SetCamera(int, const vec3&, const vec3&) override {}
-    void SetViewCentre(int, float, float) override {}
-    void RedrawNow(int) override {}
-    int GetActiveView() override { return 0; }
-    void KillTrackPicks(CPickObject*) override {}
-};
 
 struct V {
     double x = 0, y = 0, z = 0;

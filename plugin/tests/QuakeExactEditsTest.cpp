@@ -29,6 +29,7 @@
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/EditGeometry.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/QuakeMapFormats.h"
 #include "plugin/tests/TextureFixtures.h"
 
 namespace {
@@ -158,22 +159,6 @@ std::string MapText(const Game& g)
             "}\n";
     return text;
 }
-
-// One view looking down -Z, +X to the right and +Y up; it is the active one.
-class TopView : public IDocViews {
-public:
-    int GetViewKind(int) override { return 1; }
-    void GetViewAxes(int, vec3* left, vec3* up) override
-    {
-        *left = sysAxisX;
-        *up = sysAxisY;
-    }
-    void SetCamera(int, const vec3&, const vec3&) override {}
-    void SetViewCentre(int, float, float) override {}
-    void RedrawNow(int) override {}
-    int GetActiveView() override { return 0; }
-    void KillTrackPicks(CPickObject*) override {}
-};
 
 struct Edit {
     const char* what;
@@ -403,15 +388,6 @@ void ExpectOriginsExactly(const Edit& e, const std::string& text)
             }
         }
     }
-}
-
-std::unique_ptr<CQuakeMap> FormatOf(int game)
-{
-    if (game == 1)
-        return std::make_unique<CQuake2Map>();
-    if (game == 2)
-        return std::make_unique<CQuake3Map>();
-    return std::make_unique<CQuakeMap>();
 }
 
 struct EditedMap {

@@ -18,6 +18,7 @@
 #include "plugin/quake/CQuake3Map.h"
 #include "plugin/quake/CQuakeMap.h"
 #include "plugin/tests/QuakeDocFixture.h"
+#include "plugin/tests/QuakeMapFormats.h"
 #include "plugin/tests/TextureFixtures.h"
 
 namespace {
@@ -67,15 +68,6 @@ CObjProp* DefinitionKey(QuakeDocFixture& fixture, const char* className, const c
         return nullptr;
     CEntDef* entity = std::string(className) == "worldspawn" ? def->Worldspawn() : def->EntDefForName(className);
     return entity ? entity->FindKey(key) : nullptr;
-}
-
-std::unique_ptr<CQuakeMap> FormatOf(int game)
-{
-    if (game == 1)
-        return std::make_unique<CQuake2Map>();
-    if (game == 2)
-        return std::make_unique<CQuake3Map>();
-    return std::make_unique<CQuakeMap>();
 }
 
 // The key lines of the first entity of a class in map text.
