@@ -548,14 +548,17 @@ bool CEntity::WriteToFile(CFile* file, COrvexDoc* doc, int version)
     // it as one, which the map text writes the same.
     const bool exactOrigin = m_ownedCount == 0 && !OriginKey() && GetExactPosition() != AsTyped(m_origin);
     MAP_WriteInt(file, count + (exactOrigin ? 1 : 0));
+    // First, where the read puts a key its definition does not name (such
+    // an entity's definition has no "origin"), so the next save writes the
+    // same bytes.
+    if (exactOrigin) {
+        MAP_WriteString(file, "origin");
+        MAP_WriteString(file, PointOriginText());
+    }
     for (CObjProp* key = m_keys.head; key; key = static_cast<CObjProp*>(key->next)) {
         const MapWriteScope scope(MAP_ScopeName("key", key->GetName()).c_str());
         MAP_WriteString(file, key->GetName());
         MAP_WriteString(file, key->GetString());
-    }
-    if (exactOrigin) {
-        MAP_WriteString(file, "origin");
-        MAP_WriteString(file, PointOriginText());
     }
     MAP_WriteInt(file, m_ownedCount > 0 ? m_ownedCount : 0);
     for (int i = 0; i < m_ownedCount; ++i)

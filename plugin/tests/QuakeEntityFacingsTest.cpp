@@ -17,6 +17,7 @@
 #include "editor/model/CGenericUndoRedoAction.h"
 #include "editor/model/CMapObject.h"
 #include "editor/model/COrvexDoc.h"
+#include "editor/model/CEntity.h"
 #include "editor/model/IDocViews.h"
 #include "editor/sdk/SysGlobals.h"
 #include "editor/sdk/SysServices.h"
@@ -472,4 +473,25 @@ TEST(QuakeEntityFacings, TheNativeFileGivesBackTheExportAfterAnyEdit)
             }
         }
     }
+}
+
+// A point entity without an "origin" key whose floats give no position (a
+// damaged native file holds "nan" there) carries its position as a key: the
+// read puts that key first, where the save writes it, so the file saved
+// again after a read is the same file.
+TEST(QuakeEntityFacings, AnEntityWhoseFloatsAreNoPositionSavesAgainAsItWasRead)
+{
+    Game g(2);
+    auto doc = g.Import("{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n\"angle\" \"90\"\n}\n");
+    CEntity* entity = nullptr;
+    for (CMapObject* o = doc->GetObjectList()->head; o; o = static_cast<CMapObject*>(o->next))
+        if (auto* e = dynamic_cast<CEntity*>(o); e && std::string(e->GetClassname()) == "info_player_start")
+            entity = e;
+    ASSERT_NE(entity, nullptr);
+    ASSERT_EQ(entity->OriginKey(), nullptr);
+    entity->SetObjectWorldPos(vec3(std::nanf(""), 0, 0), doc.get());
+    const auto first = SaveNative(doc.get());
+    auto reloaded = LoadNative(first);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_TRUE(SaveNative(reloaded.get()) == first);
 }
