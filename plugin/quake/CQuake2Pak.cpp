@@ -82,18 +82,7 @@ bool CQuake2Pak::ListedName(const CString& entryName, CString* name)
 
 bool CQuake2Pak::ReadWalFile(const CString& name, std::vector<unsigned char>* bytes)
 {
-    CString wanted = name;
-    wanted.MakeLower();
-    for (const Entry& e : m_walFiles) {
-        if (e.name != wanted)
-            continue;
-        if (!m_file.IsOpen() || e.size <= 0)
-            return false;
-        bytes->assign(size_t(e.size), 0);
-        m_reader.SetWindow(uint64_t(e.position), uint64_t(e.position) + uint64_t(e.size));
-        return m_reader.ReadExact(bytes->data(), unsigned(e.size));
-    }
-    return false;
+    return ReadNamedEntry({&m_walFiles}, name, bytes);
 }
 
 CString CQuake2Pak::NextFrameName(const std::vector<unsigned char>& wal)

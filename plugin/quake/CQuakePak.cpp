@@ -103,9 +103,15 @@ const CQuakePak::Entry* CQuakePak::GetEntry(int i) const
 
 bool CQuakePak::ReadStoredMiptex(const CString& name, std::vector<unsigned char>* bytes)
 {
+    return ReadNamedEntry({&m_entries, &m_frames}, name, bytes);
+}
+
+bool CQuakePak::ReadNamedEntry(std::initializer_list<const std::vector<Entry>*> lists, const CString& name,
+                               std::vector<unsigned char>* bytes)
+{
     CString wanted = name;
     wanted.MakeLower();
-    for (const std::vector<Entry>* list : {&m_entries, &m_frames})
+    for (const std::vector<Entry>* list : lists)
         for (const Entry& e : *list) {
             if (e.name != wanted)
                 continue;

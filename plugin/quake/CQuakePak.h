@@ -8,6 +8,7 @@
 #include "plugin/quake/CTexFile.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class CQuakePak : public CPakFile, public CQuakePakBase {
@@ -90,6 +91,10 @@ protected:
     bool IsFull();
     void ReportSkippedTexture(const CString& name, const char* reason);
     bool Fail(const char* reason);
+    // Reads the bytes of the entry of lists named name (any letter case);
+    // false when none has the name or it cannot be read.
+    bool ReadNamedEntry(std::initializer_list<const std::vector<Entry>*> lists, const CString& name,
+                        std::vector<unsigned char>* bytes);
 
     bool m_wad = false;
     bool m_fullReported = false;

@@ -102,15 +102,22 @@ int QuakeParseInt(const char* text)
     return INT_MAX;
 }
 
-bool QuakeIsNumber(const char* text)
+namespace {
+// The text after one sign, for from_chars, which takes no '+'; null for no
+// text or a second sign, which is no number.
+const char* AfterSign(const char* text)
 {
     if (!text)
-        return false;
-    const char* p = text;
-    if (*p == '+' || *p == '-')
-        ++p;
-    // from_chars takes no sign of its own beyond '-', and a second is no number.
-    if (*p == '+' || *p == '-')
+        return nullptr;
+    const char* p = text + (*text == '+' || *text == '-' ? 1 : 0);
+    return *p == '+' || *p == '-' ? nullptr : p;
+}
+}  // namespace
+
+bool QuakeIsNumber(const char* text)
+{
+    const char* p = AfterSign(text);
+    if (!p)
         return false;
     // Most numbers of a map are short whole numbers.
     {
@@ -137,12 +144,8 @@ bool QuakeIsNumber(const char* text)
 
 bool QuakeIsOverflowingNumber(const char* text)
 {
-    if (!text)
-        return false;
-    const char* p = text;
-    if (*p == '+' || *p == '-')
-        ++p;
-    if (*p == '+' || *p == '-')
+    const char* p = AfterSign(text);
+    if (!p)
         return false;
     const char* end = p + std::strlen(p);
     double value = 0.0;

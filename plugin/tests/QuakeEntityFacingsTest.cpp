@@ -248,23 +248,7 @@ std::string MapText(int game)
     return text;
 }
 
-struct Game {
-    int index;
-    QuakeDocFixture fixture;
-    explicit Game(int i) : index(i), fixture(i, true) {}
-    std::unique_ptr<COrvexDoc> Import(const std::string& text)
-    {
-        auto doc = fixture.NewDoc();
-        EXPECT_TRUE(FormatOf(index)->Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
-        return doc;
-    }
-    std::string Export(COrvexDoc* doc)
-    {
-        const std::string path = fixture.folder.Native("out.map");
-        EXPECT_TRUE(FormatOf(index)->Export(path.c_str(), false, doc));
-        return QuakeDocFixture::ReadFile(path);
-    }
-};
+using Game = QuakeMapGame;
 
 void SelectAll(COrvexDoc* doc)
 {

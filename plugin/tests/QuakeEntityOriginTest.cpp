@@ -72,23 +72,7 @@ void ExpectOrigins(const std::string& text, const Origins& want, const char* wha
     EXPECT_EQ(ValueOf(KeysOf(text, "light"), "origin"), want.light) << text;
 }
 
-struct Game {
-    int index;
-    QuakeDocFixture fixture;
-    explicit Game(int i) : index(i), fixture(i, true) {}
-    std::unique_ptr<COrvexDoc> Import(const std::string& text)
-    {
-        auto doc = fixture.NewDoc();
-        EXPECT_TRUE(FormatOf(index)->Import(fixture.WriteFile("in.map", text).c_str(), doc.get()));
-        return doc;
-    }
-    std::string Export(COrvexDoc* doc)
-    {
-        const std::string path = fixture.folder.Native("out.map");
-        EXPECT_TRUE(FormatOf(index)->Export(path.c_str(), false, doc));
-        return QuakeDocFixture::ReadFile(path);
-    }
-};
+using Game = QuakeMapGame;
 
 std::vector<CMapObject*> AllObjects(COrvexDoc* doc)
 {
